@@ -1,0 +1,15 @@
+# Every outside library the project links, found once so that each target can name it.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(GLEW REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(XercesC REQUIRED)
+
+pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+
+find_path(RAPIDXML_INCLUDE_DIR rapidxml.hpp PATH_SUFFIXES rapidxml REQUIRED)
+add_library(korvane_rapidxml INTERFACE)
+target_include_directories(korvane_rapidxml SYSTEM INTERFACE ${RAPIDXML_INCLUDE_DIR})

@@ -1,0 +1,27 @@
+// The one exception type of the program. Unless the thrower asks otherwise, its text carries the
+// call stack of the throwing thread, so the error report shows where a fault came from.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace Shared {
+namespace Platform {
+
+// Set by the entry routine from "--disable-backtrace": error texts then carry no stack trace.
+extern bool disableBacktrace;
+
+class korvane_runtime_error : public std::runtime_error {
+ public:
+  explicit korvane_runtime_error(const std::string &message, bool noStackTrace = false);
+  ~korvane_runtime_error() override = default;
+  const char *what() const noexcept override;
+
+  bool wantStackTrace() const { return !noStackTrace; }
+
+ private:
+  bool noStackTrace;
+};
+
+}  // namespace Platform
+}  // namespace Shared

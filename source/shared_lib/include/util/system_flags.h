@@ -1,0 +1,98 @@
+// The engine's categorised debug log. Every subsystem traces through handleDebug, which costs one
+// flag test when its debug type is off. Each type writes to a log file of its own (types may
+// share a file) or to standard output.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace Shared {
+namespace Platform {
+class Mutex;
+}
+namespace PlatformCommon {
+class LogFileThread;
+}
+
+namespace Util {
+
+class SystemFlagsType;
+
+class SystemFlags {
+ public:
+  enum DebugType {
+    debugSystem = 0,
+    debugNetwork = 1,
+    debugPerformance = 2,
+    debugWorldSynch = 3,
+    debugUnitCommands = 4,
+    debugPathFinder = 5,
+    debugLUA = 6,
+    debugSound = 7,
+    debugError = 8,
+  };
+  static constexpr int debugTypeCount = 9;
+
+  // The process-wide instance's destructor closes every log at exit.
+  ~SystemFlags();
+
+  static void init(bool quietConsole);
+  static void Close();
+
+  static SystemFlagsType &getDebugTypeSettings(DebugType type);
+
+  static void handleDebug(DebugType type, const char *format, ...)
+      __attribute__((format(printf, 2, 3)));
+  // Writes one finished entry; time is seconds since the epoch (the queuing time when the
+  // log-writer thread writes it).
+  static void logDebugEntry(DebugType type, const std::string &text, time_t time);
+
+  static bool isLogThreadRunning();
+  static std::size_t getQueuedLogEntryCount();
+
+  // The lock file guarding the log files against a second running instance.
+  static int getLockFileIndex() { return lockFileIndex; }
+  static const std::string &getLockFileName() { return lockFileName; }
+
+  static bool VERBOSE_MODE_ENABLED;
+  static bool SHUTDOWN_PROGRAM_MODE;
+  static bool threadedLoggingEnabled;
+
+ private:
+  static SystemFlagsType *setupRequiredMembers();
+  static void openLogStream(SystemFlagsType &record);
+  static std::string lockedLogPath(const std::string &logFileName);
+
+  static std::map<DebugType, SystemFlagsType> *debugTypeTable;
+  static Shared::PlatformCommon::LogFileThread *threadLogger;
+  static bool quietConsole;
+  static int lockFile;
+  static int lockFileIndex;
+  static std::string lockFileName;
+};
+
+// The settings and output state of one debug type.
+class SystemFlagsType {
+ public:
+  explicit SystemFlagsType(SystemFlags::DebugType debugType = SystemFlags::debugSystem);
+  // A copy shares the stream and its mutex but never owns them, so that only the record that
+  // opened a stream closes it.
+  SystemFlagsType(const SystemFlagsType &other);
+  SystemFlagsType &operator=(const SystemFlagsType &other);
+  ~SystemFlagsType();
+
+  void closeLogStream();
+
+  SystemFlags::DebugType debugType;
+  bool enabled = false;
+  std::ofstream *fileStream = nullptr;
+  std::string logFileName;
+  bool fileStreamOwner = false;
+  Shared::Platform::Mutex *mutex = nullptr;
+};
+
+}  // namespace Util
+}  // namespace Shared

@@ -1,0 +1,154 @@
+#include "platform/sdl/mutex.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdio>
+
+#include "platform/win32/korvane_runtime_error.h"
+#include "util/format.h"
+
+namespace Shared {
+namespace Platform {
+
+using Shared::Util::formatText;
+
+namespace {
+const char *fileName() {
+  const char *path = __FILE__;
+  const char *name = path;
+  for (const char *c = path; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  return name;
+}
+}  // namespace
+
+Mutex::Mutex(const std::string &ownerId) : ownerId(ownerId) {
+  mutexAccessor = SDL_CreateMutex();
+  if (mutexAccessor == nullptr) {
+    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL", fileName(),
+                                           "Shared::Platform::Mutex::Mutex", __LINE__));
+  }
+  SDL_mutexP(mutexAccessor);
+  mutex = SDL_CreateMutex();
+  SDL_mutexV(mutexAccessor);
+  if (mutex == nullptr) {
+    SDL_DestroyMutex(mutexAccessor);
+    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL", fileName(),
+                                           "Shared::Platform::Mutex::Mutex", __LINE__));
+  }
+}
+
+Mutex::~Mutex() {
+  SDL_mutexP(mutexAccessor);
+  if (mutex == nullptr) {
+    std::fprintf(stderr, "%s\n",
+                 formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] "
+                            "deleteownerId [%s]",
+                            fileName(), "Shared::Platform::Mutex::~Mutex", __LINE__, refCount,
+                            ownerId.c_str(), deleteownerId.c_str())
+                     .c_str());
+  } else if (refCount >= 1) {
+    // Destroying a lock that somebody holds would pull it from under them: report it and leave
+    // the lock in place.
+    std::fprintf(stderr, "%s\n",
+                 formatText("In [%s::%s Line: %d] about to destroy mutex refCount = %d owner [%s] "
+                            "deleteownerId [%s]",
+                            fileName(), "Shared::Platform::Mutex::~Mutex", __LINE__, refCount,
+                            ownerId.c_str(), deleteownerId.c_str())
+                     .c_str());
+    SDL_mutexV(mutexAccessor);
+    return;
+  } else {
+    deleteownerId = ownerId;
+    SDL_DestroyMutex(mutex);
+    mutex = nullptr;
+  }
+  SDL_mutexV(mutexAccessor);
+  SDL_DestroyMutex(mutexAccessor);
+  mutexAccessor = nullptr;
+}
+
+void Mutex::p() {
+  if (mutex == nullptr) {
+    throw korvane_runtime_error(formatText(
+        "In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
+        fileName(), "Shared::Platform::Mutex::p", __LINE__, refCount, ownerId.c_str(),
+        deleteownerId.c_str()));
+  }
+  SDL_mutexP(mutex);
+  ++refCount;
+}
+
+void Mutex::v() {
+  if (mutex == nullptr) {
+    throw korvane_runtime_error(formatText(
+        "In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
+        fileName(), "Shared::Platform::Mutex::v", __LINE__, refCount, ownerId.c_str(),
+        deleteownerId.c_str()));
+  }
+  --refCount;
+  SDL_mutexV(mutex);
+}
+
+void Mutex::setOwnerId(const std::string &ownerId) {
+  if (this->ownerId != ownerId) this->ownerId = ownerId;
+}
+
+ScopedMutexLock::ScopedMutexLock(Mutex *mutex, const std::string &ownerId)
+    : mutex(mutex), ownerId(ownerId) {
+  if (this->mutex != nullptr) {
+    this->mutex->p();
+    holding = true;
+    this->mutex->setOwnerId(ownerId);
+  }
+}
+
+ScopedMutexLock::~ScopedMutexLock() {
+  if (mutex != nullptr && holding) {
+    try {
+      mutex->v();
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+  }
+  mutex = nullptr;
+}
+
+void ScopedMutexLock::setMutexAndLock(Mutex *newMutex, const std::string &newOwnerId) {
+  if (mutex != nullptr && holding) {
+    mutex->v();
+    holding = false;
+  }
+  mutex = newMutex;
+  ownerId = newOwnerId;
+  if (mutex != nullptr) {
+    mutex->p();
+    holding = true;
+    mutex->setOwnerId(ownerId);
+  }
+}
+
+void ScopedMutexLock::release(bool keepMutex, bool deleteMutexOnRelease) {
+  if (mutex == nullptr) return;
+  if (holding) {
+    mutex->v();
+    holding = false;
+  }
+  if (deleteMutexOnRelease) {
+    delete mutex;
+    mutex = nullptr;
+  } else if (!keepMutex) {
+    mutex = nullptr;
+  }
+}
+
+void ScopedMutexLock::relock() {
+  if (mutex == nullptr || holding) return;
+  mutex->p();
+  holding = true;
+  mutex->setOwnerId(ownerId);
+}
+
+}  // namespace Platform
+}  // namespace Shared

@@ -1,0 +1,322 @@
+#include "util/system_flags.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/common/path_util.h"
+#include "platform/sdl/mutex.h"
+#include "platform/win32/wide_path.h"
+#include "util/format.h"
+
+namespace Shared {
+namespace Util {
+
+using Shared::Platform::Mutex;
+using Shared::Platform::ScopedMutexLock;
+
+bool SystemFlags::VERBOSE_MODE_ENABLED = false;
+bool SystemFlags::SHUTDOWN_PROGRAM_MODE = false;
+bool SystemFlags::threadedLoggingEnabled = false;
+std::map<SystemFlags::DebugType, SystemFlagsType> *SystemFlags::debugTypeTable = nullptr;
+Shared::PlatformCommon::LogFileThread *SystemFlags::threadLogger = nullptr;
+bool SystemFlags::quietConsole = false;
+int SystemFlags::lockFile = -1;
+int SystemFlags::lockFileIndex = -1;
+std::string SystemFlags::lockFileName;
+
+namespace {
+
+// Instance numbers tried after "debug.lck" itself; one past the last means none could be locked.
+constexpr int maxLockFileIndex = 100;
+
+const char *sourceFile() {
+  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
+  return name.c_str();
+}
+
+// Serialises the lazy opening of log streams and of the lock file: with threaded logging off,
+// two threads may write a type's first entry at the same moment.
+// Kept for the life of the process: traces may come from other objects' destructors at exit.
+Mutex &openingMutex() {
+  static Mutex *mutex = new Mutex();
+  return *mutex;
+}
+
+// Answers traces that arrive after the log has been closed at shutdown.
+SystemFlagsType &shutdownFallbackRecord() {
+  static SystemFlagsType record(SystemFlags::debugSystem);
+  return record;
+}
+
+// Closes every log at process exit.
+SystemFlags systemFlagsAtExit;
+
+}  // namespace
+
+SystemFlagsType::SystemFlagsType(SystemFlags::DebugType debugType) : debugType(debugType) {}
+
+SystemFlagsType::SystemFlagsType(const SystemFlagsType &other)
+    : debugType(other.debugType),
+      enabled(other.enabled),
+      fileStream(other.fileStream),
+      logFileName(other.logFileName),
+      fileStreamOwner(false),
+      mutex(other.mutex) {}
+
+SystemFlagsType &SystemFlagsType::operator=(const SystemFlagsType &other) {
+  if (this != &other) {
+    closeLogStream();
+    debugType = other.debugType;
+    enabled = other.enabled;
+    fileStream = other.fileStream;
+    logFileName = other.logFileName;
+    fileStreamOwner = false;
+    mutex = other.mutex;
+  }
+  return *this;
+}
+
+SystemFlagsType::~SystemFlagsType() { closeLogStream(); }
+
+void SystemFlagsType::closeLogStream() {
+  if (fileStreamOwner) {
+    if (fileStream != nullptr && fileStream->is_open()) fileStream->close();
+    delete fileStream;
+    delete mutex;
+  }
+  fileStream = nullptr;
+  mutex = nullptr;
+  fileStreamOwner = false;
+}
+
+SystemFlags::~SystemFlags() {
+  Close();
+  // The shared HTTP handle is released here once the HTTP fetch exists.
+}
+
+void SystemFlags::init(bool quietConsole) {
+  SystemFlags::quietConsole = quietConsole;
+  if (debugTypeTable == nullptr) {
+    if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE) {
+      if (VERBOSE_MODE_ENABLED) {
+        std::printf("In [%s::%s Line: %d] ERROR threadLogger == NULL && "
+                    "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+                    sourceFile(), __FUNCTION__, __LINE__);
+      }
+      return;
+    }
+    debugTypeTable = new std::map<DebugType, SystemFlagsType>();
+    for (int type = 0; type < debugTypeCount; ++type) {
+      const DebugType t = static_cast<DebugType>(type);
+      debugTypeTable->emplace(t, SystemFlagsType(t));
+    }
+  }
+  // The log-writer thread is created and started here (then a 1 ms pause) once it exists; until
+  // then every entry is written synchronously.
+  if ((*debugTypeTable)[debugSystem].enabled) {
+    handleDebug(debugSystem, "In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+  }
+  // The shared HTTP handle is created here once the HTTP fetch exists.
+}
+
+SystemFlagsType *SystemFlags::setupRequiredMembers() {
+  if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+  if (threadLogger != nullptr || !SHUTDOWN_PROGRAM_MODE) {
+    init(false);
+    return nullptr;
+  }
+  if (VERBOSE_MODE_ENABLED) {
+    std::printf("In [%s::%s Line: %d] ERROR threadLogger == NULL && "
+                "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+                sourceFile(), __FUNCTION__, __LINE__);
+  }
+  SystemFlagsType &fallback = shutdownFallbackRecord();
+  fallback.enabled = VERBOSE_MODE_ENABLED;
+  fallback.logFileName.clear();
+  return &fallback;
+}
+
+SystemFlagsType &SystemFlags::getDebugTypeSettings(DebugType type) {
+  if (debugTypeTable == nullptr) {
+    SystemFlagsType *fallback = setupRequiredMembers();
+    if (fallback != nullptr) return *fallback;
+  }
+  if (debugTypeTable == nullptr) {
+    throw std::runtime_error("unknown return value for SystemFlagsType!");
+  }
+  auto it = debugTypeTable->find(type);
+  if (it == debugTypeTable->end()) it = debugTypeTable->emplace(type, SystemFlagsType(type)).first;
+  return it->second;
+}
+
+bool SystemFlags::isLogThreadRunning() {
+  // Reports the log-writer thread once it exists.
+  return false;
+}
+
+std::size_t SystemFlags::getQueuedLogEntryCount() { return 0; }
+
+void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
+  if (debugTypeTable == nullptr) {
+    if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE && VERBOSE_MODE_ENABLED) {
+      std::printf("In [%s::%s Line: %d] ERROR threadLogger == NULL && "
+                  "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+                  sourceFile(), __FUNCTION__, __LINE__);
+    }
+    init(false);
+  }
+  SystemFlagsType &record = getDebugTypeSettings(type);
+  if (!record.enabled) return;
+
+  char text[messageBufferSize] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text) - 1, format, args);
+  va_end(args);
+
+  // Queuing to the log-writer thread happens here once it exists (only for types with a file).
+  logDebugEntry(type, text, std::time(nullptr));
+}
+
+std::string SystemFlags::lockedLogPath(const std::string &logFileName) {
+  std::string logPath = logFileName;
+  if (lockFile == -1 && lockFileIndex == -1) {
+    const std::string basePath =
+        Shared::PlatformCommon::getDirectoryFromPath(logPath) + "debug.lck";
+    for (int index = 0; index <= maxLockFileIndex; ++index) {
+      const std::string candidate = index == 0 ? basePath : basePath + std::to_string(index);
+      lockFileName = candidate;
+      const int fd = ::open(Shared::Platform::utf8PathToWide(candidate).c_str(),
+                            O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+      if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFile = fd;
+        if (index > 0) lockFileIndex = index;
+        break;
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    if (lockFile == -1) {
+      // Every variant is held by another instance: log anyway, under names nobody else uses.
+      lockFileIndex = maxLockFileIndex + 1;
+      lockFileName.clear();
+    }
+    if (lockFileIndex > 0) {
+      logPath += std::to_string(lockFileIndex);
+      if (!quietConsole && VERBOSE_MODE_ENABLED) {
+        std::printf("Opening additional logfile [%s]\n", logPath.c_str());
+      }
+    }
+  } else if (lockFileIndex > 0) {
+    logPath += std::to_string(lockFileIndex);
+    if (!quietConsole && VERBOSE_MODE_ENABLED) {
+      std::printf("Opening additional logfile [%s]\n", logPath.c_str());
+    }
+  }
+  return logPath;
+}
+
+void SystemFlags::openLogStream(SystemFlagsType &record) {
+  ScopedMutexLock lock(&openingMutex(), KORVANE_MUTEX_OWNER_ID);
+  if (record.fileStream != nullptr) return;
+
+  for (auto &[otherType, other] : *debugTypeTable) {
+    if (otherType != record.debugType && other.logFileName == record.logFileName &&
+        other.fileStream != nullptr) {
+      record.fileStream = other.fileStream;
+      record.mutex = other.mutex;
+      record.fileStreamOwner = false;
+      break;
+    }
+  }
+
+  const std::string logPath = lockedLogPath(record.logFileName);
+  if (record.fileStream == nullptr) {
+    record.fileStream = new std::ofstream(Shared::Platform::utf8PathToWide(logPath),
+                                          std::ios::out | std::ios::trunc);
+    record.fileStreamOwner = true;
+    record.mutex = new Mutex();
+  }
+  if (!quietConsole && VERBOSE_MODE_ENABLED) {
+    std::printf("Opening logfile [%s] type = %d, currentDebugLog.fileStreamOwner = %d, file stream "
+                "open = %d\n",
+                logPath.c_str(), record.debugType, record.fileStreamOwner,
+                record.fileStream->is_open());
+  }
+  if (record.fileStream->is_open()) {
+    ScopedMutexLock streamLock(record.mutex, KORVANE_MUTEX_OWNER_ID);
+    *record.fileStream << "Starting Korvane logging for type: " << record.debugType << "\n";
+    record.fileStream->flush();
+  }
+}
+
+void SystemFlags::logDebugEntry(DebugType type, const std::string &text, time_t time) {
+  if (debugTypeTable == nullptr) {
+    if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    init(false);
+  }
+  SystemFlagsType &record = getDebugTypeSettings(type);
+  if (!record.enabled) return;
+
+  char timeText[100] = {};
+  struct tm local {};
+  localtime_r(&time, &local);
+  std::strftime(timeText, sizeof(timeText), "%Y-%m-%d %H:%M:%S", &local);
+
+  if (!record.logFileName.empty() && record.fileStream == nullptr && debugTypeTable != nullptr) {
+    openLogStream(record);
+  }
+  if (!record.logFileName.empty() && record.fileStream != nullptr && record.fileStream->is_open()) {
+    ScopedMutexLock streamLock(record.mutex, KORVANE_MUTEX_OWNER_ID);
+    std::ofstream &out = *record.fileStream;
+    if (type == debugWorldSynch || type == debugPathFinder) {
+      out << text;
+    } else if (type == debugError) {
+      out << "[" << timeText << "] *ERROR* " << text;
+    } else {
+      out << "[" << timeText << "] " << text;
+    }
+    out.flush();
+    return;
+  }
+  if (type == debugPathFinder) {
+    std::printf("%s", text.c_str());
+  } else if (type == debugError) {
+    std::printf("[%s] *ERROR* %s", timeText, text.c_str());
+  } else {
+    std::printf("[%s] %s", timeText, text.c_str());
+  }
+}
+
+void SystemFlags::Close() {
+  // The log-writer thread is told to quit and given 15 seconds to flush here once it exists.
+  threadLogger = nullptr;
+
+  if (debugTypeTable != nullptr) {
+    if (!quietConsole && VERBOSE_MODE_ENABLED) std::printf("START Closing logfiles\n");
+    for (auto &entry : *debugTypeTable) entry.second.closeLogStream();
+    delete debugTypeTable;
+    debugTypeTable = nullptr;
+    if (!quietConsole && VERBOSE_MODE_ENABLED) std::printf("END Closing logfiles\n");
+  }
+  if (lockFile != -1) {
+    // Removed while still locked, so no other instance can lock the name we are about to delete.
+    if (!lockFileName.empty()) ::unlink(Shared::Platform::utf8PathToWide(lockFileName).c_str());
+    ::close(lockFile);
+    lockFile = -1;
+    lockFileIndex = -1;
+    lockFileName.clear();
+  } else {
+    lockFileIndex = -1;
+    lockFileName.clear();
+  }
+}
+
+}  // namespace Util
+}  // namespace Shared

@@ -1,0 +1,41 @@
+// Runs the tests of one program inside a fresh temporary folder that is removed afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace KorvaneTest {
+void setScratchDir(const std::string &dir);
+}
+
+int main(int argc, char **argv) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "korvane-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    perror("mkdtemp");
+    return 2;
+  }
+  const fs::path scratch = pattern;
+  const fs::path home = scratch / "home";
+  fs::create_directories(home / ".config");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+  unsetenv("VRELLHOME");
+  unsetenv("USERPROFILE");
+  if (chdir(scratch.c_str()) != 0) {
+    perror("chdir");
+    return 2;
+  }
+  KorvaneTest::setScratchDir(scratch.string() + "/");
+
+  testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+
+  std::error_code ignored;
+  fs::current_path(fs::temp_directory_path(), ignored);
+  fs::remove_all(scratch, ignored);
+  return result;
+}

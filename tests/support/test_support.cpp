@@ -1,0 +1,39 @@
+#include "support/test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace KorvaneTest {
+
+namespace {
+std::string &scratch() {
+  static std::string dir;
+  return dir;
+}
+}  // namespace
+
+void setScratchDir(const std::string &dir) { scratch() = dir; }
+
+const std::string &scratchDir() { return scratch(); }
+
+std::string fixturePath(const std::string &relative) {
+  return std::string(KORVANE_FIXTURES_DIR) + "/" + relative;
+}
+
+std::string writeFile(const std::string &path, const std::string &content) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  return path;
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace KorvaneTest
