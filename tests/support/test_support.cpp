@@ -13,9 +13,13 @@ std::string &scratch() {
 }
 }  // namespace
 
-void setScratchDir(const std::string &dir) { scratch() = dir; }
+void setScratchDir(const std::string &dir) {
+  scratch() = dir;
+}
 
-const std::string &scratchDir() { return scratch(); }
+const std::string &scratchDir() {
+  return scratch();
+}
 
 std::string fixturePath(const std::string &relative) {
   return std::string(KORVANE_FIXTURES_DIR) + "/" + relative;

@@ -58,11 +58,17 @@ bool parseLong(const std::string &text, long long *value) {
 
 }  // namespace
 
-std::string formatBool(bool value) { return value ? "1" : "0"; }
+std::string formatBool(bool value) {
+  return value ? "1" : "0";
+}
 
-std::string formatInt64(int64_t value) { return std::to_string(static_cast<long long>(value)); }
+std::string formatInt64(int64_t value) {
+  return std::to_string(static_cast<long long>(value));
+}
 
-std::string formatUInt(uint32_t value) { return std::to_string(value); }
+std::string formatUInt(uint32_t value) {
+  return std::to_string(value);
+}
 
 std::string formatHex(uint32_t value) {
   char buffer[16];
@@ -74,7 +80,9 @@ std::string formatFloat(float value, int decimals) {
   return formatFixed(static_cast<double>(value), decimals);
 }
 
-std::string formatDouble(double value, int decimals) { return formatFixed(value, decimals); }
+std::string formatDouble(double value, int decimals) {
+  return formatFixed(value, decimals);
+}
 
 std::string formatNumberWithSeparators(int64_t value) {
   std::ostringstream out;
@@ -124,8 +132,8 @@ bool tryParseUInt(const std::string &text, uint32_t *value) {
   const bool consumed = parseLong(text, &wide);
   // As the C library does, a negative number is negated in unsigned arithmetic: "-1" is
   // 4294967295. Magnitudes beyond 32 bits are errors, not silently cut.
-  const bool inRange = wide <= static_cast<long long>(UINT32_MAX) &&
-                       wide >= -static_cast<long long>(UINT32_MAX);
+  const bool inRange =
+      wide <= static_cast<long long>(UINT32_MAX) && wide >= -static_cast<long long>(UINT32_MAX);
   *value = static_cast<uint32_t>(wide);
   return consumed && inRange;
 }
@@ -183,7 +191,9 @@ std::string toLowerCase(const std::string &text) {
   return result;
 }
 
-int clamp(int value, int min, int max) { return value < min ? min : value > max ? max : value; }
+int clamp(int value, int min, int max) {
+  return value < min ? min : value > max ? max : value;
+}
 
 int64_t clamp(int64_t value, int64_t min, int64_t max) {
   return value < min ? min : value > max ? max : value;
@@ -193,9 +203,13 @@ float clamp(float value, float min, float max) {
   return value < min ? min : value > max ? max : value;
 }
 
-float clampUnit(float value) { return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value; }
+float clampUnit(float value) {
+  return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
 
-int truncateToInt(float value) { return static_cast<int>(value); }
+int truncateToInt(float value) {
+  return static_cast<int>(value);
+}
 
 bool isBigEndianHost() {
   static const bool bigEndian = [] {

@@ -7,7 +7,7 @@ namespace Util {
 
 std::string formatTextV(const char *format, va_list args) {
   char buffer[messageBufferSize] = {};
-  std::vsnprintf(buffer, sizeof(buffer) - 1, format, args);
+  std::vsnprintf(buffer, sizeof(buffer), format, args);
   return buffer;
 }
 

@@ -81,7 +81,9 @@ SystemFlagsType &SystemFlagsType::operator=(const SystemFlagsType &other) {
   return *this;
 }
 
-SystemFlagsType::~SystemFlagsType() { closeLogStream(); }
+SystemFlagsType::~SystemFlagsType() {
+  closeLogStream();
+}
 
 void SystemFlagsType::closeLogStream() {
   if (fileStreamOwner) {
@@ -102,12 +104,14 @@ SystemFlags::~SystemFlags() {
 void SystemFlags::init(bool quietConsole) {
   SystemFlags::quietConsole = quietConsole;
   if (debugTypeTable == nullptr) {
-    if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    if (VERBOSE_MODE_ENABLED)
+      std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
     if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE) {
       if (VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%s Line: %d] ERROR threadLogger == NULL && "
-                    "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-                    sourceFile(), __FUNCTION__, __LINE__);
+        std::printf(
+            "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
+            "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+            sourceFile(), __FUNCTION__, __LINE__);
       }
       return;
     }
@@ -126,15 +130,17 @@ void SystemFlags::init(bool quietConsole) {
 }
 
 SystemFlagsType *SystemFlags::setupRequiredMembers() {
-  if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+  if (VERBOSE_MODE_ENABLED)
+    std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
   if (threadLogger != nullptr || !SHUTDOWN_PROGRAM_MODE) {
     init(false);
     return nullptr;
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] ERROR threadLogger == NULL && "
-                "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-                sourceFile(), __FUNCTION__, __LINE__);
+    std::printf(
+        "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
+        "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+        sourceFile(), __FUNCTION__, __LINE__);
   }
   SystemFlagsType &fallback = shutdownFallbackRecord();
   fallback.enabled = VERBOSE_MODE_ENABLED;
@@ -160,15 +166,19 @@ bool SystemFlags::isLogThreadRunning() {
   return false;
 }
 
-std::size_t SystemFlags::getQueuedLogEntryCount() { return 0; }
+std::size_t SystemFlags::getQueuedLogEntryCount() {
+  return 0;
+}
 
 void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
   if (debugTypeTable == nullptr) {
-    if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    if (VERBOSE_MODE_ENABLED)
+      std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
     if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE && VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] ERROR threadLogger == NULL && "
-                  "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-                  sourceFile(), __FUNCTION__, __LINE__);
+      std::printf(
+          "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
+          "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+          sourceFile(), __FUNCTION__, __LINE__);
     }
     init(false);
   }
@@ -178,7 +188,7 @@ void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
   char text[messageBufferSize] = {};
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text) - 1, format, args);
+  std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
 
   // Queuing to the log-writer thread happens here once it exists (only for types with a file).
@@ -244,10 +254,10 @@ void SystemFlags::openLogStream(SystemFlagsType &record) {
     record.mutex = new Mutex();
   }
   if (!quietConsole && VERBOSE_MODE_ENABLED) {
-    std::printf("Opening logfile [%s] type = %d, currentDebugLog.fileStreamOwner = %d, file stream "
-                "open = %d\n",
-                logPath.c_str(), record.debugType, record.fileStreamOwner,
-                record.fileStream->is_open());
+    std::printf(
+        "Opening logfile [%s] type = %d, currentDebugLog.fileStreamOwner = %d, file stream "
+        "open = %d\n",
+        logPath.c_str(), record.debugType, record.fileStreamOwner, record.fileStream->is_open());
   }
   if (record.fileStream->is_open()) {
     ScopedMutexLock streamLock(record.mutex, KORVANE_MUTEX_OWNER_ID);
@@ -258,7 +268,8 @@ void SystemFlags::openLogStream(SystemFlagsType &record) {
 
 void SystemFlags::logDebugEntry(DebugType type, const std::string &text, time_t time) {
   if (debugTypeTable == nullptr) {
-    if (VERBOSE_MODE_ENABLED) std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    if (VERBOSE_MODE_ENABLED)
+      std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
     init(false);
   }
   SystemFlagsType &record = getDebugTypeSettings(type);

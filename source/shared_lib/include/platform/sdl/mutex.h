@@ -59,10 +59,10 @@ class ScopedMutexLock {
 };
 
 // The owner text of a lock site: the source path, "_" and the line, built once per site.
-#define KORVANE_MUTEX_OWNER_ID                                             \
-  ([]() -> const std::string & {                                          \
+#define KORVANE_MUTEX_OWNER_ID                                                            \
+  ([]() -> const std::string & {                                                          \
     static const std::string id = std::string(__FILE__) + "_" + std::to_string(__LINE__); \
-    return id;                                                            \
+    return id;                                                                            \
   }())
 
 }  // namespace Platform

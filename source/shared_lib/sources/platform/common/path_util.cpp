@@ -9,9 +9,13 @@ namespace Shared {
 namespace PlatformCommon {
 
 namespace {
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
-std::size_t lastSeparator(const std::string &path) { return path.find_last_of("/\\"); }
+std::size_t lastSeparator(const std::string &path) {
+  return path.find_last_of("/\\");
+}
 
 // One segment of a path and the separator that follows it ('\0' for none).
 struct Segment {

@@ -71,10 +71,10 @@ Mutex::~Mutex() {
 
 void Mutex::p() {
   if (mutex == nullptr) {
-    throw korvane_runtime_error(formatText(
-        "In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
-        fileName(), "Shared::Platform::Mutex::p", __LINE__, refCount, ownerId.c_str(),
-        deleteownerId.c_str()));
+    throw korvane_runtime_error(
+        formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
+                   fileName(), "Shared::Platform::Mutex::p", __LINE__, refCount, ownerId.c_str(),
+                   deleteownerId.c_str()));
   }
   SDL_mutexP(mutex);
   ++refCount;
@@ -82,10 +82,10 @@ void Mutex::p() {
 
 void Mutex::v() {
   if (mutex == nullptr) {
-    throw korvane_runtime_error(formatText(
-        "In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
-        fileName(), "Shared::Platform::Mutex::v", __LINE__, refCount, ownerId.c_str(),
-        deleteownerId.c_str()));
+    throw korvane_runtime_error(
+        formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
+                   fileName(), "Shared::Platform::Mutex::v", __LINE__, refCount, ownerId.c_str(),
+                   deleteownerId.c_str()));
   }
   --refCount;
   SDL_mutexV(mutex);

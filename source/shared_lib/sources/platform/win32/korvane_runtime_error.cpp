@@ -17,7 +17,9 @@ std::string buildText(const std::string &message, bool noStackTrace) {
 korvane_runtime_error::korvane_runtime_error(const std::string &message, bool noStackTrace)
     : std::runtime_error(buildText(message, noStackTrace)), noStackTrace(noStackTrace) {}
 
-const char *korvane_runtime_error::what() const noexcept { return std::runtime_error::what(); }
+const char *korvane_runtime_error::what() const noexcept {
+  return std::runtime_error::what();
+}
 
 }  // namespace Platform
 }  // namespace Shared

@@ -1,0 +1,62 @@
+#include "util/path_names.h"
+
+#include <algorithm>
+
+#include "platform/common/path_util.h"
+#include "platform/win32/korvane_runtime_error.h"
+
+namespace Shared {
+namespace Util {
+
+using Shared::Platform::korvane_runtime_error;
+
+std::string getLastPathComponent(const std::string &path) {
+  std::string rest = path;
+  while (true) {
+    const std::size_t pos = rest.find_last_of("/\\");
+    if (pos == std::string::npos || rest.empty()) {
+      throw korvane_runtime_error(Shared::PlatformCommon::getFileNameFromPath(__FILE__) +
+                                  " line: " + std::to_string(__LINE__) +
+                                  " pos == string::npos for [" + path + "]");
+    }
+    if (pos + 1 < rest.size()) return rest.substr(pos + 1);
+    rest.pop_back();
+  }
+}
+
+std::string removeLastPathComponent(const std::string &path) {
+  const std::size_t pos = path.find_last_of("/\\");
+  return pos == std::string::npos ? path : path.substr(0, pos);
+}
+
+std::string removeExtension(const std::string &name) {
+  const std::size_t pos = name.rfind('.');
+  return pos == std::string::npos ? name : name.substr(0, pos);
+}
+
+std::string getFileExtension(const std::string &name) {
+  const std::size_t pos = name.rfind('.');
+  return pos == std::string::npos ? std::string() : name.substr(pos + 1);
+}
+
+std::string cutBeforeMarker(const std::string &text, const std::string &marker) {
+  const std::size_t pos = text.find(marker);
+  return pos == std::string::npos ? text : text.substr(0, pos);
+}
+
+std::string replaceChar(const std::string &text, char character, char replacement) {
+  std::string result = text;
+  std::replace(result.begin(), result.end(), character, replacement);
+  return result;
+}
+
+void copyToBuffer(char *buffer, std::size_t size, const std::string &text) {
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t count = std::min(text.size(), size - 1);
+  text.copy(buffer, count);
+  buffer[count] = '\0';
+  buffer[size - 1] = '\0';
+}
+
+}  // namespace Util
+}  // namespace Shared

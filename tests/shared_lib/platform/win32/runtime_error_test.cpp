@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "platform/win32/korvane_runtime_error.h"
+#include "platform/win32/platform_exception_handler.h"
+
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::PlatformExceptionHandler;
+
+// Exported and not inlined, so that the trace can name it.
+__attribute__((noinline)) std::string korvaneTraceProbe() {
+  return korvane_runtime_error("probe").what();
+}
+
+namespace {
+
+TEST(RuntimeError, WithoutTraceTheTextIsTheMessage) {
+  korvane_runtime_error error("plain message", true);
+  EXPECT_STREQ(error.what(), "plain message");
+  EXPECT_FALSE(error.wantStackTrace());
+  const korvane_runtime_error copy = error;
+  EXPECT_STREQ(copy.what(), "plain message");
+}
+
+TEST(RuntimeError, TextCarriesOneLinePerFrame) {
+  const std::string text = korvaneTraceProbe();
+  ASSERT_EQ(text.rfind("probe\nStack Trace:\n", 0), 0u) << text;
+  const std::string trace = text.substr(std::string("probe\nStack Trace:\n").size());
+  ASSERT_FALSE(trace.empty());
+  ASSERT_EQ(trace.back(), '\n') << "no partial line after the last frame";
+  const std::regex line(
+      R"([0-9a-f]{8,} [0-9a-f]{8} [0-9a-f]{8} [0-9a-f]{8} [^!\n]*![^\n]* [^\n]*\(\d+\) [+-]\d+)");
+  std::size_t start = 0, lines = 0;
+  while (start < trace.size()) {
+    const std::size_t end = trace.find('\n', start);
+    const std::string one = trace.substr(start, end - start);
+    EXPECT_TRUE(std::regex_match(one, line)) << one;
+    start = end + 1;
+    ++lines;
+  }
+  EXPECT_GE(lines, 3u);
+  EXPECT_NE(trace.find("korvaneTraceProbe"), std::string::npos) << trace;
+}
+
+TEST(RuntimeError, DisabledBacktrace) {
+  Shared::Platform::disableBacktrace = true;
+  const std::string text = korvane_runtime_error("oops").what();
+  Shared::Platform::disableBacktrace = false;
+  EXPECT_EQ(text, "oops\nStack Trace:\ndisabled...");
+}
+
+class RecordingHandler : public PlatformExceptionHandler {
+ public:
+  void handle() override { ++handled; }
+  void handleException(const std::exception &) override {}
+  int handled = 0;
+};
+
+TEST(RuntimeError, CrashHandlerWritesItsReportThenHandles) {
+  RecordingHandler handler;
+  handler.install("crash-report.dmp");
+  EXPECT_EQ(PlatformExceptionHandler::getInstalledHandler(), &handler);
+  EXPECT_EQ(PlatformExceptionHandler::handler(11), 1);
+  EXPECT_EQ(handler.handled, 1);
+  std::ifstream in("crash-report.dmp");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("Signal: 11"), std::string::npos) << all;
+  EXPECT_NE(all.find("Stack:\n"), std::string::npos);
+}
+
+TEST(RuntimeError, UnhandledExceptionReport) {
+  testing::internal::CaptureStdout();
+  PlatformExceptionHandler::reportUnhandledException(std::runtime_error("boom"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error detected with text: ERROR(S):\n\nboom\n");
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "util/path_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/win32/korvane_runtime_error.h"
+
+using namespace Shared::Util;
+
+namespace {
+
+TEST(PathNames, LastPathComponent) {
+  struct Case {
+    const char *path, *expected;
+  } cases[] = {{"data/techs/tarnholm", "tarnholm"},
+               {"data/techs/tarnholm/", "tarnholm"},
+               {"data/techs/tarnholm//", "tarnholm"},
+               {"a\\b\\c", "c"},
+               {"a/b\\c", "c"},
+               {"a\\b/c", "c"},
+               {"/x", "x"}};
+  for (const Case &c : cases) EXPECT_EQ(getLastPathComponent(c.path), c.expected) << c.path;
+
+  for (const char *bad : {"tarnholm", "/", ""}) {
+    try {
+      getLastPathComponent(bad);
+      FAIL() << bad;
+    } catch (const Shared::Platform::korvane_runtime_error &e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind("path_names.cpp line: ", 0), 0u) << text;
+      EXPECT_NE(text.find(std::string(" pos == string::npos for [") + bad + "]"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(PathNames, EditsAndParts) {
+  EXPECT_EQ(removeLastPathComponent("a/b/c.xml"), "a/b");
+  EXPECT_EQ(removeLastPathComponent("a/b/"), "a/b");
+  EXPECT_EQ(removeLastPathComponent("file.xml"), "file.xml");
+  EXPECT_EQ(removeExtension("unit.xml"), "unit");
+  EXPECT_EQ(removeExtension("a.b.c"), "a.b");
+  EXPECT_EQ(removeExtension("dir.v2/file"), "dir");
+  EXPECT_EQ(getFileExtension("archive.tar.gz"), "gz");
+  EXPECT_EQ(getFileExtension("README"), "");
+  EXPECT_EQ(cutBeforeMarker("v3.8-dev-x", "-x"), "v3.8-dev");
+  EXPECT_EQ(cutBeforeMarker("v3.8", "-x"), "v3.8");
+  EXPECT_EQ(replaceChar("a-b-c", '-', '_'), "a_b_c");
+}
+
+TEST(PathNames, CopyToBufferAlwaysTerminates) {
+  char buffer[5];
+  std::memset(buffer, 'z', sizeof buffer);
+  copyToBuffer(buffer, sizeof buffer, "abcdefgh");
+  EXPECT_STREQ(buffer, "abcd");
+  copyToBuffer(buffer, sizeof buffer, "ab");
+  EXPECT_STREQ(buffer, "ab");
+}
+
+}  // namespace
