@@ -1,8 +1,15 @@
 #include "platform/common/path_util.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <vector>
 
+#include "platform/win32/wide_path.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -101,7 +108,57 @@ void removeParentSegments(std::vector<Segment> &segments) {
     }
   }
 }
+
+// RFC 3629: the shortest form only, no surrogate halves, nothing above U+10FFFF.
+bool isValidUtf8(const std::string &bytes) {
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length;
+    uint32_t codePoint;
+    uint32_t smallest;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+      codePoint = lead & 0x1F;
+      smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+      codePoint = lead & 0x0F;
+      smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+      codePoint = lead & 0x07;
+      smallest = 0x10000;
+    } else {
+      return false;
+    }
+    if (size - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < smallest || codePoint > 0x10FFFF) return false;
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return false;
+    i += length;
+  }
+  return true;
+}
 }  // namespace
+
+bool startsWith(const std::string &text, const std::string &prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(const std::string &text, const std::string &suffix) {
+  if (text.size() < suffix.size()) return false;
+  return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 std::string getFileNameFromPath(const std::string &path) {
   const std::size_t pos = lastSeparator(path);
@@ -111,6 +168,43 @@ std::string getFileNameFromPath(const std::string &path) {
 std::string getDirectoryFromPath(const std::string &path) {
   const std::size_t pos = lastSeparator(path);
   return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string getLastPathSegment(const std::string &path) {
+  const std::size_t last = lastSeparator(path);
+  if (last == std::string::npos) return path;
+  if (last + 1 < path.size()) return path.substr(last + 1);
+  if (last == 0) return path;
+  const std::size_t previous = path.find_last_of("/\\", last - 1);
+  if (previous == std::string::npos || previous == 0) return path;
+  return path.substr(previous);
+}
+
+std::string getFileExtension(const std::string &fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  const std::size_t separator = lastSeparator(fileName);
+  if (separator != std::string::npos && separator > dot) return std::string();
+  return fileName.substr(dot + 1);
+}
+
+void ensureTrailingSlash(std::string &path, bool useOsSeparator) {
+  // '/' is this platform's own separator as well.
+  (void)useOsSeparator;
+  if (path.empty() || !isSeparator(path.back())) path += '/';
+}
+
+void stripLeadingSlash(std::string &path) {
+  if (!path.empty() && isSeparator(path.front())) path.erase(0, 1);
+}
+
+std::string sanitizePath(const std::string &path) {
+  std::string result;
+  result.reserve(path.size());
+  for (char c : path) {
+    if (c != '"') result += c;
+  }
+  return replaceAll(result, "//", "/");
 }
 
 void collapseDotSegments(std::string &path) {
@@ -125,6 +219,122 @@ void collapseDotSegments(std::string &path) {
     }
     path = collapsed;
   }
+}
+
+std::string getExecutablePath(const std::string &fallbackPath, bool includeFileName) {
+  std::string path;
+  // readlink does not say how long the target is: grow until it fits (a path longer than 1 MiB
+  // is not a real executable path and falls back).
+  for (std::size_t capacity = 4096; capacity <= (1u << 20); capacity *= 2) {
+    std::vector<char> buffer(capacity);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) break;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      path.assign(buffer.data(), static_cast<std::size_t>(length));
+      break;
+    }
+  }
+  if (path.empty()) path = fallbackPath;
+  return includeFileName ? path : getDirectoryFromPath(path);
+}
+
+std::string replaceAll(std::string &text, const std::string &find, const std::string &replaceWith) {
+  if (find.empty()) return text;
+  std::size_t pos = text.find(find);
+  while (pos != std::string::npos) {
+    text.replace(pos, find.size(), replaceWith);
+    pos = text.find(find, pos + replaceWith.size());
+  }
+  return text;
+}
+
+std::string replaceAllBetweenTokens(std::string &text, const std::string &startToken,
+                                    const std::string &endToken, const std::string &replaceWith,
+                                    bool removeTokensAlso) {
+  if (startToken.empty() || endToken.empty()) return text;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t start = text.find(startToken, pos);
+    if (start == std::string::npos) break;
+    // The end token must follow the whole start token: in "<!-->" the "-->" overlaps the
+    // opening and closes nothing.
+    const std::size_t inner = start + startToken.size();
+    const std::size_t end = text.find(endToken, inner);
+    if (end == std::string::npos) break;
+    if (removeTokensAlso) {
+      text.replace(start, end + endToken.size() - start, replaceWith);
+      pos = start + replaceWith.size();
+    } else {
+      text.replace(inner, end - inner, replaceWith);
+      pos = inner + replaceWith.size();
+    }
+  }
+  return text;
+}
+
+std::vector<char> replaceAllBetweenTokens(std::vector<char> &bytes, const std::string &startToken,
+                                          const std::string &endToken,
+                                          const std::string &replaceWith, bool removeTokensAlso) {
+  std::string text(bytes.begin(), bytes.end());
+  replaceAllBetweenTokens(text, startToken, endToken, replaceWith, removeTokensAlso);
+  bytes.assign(text.begin(), text.end());
+  return bytes;
+}
+
+void splitByDelimiter(const std::string &text, std::vector<std::string> &pieces,
+                      const std::string &delimiter) {
+  if (delimiter.empty()) {
+    pieces.push_back(text);
+    return;
+  }
+  std::size_t start = 0;
+  std::size_t match = text.find(delimiter);
+  while (match != std::string::npos) {
+    pieces.push_back(text.substr(start, match - start));
+    start = match + delimiter.size();
+    match = text.find(delimiter, start);
+  }
+  pieces.push_back(text.substr(start));
+}
+
+bool fileExists(const std::string &path) {
+  if (path.empty()) return false;
+  FILE *file = std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "rb");
+  if (file == nullptr) return false;
+  // A folder opens for reading here, but it is not a file.
+  struct stat info;
+  const bool isFile = ::fstat(::fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
+  std::fclose(file);
+  return isFile;
+}
+
+bool isDirectory(const std::string &path) {
+  if (path.empty()) return false;
+  std::string examined = path;
+  if (examined.size() > 1 && isSeparator(examined.back())) examined.pop_back();
+  struct stat info;
+  if (::stat(Shared::Platform::utf8PathToWide(examined).c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode);
+}
+
+int32_t getFileSize(const std::string &path) {
+  struct stat info;
+  if (path.empty() || ::stat(Shared::Platform::utf8PathToWide(path).c_str(), &info) != 0) {
+    return 0;
+  }
+  if (info.st_size > std::numeric_limits<int32_t>::max()) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(info.st_size);
+}
+
+bool isValidUtf8File(const std::string &path) {
+  if (path.empty() || isDirectory(path)) return false;
+  std::ifstream in(Shared::Platform::utf8PathToWide(path), std::ios::binary);
+  if (!in.is_open()) return false;
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  return isValidUtf8(content);
 }
 
 }  // namespace PlatformCommon

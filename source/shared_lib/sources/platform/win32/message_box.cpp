@@ -1,0 +1,69 @@
+#include "platform/win32/message_box.h"
+
+#include <cstdio>
+
+#include "platform/common/path_util.h"
+#include "platform/sdl/mutex.h"
+#include "util/system_flags.h"
+
+namespace Shared {
+namespace Platform {
+
+namespace {
+using Shared::Util::SystemFlags;
+
+const char *const frameLine = "******************************************************";
+
+const std::string &sourceName() {
+  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
+  return name;
+}
+
+Mutex &hookMutex() {
+  static Mutex mutex("");
+  return mutex;
+}
+
+AskYesNoHook &hook() {
+  static AskYesNoHook answerer;
+  return answerer;
+}
+
+void writeFramed(const std::string &caption, const std::string &text) {
+  std::fprintf(stderr, "%s\n[%s]\n    %s\n%s\n", frameLine, caption.c_str(), text.c_str(),
+               frameLine);
+  std::fflush(stderr);
+}
+}  // namespace
+
+int showMessage(const std::string &text) {
+  writeFramed("Message", text);
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] Message [%s]\n",
+                           sourceName().c_str(), __FUNCTION__, __LINE__, text.c_str());
+  return messageBoxOkResult;
+}
+
+bool askYesNo(const std::string &text) {
+  writeFramed("Confirmation", text + " [Yes/No]");
+  AskYesNoHook answerer;
+  {
+    ScopedMutexLock lock(&hookMutex(), KORVANE_MUTEX_OWNER_ID);
+    answerer = hook();
+  }
+  const bool yes = answerer ? answerer(text) : false;
+  std::fprintf(stderr, "%s%s\n",
+               answerer ? "Answer: " : "Nobody can answer here; taken as: ", yes ? "Yes" : "No");
+  std::fflush(stderr);
+  SystemFlags::handleDebug(
+      SystemFlags::debugSystem, "In [%s::%s Line: %d] Confirmation [%s] answer [%s]\n",
+      sourceName().c_str(), __FUNCTION__, __LINE__, text.c_str(), yes ? "Yes" : "No");
+  return yes;
+}
+
+void setAskYesNoHook(AskYesNoHook newHook) {
+  ScopedMutexLock lock(&hookMutex(), KORVANE_MUTEX_OWNER_ID);
+  hook() = std::move(newHook);
+}
+
+}  // namespace Platform
+}  // namespace Shared
