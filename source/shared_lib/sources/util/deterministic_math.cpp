@@ -196,8 +196,10 @@ double log2Positive(double x) {
   }
   const double s = (mant - 1.0) / (mant + 1.0);
   const double s2 = s * s;
-  double p = 1.0 / 23.0;
-  for (int n = 21; n >= 3; n -= 2) p = 1.0 / n + s2 * p;
+  constexpr double inverseOdd[11] = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11, 1.0 / 13,
+                                     1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
+  double p = inverseOdd[10];
+  for (int i = 9; i >= 0; --i) p = inverseOdd[i] + s2 * p;
   const double lnMant = 2.0 * (s + s * s2 * p);
   return e + lnMant * kInvLn2;
 }
