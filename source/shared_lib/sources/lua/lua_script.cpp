@@ -1,0 +1,353 @@
+#include "lua/lua_script.h"
+
+#include <cstdio>
+#include <cstring>
+#include <lua.hpp>
+
+#include "lua/lua_arguments.h"
+#include "platform/common/path_util.h"
+#include "platform/win32/korvane_runtime_error.h"
+#include "util/system_flags.h"
+
+using Shared::Platform::korvane_runtime_error;
+using Shared::Util::SystemFlags;
+
+namespace Shared {
+namespace Lua {
+
+bool LuaScript::disableSandbox = false;
+
+namespace {
+
+const char *sourceFile() {
+  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
+  return name.c_str();
+}
+
+const char *const separatorLine = "=========================================================\n";
+
+// The first byte of every precompiled Lua chunk (LUA_SIGNATURE).
+constexpr char binaryChunkMark = '\033';
+const char *const binaryChunkRefused = "binary chunks are not accepted";
+
+// What a sandboxed script may use: computation, the pure libraries, the clock and calendar, and
+// the functions the host registers. Everything else the standard libraries open is removed, so
+// no script reaches files, processes, native code, the environment or the debug interface.
+const char *const allowedGlobals[] = {"assert", "error",  "ipairs", "next",      "pairs",
+                                      "pcall",  "print",  "select", "tonumber",  "tostring",
+                                      "type",   "unpack", "xpcall", "coroutine", "string",
+                                      "table",  "math",   "os",     "_G",        "_VERSION"};
+const char *const allowedOsFunctions[] = {"time", "clock", "date", "difftime"};
+// string.dump is the one pure-library way to make bytecode.
+const char *const removedStringFunctions[] = {"dump"};
+
+bool isListed(const char *name, const char *const *list, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::strcmp(name, list[i]) == 0) return true;
+  return false;
+}
+
+template <std::size_t N>
+bool isListed(const char *name, const char *const (&list)[N]) {
+  return isListed(name, list, N);
+}
+
+// Removes every string-keyed entry of the table on top of the stack that keep() rejects.
+template <typename Keep>
+void filterTable(lua_State *L, Keep keep) {
+  // Collect first: clearing fields while lua_next walks the table is allowed, but only for
+  // fields already visited; keeping the loop read-only is simpler to trust.
+  lua_newtable(L);
+  int removed = 0;
+  lua_pushnil(L);
+  while (lua_next(L, -3) != 0) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) != LUA_TSTRING || !keep(lua_tostring(L, -1))) {
+      lua_pushvalue(L, -1);
+      lua_rawseti(L, -3, ++removed);
+    }
+  }
+  for (int i = 1; i <= removed; ++i) {
+    lua_rawgeti(L, -1, i);
+    lua_pushnil(L);
+    lua_rawset(L, -4);
+  }
+  lua_pop(L, 1);
+}
+
+// Chunk loaders for states without the sandbox, which keep loading code from texts and files
+// but refuse bytecode. They hold no C++ objects: Lua leaves them by longjmp on errors.
+int loadStatusResult(lua_State *L, int status) {
+  if (status == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+int refusedResult(lua_State *L) {
+  lua_pushnil(L);
+  lua_pushstring(L, binaryChunkRefused);
+  return 2;
+}
+
+int guardedLoadString(lua_State *L) {
+  size_t length = 0;
+  const char *text = luaL_checklstring(L, 1, &length);
+  const char *chunkName = luaL_optstring(L, 2, text);
+  if (length > 0 && text[0] == binaryChunkMark) return refusedResult(L);
+  return loadStatusResult(L, luaL_loadbuffer(L, text, length, chunkName));
+}
+
+struct PieceReaderState {
+  bool firstPiece = true;
+};
+
+// Slot 3 keeps the last piece alive while the parser reads it.
+const char *guardedPieceReader(lua_State *L, void *data, size_t *size) {
+  auto *reader = static_cast<PieceReaderState *>(data);
+  luaL_checkstack(L, 2, "too many nested functions");
+  lua_pushvalue(L, 1);
+  lua_call(L, 0, 1);
+  if (lua_isnil(L, -1)) {
+    *size = 0;
+    return nullptr;
+  }
+  if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+  lua_replace(L, 3);
+  const char *piece = lua_tolstring(L, 3, size);
+  if (reader->firstPiece && *size > 0) {
+    reader->firstPiece = false;
+    if (piece[0] == binaryChunkMark) luaL_error(L, "%s", binaryChunkRefused);
+  }
+  return piece;
+}
+
+int guardedLoad(lua_State *L) {
+  PieceReaderState reader;
+  const char *chunkName = luaL_optstring(L, 2, "=(load)");
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_settop(L, 3);
+  return loadStatusResult(L, lua_load(L, guardedPieceReader, &reader, chunkName));
+}
+
+// Looks at the first byte Lua's file loader would parse (after a "#" first line). A file name is
+// required: standard input cannot be looked at without consuming it.
+bool fileHoldsBinaryChunk(const char *path) {
+  FILE *file = std::fopen(path, "rb");
+  if (file == nullptr) return false;  // the loader reports the open failure itself
+  int c = std::getc(file);
+  if (c == '#') {
+    while (c != EOF && c != '\n') c = std::getc(file);
+    if (c == '\n') c = std::getc(file);
+  }
+  std::fclose(file);
+  return c == static_cast<unsigned char>(binaryChunkMark);
+}
+
+int guardedLoadFile(lua_State *L) {
+  const char *path = luaL_checkstring(L, 1);
+  if (fileHoldsBinaryChunk(path)) return refusedResult(L);
+  return loadStatusResult(L, luaL_loadfile(L, path));
+}
+
+int guardedDoFile(lua_State *L) {
+  const char *path = luaL_checkstring(L, 1);
+  if (fileHoldsBinaryChunk(path)) return luaL_error(L, "%s", binaryChunkRefused);
+  int n = lua_gettop(L);
+  if (luaL_loadfile(L, path) != 0) lua_error(L);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - n;
+}
+
+}  // namespace
+
+LuaScript::LuaScript() {
+  luaState = luaL_newstate();
+  if (luaState == nullptr) throw korvane_runtime_error("Can not allocate lua state");
+  luaL_openlibs(luaState);
+  if (disableSandbox)
+    guardChunkLoaders();
+  else
+    applySandbox();
+}
+
+LuaScript::~LuaScript() {
+  lua_close(luaState);
+}
+
+void LuaScript::applySandbox() {
+  lua_State *L = luaState;
+  lua_getglobal(L, "os");
+  filterTable(L, [](const char *name) { return isListed(name, allowedOsFunctions); });
+  lua_pop(L, 1);
+  // Filtered in place, not copied: strings index this very table through their metatable.
+  lua_getglobal(L, "string");
+  filterTable(L, [](const char *name) { return !isListed(name, removedStringFunctions); });
+  lua_pop(L, 1);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  filterTable(L, [](const char *name) { return isListed(name, allowedGlobals); });
+  lua_pop(L, 1);
+}
+
+void LuaScript::guardChunkLoaders() {
+  lua_register(luaState, "loadstring", guardedLoadString);
+  lua_register(luaState, "load", guardedLoad);
+  lua_register(luaState, "loadfile", guardedLoadFile);
+  lua_register(luaState, "dofile", guardedDoFile);
+}
+
+void LuaScript::loadCode(const std::string &code, const std::string &name) {
+  int errorCode = 0;
+  if (!code.empty() && code[0] == binaryChunkMark) {
+    lua_pushstring(luaState, binaryChunkRefused);
+    errorCode = LUA_ERRSYNTAX;
+  } else {
+    errorCode = luaL_loadbuffer(luaState, code.data(), code.size(), name.c_str());
+  }
+  if (errorCode != 0) {
+    const std::string errorText = errorToString(errorCode);
+    std::printf("%s", separatorLine);
+    std::printf("Error loading lua code: %s\n", errorText.c_str());
+    // A refused binary chunk is not printed: it is no text.
+    std::printf("Function name [%s]\ncode:\n%s\n", name.c_str(),
+                code.empty() || code[0] != binaryChunkMark ? code.c_str() : "");
+    std::printf("%s", separatorLine);
+    throw korvane_runtime_error("Error loading lua code: " + errorText);
+  }
+  SystemFlags::handleDebug(SystemFlags::debugLUA,
+                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", sourceFile(),
+                           __FUNCTION__, __LINE__, name.c_str(), errorCode);
+
+  errorCode = protectedCall(0);
+  if (errorCode != 0) {
+    const std::string errorText = errorToString(errorCode);
+    std::printf("%s", separatorLine);
+    std::printf("Error calling lua pcall: %s\n", errorText.c_str());
+    std::printf("%s", separatorLine);
+    throw korvane_runtime_error("Error initializing lua: " + errorText);
+  }
+  SystemFlags::handleDebug(SystemFlags::debugLUA,
+                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", sourceFile(),
+                           __FUNCTION__, __LINE__, name.c_str(), errorCode);
+}
+
+void LuaScript::registerFunction(LuaFunction function, const std::string &name) {
+  SystemFlags::handleDebug(SystemFlags::debugLUA, "In [%s::%s Line: %d] functionName [%s]\n",
+                           sourceFile(), __FUNCTION__, __LINE__, name.c_str());
+  lua_pushlightuserdata(luaState, this);
+  *static_cast<LuaFunction *>(lua_newuserdata(luaState, sizeof(LuaFunction))) = function;
+  lua_pushcclosure(luaState, callRegisteredFunction, 2);
+  lua_setglobal(luaState, name.c_str());
+}
+
+void LuaScript::beginCall(const std::string &name) {
+  currentLuaFunction = name;
+  SystemFlags::handleDebug(SystemFlags::debugLUA, "In [%s::%s Line: %d] functionName [%s]\n",
+                           sourceFile(), __FUNCTION__, __LINE__, name.c_str());
+  SystemFlags::handleDebug(SystemFlags::debugPerformance,
+                           "In [%s::%s Line: %d] functionName [%s]\n", sourceFile(), __FUNCTION__,
+                           __LINE__, name.c_str());
+  lua_getglobal(luaState, name.c_str());
+  currentLuaFunctionIsValid = lua_isfunction(luaState, -1);
+}
+
+void LuaScript::endCall() {
+  SystemFlags::handleDebug(
+      SystemFlags::debugLUA,
+      "In [%s::%s Line: %d] currentLuaFunction [%s], currentLuaFunctionIsValid = %d\n",
+      sourceFile(), __FUNCTION__, __LINE__, currentLuaFunction.c_str(), currentLuaFunctionIsValid);
+  if (currentLuaFunctionIsValid) {
+    const int errorCode = protectedCall(0);
+    if (errorCode != 0) {
+      throw korvane_runtime_error("Error calling lua function [" + currentLuaFunction +
+                                  "] error: " + errorToString(errorCode));
+    }
+    return;
+  }
+  // A scenario need not define every event function: the failed call of a missing one is
+  // expected and reports nothing.
+  if (lua_pcall(luaState, 0, 0, 0) != 0) lua_pop(luaState, 1);
+}
+
+std::string LuaScript::errorToString(int errorCode) {
+  std::string text;
+  switch (errorCode) {
+    case LUA_ERRRUN:
+      text = "Runtime error";
+      break;
+    case LUA_ERRSYNTAX:
+      text = "Syntax error";
+      break;
+    case LUA_ERRMEM:
+      text = "Memory allocation error";
+      break;
+    case LUA_ERRERR:
+      text = "Error while running the error handler";
+      break;
+    default:
+      text = "Unknown LUA error" + std::to_string(errorCode);
+      break;
+  }
+  text += ": ";
+  // A script may raise any value; only texts and numbers have a text of their own.
+  if (lua_gettop(luaState) == 0) return text;
+  if (lua_isstring(luaState, -1)) {
+    size_t length = 0;
+    const char *message = lua_tolstring(luaState, -1, &length);
+    text.append(message, length);
+  } else {
+    text += std::string("(error object is a ") + luaL_typename(luaState, -1) + " value)";
+  }
+  lua_pop(luaState, 1);
+  return text;
+}
+
+int LuaScript::protectedCall(int nArgs) {
+  pendingException = nullptr;
+  pendingExceptionText.clear();
+  const int errorCode = lua_pcall(luaState, nArgs, 0, 0);
+  std::exception_ptr thrown = std::move(pendingException);
+  pendingException = nullptr;
+  const std::string thrownText = std::move(pendingExceptionText);
+  pendingExceptionText.clear();
+  if (errorCode == 0 || !thrown) return errorCode;
+  // The script may have caught the exception's Lua error with pcall and failed for another
+  // reason; only the very error raised for the exception passes the exception on.
+  size_t length = 0;
+  const char *message = lua_isstring(luaState, -1) ? lua_tolstring(luaState, -1, &length) : nullptr;
+  if (message != nullptr && thrownText.compare(0, std::string::npos, message, length) == 0) {
+    lua_pop(luaState, 1);
+    std::rethrow_exception(thrown);
+  }
+  return errorCode;
+}
+
+// No C++ object may live in this frame: lua_error leaves it by longjmp.
+int LuaScript::callRegisteredFunction(lua_State *L) {
+  const int resultCount = invokeRegisteredFunction(L);
+  if (resultCount < 0) return lua_error(L);
+  return resultCount;
+}
+
+// Returns the function's result count, or -1 with the error value to raise pushed.
+int LuaScript::invokeRegisteredFunction(lua_State *L) noexcept {
+  auto *script = static_cast<LuaScript *>(lua_touserdata(L, lua_upvalueindex(1)));
+  LuaFunction function = *static_cast<LuaFunction *>(lua_touserdata(L, lua_upvalueindex(2)));
+  try {
+    return function(L);
+  } catch (const LuaScriptError &error) {
+    lua_pushstring(L, error.what());
+  } catch (const std::exception &error) {
+    script->pendingException = std::current_exception();
+    script->pendingExceptionText = error.what();
+    lua_pushstring(L, error.what());
+  } catch (...) {
+    script->pendingException = std::current_exception();
+    script->pendingExceptionText = "Unknown exception in a registered Lua function";
+    lua_pushstring(L, script->pendingExceptionText.c_str());
+  }
+  return -1;
+}
+
+}  // namespace Lua
+}  // namespace Shared
