@@ -7,11 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "graphics/vec.h"
 #include "lua/lua_script.h"
-#include "lua/lua_vectors.h"
 
 namespace Shared {
 namespace Lua {
+
+using Shared::Graphics::Vec2f;
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using Shared::Graphics::Vec4f;
+using Shared::Graphics::Vec4i;
 
 // Thrown by a getter for an error that belongs to the script, such as Lua's own "bad argument":
 // the registered-function boundary raises it as an ordinary Lua run-time error instead of
