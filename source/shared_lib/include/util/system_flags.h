@@ -3,6 +3,8 @@
 // share a file) or to standard output.
 #pragma once
 
+#include <curl/curl.h>
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -60,6 +62,24 @@ class SystemFlags {
   static bool VERBOSE_MODE_ENABLED;
   static bool SHUTDOWN_PROGRAM_MODE;
   static bool threadedLoggingEnabled;
+
+  // HTTP client. Threads that fetch make their own handle with initHTTP and release it with
+  // cleanupHTTP; the others pass none and share curl_handle. Transfer errors are never thrown.
+  static CURL *initHTTP();
+  // A time-out below 0 uses DEFAULT_HTTP_TIMEOUT. On a transfer error the reply is the
+  // library's error text and curlResult is non-zero. An HTTP error status is not a transfer
+  // error: its page is the reply, so callers that must tell a 404 page from a reply ask for the
+  // status code too.
+  static std::string getHTTP(const std::string &URL, CURL *handle = nullptr, int timeOut = -1,
+                             CURLcode *curlResult = nullptr, long *httpStatusCode = nullptr);
+  static std::string escapeURL(const std::string &URL, CURL *handle = nullptr);
+  static void cleanupHTTP(CURL **handle, bool globalCleanup = false);
+  static void globalCleanupHTTP();
+
+  static CURL *curl_handle;
+  // Connect time-out in seconds of requests that name none; the entry routine replaces it with
+  // the setting "DEFAULT_HTTP_TIMEOUT".
+  static int DEFAULT_HTTP_TIMEOUT;
 
  private:
   static SystemFlagsType *setupRequiredMembers();

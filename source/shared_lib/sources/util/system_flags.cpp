@@ -98,7 +98,7 @@ void SystemFlagsType::closeLogStream() {
 
 SystemFlags::~SystemFlags() {
   Close();
-  // The shared HTTP handle is released here once the HTTP fetch exists.
+  globalCleanupHTTP();
 }
 
 void SystemFlags::init(bool quietConsole) {
@@ -126,7 +126,13 @@ void SystemFlags::init(bool quietConsole) {
   if ((*debugTypeTable)[debugSystem].enabled) {
     handleDebug(debugSystem, "In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
   }
-  // The shared HTTP handle is created here once the HTTP fetch exists.
+  if (curl_handle == nullptr) {
+    curl_handle = initHTTP();
+    if ((*debugTypeTable)[debugSystem].enabled) {
+      handleDebug(debugSystem, "In [%s::%s Line %d] curl_handle = %p\n", sourceFile(), __FUNCTION__,
+                  __LINE__, static_cast<void *>(curl_handle));
+    }
+  }
 }
 
 SystemFlagsType *SystemFlags::setupRequiredMembers() {
