@@ -26,18 +26,10 @@ bool systemTraceOn() {
 }
 
 // Empty pieces are kept: "3..1" has three tokens, the middle one empty.
-Tokens splitKeepingEmpty(const std::string &text, char delimiter) {
+Tokens splitKeepingEmpty(const std::string &text, const char *delimiter) {
   Tokens tokens;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t next = text.find(delimiter, start);
-    if (next == std::string::npos) {
-      tokens.push_back(text.substr(start));
-      return tokens;
-    }
-    tokens.push_back(text.substr(start, next - start));
-    start = next + 1;
-  }
+  Shared::PlatformCommon::splitByDelimiter(text, tokens, delimiter);
+  return tokens;
 }
 
 bool isNumericToken(const std::string &token) {
@@ -78,7 +70,7 @@ bool beginsWith(const std::string &text, const char *prefix) {
 // part up to the tag takes part in the comparison.
 void stripBuildSuffix(std::string &versionText, Tokens &tokens, const char *side) {
   for (const std::string &token : tokens) {
-    const Tokens parts = splitKeepingEmpty(token, '-');
+    const Tokens parts = splitKeepingEmpty(token, "-");
     if (parts.size() < 2) continue;
     const std::string &tag = parts[1];
     if (!beginsWith(tag, "dev") && !beginsWith(tag, "gamma") && !beginsWith(tag, "alpha") &&
@@ -97,18 +89,10 @@ void stripBuildSuffix(std::string &versionText, Tokens &tokens, const char *side
         std::printf("NEW %s VERSION TAG [%s] OLD TAG [%s] delim [%s]\n", side, versionText.c_str(),
                     oldText.c_str(), delimiter.c_str());
       }
-      tokens = splitKeepingEmpty(versionText, '.');
+      tokens = splitKeepingEmpty(versionText, ".");
     }
     return;
   }
-}
-
-void removeLowerV(std::string &token) {
-  std::string result;
-  for (char c : token) {
-    if (c != 'v') result += c;
-  }
-  token = result;
 }
 
 void printTokens(const Tokens &tokens, const char *side) {
@@ -185,12 +169,12 @@ bool checkVersionComptability(const std::string &clientVersionString,
 
     std::string clientText = clientVersionString;
     std::string serverText = serverVersionString;
-    Tokens client = splitKeepingEmpty(clientText, '.');
-    Tokens server = splitKeepingEmpty(serverText, '.');
+    Tokens client = splitKeepingEmpty(clientText, ".");
+    Tokens server = splitKeepingEmpty(serverText, ".");
     stripBuildSuffix(serverText, server, "SERVER");
     stripBuildSuffix(clientText, client, "CLIENT");
-    removeLowerV(server[0]);
-    removeLowerV(client[0]);
+    Shared::PlatformCommon::replaceAll(server[0], "v", "");
+    Shared::PlatformCommon::replaceAll(client[0], "v", "");
     printTokens(server, "Server");
     printTokens(client, "Client");
 
