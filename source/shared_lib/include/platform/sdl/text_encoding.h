@@ -30,6 +30,13 @@ void utf8ToWide(wchar_t *output, const char *bytes, std::size_t count);
 void utf8ToWide(wchar_t *output, const char *text);
 void utf8ToWide(wchar_t *output, const std::string &text);
 
+// The length of the well-formed UTF-8 sequence (RFC 3629: shortest form only, no surrogate
+// halves, nothing above U+10FFFF) that starts at text[i], with its code point; 0 when none.
+std::size_t decodeUtf8Sequence(const unsigned char *text, std::size_t size, std::size_t i,
+                               char32_t &codePoint);
+// True when the whole text is well-formed UTF-8; the empty text is.
+bool isWellFormedUtf8(const std::string &text);
+
 // True when no byte is 0x80 or above; the empty text is ASCII.
 bool isAsciiText(const std::string &text);
 

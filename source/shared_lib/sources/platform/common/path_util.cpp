@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/sdl/text_encoding.h"
 #include "platform/win32/wide_path.h"
 #include "util/system_flags.h"
 
@@ -109,46 +110,6 @@ void removeParentSegments(std::vector<Segment> &segments) {
   }
 }
 
-// RFC 3629: the shortest form only, no surrogate halves, nothing above U+10FFFF.
-bool isValidUtf8(const std::string &bytes) {
-  const std::size_t size = bytes.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    uint32_t codePoint;
-    uint32_t smallest;
-    if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      codePoint = lead & 0x1F;
-      smallest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      codePoint = lead & 0x0F;
-      smallest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      codePoint = lead & 0x07;
-      smallest = 0x10000;
-    } else {
-      return false;
-    }
-    if (size - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF) return false;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return false;
-    i += length;
-  }
-  return true;
-}
 }  // namespace
 
 bool startsWith(const std::string &text, const std::string &prefix) {
@@ -334,7 +295,7 @@ bool isValidUtf8File(const std::string &path) {
   if (!in.is_open()) return false;
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
-  return isValidUtf8(content);
+  return Shared::Platform::isWellFormedUtf8(content);
 }
 
 }  // namespace PlatformCommon

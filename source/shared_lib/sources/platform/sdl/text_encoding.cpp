@@ -193,5 +193,49 @@ std::vector<int> getUtf8CharByteCounts(const std::string &text) {
   return counts;
 }
 
+std::size_t decodeUtf8Sequence(const unsigned char *text, std::size_t size, std::size_t i,
+                               char32_t &codePoint) {
+  const unsigned char lead = text[i];
+  std::size_t length;
+  char32_t smallest;
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    codePoint = lead & 0x1F;
+    smallest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    smallest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    codePoint = lead & 0x07;
+    smallest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (size - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((text[i + k] & 0xC0) != 0x80) return 0;
+    codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
+  }
+  if (codePoint < smallest || codePoint > 0x10FFFF) return 0;
+  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
+  return length;
+}
+
+bool isWellFormedUtf8(const std::string &text) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t codePoint = 0;
+    const std::size_t length = decodeUtf8Sequence(bytes, text.size(), i, codePoint);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace Platform
 }  // namespace Shared

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/common/path_util.h"
+#include "platform/sdl/text_encoding.h"
 
 namespace Shared {
 namespace Platform {
@@ -24,36 +25,6 @@ std::string toSystemPath(const std::string &path) {
   return result;
 }
 
-// The length of the well-formed UTF-8 sequence at text[i] and its code point; 0 when none.
-std::size_t decodeUtf8(const unsigned char *text, std::size_t size, std::size_t i,
-                       char32_t &codePoint) {
-  const unsigned char lead = text[i];
-  std::size_t length;
-  char32_t smallest;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    codePoint = lead & 0x1F;
-    smallest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    codePoint = lead & 0x0F;
-    smallest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    codePoint = lead & 0x07;
-    smallest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (size - i < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((text[i + k] & 0xC0) != 0x80) return 0;
-    codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
-  }
-  if (codePoint < smallest || codePoint > 0x10FFFF) return 0;
-  if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
-  return length;
-}
 }  // namespace
 
 std::string utf8PathToWide(const std::string &path) {
@@ -71,7 +42,8 @@ wchar_t *newWideStringFromAnsi(const char *text) {
     const std::size_t size = std::strlen(text);
     for (std::size_t i = 0; i < size;) {
       char32_t codePoint = 0;
-      const std::size_t length = bytes[i] < 0x80 ? 0 : decodeUtf8(bytes, size, i, codePoint);
+      const std::size_t length =
+          bytes[i] < 0x80 ? 0 : decodeUtf8Sequence(bytes, size, i, codePoint);
       if (length == 0) {
         wide.push_back(static_cast<wchar_t>(bytes[i]));
         ++i;
