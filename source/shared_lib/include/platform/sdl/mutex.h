@@ -26,6 +26,9 @@ class Mutex {
   int getRefCount() const { return refCount; }
 
  private:
+  // A condition waits on the underlying lock itself.
+  friend class Trigger;
+
   SDL_mutex *mutex = nullptr;
   int refCount = 0;
   std::string ownerId;
