@@ -42,8 +42,9 @@ constexpr int maxLockFileIndex = 100;
 constexpr int64_t logWriterFlushLimitSeconds = 15;
 
 const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
+  // Never destroyed: static destructors at exit still trace.
+  static const std::string *name = new std::string(Shared::PlatformCommon::getFileNameFromPath(__FILE__));
+  return name->c_str();
 }
 
 // Serialises the lazy opening of log streams and of the lock file: with threaded logging off,

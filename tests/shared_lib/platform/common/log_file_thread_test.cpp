@@ -179,7 +179,8 @@ TEST(LogFileThread, TakesNoEntryAfterItsFinalFlush) {
   LogFileThread writer;
   EXPECT_TRUE(writer.addLogEntry(SystemFlags::debugNetwork, "before\n"));
   writer.start();
-  ASSERT_TRUE(KorvaneTest::waitUntil([&] { return writer.getHasBeginExecution(); }));
+  // Inside its loop: a quit that came before would end it without a flush.
+  ASSERT_TRUE(KorvaneTest::waitUntil([&] { return writer.getExecutingTask(); }));
   ASSERT_TRUE(writer.shutdownAndWait());
   EXPECT_EQ(writer.getLogEntryBufferCount(), 0u);
   EXPECT_FALSE(writer.addLogEntry(SystemFlags::debugNetwork, "after\n"));

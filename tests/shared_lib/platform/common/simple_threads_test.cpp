@@ -95,6 +95,8 @@ TEST(SimpleTaskThread, RunsAtItsIntervalUntilStopped) {
 TEST(SimpleTaskThread, HooksRunOnceAndTheOverrideReplacesTheShutdownTask) {
   static std::atomic<int> overrideCalls{0};
   static BaseThread *overrideThread = nullptr;
+  overrideCalls = 0;
+  overrideThread = nullptr;
   CountingTask plain;
   CountingTask overridden;
   {

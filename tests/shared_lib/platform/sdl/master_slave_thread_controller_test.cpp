@@ -122,7 +122,7 @@ TEST_F(FrameBarrier, LateReportOfATimedOutFrameDoesNotCountForTheNext) {
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(runFrame(frame));
   workers[2]->holdAtFrame = frame + 1;
   EXPECT_FALSE(runFrame(frame, 50));
-  ASSERT_TRUE(workers[2]->held.load());
+  ASSERT_TRUE(KorvaneTest::waitUntil([&] { return workers[2]->held.load(); }));
 
   ++frame;
   controller->signalSlaves(&frame);

@@ -27,8 +27,9 @@ constexpr int64_t stopLimitSeconds = 5;
 constexpr int64_t stopLimitWhileExecutingSeconds = 2;
 
 const char *sourceFile() {
-  static const std::string name = getFileNameFromPath(__FILE__);
-  return name.c_str();
+  // Never destroyed: static destructors at exit still trace.
+  static const std::string *name = new std::string(getFileNameFromPath(__FILE__));
+  return name->c_str();
 }
 
 bool traceEnabled() {

@@ -33,8 +33,9 @@ constexpr std::size_t maxQueuedLogEntries = 999999;
 constexpr int logWriterWakeMilliseconds = 25;
 
 const char *sourceFile() {
-  static const std::string name = getFileNameFromPath(__FILE__);
-  return name.c_str();
+  // Never destroyed: static destructors at exit still trace.
+  static const std::string *name = new std::string(getFileNameFromPath(__FILE__));
+  return name->c_str();
 }
 
 bool traceEnabled() {

@@ -28,8 +28,10 @@ constexpr int64_t collectorStopLimitSeconds = 5;
 constexpr int collectorStopPollMilliseconds = 100;
 
 const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
+  // Never destroyed: static destructors at exit still trace.
+  static const std::string *name =
+      new std::string(Shared::PlatformCommon::getFileNameFromPath(__FILE__));
+  return name->c_str();
 }
 
 // Kept for the life of the process: threads may be destroyed by other statics at exit.

@@ -14,8 +14,10 @@ namespace Platform {
 
 namespace {
 const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
+  // Never destroyed: static destructors at exit still trace.
+  static const std::string *name =
+      new std::string(Shared::PlatformCommon::getFileNameFromPath(__FILE__));
+  return name->c_str();
 }
 
 [[noreturn]] void throwError(const char *what, const char *function, int line) {
