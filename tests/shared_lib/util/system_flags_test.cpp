@@ -39,13 +39,15 @@ class SystemFlagsTest : public testing::Test {
 
 const std::regex stamped(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )");
 
+// debugSystem is avoided where a file is compared whole: the log-writer thread traces its own
+// stop there.
 TEST_F(SystemFlagsTest, EntryFormatsPerTypeInFiles) {
-  route(SystemFlags::debugSystem, "system.log");
+  route(SystemFlags::debugUnitCommands, "system.log");
   route(SystemFlags::debugError, "error.log");
   route(SystemFlags::debugWorldSynch, "synch.log");
   route(SystemFlags::debugPathFinder, "path.log");
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] hello %d\n", "f.cpp",
-                           "fn", 12, 7);
+  SystemFlags::handleDebug(SystemFlags::debugUnitCommands, "In [%s::%s Line: %d] hello %d\n",
+                           "f.cpp", "fn", 12, 7);
   SystemFlags::handleDebug(SystemFlags::debugError, "bad %s\n", "thing");
   SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "frame %d\n", 40);
   SystemFlags::handleDebug(SystemFlags::debugPathFinder, "node %d\n", 3);
@@ -54,7 +56,7 @@ TEST_F(SystemFlagsTest, EntryFormatsPerTypeInFiles) {
 
   const std::string system = KorvaneTest::readFile(logDir + "system.log");
   EXPECT_TRUE(
-      std::regex_match(system, std::regex("Starting Korvane logging for type: 0\n" +
+      std::regex_match(system, std::regex("Starting Korvane logging for type: 4\n" +
                                           std::string(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )") +
                                           R"(In \[f\.cpp::fn Line: 12\] hello 7\n)")))
       << system;
@@ -82,20 +84,20 @@ TEST_F(SystemFlagsTest, ConsoleEntriesStampAllButThePathFinder) {
 }
 
 TEST_F(SystemFlagsTest, TypesNamingOneFileShareOneStream) {
-  route(SystemFlags::debugSystem, "shared.log");
   route(SystemFlags::debugNetwork, "shared.log");
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "one\n");
-  SystemFlags::handleDebug(SystemFlags::debugNetwork, "two\n");
-  SystemFlagsType &a = SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem);
+  route(SystemFlags::debugSound, "shared.log");
+  SystemFlags::handleDebug(SystemFlags::debugNetwork, "one\n");
+  SystemFlags::handleDebug(SystemFlags::debugSound, "two\n");
+  SystemFlagsType &a = SystemFlags::getDebugTypeSettings(SystemFlags::debugSound);
   SystemFlagsType &b = SystemFlags::getDebugTypeSettings(SystemFlags::debugNetwork);
   EXPECT_EQ(a.fileStream, b.fileStream);
   EXPECT_EQ(a.mutex, b.mutex);
   EXPECT_NE(a.fileStreamOwner, b.fileStreamOwner);
   SystemFlags::Close();
   const std::string text = KorvaneTest::readFile(logDir + "shared.log");
-  EXPECT_TRUE(std::regex_match(text, std::regex("Starting Korvane logging for type: 0\n"
+  EXPECT_TRUE(std::regex_match(text, std::regex("Starting Korvane logging for type: 1\n"
                                                 R"(\[[-0-9: ]+\] one\n)"
-                                                "Starting Korvane logging for type: 1\n"
+                                                "Starting Korvane logging for type: 7\n"
                                                 R"(\[[-0-9: ]+\] two\n)")))
       << text;
 }

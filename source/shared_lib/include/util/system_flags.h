@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -61,7 +62,8 @@ class SystemFlags {
 
   static bool VERBOSE_MODE_ENABLED;
   static bool SHUTDOWN_PROGRAM_MODE;
-  static bool threadedLoggingEnabled;
+  // Read by every tracing thread, cleared by Close while they may still trace.
+  static std::atomic<bool> threadedLoggingEnabled;
 
   // HTTP client. Threads that fetch make their own handle with initHTTP and release it with
   // cleanupHTTP; the others pass none and share curl_handle. Transfer errors are never thrown.
@@ -87,7 +89,9 @@ class SystemFlags {
   static std::string lockedLogPath(const std::string &logFileName);
 
   static std::map<DebugType, SystemFlagsType> *debugTypeTable;
-  static Shared::PlatformCommon::LogFileThread *threadLogger;
+  static std::atomic<Shared::PlatformCommon::LogFileThread *> threadLogger;
+  // A log writer that did not stop within Close's limit: the log files stay open until it has.
+  static Shared::PlatformCommon::LogFileThread *abandonedThreadLogger;
   static bool quietConsole;
   static int lockFile;
   static int lockFileIndex;
