@@ -1,0 +1,42 @@
+// Operations that change the file system: folders along a path, whole folder trees, single
+// files, byte copies and text replacement in a file. Paths are UTF-8.
+#pragma once
+
+#include <string>
+
+namespace Shared {
+namespace PlatformCommon {
+
+// Creates each missing folder along path; only '/' marks an intermediate folder. Failures show
+// only in the debug log.
+void createDirectoryPaths(const std::string &path);
+
+// Deletes everything below path, then path itself. Symbolic links are deleted as links and never
+// followed, so nothing outside the tree is touched; a path that is itself a link loses only the
+// link. Entries whose names begin with '.' are not listed, so a folder holding one stays (and
+// says so on standard output). Failures are not reported to the caller.
+void removeFolder(const std::string &path);
+
+// One file, by its UTF-8 path as it stands; true on success.
+bool removeFile(const std::string &path);
+bool renameFile(const std::string &oldPath, const std::string &newPath);
+
+// Copies every byte. Throws korvane_runtime_error "cannot open input file [<source>]" before the
+// destination is touched, "cannot open output file [<destination>]", or "cannot write output
+// file [<destination>]" when the copy did not complete. Copying a file onto itself leaves it
+// as it is.
+void copyFile(const std::string &sourcePath, const std::string &destinationPath);
+
+// Replaces every occurrence of findText, line by line, through the file path + "_tmp", which
+// then takes the original's place by rename, so the original is never lost. Returns whether
+// findText occurs (also when simulateOnly leaves the file unchanged); an empty findText finds
+// nothing. Throws "cannot open input file [<path>]" or "cannot open output file [<path>_tmp]"
+// with no file changed.
+bool replaceTextInFile(const std::string &path, const std::string &findText,
+                       const std::string &replaceText, bool simulateOnly);
+
+// The content up to its first zero byte; throws "Can not open file: [<path>]".
+std::string readWholeFile(const std::string &path);
+
+}  // namespace PlatformCommon
+}  // namespace Shared

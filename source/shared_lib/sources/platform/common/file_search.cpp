@@ -1,0 +1,193 @@
+#include "platform/common/file_search.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/common/path_util.h"
+#include "platform/win32/korvane_runtime_error.h"
+#include "platform/win32/wide_path.h"
+#include "util/system_flags.h"
+
+namespace Shared {
+namespace PlatformCommon {
+
+namespace {
+using Shared::Util::SystemFlags;
+
+const std::string &sourceName() {
+  static const std::string name = getFileNameFromPath(__FILE__);
+  return name;
+}
+
+// One entry found by globEntries: the path as the pattern's folder part spelled it plus the
+// name, and whether it is a folder itself (not a link to one).
+struct GlobEntry {
+  std::string path;
+  std::string name;
+  bool isFolder;
+};
+
+bool isRealFolder(const std::string &path) {
+  struct stat info;
+  return ::lstat(Shared::Platform::utf8PathToWide(path).c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+// The glob routine of the file search. The folder part is never expanded, so a folder whose
+// name holds '*', '?' or '[' is read as itself and cannot widen a scan; entries are sorted by
+// bytes, since the system's glob sorts by the locale's collation.
+std::vector<GlobEntry> globEntries(const std::string &pattern) {
+  std::vector<GlobEntry> entries;
+  const std::size_t separator = pattern.find_last_of("/\\");
+  const std::string folder =
+      separator == std::string::npos ? std::string() : pattern.substr(0, separator + 1);
+  const std::string namePattern =
+      separator == std::string::npos ? pattern : pattern.substr(separator + 1);
+  if (namePattern.empty()) return entries;
+
+  DIR *dir = ::opendir(folder.empty() ? "." : Shared::Platform::utf8PathToWide(folder).c_str());
+  if (dir == nullptr) return entries;
+  while (const dirent *entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    entries.push_back({folder + name, name, false});
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const GlobEntry &a, const GlobEntry &b) { return a.path < b.path; });
+  for (GlobEntry &entry : entries) entry.isFolder = isRealFolder(entry.path);
+  return entries;
+}
+
+void appendUnique(std::vector<std::string> &results, const std::string &name, bool keepDuplicates) {
+  if (keepDuplicates || std::find(results.begin(), results.end(), name) == results.end()) {
+    results.push_back(name);
+  }
+}
+
+void appendSubFolders(const std::string &path, std::vector<std::string> &results,
+                      bool errorOnNotFound, bool keepDuplicates) {
+  std::string folder = path;
+  ensureTrailingSlash(folder);
+  std::vector<std::string> names;
+  findAll(folder + "*.", names, false, errorOnNotFound);
+  for (const std::string &name : names) {
+    if (isDirectory(folder + name)) appendUnique(results, name, keepDuplicates);
+  }
+}
+}  // namespace
+
+void findAll(const std::string &pattern, std::vector<std::string> &results, bool cutExtension,
+             bool errorOnNotFound) {
+  results.clear();
+  std::string searched = pattern;
+  if (searched.size() > 1 && endsWith(searched, "*."))
+    searched.replace(searched.size() - 2, 2, "*");
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] scanning [%s]\n",
+                           sourceName().c_str(), __FUNCTION__, searched.c_str());
+
+  for (const GlobEntry &entry : globEntries(searched)) {
+    if (entry.name == "." || entry.name == ".." || entry.name == ".svn") {
+      SystemFlags::handleDebug(SystemFlags::debugSystem,
+                               "In [%s::%s Line: %d] SKIPPED SPECIAL FILENAME [%s]\n",
+                               sourceName().c_str(), __FUNCTION__, __LINE__, entry.name.c_str());
+      continue;
+    }
+    results.push_back(entry.name);
+  }
+
+  if (results.empty() && errorOnNotFound) {
+    throw Shared::Platform::korvane_runtime_error("No files found in: " + searched);
+  }
+  if (cutExtension) {
+    for (std::string &name : results) name = name.substr(0, name.rfind('.'));
+  }
+}
+
+void findDirs(const std::string &path, std::vector<std::string> &results, bool errorOnNotFound,
+              bool keepDuplicates) {
+  results.clear();
+  appendSubFolders(path, results, errorOnNotFound, keepDuplicates);
+  std::sort(results.begin(), results.end());
+}
+
+void findDirsInPathList(const std::vector<std::string> &paths, std::vector<std::string> &results,
+                        bool errorOnNotFound, bool keepDuplicates) {
+  results.clear();
+  for (const std::string &path : paths) {
+    appendSubFolders(path, results, errorOnNotFound, keepDuplicates);
+  }
+  std::sort(results.begin(), results.end());
+}
+
+void findAllInPathList(const std::vector<std::string> &paths, const std::string &fileFilter,
+                       std::vector<std::string> &results, bool cutExtension, bool errorOnNotFound,
+                       bool keepDuplicates) {
+  results.clear();
+  for (const std::string &path : paths) {
+    std::string folder = path;
+    ensureTrailingSlash(folder);
+    std::vector<std::string> names;
+    findAll(folder + fileFilter, names, cutExtension, errorOnNotFound);
+    for (const std::string &name : names) appendUnique(results, name, keepDuplicates);
+  }
+  std::sort(results.begin(), results.end());
+}
+
+namespace {
+// The recursion of getFolderTreeContentsListRecursively, appending to one list instead of
+// copying the partial list at every level.
+void collectTree(const std::string &path, const std::string &filterFileExt, bool includeFolders,
+                 std::vector<std::string> &results, bool topLevel) {
+  std::string pattern = path;
+  if (pattern.size() > 1 && endsWith(pattern, "*.")) pattern.replace(pattern.size() - 2, 2, "*");
+  // Without brace expansion "{,.}*" (every entry, hidden ones too) reads as "*".
+  if (endsWith(pattern, "{,.}*")) replaceAll(pattern, "{,.}*", "*");
+
+  const std::vector<GlobEntry> entries = globEntries(pattern);
+  for (const GlobEntry &entry : entries) {
+    const bool skipItem = entry.name == "." || entry.name == "..";
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "~~~~~~~~~~~ Glob file [%s] skipItem = %d\n",
+                             entry.path.c_str(), skipItem);
+    if (skipItem || entry.isFolder) continue;
+    if (filterFileExt.empty() || endsWith(entry.path, filterFileExt)) results.push_back(entry.path);
+  }
+
+  for (const GlobEntry &entry : entries) {
+    if (!entry.isFolder) continue;
+    const bool skipItem = entry.name == "." || entry.name == "..";
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "~~~~~~~~~~~ Glob folder [%s] skipItem = %d\n", entry.path.c_str(),
+                             skipItem);
+    if (skipItem) continue;
+    if (includeFolders) results.push_back(entry.path);
+    std::string below = entry.path;
+    ensureTrailingSlash(below);
+    collectTree(below + "*", filterFileExt, includeFolders, results, false);
+  }
+
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] scanning [%s]\n",
+                           sourceName().c_str(), "getFolderTreeContentsListRecursively",
+                           pattern.c_str());
+  if (topLevel) {
+    SystemFlags::handleDebug(
+        SystemFlags::debugSystem, "In [%s::%s Line: %d] EXITING TOP LEVEL RECURSION\n",
+        sourceName().c_str(), "getFolderTreeContentsListRecursively", __LINE__);
+  }
+}
+}  // namespace
+
+std::vector<std::string> getFolderTreeContentsListRecursively(
+    const std::string &path, const std::string &filterFileExt, bool includeFolders,
+    const std::vector<std::string> *seedList) {
+  std::vector<std::string> results;
+  if (seedList != nullptr) results = *seedList;
+  collectTree(path, filterFileExt, includeFolders, results, seedList == nullptr);
+  return results;
+}
+
+}  // namespace PlatformCommon
+}  // namespace Shared

@@ -1,0 +1,208 @@
+#include "platform/common/folder_operations.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/common/file_search.h"
+#include "platform/common/path_util.h"
+#include "platform/win32/korvane_runtime_error.h"
+#include "platform/win32/wide_path.h"
+#include "util/system_flags.h"
+
+namespace Shared {
+namespace PlatformCommon {
+
+namespace {
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::utf8PathToWide;
+using Shared::Util::SystemFlags;
+
+const std::string &sourceName() {
+  static const std::string name = getFileNameFromPath(__FILE__);
+  return name;
+}
+
+void makeFolder(const std::string &name) {
+  const int result = ::mkdir(utf8PathToWide(name).c_str(), 0777);
+  const int error = result == 0 ? 0 : errno;
+  SystemFlags::handleDebug(
+      SystemFlags::debugSystem, "In [%s::%s Line: %d] DirName [%s] result = %d, errno = %d\n",
+      sourceName().c_str(), "createDirectoryPaths", __LINE__, name.c_str(), result, error);
+}
+
+// Examined without following a link: a link is never a folder here.
+bool isRealFolder(const std::string &path) {
+  struct stat info;
+  return ::lstat(utf8PathToWide(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isLink(const std::string &path) {
+  struct stat info;
+  return ::lstat(utf8PathToWide(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool sameFile(const std::string &a, const std::string &b) {
+  struct stat infoA, infoB;
+  return ::stat(utf8PathToWide(a).c_str(), &infoA) == 0 &&
+         ::stat(utf8PathToWide(b).c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+         infoA.st_ino == infoB.st_ino;
+}
+}  // namespace
+
+void createDirectoryPaths(const std::string &path) {
+  std::string name;
+  name.reserve(path.size());
+  for (char c : path) {
+    if (c == '/' && !name.empty() && !isDirectory(name)) makeFolder(name);
+    name += c;
+  }
+  if (!name.empty()) makeFolder(name);
+}
+
+void removeFolder(const std::string &path) {
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s]\n",
+                           sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str());
+  std::string examined = path;
+  while (examined.size() > 1 && (examined.back() == '/' || examined.back() == '\\')) {
+    examined.pop_back();
+  }
+  if (isLink(examined)) {
+    // The folder the link names belongs to someone else.
+    const int result = ::unlink(utf8PathToWide(examined).c_str());
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%s Line: %d] link [%s] result = %d\n", sourceName().c_str(),
+                             __FUNCTION__, __LINE__, path.c_str(), result);
+    return;
+  }
+
+  std::string folder = path;
+  ensureTrailingSlash(folder);
+  const std::vector<std::string> results =
+      getFolderTreeContentsListRecursively(folder + "{,.}*", "", true);
+  SystemFlags::handleDebug(
+      SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s] results.size() = %d\n",
+      sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), static_cast<int>(results.size()));
+
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] DELETE FILES\n",
+                           sourceName().c_str(), __FUNCTION__, __LINE__);
+  for (auto item = results.rbegin(); item != results.rend(); ++item) {
+    if (isRealFolder(*item)) continue;
+    const bool removed = ::unlink(item->c_str()) == 0;
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%s Line: %d] fileitem [%s] result = %d\n",
+                             sourceName().c_str(), __FUNCTION__, __LINE__, item->c_str(), removed);
+  }
+
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] DELETE FOLDERS\n",
+                           sourceName().c_str(), __FUNCTION__, __LINE__);
+  for (auto item = results.rbegin(); item != results.rend(); ++item) {
+    const bool isFolder = isRealFolder(*item);
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%s Line: %d] item [%s] isdir(item.c_str()) = %d\n",
+                             sourceName().c_str(), __FUNCTION__, __LINE__, item->c_str(), isFolder);
+    if (!isFolder) continue;
+    const int result = ::rmdir(utf8PathToWide(*item).c_str());
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%s Line: %d] item [%s] result = %d\n", sourceName().c_str(),
+                             __FUNCTION__, __LINE__, item->c_str(), result);
+    if (result != 0 && *item != path) {
+      std::printf("CANNOT REMOVE FOLDER [%s] in [%s]\n", item->c_str(), path.c_str());
+      removeFolder(*item);
+    }
+  }
+
+  const int result = ::rmdir(utf8PathToWide(path).c_str());
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s] result = %d\n",
+                           sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), result);
+}
+
+bool removeFile(const std::string &path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool renameFile(const std::string &oldPath, const std::string &newPath) {
+  return std::rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+void copyFile(const std::string &sourcePath, const std::string &destinationPath) {
+  std::ifstream in;
+  if (!isDirectory(sourcePath)) in.open(utf8PathToWide(sourcePath), std::ios::binary);
+  if (!in.is_open()) throw korvane_runtime_error("cannot open input file [" + sourcePath + "]");
+  // Opening the destination truncates it: onto itself that would lose the source.
+  if (sameFile(sourcePath, destinationPath)) return;
+
+  std::ofstream out(utf8PathToWide(destinationPath), std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) {
+    throw korvane_runtime_error("cannot open output file [" + destinationPath + "]");
+  }
+  // Inserting an empty stream buffer counts as a failed insertion, so only a non-empty source
+  // is streamed.
+  if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+  out.close();
+  if (out.fail() || in.bad()) {
+    throw korvane_runtime_error("cannot write output file [" + destinationPath + "]");
+  }
+}
+
+bool replaceTextInFile(const std::string &path, const std::string &findText,
+                       const std::string &replaceText, bool simulateOnly) {
+  const std::string tempPath = path + "_tmp";
+  std::ifstream in(utf8PathToWide(path));
+  if (!in.is_open()) throw korvane_runtime_error("cannot open input file [" + path + "]");
+  std::ofstream out(utf8PathToWide(tempPath), std::ios::trunc);
+  if (!out.is_open()) throw korvane_runtime_error("cannot open output file [" + tempPath + "]");
+
+  // Whole lines, however long, so that no match is split between two reads.
+  bool found = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const bool hadLineEnd = !in.eof();
+    std::size_t from = 0;
+    if (!findText.empty()) {
+      for (std::size_t match = line.find(findText); match != std::string::npos;
+           match = line.find(findText, from)) {
+        out.write(line.data() + from, static_cast<std::streamsize>(match - from));
+        out << replaceText;
+        found = true;
+        from = match + findText.size();
+      }
+    }
+    out.write(line.data() + from, static_cast<std::streamsize>(line.size() - from));
+    if (hadLineEnd) out << '\n';
+  }
+  const bool readFailed = in.bad();
+  in.close();
+  out.close();
+
+  const std::string systemTempPath = utf8PathToWide(tempPath);
+  if (readFailed || out.fail()) {
+    std::remove(systemTempPath.c_str());
+    throw korvane_runtime_error("cannot write output file [" + tempPath + "]");
+  }
+  if (!found || simulateOnly) {
+    std::remove(systemTempPath.c_str());
+  } else if (std::rename(systemTempPath.c_str(), utf8PathToWide(path).c_str()) != 0) {
+    std::remove(systemTempPath.c_str());
+    throw korvane_runtime_error("cannot replace file [" + path + "] with [" + tempPath + "]");
+  }
+  return found;
+}
+
+std::string readWholeFile(const std::string &path) {
+  std::ifstream in;
+  if (!isDirectory(path)) in.open(utf8PathToWide(path), std::ios::binary);
+  if (!in.is_open()) throw korvane_runtime_error("Can not open file: [" + path + "]");
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t zero = content.find('\0');
+  if (zero != std::string::npos) content.resize(zero);
+  return content;
+}
+
+}  // namespace PlatformCommon
+}  // namespace Shared
