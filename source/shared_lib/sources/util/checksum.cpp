@@ -18,6 +18,11 @@ namespace Util {
 
 namespace {
 
+const std::string &sourceName() {
+  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
+  return name;
+}
+
 // zlib's crc32 is exactly the table-driven CRC with initial and final complement, continued from
 // the previous sum; crc32_z takes a size_t length, so no file is too large to feed in one call.
 uint32_t crcContinue(uint32_t sum, const unsigned char *data, std::size_t size) {
@@ -80,8 +85,8 @@ bool readRegularFile(const std::string &path, std::vector<unsigned char> &conten
   struct stat info;
   if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
     SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] not a readable regular file [%s]\n", __FILE__,
-                             __FUNCTION__, __LINE__, path.c_str());
+                             "In [%s::%s Line: %d] not a readable regular file [%s]\n",
+                             sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str());
     return false;
   }
   content.resize(static_cast<std::size_t>(info.st_size));
@@ -90,7 +95,7 @@ bool readRegularFile(const std::string &path, std::vector<unsigned char> &conten
   if (readSize < content.size()) {
     if (std::ferror(file.get())) {
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] read error in [%s]\n",
-                               __FILE__, __FUNCTION__, __LINE__, path.c_str());
+                               sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str());
       return false;
     }
     // The file shrank while being read: its checksum is that of what it now holds.
@@ -154,9 +159,9 @@ bool Checksum::addFileToSum(const std::string &path) {
   const bool isXml = PlatformCommon::endsWith(path, ".xml");
   const bool tracing = SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
   if (tracing) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] file [%s] size = %zu xml = %d\n", __FILE__,
-                             __FUNCTION__, __LINE__, path.c_str(), content.size(), isXml);
+    SystemFlags::handleDebug(
+        SystemFlags::debugSystem, "In [%s::%s Line: %d] file [%s] size = %zu xml = %d\n",
+        sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), content.size(), isXml);
   }
   if (isXml) {
     fileSum = feedXmlContent(fileSum, content.data(), content.size());
@@ -166,7 +171,7 @@ bool Checksum::addFileToSum(const std::string &path) {
   sum = fileSum;
   if (tracing) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] file [%s] crc = %u\n",
-                             __FILE__, __FUNCTION__, __LINE__, path.c_str(), sum);
+                             sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), sum);
   }
   return true;
 }
@@ -177,8 +182,8 @@ uint32_t Checksum::getSum() {
   const bool tracing = SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
   if (tracing) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] fileList.size() = %d\n", __FILE__, __FUNCTION__,
-                             __LINE__, static_cast<int>(fileList.size()));
+                             "In [%s::%s Line: %d] fileList.size() = %d\n", sourceName().c_str(),
+                             __FUNCTION__, __LINE__, static_cast<int>(fileList.size()));
   }
   FileCache &cache = fileCache();
   uint32_t total = 0;
@@ -202,8 +207,8 @@ uint32_t Checksum::getSum() {
   }
   if (tracing) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] fileList.size() = %d\n", __FILE__, __FUNCTION__,
-                             __LINE__, static_cast<int>(fileList.size()));
+                             "In [%s::%s Line: %d] fileList.size() = %d\n", sourceName().c_str(),
+                             __FUNCTION__, __LINE__, static_cast<int>(fileList.size()));
   }
   return total;
 }
