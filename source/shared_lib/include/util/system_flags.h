@@ -3,6 +3,7 @@
 // share a file) or to standard output.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -59,7 +60,8 @@ class SystemFlags {
 
   static bool VERBOSE_MODE_ENABLED;
   static bool SHUTDOWN_PROGRAM_MODE;
-  static bool threadedLoggingEnabled;
+  // Read by every tracing thread, cleared by Close while they may still trace.
+  static std::atomic<bool> threadedLoggingEnabled;
 
  private:
   static SystemFlagsType *setupRequiredMembers();
@@ -67,7 +69,9 @@ class SystemFlags {
   static std::string lockedLogPath(const std::string &logFileName);
 
   static std::map<DebugType, SystemFlagsType> *debugTypeTable;
-  static Shared::PlatformCommon::LogFileThread *threadLogger;
+  static std::atomic<Shared::PlatformCommon::LogFileThread *> threadLogger;
+  // A log writer that did not stop within Close's limit: the log files stay open until it has.
+  static Shared::PlatformCommon::LogFileThread *abandonedThreadLogger;
   static bool quietConsole;
   static int lockFile;
   static int lockFileIndex;

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <SDL/SDL.h>
 
 #include <cstdarg>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/common/path_util.h"
+#include "platform/common/simple_threads.h"
 #include "platform/sdl/mutex.h"
+#include "platform/sdl/wall_clock.h"
 #include "platform/win32/wide_path.h"
 #include "util/format.h"
 
@@ -21,9 +24,10 @@ using Shared::Platform::ScopedMutexLock;
 
 bool SystemFlags::VERBOSE_MODE_ENABLED = false;
 bool SystemFlags::SHUTDOWN_PROGRAM_MODE = false;
-bool SystemFlags::threadedLoggingEnabled = false;
+std::atomic<bool> SystemFlags::threadedLoggingEnabled{false};
 std::map<SystemFlags::DebugType, SystemFlagsType> *SystemFlags::debugTypeTable = nullptr;
-Shared::PlatformCommon::LogFileThread *SystemFlags::threadLogger = nullptr;
+std::atomic<Shared::PlatformCommon::LogFileThread *> SystemFlags::threadLogger{nullptr};
+Shared::PlatformCommon::LogFileThread *SystemFlags::abandonedThreadLogger = nullptr;
 bool SystemFlags::quietConsole = false;
 int SystemFlags::lockFile = -1;
 int SystemFlags::lockFileIndex = -1;
@@ -33,6 +37,9 @@ namespace {
 
 // Instance numbers tried after "debug.lck" itself; one past the last means none could be locked.
 constexpr int maxLockFileIndex = 100;
+
+// How long Close lets the log writer flush its queue, in wall-clock seconds.
+constexpr int64_t logWriterFlushLimitSeconds = 15;
 
 const char *sourceFile() {
   static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
@@ -121,8 +128,20 @@ void SystemFlags::init(bool quietConsole) {
       debugTypeTable->emplace(t, SystemFlagsType(t));
     }
   }
-  // The log-writer thread is created and started here (then a 1 ms pause) once it exists; until
-  // then every entry is written synchronously.
+  if (threadLogger.load() == nullptr && !SHUTDOWN_PROGRAM_MODE) {
+    auto *logger = new Shared::PlatformCommon::LogFileThread();
+    threadLogger = logger;
+    try {
+      logger->start();
+    } catch (...) {
+      // Never begun, it would count as running and take entries nobody writes.
+      threadLogger = nullptr;
+      logger->setHasBeginExecution(true);
+      delete logger;
+      throw;
+    }
+    SDL_Delay(1);
+  }
   if ((*debugTypeTable)[debugSystem].enabled) {
     handleDebug(debugSystem, "In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
   }
@@ -162,12 +181,14 @@ SystemFlagsType &SystemFlags::getDebugTypeSettings(DebugType type) {
 }
 
 bool SystemFlags::isLogThreadRunning() {
-  // Reports the log-writer thread once it exists.
-  return false;
+  Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
+  return logger != nullptr && logger->getRunningStatus();
 }
 
 std::size_t SystemFlags::getQueuedLogEntryCount() {
-  return 0;
+  Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
+  if (logger == nullptr || !logger->getRunningStatus()) return 0;
+  return logger->getLogEntryBufferCount();
 }
 
 void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
@@ -191,7 +212,12 @@ void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
 
-  // Queuing to the log-writer thread happens here once it exists (only for types with a file).
+  // Console types are never queued.
+  Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
+  if (!record.logFileName.empty() && threadedLoggingEnabled && logger != nullptr &&
+      logger->getRunningStatus() && logger->addLogEntry(type, text)) {
+    return;
+  }
   logDebugEntry(type, text, std::time(nullptr));
 }
 
@@ -306,8 +332,34 @@ void SystemFlags::logDebugEntry(DebugType type, const std::string &text, time_t 
 }
 
 void SystemFlags::Close() {
-  // The log-writer thread is told to quit and given 15 seconds to flush here once it exists.
-  threadLogger = nullptr;
+  Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
+  if (logger != nullptr) {
+    // New traces are written directly from now on.
+    threadedLoggingEnabled = false;
+    const int64_t started = Shared::Platform::wallClockSeconds();
+    logger->signalQuit();
+    while (!logger->canShutdown(false) &&
+           Shared::Platform::wallClockSeconds() - started <= logWriterFlushLimitSeconds) {
+      SDL_Delay(0);
+    }
+    threadLogger = nullptr;
+    if (logger->shutdownAndWait()) {
+      delete logger;
+    } else {
+      abandonedThreadLogger = logger;
+    }
+  }
+  if (abandonedThreadLogger != nullptr) {
+    if (abandonedThreadLogger->getRunningStatus()) {
+      // Closing the files under a writer that is still writing them would crash it; they are
+      // flushed after every entry, and the next Close (or the process's end) closes them.
+      std::fprintf(stderr, "In [%s::%s Line: %d] log writer still writing: log files left open\n",
+                   sourceFile(), __FUNCTION__, __LINE__);
+      return;
+    }
+    delete abandonedThreadLogger;
+    abandonedThreadLogger = nullptr;
+  }
 
   if (debugTypeTable != nullptr) {
     if (!quietConsole && VERBOSE_MODE_ENABLED) std::printf("START Closing logfiles\n");

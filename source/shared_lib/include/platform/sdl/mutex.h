@@ -26,6 +26,9 @@ class Mutex {
   int getRefCount() const { return refCount; }
 
  private:
+  // A condition waits on the underlying lock itself.
+  friend class Trigger;
+
   SDL_mutex *mutex = nullptr;
   int refCount = 0;
   std::string ownerId;
@@ -58,11 +61,13 @@ class ScopedMutexLock {
   bool holding = false;
 };
 
-// The owner text of a lock site: the source path, "_" and the line, built once per site.
-#define KORVANE_MUTEX_OWNER_ID                                                            \
-  ([]() -> const std::string & {                                                          \
-    static const std::string id = std::string(__FILE__) + "_" + std::to_string(__LINE__); \
-    return id;                                                                            \
+// The owner text of a lock site: the source path, "_" and the line, built once per site. Never
+// destroyed: locks are still taken by static destructors at exit (the debug log's Close).
+#define KORVANE_MUTEX_OWNER_ID                                             \
+  ([]() -> const std::string & {                                          \
+    static const std::string *id =                                        \
+        new std::string(std::string(__FILE__) + "_" + std::to_string(__LINE__)); \
+    return *id;                                                           \
   }())
 
 }  // namespace Platform

@@ -1,0 +1,28 @@
+// A condition variable over the project's Mutex.
+#pragma once
+
+struct SDL_cond;
+
+namespace Shared {
+namespace Platform {
+
+class Mutex;
+
+class Trigger {
+ public:
+  Trigger();
+  ~Trigger();
+  Trigger(const Trigger &) = delete;
+  Trigger &operator=(const Trigger &) = delete;
+
+  void signal(bool allThreads = false);
+  // The caller holds mutex; a negative time waits without limit. Returns 0 when signalled, 1 when
+  // the time ran out, -1 on error.
+  int waitTillSignalled(Mutex *mutex, int waitMilliseconds = -1);
+
+ private:
+  SDL_cond *trigger = nullptr;
+};
+
+}  // namespace Platform
+}  // namespace Shared

@@ -1,0 +1,296 @@
+#include "platform/common/base_thread.h"
+
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <exception>
+#include <map>
+
+#include "platform/common/path_util.h"
+#include "platform/sdl/wall_clock.h"
+#include "util/format.h"
+#include "util/system_flags.h"
+
+namespace Shared {
+namespace PlatformCommon {
+
+using Shared::Platform::Mutex;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Platform::wallClockSeconds;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+// How long shutdownAndWait waits for a body to leave its loop, in wall-clock seconds; a body in
+// the middle of a task is given less, since its owner usually cannot wait for the task.
+constexpr int64_t stopLimitSeconds = 5;
+constexpr int64_t stopLimitWhileExecutingSeconds = 2;
+
+const char *sourceFile() {
+  static const std::string name = getFileNameFromPath(__FILE__);
+  return name.c_str();
+}
+
+bool traceEnabled() {
+  return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
+}
+
+// The live-thread registry: kept for the life of the process, since threads may be destroyed by
+// other statics at exit.
+struct Registry {
+  Mutex mutex;
+  std::map<void *, int> counts;
+};
+Registry &registry() {
+  static Registry *instance = new Registry();
+  return *instance;
+}
+
+}  // namespace
+
+BaseThread::BaseThread() {
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+                             __FUNCTION__, __LINE__);
+  }
+  ptr = this;
+  {
+    Registry &live = registry();
+    ScopedMutexLock lock(&live.mutex);
+    ++live.counts[ptr];
+  }
+  uniqueID = "base_thread";
+  setQuitStatus(false);
+  setRunningStatus(false);
+  setHasBeginExecution(false);
+  setExecutingTask(false);
+  setDeleteSelfOnExit(false);
+  setThreadOwnerValid(true);
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+                             __FUNCTION__, __LINE__);
+  }
+}
+
+BaseThread::~BaseThread() {
+  const std::string id = getUniqueID();
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
+                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+  }
+  const bool stopped = shutdownAndWait();
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%s Line: %d] uniqueID [%s] ret [%d] END\n", sourceFile(),
+                             __FUNCTION__, __LINE__, id.c_str(), stopped);
+  }
+  {
+    Registry &live = registry();
+    ScopedMutexLock lock(&live.mutex);
+    auto found = live.counts.find(ptr);
+    if (found == live.counts.end()) {
+      std::fprintf(stderr, "%s\n",
+                   Shared::Util::formatText("invalid thread delete for ptr: %p", ptr).c_str());
+    } else if (--found->second < 1) {
+      live.counts.erase(found);
+    }
+  }
+  // The body still reads the flags while it leaves its loop: wait for it before they go.
+  joinThread();
+}
+
+void BaseThread::stopBeforeDestruction() {
+  shutdownAndWait();
+  joinThread();
+}
+
+void BaseThread::setQuitStatus(bool value) {
+  const std::string id = getUniqueID();
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
+                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+  }
+  {
+    const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+    ScopedMutexLock lock(&mutexQuit, owner);
+    mutexQuit.setOwnerId(owner);
+    quit = value;
+  }
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
+                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+  }
+}
+
+void BaseThread::signalQuit() {
+  setQuitStatus(true);
+}
+
+bool BaseThread::getQuitStatus() {
+  ScopedMutexLock lock(&mutexQuit, KORVANE_MUTEX_OWNER_ID);
+  return quit;
+}
+
+bool BaseThread::getRunningStatus() {
+  bool value = false;
+  {
+    ScopedMutexLock lock(&mutexRunning, KORVANE_MUTEX_OWNER_ID);
+    value = running;
+  }
+  if (!value) value = !getHasBeginExecution();
+  return value;
+}
+
+void BaseThread::setRunningStatus(bool value) {
+  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  ScopedMutexLock lock(&mutexRunning, owner);
+  mutexRunning.setOwnerId(owner);
+  running = value;
+  // Nested on purpose (running, then begin-execution): the only nesting of these locks.
+  if (value) setHasBeginExecution(true);
+}
+
+bool BaseThread::getHasBeginExecution() {
+  ScopedMutexLock lock(&mutexBeginExecution, KORVANE_MUTEX_OWNER_ID);
+  return hasBeginExecution;
+}
+
+void BaseThread::setHasBeginExecution(bool value) {
+  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  ScopedMutexLock lock(&mutexBeginExecution, owner);
+  mutexBeginExecution.setOwnerId(owner);
+  hasBeginExecution = value;
+}
+
+bool BaseThread::getDeleteSelfOnExit() {
+  ScopedMutexLock lock(&mutexDeleteSelfOnExit, KORVANE_MUTEX_OWNER_ID);
+  return deleteSelfOnExit;
+}
+
+void BaseThread::setDeleteSelfOnExit(bool value) {
+  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  ScopedMutexLock lock(&mutexDeleteSelfOnExit, owner);
+  mutexDeleteSelfOnExit.setOwnerId(owner);
+  deleteSelfOnExit = value;
+}
+
+void BaseThread::setExecutingTask(bool value) {
+  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  ScopedMutexLock lock(&mutexExecutingTask, owner);
+  mutexExecutingTask.setOwnerId(owner);
+  executingTask = value;
+}
+
+bool BaseThread::getExecutingTask() {
+  ScopedMutexLock lock(&mutexExecutingTask, KORVANE_MUTEX_OWNER_ID);
+  return executingTask;
+}
+
+void BaseThread::setThreadOwnerValid(bool value) {
+  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  ScopedMutexLock lock(&mutexThreadOwnerValid, owner);
+  mutexThreadOwnerValid.setOwnerId(owner);
+  threadOwnerValid = value;
+}
+
+bool BaseThread::getThreadOwnerValid() {
+  ScopedMutexLock lock(&mutexThreadOwnerValid, KORVANE_MUTEX_OWNER_ID);
+  return threadOwnerValid;
+}
+
+Mutex *BaseThread::getMutexThreadOwnerValid() {
+  return getThreadOwnerValid() ? &mutexThreadOwnerValid : nullptr;
+}
+
+void BaseThread::setUniqueID(const std::string &id) {
+  ScopedMutexLock lock(&mutexUniqueID, KORVANE_MUTEX_OWNER_ID);
+  uniqueID = id;
+}
+
+std::string BaseThread::getUniqueID() {
+  ScopedMutexLock lock(&mutexUniqueID, KORVANE_MUTEX_OWNER_ID);
+  return uniqueID;
+}
+
+bool BaseThread::shutdownAndWait() {
+  const std::string id = getUniqueID();
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
+                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+  }
+  if (!getRunningStatus()) {
+    if (traceEnabled()) {
+      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
+                               sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+    }
+    return true;
+  }
+  signalQuit();
+  SDL_Delay(0);
+  const int64_t limit = canShutdown(false) ? stopLimitSeconds : stopLimitWhileExecutingSeconds;
+  bool stopped = false;
+  const int64_t started = wallClockSeconds();
+  while (wallClockSeconds() - started <= limit) {
+    if (!getRunningStatus()) {
+      stopped = true;
+      break;
+    }
+    SDL_Delay(0);
+  }
+  SDL_Delay(0);
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
+                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+  }
+  return stopped;
+}
+
+bool BaseThread::canShutdown(bool) {
+  return true;
+}
+
+bool BaseThread::canShutdownUnlessExecutingTask(bool deleteSelfIfShutdownDelayed) {
+  // Held while deciding, so that the body cannot end its task and pass its own look at
+  // deleteSelfOnExit between our test and our marking: it would then be deleted by nobody.
+  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  ScopedMutexLock lock(&mutexExecutingTask, owner);
+  if (!executingTask) return true;
+  if (deleteSelfIfShutdownDelayed) {
+    setDeleteSelfOnExit(true);
+    markForCleanupIfRequested();
+    signalQuit();
+  }
+  return false;
+}
+
+bool BaseThread::shutdownThreadAndWait(BaseThread *thread) {
+  if (thread == nullptr) return false;
+  return thread->shutdownAndWait();
+}
+
+void BaseThread::markForCleanupIfRequested() {
+  if (getDeleteSelfOnExit() && !isThreadDeleted(ptr)) setAutoCleanup(true);
+}
+
+bool BaseThread::isThreadDeleted(void *address) {
+  Registry &live = registry();
+  ScopedMutexLock lock(&live.mutex);
+  auto found = live.counts.find(address);
+  return found == live.counts.end() || found->second < 1;
+}
+
+ScopedRunningStatus::ScopedRunningStatus(BaseThread *thread)
+    : thread(thread), uncaughtAtEntry(std::uncaught_exceptions()) {}
+
+ScopedRunningStatus::~ScopedRunningStatus() {
+  if (thread == nullptr) return;
+  if (std::uncaught_exceptions() > uncaughtAtEntry) thread->markForCleanupIfRequested();
+  thread->setRunningStatus(false);
+}
+
+ScopedExecutingTask::~ScopedExecutingTask() {
+  if (thread != nullptr) thread->setExecutingTask(false);
+}
+
+}  // namespace PlatformCommon
+}  // namespace Shared
