@@ -220,7 +220,10 @@ TEST_F(ChecksumFiles, ThreadsSharingTheCacheAgree) {
   std::vector<std::string> paths;
   uint32_t expected = 0;
   for (int i = 0; i < 40; ++i) {
-    const std::string name = "f" + std::to_string(i) + (i % 2 ? ".xml" : ".bin");
+    // Built by appending: g++ 12 warns falsely (-Wrestrict) on a literal + to_string chain.
+    std::string name = std::to_string(i);
+    name.insert(0, 1, 'f');
+    name += i % 2 ? ".xml" : ".bin";
     const std::string content = "<x n=\"" + std::string(static_cast<std::size_t>(i) * 97, 'q') +
                                 "\"/>\n<!-- " + std::to_string(i) + " -->";
     paths.push_back(writeFile(scratchDir() + "threads/" + name, content));
