@@ -302,6 +302,7 @@ TEST_F(FolderTreeChecksum, CacheFileValidity) {
       {future + ",123,456", true, 123, 456},
       {future + ",4294967295,456", true, 4294967295u, 456},
       {future + ",123", true, 123, 0},  // no write time
+      {future + ",123\n", true, 123, 0},
       {future + ",123,456\ntrailing", true, 123, 456},
       {past + ",123,456", false, 0, 456},
       {"abc,123,456", false, 0, 456},

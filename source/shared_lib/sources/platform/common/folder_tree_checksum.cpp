@@ -284,6 +284,8 @@ std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, u
     char buffer[3 * kMaxCacheFieldLength + 3];
     content.assign(buffer, std::fread(buffer, 1, sizeof(buffer), file.get()));
   }
+  // A line end added by hand (or by an editor) is not part of the last field.
+  content = Shared::Util::trimRight(content, " \t\r\n");
 
   std::vector<std::string> fields;
   std::size_t start = 0;
