@@ -1,0 +1,310 @@
+#include "platform/common/file_crc_pre_cache_thread.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "platform/common/file_search.h"
+#include "platform/common/folder_tree_checksum.h"
+#include "platform/common/path_util.h"
+#include "platform/sdl/chrono.h"
+#include "platform/sdl/ticks.h"
+#include "platform/sdl/wall_clock.h"
+#include "util/checksum.h"
+#include "util/system_flags.h"
+
+namespace Shared {
+namespace PlatformCommon {
+
+using Shared::Platform::Chrono;
+using Shared::Platform::sleep;
+using Shared::Platform::wallClockSeconds;
+using Shared::Util::Checksum;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+// The trees are spread over at most this many workers (MAX_FileCRCPreCacheThread_WORKER_THREADS
+// in the traces), so that start-up keeps most of the machine.
+constexpr int kMaxWorkerThreads = 3;
+// The default tech pack, which a new player's first game uses: its checksum is needed first.
+const char *const kDefaultTechPack = "tarnholm";
+// Before each worker starts, the controller waits this long (wall-clock seconds), polling for
+// quit every kSpawnPollMilliseconds, so that the checksum work does not compete with loading.
+constexpr int64_t kSpawnDelaySeconds = 15;
+constexpr int kSpawnPollMilliseconds = 25;
+// Pauses of the controller's waiting loop, in milliseconds.
+constexpr int kWorkerPollMilliseconds = 10;
+constexpr int kWorkerDeleteDelayMilliseconds = 10;
+const char *const kXmlFilter = ".xml";
+
+const char *sourceFile() {
+  static const std::string name = getFileNameFromPath(__FILE__);
+  return name.c_str();
+}
+
+bool traceEnabled() {
+  return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
+}
+
+// Standard output in verbose mode, and the debugSystem log when it is enabled.
+template <typename... Args>
+void traceBoth(const char *format, Args... args) {
+  if (SystemFlags::VERBOSE_MODE_ENABLED) std::printf(format, args...);
+  if (traceEnabled()) SystemFlags::handleDebug(SystemFlags::debugSystem, format, args...);
+}
+
+void logPartError(const char *function, int line, const char *text) {
+  if (text != nullptr) {
+    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
+                             sourceFile(), function, line, text);
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] error [%s]\n",
+                             sourceFile(), function, line, text);
+  } else {
+    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] UNKNOWN Error\n",
+                             sourceFile(), function, line);
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] unknown error\n",
+                             sourceFile(), function, line);
+  }
+}
+
+}  // namespace
+
+FileCRCPreCacheThread::FileCRCPreCacheThread() : processTechCB(nullptr) {
+  setUniqueID("FileCRCPreCacheThread");
+}
+
+FileCRCPreCacheThread::FileCRCPreCacheThread(const std::vector<std::string> &techDataPaths,
+                                             const std::vector<std::string> &workerThreadTechPaths,
+                                             FileCRCPreCacheThreadCallbackInterface *processTechCB)
+    : techDataPaths(techDataPaths),
+      workerThreadTechPaths(workerThreadTechPaths),
+      processTechCB(processTechCB) {
+  setUniqueID("FileCRCPreCacheThread");
+}
+
+FileCRCPreCacheThread::~FileCRCPreCacheThread() {
+  // The body reads the lists and owns the workers: it ends first, passing quit on to them.
+  stopBeforeDestruction();
+  for (std::unique_ptr<FileCRCPreCacheThread> &worker : preCacheWorkerThreadList) {
+    if (worker) worker->signalQuit();
+  }
+  preCacheWorkerThreadList.clear();
+}
+
+bool FileCRCPreCacheThread::canShutdown(bool deleteSelfIfShutdownDelayed) {
+  return canShutdownUnlessExecutingTask(deleteSelfIfShutdownDelayed);
+}
+
+void FileCRCPreCacheThread::setTechDataPaths(const std::vector<std::string> &techDataPaths) {
+  this->techDataPaths = techDataPaths;
+}
+
+void FileCRCPreCacheThread::execute() {
+  setRunningStatus(true);
+  ScopedRunningStatus runningGuard(this);
+  if (getQuitStatus()) {
+    markForCleanupIfRequested();
+    setRunningStatus(false);
+    return;
+  }
+  const bool threadControllerMode = workerThreadTechPaths.empty();
+  traceBoth("FILE CRC PreCache thread is running threadControllerMode = %d\n",
+            threadControllerMode);
+
+  if (threadControllerMode) {
+    runController();
+  } else {
+    runWorker();
+  }
+
+  if (traceEnabled()) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%s Line: %d] FILE CRC PreCache thread is exiting...\n",
+                             sourceFile(), __FUNCTION__, __LINE__);
+  }
+  setRunningStatus(false);
+  markForCleanupIfRequested();
+}
+
+void FileCRCPreCacheThread::runController() {
+  const bool verbose = SystemFlags::VERBOSE_MODE_ENABLED;
+  if (verbose) {
+    std::printf("********************** CRC Controller thread START **********************\n");
+  }
+  Chrono elapsed(true);
+
+  std::vector<std::string> techPaths;
+  try {
+    Checksum::clearFileCache();
+    findDirsInPathList(techDataPaths, techPaths, false, false);
+  } catch (const std::exception &e) {
+    logPartError(__FUNCTION__, __LINE__, e.what());
+    return;
+  } catch (...) {
+    logPartError(__FUNCTION__, __LINE__, nullptr);
+    return;
+  }
+  if (techPaths.empty()) return;
+
+  auto defaultPack = std::find(techPaths.begin(), techPaths.end(), kDefaultTechPack);
+  if (defaultPack != techPaths.end()) {
+    std::rotate(techPaths.begin(), defaultPack, defaultPack + 1);
+    if (verbose) {
+      std::printf(
+          "In [%s::%s Line: %d] Found tarnholm techtree and placing it at the TOP of the list\n",
+          sourceFile(), __FUNCTION__, __LINE__);
+    }
+  }
+
+  const std::size_t techsPerWorker = (techPaths.size() + kMaxWorkerThreads - 1) / kMaxWorkerThreads;
+  try {
+    std::size_t consumerIndex = 0;
+    for (int workerIdx = 0; workerIdx < kMaxWorkerThreads; ++workerIdx) {
+      if (getQuitStatus()) break;
+      const std::size_t currentWorkerMax =
+          std::min(techsPerWorker, techPaths.size() - consumerIndex);
+      std::vector<std::string> workerTechs(techPaths.begin() + consumerIndex,
+                                           techPaths.begin() + consumerIndex + currentWorkerMax);
+      if (verbose) {
+        for (std::size_t i = 0; i < workerTechs.size(); ++i) {
+          std::printf("In [%s::%s Line: %d] Spawning CRC thread for Tech [%s] [%d of %d]\n",
+                      sourceFile(), __FUNCTION__, __LINE__, workerTechs[i].c_str(),
+                      static_cast<int>(consumerIndex + i + 1), static_cast<int>(techPaths.size()));
+        }
+      }
+
+      const int64_t waitStart = wallClockSeconds();
+      while (!getQuitStatus() && wallClockSeconds() - waitStart <= kSpawnDelaySeconds) {
+        sleep(kSpawnPollMilliseconds);
+      }
+      if (getQuitStatus()) break;
+
+      static const std::string workerId =
+          std::string(sourceFile()) + "_" + std::to_string(__LINE__);
+      preCacheWorkerThreadList.push_back(
+          std::make_unique<FileCRCPreCacheThread>(techDataPaths, workerTechs, processTechCB));
+      preCacheWorkerThreadList.back()->setUniqueID(workerId);
+      preCacheWorkerThreadList.back()->start();
+      if (verbose) {
+        std::printf(
+            "In [%s::%s Line: %d] Spawning CRC thread, preCacheWorkerThreadList.size() = %d\n",
+            sourceFile(), __FUNCTION__, __LINE__,
+            static_cast<int>(preCacheWorkerThreadList.size()));
+      }
+
+      consumerIndex += currentWorkerMax;
+      if (consumerIndex >= techPaths.size()) break;
+    }
+  } catch (const std::exception &e) {
+    logPartError(__FUNCTION__, __LINE__, e.what());
+  } catch (...) {
+    logPartError(__FUNCTION__, __LINE__, nullptr);
+  }
+
+  sleep(0);
+  if (verbose) {
+    std::printf(
+        "In [%s::%s Line: %d] Waiting for Spawned CRC threads to complete, "
+        "preCacheWorkerThreadList.size() = %d\n",
+        sourceFile(), __FUNCTION__, __LINE__, static_cast<int>(preCacheWorkerThreadList.size()));
+  }
+  waitForWorkers();
+
+  if (verbose) {
+    std::printf(
+        "********************** CRC Controller thread took %.2f seconds END "
+        "**********************\n",
+        static_cast<double>(elapsed.getMillis()) / 1000.0);
+  }
+}
+
+void FileCRCPreCacheThread::waitForWorkers() {
+  try {
+    bool hadRunningWorker = true;
+    while (hadRunningWorker) {
+      hadRunningWorker = false;
+      for (std::unique_ptr<FileCRCPreCacheThread> &worker : preCacheWorkerThreadList) {
+        if (!worker) continue;
+        if (worker->getRunningStatus()) {
+          hadRunningWorker = true;
+          if (getQuitStatus() && !worker->getQuitStatus()) worker->signalQuit();
+        } else {
+          sleep(kWorkerDeleteDelayMilliseconds);
+          worker.reset();
+        }
+      }
+      if (!hadRunningWorker) break;
+      if (getQuitStatus()) {
+        for (std::unique_ptr<FileCRCPreCacheThread> &worker : preCacheWorkerThreadList) {
+          if (worker && !worker->getQuitStatus()) worker->signalQuit();
+        }
+      } else {
+        sleep(kWorkerPollMilliseconds);
+      }
+    }
+  } catch (const std::exception &e) {
+    logPartError(__FUNCTION__, __LINE__, e.what());
+  } catch (...) {
+    logPartError(__FUNCTION__, __LINE__, nullptr);
+  }
+}
+
+void FileCRCPreCacheThread::runWorker() {
+  try {
+    for (const std::string &techName : workerThreadTechPaths) {
+      if (getQuitStatus()) break;
+      if (traceEnabled()) {
+        SystemFlags::handleDebug(SystemFlags::debugSystem,
+                                 "In [%s::%s Line: %d] caching CRC value for Tech [%s]\n",
+                                 sourceFile(), __FUNCTION__, __LINE__, techName.c_str());
+      }
+      Chrono techTime(true);
+      if (getQuitStatus()) break;
+
+      const uint32_t techCRC = getFolderTreeContentsCheckSumRecursively(
+          techDataPaths, "/" + techName + "/*", kXmlFilter, nullptr, true);
+      if (traceEnabled()) {
+        SystemFlags::handleDebug(
+            SystemFlags::debugSystem,
+            "In [%s::%s Line: %d] cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
+            sourceFile(), __FUNCTION__, __LINE__, techName.c_str(), static_cast<int>(techCRC),
+            static_cast<double>(techTime.getMillis()) / 1000.0);
+      }
+
+      std::vector<std::string> factions;
+      for (std::string folder : techDataPaths) {
+        ensureTrailingSlash(folder);
+        findAll(folder + techName + "/factions/*.", factions, false, false);
+        if (!factions.empty()) break;
+      }
+      for (const std::string &faction : factions) {
+        getFolderTreeContentsCheckSumRecursively(techDataPaths,
+                                                 "/" + techName + "/factions/" + faction + "/*",
+                                                 kXmlFilter, nullptr, true);
+      }
+
+      if (traceEnabled()) {
+        SystemFlags::handleDebug(
+            SystemFlags::debugSystem,
+            "In [%s::%s Line: %d] cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
+            sourceFile(), __FUNCTION__, __LINE__, techName.c_str(), static_cast<int>(techCRC),
+            static_cast<double>(techTime.getMillis()) / 1000.0);
+      }
+      if (SystemFlags::VERBOSE_MODE_ENABLED) {
+        std::printf(
+            "--------------------- CRC worker thread END for tech [%s] "
+            "---------------------------\n",
+            techName.c_str());
+      }
+      if (getQuitStatus()) break;
+    }
+  } catch (const std::exception &e) {
+    logPartError(__FUNCTION__, __LINE__, e.what());
+  } catch (...) {
+    logPartError(__FUNCTION__, __LINE__, nullptr);
+  }
+}
+
+}  // namespace PlatformCommon
+}  // namespace Shared
