@@ -14,6 +14,7 @@
 #include <rapidxml.hpp>
 #include <rapidxml_print.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/chrono.h"
@@ -69,61 +70,60 @@ void removeComments(std::string &text) {
   text.swap(result);
 }
 
-std::size_t skipPast(const char *text, std::size_t pos, const char *terminator) {
-  const char *found = std::strstr(text + pos, terminator);
-  if (found == nullptr) return std::string::npos;
-  return static_cast<std::size_t>(found - text) + std::strlen(terminator);
-}
-
 // The deepest element nesting of the text (the root alone is 1), found by the same reading of
-// markup as the parser's, up to the first zero byte. Where the two readings could part the text
-// is malformed, and the parser stops there with its own error before reaching any deeper level.
-int deepestElementNesting(const char *text) {
+// markup as the parser's, up to the first zero byte; the scan stops once it is past stopAbove.
+// Where the two readings could part the text is malformed, and the parser stops there with its
+// own error before reaching any deeper level.
+int deepestElementNesting(const char *bytes, int stopAbove) {
+  const std::string_view text(bytes);
+  auto skipPast = [&](std::size_t pos, std::string_view terminator) {
+    const std::size_t found = text.find(terminator, pos);
+    return found == std::string_view::npos ? found : found + terminator.size();
+  };
   int depth = 0;
   int deepest = 0;
   std::size_t pos = 0;
-  while (text[pos] != '\0') {
+  while (pos < text.size() && deepest <= stopAbove) {
     if (text[pos] != '<') {
       ++pos;
       continue;
     }
     ++pos;
-    const char next = text[pos];
-    if (next == '/') {
+    if (pos >= text.size()) break;
+    const std::string_view rest = text.substr(pos);
+    if (rest[0] == '/') {
       if (depth > 0) --depth;
-      pos = skipPast(text, pos, ">");
-    } else if (next == '?') {
-      pos = skipPast(text, pos, "?>");
-    } else if (next == '!') {
-      if (std::strncmp(text + pos, "!--", 3) == 0) {
-        pos = skipPast(text, pos + 3, "-->");
-      } else if (std::strncmp(text + pos, "![CDATA[", 8) == 0) {
-        pos = skipPast(text, pos + 8, "]]>");
-      } else {
-        // A document type declaration may hold '>' inside its bracketed subset.
-        int brackets = 0;
-        while (text[pos] != '\0' && (text[pos] != '>' || brackets > 0)) {
-          if (text[pos] == '[') ++brackets;
-          if (text[pos] == ']' && brackets > 0) --brackets;
-          ++pos;
-        }
-        pos = text[pos] == '\0' ? std::string::npos : pos + 1;
+      pos = skipPast(pos, ">");
+    } else if (rest[0] == '?') {
+      pos = skipPast(pos, "?>");
+    } else if (rest.starts_with("!--")) {
+      pos = skipPast(pos + 3, "-->");
+    } else if (rest.starts_with("![CDATA[")) {
+      pos = skipPast(pos + 8, "]]>");
+    } else if (rest[0] == '!') {
+      // A document type declaration may hold '>' inside its bracketed subset.
+      int brackets = 0;
+      while (pos < text.size() && (text[pos] != '>' || brackets > 0)) {
+        if (text[pos] == '[') ++brackets;
+        if (text[pos] == ']' && brackets > 0) --brackets;
+        ++pos;
       }
+      pos = pos < text.size() ? pos + 1 : std::string_view::npos;
     } else {
-      while (text[pos] != '\0' && text[pos] != '>') {
+      while (pos < text.size() && text[pos] != '>') {
         if (text[pos] == '"' || text[pos] == '\'') {
-          const char quote = text[pos++];
-          while (text[pos] != '\0' && text[pos] != quote) ++pos;
-          if (text[pos] == '\0') break;
+          const std::size_t close = text.find(text[pos], pos + 1);
+          if (close == std::string_view::npos) return std::max(deepest, depth + 1);
+          pos = close;
         }
         ++pos;
       }
-      if (text[pos] == '\0') return std::max(deepest, depth + 1);
       deepest = std::max(deepest, depth + 1);
+      if (pos >= text.size()) break;
       if (text[pos - 1] != '/') ++depth;
       ++pos;
     }
-    if (pos == std::string::npos) break;
+    if (pos == std::string_view::npos) break;
   }
   return deepest;
 }
@@ -297,7 +297,7 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
     removeComments(buffer);
     printElapsed(verbose, __LINE__, chrono);
 
-    if (deepestElementNesting(buffer.c_str()) > maxXmlElementDepth) {
+    if (deepestElementNesting(buffer.c_str(), maxXmlElementDepth) > maxXmlElementDepth) {
       throw korvane_runtime_error(
           formatText("XML elements nested deeper than %d levels", maxXmlElementDepth));
     }
