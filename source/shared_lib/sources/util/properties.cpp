@@ -1,0 +1,363 @@
+#include "util/properties.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "graphics/font.h"
+#include "platform/common/path_util.h"
+#include "platform/sdl/text_encoding.h"
+#include "platform/sdl/ticks.h"
+#include "platform/win32/korvane_runtime_error.h"
+#include "platform/win32/wide_path.h"
+#include "util/conversion.h"
+#include "util/random_gen.h"
+#include "util/system_flags.h"
+
+namespace Shared {
+namespace Util {
+
+using Shared::Platform::korvane_runtime_error;
+
+namespace {
+
+// The line buffer of the file format: at most 4095 bytes of text per line.
+constexpr std::size_t maxLineLength = 4095;
+
+const char *sourceFile() {
+  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
+  return name.c_str();
+}
+
+std::string convertCodePage(const std::string &line, bool fileIsUtf8) {
+  const bool legacy = Shared::Graphics::Font::forceLegacyFonts;
+  std::unique_ptr<char[]> converted;
+  if (!fileIsUtf8 && !legacy) {
+    converted.reset(Shared::Platform::convertLatin1ToUtf8(line.c_str()));
+  } else if (fileIsUtf8 && legacy) {
+    converted.reset(Shared::Platform::convertUtf8ToLatin1(line.c_str()));
+  } else {
+    return line;
+  }
+  return converted ? std::string(converted.get()) : std::string();
+}
+
+// Reads up to the next LF (not kept). Returns false at the end of the file with nothing read.
+// Bytes beyond maxLineLength are dropped; truncated tells the caller.
+bool readLine(FILE *file, std::string &line, bool &truncated) {
+  line.clear();
+  truncated = false;
+  int c = 0;
+  bool any = false;
+  while ((c = std::getc(file)) != EOF) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < maxLineLength) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      truncated = true;
+    }
+  }
+  return any;
+}
+
+void replaceEntryValue(Properties::PropertyVector &entries, const std::string &key,
+                       const std::string &value) {
+  for (Properties::PropertyEntry &entry : entries) {
+    if (entry.first == key) {
+      entry.second = value;
+      return;
+    }
+  }
+}
+
+[[noreturn]] void throwAccessError(const char *function, int line, const std::string &key,
+                                   const std::string &path, const std::exception &cause) {
+  SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
+                           sourceFile(), function, line, cause.what());
+  throw std::runtime_error("Error accessing value: " + key + " in: " + path + "\n[" + cause.what() +
+                           "]");
+}
+
+// Writes content to a new temporary file in the target's folder and renames it over the target,
+// so that readers see either the old or the new file, never a part of one.
+bool replaceFileContent(const std::string &target, const std::string &content,
+                        std::string &failure) {
+  std::string tempPath = target + ".XXXXXX";
+  const int fd = ::mkstemp(tempPath.data());
+  if (fd < 0) {
+    failure = "cannot create a temporary file beside it: " + std::string(std::strerror(errno));
+    return false;
+  }
+  // mkstemp gives 0600; the settings file keeps the mode it had, or gets the usual 0644.
+  struct stat info;
+  const mode_t mode =
+      ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : static_cast<mode_t>(0644);
+  ::fchmod(fd, mode);
+
+  bool ok = true;
+  std::size_t written = 0;
+  while (ok && written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else {
+      written += static_cast<std::size_t>(n);
+    }
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (!ok) failure = "writing failed: " + std::string(std::strerror(errno));
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = "closing failed: " + std::string(std::strerror(errno));
+  }
+  if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+    ok = false;
+    failure = "replacing the file failed: " + std::string(std::strerror(errno));
+  }
+  if (!ok) ::unlink(tempPath.c_str());
+  return ok;
+}
+
+}  // namespace
+
+void Properties::load(const std::string &filePath, bool clearCurrentProperties) {
+  path = filePath;
+  const bool fileIsUtf8 = Shared::PlatformCommon::isValidUtf8File(filePath);
+  const std::string systemPath = Shared::Platform::utf8PathToWide(filePath);
+  FILE *file =
+      Shared::PlatformCommon::isDirectory(filePath) ? nullptr : std::fopen(systemPath.c_str(), "r");
+  if (file == nullptr) {
+    if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
+      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
+                               sourceFile(), __FUNCTION__, __LINE__, filePath.c_str());
+    }
+    throw korvane_runtime_error("File NOT FOUND, can't open file: [" + filePath + "]");
+  }
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
+
+  if (clearCurrentProperties) clear();
+
+  std::string line;
+  bool truncated = false;
+  int lineNumber = 0;
+  while (readLine(file, line, truncated)) {
+    ++lineNumber;
+    if (truncated) {
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               "In [%s::%s Line: %d] Error [line %d of [%s] is longer than %d "
+                               "bytes; the rest of it was dropped]\n",
+                               sourceFile(), __FUNCTION__, __LINE__, lineNumber, filePath.c_str(),
+                               static_cast<int>(maxLineLength));
+    }
+    if (!line.empty()) line = convertCodePage(line, fileIsUtf8);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.back() == '\r') line.pop_back();
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+
+    const std::string key = line.substr(0, equals);
+    const std::string rawValue = line.substr(equals + 1);
+    std::string expandedValue = rawValue;
+    if (expandTagsInValue(expandedValue) && SystemFlags::VERBOSE_MODE_ENABLED) {
+      std::printf("Property key [%s] now has value [%s] original_value [%s]\n", key.c_str(),
+                  expandedValue.c_str(), rawValue.c_str());
+    }
+
+    if (rawValues.count(key) != 0) {
+      rawValues[key] = rawValue;
+      expandedValues[key] = expandedValue;
+      replaceEntryValue(rawEntries, key, rawValue);
+      replaceEntryValue(expandedEntries, key, expandedValue);
+    } else {
+      rawValues[key] = rawValue;
+      expandedValues[key] = expandedValue;
+      rawEntries.push_back({key, rawValue});
+      expandedEntries.push_back({key, expandedValue});
+    }
+  }
+}
+
+bool Properties::save(const std::string &filePath) const {
+  std::string content = "; === propertyMap File === \n\n";
+  for (const auto &entry : rawValues) {
+    content += entry.first;
+    content += '=';
+    content += entry.second;
+    content += '\n';
+  }
+  std::string failure;
+  if (filePath.empty()) {
+    failure = "no file name";
+  } else if (replaceFileContent(Shared::Platform::utf8PathToWide(filePath), content, failure)) {
+    return true;
+  }
+  SystemFlags::handleDebug(SystemFlags::debugError,
+                           "In [%s::%s Line: %d] Error [cannot save properties file [%s]: %s]\n",
+                           sourceFile(), __FUNCTION__, __LINE__, filePath.c_str(), failure.c_str());
+  return false;
+}
+
+void Properties::clear() {
+  rawEntries.clear();
+  rawValues.clear();
+  expandedEntries.clear();
+  expandedValues.clear();
+}
+
+std::string Properties::toString() const {
+  std::string result;
+  for (const auto &entry : expandedValues) result += entry.first + "=" + entry.second + "\n";
+  return result;
+}
+
+std::string Properties::getString(const std::string &key, const char *defaultValue) const {
+  const auto found = expandedValues.find(key);
+  if (found == expandedValues.end()) {
+    if (defaultValue != nullptr) return defaultValue;
+    throw std::runtime_error("Value not found in propertyMap: " + key + ", loaded from: " + path);
+  }
+  if (found->second.empty() && defaultValue != nullptr) return defaultValue;
+  return found->second;
+}
+
+std::string Properties::getString(const char *key, const char *defaultValue) const {
+  return getString(std::string(key), defaultValue);
+}
+
+bool Properties::hasString(const std::string &key) const {
+  return expandedValues.count(key) != 0;
+}
+
+bool Properties::getBool(const std::string &key, const char *defaultValue) const {
+  try {
+    return parseBool(getString(key, defaultValue));
+  } catch (const std::exception &e) {
+    throwAccessError("Shared::Util::Properties::getBool", __LINE__, key, path, e);
+  }
+}
+
+bool Properties::getBool(const char *key, const char *defaultValue) const {
+  return getBool(std::string(key), defaultValue);
+}
+
+int Properties::getInt(const std::string &key, const char *defaultValue) const {
+  try {
+    return parseInt(getString(key, defaultValue));
+  } catch (const std::exception &e) {
+    throwAccessError("Shared::Util::Properties::getInt", __LINE__, key, path, e);
+  }
+}
+
+int Properties::getInt(const char *key, const char *defaultValue) const {
+  return getInt(std::string(key), defaultValue);
+}
+
+float Properties::getFloat(const std::string &key, const char *defaultValue) const {
+  try {
+    const std::string text = getString(key, defaultValue);
+    const float value = parseFloat(text);
+    // A setting is a measure: an infinity or NaN would slip through every range test.
+    if (!std::isfinite(value)) {
+      throw korvane_runtime_error("Error converting from string to float, found: [" + text + "]",
+                                  true);
+    }
+    return value;
+  } catch (const std::exception &e) {
+    throwAccessError("Shared::Util::Properties::getFloat", __LINE__, key, path, e);
+  }
+}
+
+float Properties::getFloat(const char *key, const char *defaultValue) const {
+  return getFloat(std::string(key), defaultValue);
+}
+
+int Properties::getInt(const std::string &key, int min, int max, const char *defaultValue) const {
+  const int value = getInt(key, defaultValue);
+  if (value < min || value > max) {
+    throw korvane_runtime_error("Value out of range: " + key + ", min: " + formatInt64(min) +
+                                ", max: " + formatInt64(max));
+  }
+  return value;
+}
+
+int Properties::getInt(const char *key, int min, int max, const char *defaultValue) const {
+  return getInt(std::string(key), min, max, defaultValue);
+}
+
+float Properties::getFloat(const std::string &key, float min, float max,
+                           const char *defaultValue) const {
+  const float value = getFloat(key, defaultValue);
+  if (!(value >= min && value <= max)) {
+    throw korvane_runtime_error("Value out of range: " + key + ", min: " + formatFloat(min, 16) +
+                                ", max: " + formatFloat(max, 16));
+  }
+  return value;
+}
+
+float Properties::getFloat(const char *key, float min, float max, const char *defaultValue) const {
+  return getFloat(std::string(key), min, max, defaultValue);
+}
+
+void Properties::setString(const std::string &key, const std::string &value) {
+  rawValues[key] = value;
+  expandedValues[key] = value;
+}
+
+void Properties::setInt(const std::string &key, int value) {
+  setString(key, formatInt64(value));
+}
+
+void Properties::setBool(const std::string &key, bool value) {
+  setString(key, value ? "1" : "0");
+}
+
+void Properties::setFloat(const std::string &key, float value) {
+  setString(key, formatFloat(value, 16));
+}
+
+int Properties::checkedIndex(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= expandedEntries.size()) {
+    throw korvane_runtime_error("Property index out of range: " + formatInt64(index) +
+                                ", count: " + formatInt64(getPropertyCount()) + ", in: " + path);
+  }
+  return index;
+}
+
+std::string Properties::getKeyAt(int index) const {
+  return expandedEntries[checkedIndex(index)].first;
+}
+
+std::string Properties::getValueAt(int index) const {
+  return expandedEntries[checkedIndex(index)].second;
+}
+
+std::string Properties::getRandomKey(bool realRandom) const {
+  const int count = getPropertyCount();
+  if (count == 0) return nothingFound;
+  int index = 0;
+  if (realRandom) {
+    std::srand(Shared::Platform::getTicks());
+    index = std::rand() % count;
+  } else {
+    // The bounds are 0 and count, not count - 1: a fresh generator's first draw is always
+    // below count, so this mode always names the same entry for a given count.
+    RandomGen random;
+    index = random.randRange(0, count);
+  }
+  if (index < 0 || index >= count) return nothingFound;
+  const std::string &key = expandedEntries[index].first;
+  return key.empty() ? std::string(nothingFound) : key;
+}
+
+}  // namespace Util
+}  // namespace Shared
