@@ -13,6 +13,7 @@
 
 #include "platform/win32/korvane_runtime_error.h"
 #include "support/test_support.h"
+#include "util/properties.h"
 
 namespace {
 
@@ -156,6 +157,22 @@ TEST_F(XmlTreeTest, ElementTextsAndValuesAsParsed) {
   EXPECT_EQ(root->getAttribute("q")->getValue(), "1 < 2");
   EXPECT_EQ(root->getAttribute("r")->getValue(), "");
   EXPECT_EQ(root->getAttribute("s")->getValue("prefix/"), "$COMMONDATAPATH/c");
+}
+
+TEST_F(XmlTreeTest, LoadsWithTheStandardTagMap) {
+  Shared::Util::Properties::setTechtreePath("/games/tt");
+  const TagReplacementMap extra = {{"$COMMONDATAPATH", "/games/tt/commondata/"}};
+  const TagReplacementMap tags = Shared::Util::Properties::buildTagReplacementMap(&extra);
+  auto tree = loadText(scratch("tags.xml"),
+                       "<unit model='{TECHTREEPATH}/m.g3d' sound='$COMMONDATAPATH/s.wav' "
+                       "image='images/i.png'>{TECHTREEPATH}/text</unit>",
+                       tags);
+  const XmlNode *root = tree->getRootNode();
+  EXPECT_EQ(root->getAttribute("model")->getValue("units/"), "/games/tt/m.g3d");
+  EXPECT_EQ(root->getAttribute("sound")->getValue("units/"), "/games/tt/commondata//s.wav");
+  EXPECT_EQ(root->getAttribute("image")->getValue("units/"), "units/images/i.png");
+  EXPECT_EQ(root->getText(), "/games/tt/text");
+  Shared::Util::Properties::setTechtreePath("");
 }
 
 TEST_F(XmlTreeTest, ErrorTexts) {

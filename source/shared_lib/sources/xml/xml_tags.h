@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/common/path_util.h"
+#include "util/properties.h"
 #include "xml/xml_node.h"
 
 namespace Shared {
@@ -12,11 +12,7 @@ namespace Xml {
 // Replaces the map's tags in the value, in ascending tag order; true when the value changed.
 inline bool expandTags(std::string &value, const TagReplacementMap &tagReplacementMap) {
   if (tagReplacementMap.empty()) return false;
-  const std::string before = value;
-  for (const auto &[tag, replacement] : tagReplacementMap) {
-    Shared::PlatformCommon::replaceAll(value, tag, replacement);
-  }
-  return value != before;
+  return Shared::Util::Properties::expandTagsInValue(value, &tagReplacementMap);
 }
 
 }  // namespace Xml
