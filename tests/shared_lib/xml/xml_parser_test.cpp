@@ -364,11 +364,11 @@ TEST_F(XmlTreeTest, SaveReplacesTheOldFileWholeOrNotAtAll) {
   tree.init("r");
   tree.getRootNode()->addAttribute("v", "1");
   tree.getRootNode()->addChild("c1");
-  tree.getRootNode()->addChild("c2");
+  tree.getRootNode()->addChild("c2")->addAttribute("e", "");
   tree.save(path);
   EXPECT_EQ(KorvaneTest::readFile(path),
             "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<r v=\"1\">\n\t<c1/>\n"
-            "\t<c2/>\n</r>\n\n");
+            "\t<c2 e=\"\"/>\n</r>\n\n");
 
   // A failed save keeps the previous file.
   const std::string before = KorvaneTest::readFile(path);
