@@ -1,0 +1,87 @@
+// Reading and writing XML files. Every file of the system goes through an XmlTree, which loads
+// into and saves from the node model of xml_node.h with the engine chosen at construction.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl/mutex.h"
+#include "xml/xml_node.h"
+
+namespace Shared {
+namespace Xml {
+
+enum XmlEngineParserType {
+  xmlEngineXerces = 0,
+  xmlEngineRapidXml = 1,
+};
+
+// Every element deeper than this is refused at load. The parse, the conversion into nodes and
+// their deletion all recurse once per level, so this bounds the stack a file can take; data files
+// and saved games nest a few dozen levels at most.
+constexpr int maxXmlElementDepth = 512;
+
+// The RapidXML engine. It keeps nothing of a load: every load parses into a document of its own,
+// so loads on different threads never share parser state.
+class XmlIoRapid {
+ public:
+  static XmlIoRapid &getInstance();
+
+  void init();
+  bool isInitialized() const;
+  void shutdown();
+
+  // The two flags have no effect on this engine. The root is the file's root element.
+  std::unique_ptr<XmlNode> load(const std::string &path, const TagReplacementMap &tagReplacementMap,
+                                bool noValidation, bool skipStackCheck);
+  // Writes a new file beside the old one and renames it over it, so a failed save leaves the
+  // previous file as it was.
+  void save(const std::string &path, const XmlNode *rootNode);
+
+  XmlIoRapid(const XmlIoRapid &) = delete;
+  XmlIoRapid &operator=(const XmlIoRapid &) = delete;
+
+ private:
+  XmlIoRapid();
+  ~XmlIoRapid();
+
+  mutable Shared::Platform::Mutex stateMutex{""};
+  bool initialized = false;
+};
+
+class XmlTree {
+ public:
+  explicit XmlTree(XmlEngineParserType engineType);
+  // The engine type as a number, for callers that read it from settings.
+  explicit XmlTree(int engineType);
+  ~XmlTree();
+  XmlTree(const XmlTree &) = delete;
+  XmlTree &operator=(const XmlTree &) = delete;
+
+  // Starts an empty tree for saving.
+  void init(const std::string &rootName);
+  // A path that another live tree holds is refused ("<path> recursively included"), which stops
+  // files that refer to each other from loading in a circle; skipStackCheck lifts the check and
+  // leaves this tree off the load stack. A failed load keeps the path held until the tree is
+  // cleared or destroyed.
+  void load(const std::string &path, const TagReplacementMap &tagReplacementMap,
+            bool noValidation = false, bool skipStackCheck = false);
+  void save(const std::string &path);
+
+  XmlNode *getRootNode() const { return rootNode.get(); }
+  const std::string &getLoadPath() const { return loadPath; }
+  XmlEngineParserType getEngineType() const { return engineType; }
+  void clearRootNode();
+
+ private:
+  std::unique_ptr<XmlNode> rootNode;
+  std::string loadPath;
+  XmlEngineParserType engineType;
+  bool skipStackCheck = false;
+  // Whether this tree is on the load stack; kept apart from skipStackCheck so that a tree is
+  // always taken off again, whatever flags later loads pass.
+  bool onLoadStack = false;
+};
+
+}  // namespace Xml
+}  // namespace Shared

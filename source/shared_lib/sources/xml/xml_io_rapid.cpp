@@ -1,0 +1,349 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <rapidxml.hpp>
+#include <rapidxml_print.hpp>
+#include <string>
+#include <string_view>
+
+#include "platform/common/path_util.h"
+#include "platform/sdl/chrono.h"
+#include "platform/win32/korvane_runtime_error.h"
+#include "platform/win32/wide_path.h"
+#include "util/conversion.h"
+#include "util/format.h"
+#include "util/system_flags.h"
+#include "xml/xml_parser.h"
+#include "xml_tags.h"
+
+using Shared::Platform::Chrono;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Util::formatText;
+using Shared::Util::SystemFlags;
+
+namespace Shared {
+namespace Xml {
+
+namespace {
+
+const char *sourceFile() {
+  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
+  return name.c_str();
+}
+
+void printElapsed(bool verbose, int line, Chrono &chrono) {
+  if (!verbose) return;
+  std::printf("In [%s::%s Line: %d] took msecs: %" PRId64 "\n", sourceFile(),
+              "Shared::Xml::XmlIoRapid::load", line, chrono.getMillis());
+}
+
+// Cuts every span from "<!--" to the end of the next "-->"; an opening without a later closing
+// stays with everything after it. The same cut as replaceAllBetweenTokens with an empty
+// replacement, made in one pass so that a file of many comments cannot make it quadratic.
+void removeComments(std::string &text) {
+  static const std::string open = "<!--";
+  static const std::string close = "-->";
+  std::size_t start = text.find(open);
+  if (start == std::string::npos) return;
+  std::string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;
+  while (start != std::string::npos) {
+    const std::size_t end = text.find(close, start + open.size());
+    if (end == std::string::npos) break;
+    result.append(text, copied, start - copied);
+    copied = end + close.size();
+    start = text.find(open, copied);
+  }
+  result.append(text, copied, std::string::npos);
+  text.swap(result);
+}
+
+// The deepest element nesting of the text (the root alone is 1), found by the same reading of
+// markup as the parser's, up to the first zero byte; the scan stops once it is past stopAbove.
+// Where the two readings could part the text is malformed, and the parser stops there with its
+// own error before reaching any deeper level.
+int deepestElementNesting(const char *bytes, int stopAbove) {
+  const std::string_view text(bytes);
+  auto skipPast = [&](std::size_t pos, std::string_view terminator) {
+    const std::size_t found = text.find(terminator, pos);
+    return found == std::string_view::npos ? found : found + terminator.size();
+  };
+  int depth = 0;
+  int deepest = 0;
+  std::size_t pos = 0;
+  while (pos < text.size() && deepest <= stopAbove) {
+    if (text[pos] != '<') {
+      ++pos;
+      continue;
+    }
+    ++pos;
+    if (pos >= text.size()) break;
+    const std::string_view rest = text.substr(pos);
+    if (rest[0] == '/') {
+      if (depth > 0) --depth;
+      pos = skipPast(pos, ">");
+    } else if (rest[0] == '?') {
+      pos = skipPast(pos, "?>");
+    } else if (rest.starts_with("!--")) {
+      pos = skipPast(pos + 3, "-->");
+    } else if (rest.starts_with("![CDATA[")) {
+      pos = skipPast(pos + 8, "]]>");
+    } else if (rest[0] == '!') {
+      // A document type declaration may hold '>' inside its bracketed subset.
+      int brackets = 0;
+      while (pos < text.size() && (text[pos] != '>' || brackets > 0)) {
+        if (text[pos] == '[') ++brackets;
+        if (text[pos] == ']' && brackets > 0) --brackets;
+        ++pos;
+      }
+      pos = pos < text.size() ? pos + 1 : std::string_view::npos;
+    } else {
+      while (pos < text.size() && text[pos] != '>') {
+        if (text[pos] == '"' || text[pos] == '\'') {
+          const std::size_t close = text.find(text[pos], pos + 1);
+          if (close == std::string_view::npos) return std::max(deepest, depth + 1);
+          pos = close;
+        }
+        ++pos;
+      }
+      deepest = std::max(deepest, depth + 1);
+      if (pos >= text.size()) break;
+      if (text[pos - 1] != '/') ++depth;
+      ++pos;
+    }
+    if (pos == std::string_view::npos) break;
+  }
+  return deepest;
+}
+
+std::string readWholeFile(const std::string &path) {
+  FILE *file = std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "rb");
+  if (file == nullptr) throw korvane_runtime_error("Can not open file: [" + path + "]");
+  std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  if (size <= 0) {
+    throw korvane_runtime_error("Invalid file size for file: [" + path +
+                                "] size = " + Shared::Util::formatInt64(size));
+  }
+  std::rewind(file);
+  // std::string keeps the zero byte after its last character, which the parser stops at.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+  if (read != bytes.size()) {
+    throw korvane_runtime_error("Can not read file: [" + path + "] read " +
+                                Shared::Util::formatInt64(static_cast<int64_t>(read)) + " of " +
+                                Shared::Util::formatInt64(size) + " bytes");
+  }
+  return bytes;
+}
+
+using RapidDocument = rapidxml::xml_document<char>;
+using RapidNode = rapidxml::xml_node<char>;
+
+RapidNode *newElement(RapidDocument &document, const XmlNode &node) {
+  const std::string &name = node.getName();
+  RapidNode *element = document.allocate_node(rapidxml::node_element,
+                                              document.allocate_string(name.data(), name.size()),
+                                              nullptr, name.size(), 0);
+  for (std::size_t i = 0; i < node.getAttributeCount(); ++i) {
+    const XmlAttribute *attribute = node.getAttributeAt(static_cast<unsigned int>(i));
+    const std::string &attributeName = attribute->getName();
+    const std::string value = attribute->getValue();
+    element->append_attribute(document.allocate_attribute(
+        document.allocate_string(attributeName.data(), attributeName.size()),
+        document.allocate_string(value.data(), value.size()), attributeName.size(), value.size()));
+  }
+  for (std::size_t i = 0; i < node.getChildCount(); ++i) {
+    element->append_node(newElement(document, *node.getChildAt(static_cast<unsigned int>(i))));
+  }
+  return element;
+}
+
+void writeAll(int descriptor, const std::string &bytes, const std::string &path) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) throw korvane_runtime_error("Can not write file: [" + path + "]");
+    written += static_cast<std::size_t>(count);
+  }
+}
+
+// Writes the bytes to a new file beside the target and renames it over the target: the rename
+// replaces the old file in one step, so a failure at any point leaves the old file whole.
+void replaceFile(const std::string &path, const std::string &bytes) {
+  static std::atomic<unsigned> sequence{0};
+  const std::string target = Shared::Platform::utf8PathToWide(path);
+  std::string temporary;
+  int descriptor = -1;
+  // A name already taken (by another save of the same file) just takes the next number.
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    temporary = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++sequence);
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) throw korvane_runtime_error("Can not open file: [" + path + "]");
+  try {
+    writeAll(descriptor, bytes, path);
+    // Without it a crash soon after the rename could leave an empty file on some file systems.
+    if (::fsync(descriptor) != 0) throw korvane_runtime_error("Can not write file: [" + path + "]");
+  } catch (...) {
+    ::close(descriptor);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (::close(descriptor) != 0) {
+    ::unlink(temporary.c_str());
+    throw korvane_runtime_error("Can not write file: [" + path + "]");
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    throw korvane_runtime_error("Can not open file: [" + path + "]");
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Conversion of parsed elements
+
+XmlNode::XmlNode(const rapidxml::xml_node<char> *node,
+                 const std::shared_ptr<const TagReplacementMap> &tagReplacementMap) {
+  if (node == nullptr) throw korvane_runtime_error("XML structure seems to be corrupt!");
+  name.assign(node->name(), node->name_size());
+  if (node->type() == rapidxml::node_document) name = "document";
+  if (SystemFlags::VERBOSE_MODE_ENABLED) {
+    std::printf("Found XML Node\nName [%s]\nValue [%s]\n", name.c_str(),
+                std::string(node->value(), node->value_size()).c_str());
+  }
+  bool hasElementChildren = false;
+  for (const RapidNode *child = node->first_node(); child != nullptr;
+       child = child->next_sibling()) {
+    if (child->type() != rapidxml::node_element) continue;
+    hasElementChildren = true;
+    children.push_back(std::make_unique<XmlNode>(child, tagReplacementMap));
+  }
+  for (const rapidxml::xml_attribute<char> *attribute = node->first_attribute();
+       attribute != nullptr; attribute = attribute->next_attribute()) {
+    attributes.push_back(std::make_unique<XmlAttribute>(
+        std::string(attribute->name(), attribute->name_size()),
+        std::string(attribute->value(), attribute->value_size()), tagReplacementMap));
+  }
+  if (node->type() == rapidxml::node_element && !hasElementChildren) {
+    text.assign(node->value(), node->value_size());
+    if (tagReplacementMap != nullptr) expandTags(text, *tagReplacementMap);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// XmlIoRapid
+
+XmlIoRapid::XmlIoRapid() = default;
+
+XmlIoRapid::~XmlIoRapid() {
+  shutdown();
+}
+
+XmlIoRapid &XmlIoRapid::getInstance() {
+  static XmlIoRapid instance;
+  if (!instance.isInitialized()) instance.init();
+  return instance;
+}
+
+void XmlIoRapid::init() {
+  ScopedMutexLock guard(&stateMutex, KORVANE_MUTEX_OWNER_ID);
+  initialized = true;
+}
+
+bool XmlIoRapid::isInitialized() const {
+  ScopedMutexLock guard(&stateMutex, KORVANE_MUTEX_OWNER_ID);
+  return initialized;
+}
+
+void XmlIoRapid::shutdown() {
+  ScopedMutexLock guard(&stateMutex, KORVANE_MUTEX_OWNER_ID);
+  initialized = false;
+}
+
+std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
+                                          const TagReplacementMap &tagReplacementMap,
+                                          bool noValidation, bool skipStackCheck) {
+  (void)noValidation;
+  (void)skipStackCheck;
+  try {
+    Chrono chrono(true);
+    const bool verbose = SystemFlags::VERBOSE_MODE_ENABLED;
+    if (verbose) std::printf("Using RapidXml to load file [%s]\n", path.c_str());
+
+    if (Shared::PlatformCommon::isDirectory(path)) {
+      throw korvane_runtime_error("Can not open file: [" + path + "] as it is a folder!");
+    }
+    std::string buffer = readWholeFile(path);
+    printElapsed(verbose, __LINE__, chrono);
+
+    removeComments(buffer);
+    printElapsed(verbose, __LINE__, chrono);
+
+    if (deepestElementNesting(buffer.c_str(), maxXmlElementDepth) > maxXmlElementDepth) {
+      throw korvane_runtime_error(
+          formatText("XML elements nested deeper than %d levels", maxXmlElementDepth));
+    }
+    // A document of its own per load: nothing is shared between loads or threads, and its node
+    // storage is returned as soon as the tree is built.
+    auto document = std::make_unique<RapidDocument>();
+    document->parse<rapidxml::parse_no_data_nodes>(buffer.data());
+    printElapsed(verbose, __LINE__, chrono);
+
+    // One copy of the map for the whole file, shared by every attribute built from it.
+    auto sharedTags = std::make_shared<const TagReplacementMap>(tagReplacementMap);
+    auto root = std::make_unique<XmlNode>(document->first_node(), sharedTags);
+    printElapsed(verbose, __LINE__, chrono);
+    return root;
+  } catch (const std::exception &e) {
+    const std::string message =
+        formatText("In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s", sourceFile(),
+                   "Shared::Xml::XmlIoRapid::load", __LINE__, path.c_str(), e.what());
+    SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
+    throw korvane_runtime_error(message);
+  }
+}
+
+void XmlIoRapid::save(const std::string &path, const XmlNode *rootNode) {
+  try {
+    if (rootNode == nullptr) throw korvane_runtime_error("node == NULL during save!");
+
+    // On the heap: the document carries its first 64 KB of node storage inside itself.
+    auto document = std::make_unique<RapidDocument>();
+    RapidNode *declaration = document->allocate_node(rapidxml::node_declaration);
+    declaration->append_attribute(document->allocate_attribute("version", "1.0"));
+    declaration->append_attribute(document->allocate_attribute("encoding", "utf-8"));
+    declaration->append_attribute(document->allocate_attribute("standalone", "no"));
+    document->append_node(declaration);
+    document->append_node(newElement(*document, *rootNode));
+
+    std::string bytes;
+    rapidxml::print(std::back_inserter(bytes), *document);
+    replaceFile(path, bytes);
+  } catch (const std::exception &e) {
+    SystemFlags::handleDebug(
+        SystemFlags::debugError, "In [%s::%s Line: %d] Exception while saving: [%s], %s\n",
+        sourceFile(), "Shared::Xml::XmlIoRapid::save", __LINE__, path.c_str(), e.what());
+    throw korvane_runtime_error("Exception while saving [" + path + "] msg: " + e.what());
+  }
+}
+
+}  // namespace Xml
+}  // namespace Shared
