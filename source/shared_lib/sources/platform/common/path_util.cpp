@@ -201,11 +201,21 @@ std::string getExecutablePath(const std::string &fallbackPath, bool includeFileN
 
 std::string replaceAll(std::string &text, const std::string &find, const std::string &replaceWith) {
   if (find.empty()) return text;
-  std::size_t pos = text.find(find);
-  while (pos != std::string::npos) {
-    text.replace(pos, find.size(), replaceWith);
-    pos = text.find(find, pos + replaceWith.size());
+  std::size_t match = text.find(find);
+  if (match == std::string::npos) return text;
+  // Built in one pass: replacing in place would move the tail once per match. Continuing after
+  // each match of the original text is the same as continuing after each inserted replacement.
+  std::string result;
+  result.reserve(text.size());
+  std::size_t start = 0;
+  while (match != std::string::npos) {
+    result.append(text, start, match - start);
+    result += replaceWith;
+    start = match + find.size();
+    match = text.find(find, start);
   }
+  result.append(text, start, std::string::npos);
+  text = std::move(result);
   return text;
 }
 
