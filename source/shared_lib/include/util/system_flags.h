@@ -88,7 +88,9 @@ class SystemFlags {
   static void openLogStream(SystemFlagsType &record);
   static std::string lockedLogPath(const std::string &logFileName);
 
-  static std::map<DebugType, SystemFlagsType> *debugTypeTable;
+  // Created by the first init (or trace) and filled before other threads start; atomic because a
+  // trace on another thread may still find it missing and create it through the locked init.
+  static std::atomic<std::map<DebugType, SystemFlagsType> *> debugTypeTable;
   static std::atomic<Shared::PlatformCommon::LogFileThread *> threadLogger;
   // A log writer that did not stop within Close's limit: the log files stay open until it has.
   static Shared::PlatformCommon::LogFileThread *abandonedThreadLogger;

@@ -25,7 +25,7 @@ using Shared::Platform::ScopedMutexLock;
 bool SystemFlags::VERBOSE_MODE_ENABLED = false;
 bool SystemFlags::SHUTDOWN_PROGRAM_MODE = false;
 std::atomic<bool> SystemFlags::threadedLoggingEnabled{false};
-std::map<SystemFlags::DebugType, SystemFlagsType> *SystemFlags::debugTypeTable = nullptr;
+std::atomic<std::map<SystemFlags::DebugType, SystemFlagsType> *> SystemFlags::debugTypeTable{nullptr};
 std::atomic<Shared::PlatformCommon::LogFileThread *> SystemFlags::threadLogger{nullptr};
 Shared::PlatformCommon::LogFileThread *SystemFlags::abandonedThreadLogger = nullptr;
 bool SystemFlags::quietConsole = false;
@@ -52,6 +52,13 @@ const char *sourceFile() {
 // two threads may write a type's first entry at the same moment.
 // Kept for the life of the process: traces may come from other objects' destructors at exit.
 Mutex &openingMutex() {
+  static Mutex *mutex = new Mutex();
+  return *mutex;
+}
+
+// Serialises init: a trace on a worker thread may create the table, the log writer and the HTTP
+// handle while another thread does the same.
+Mutex &initMutex() {
   static Mutex *mutex = new Mutex();
   return *mutex;
 }
@@ -111,6 +118,7 @@ SystemFlags::~SystemFlags() {
 }
 
 void SystemFlags::init(bool quietConsole) {
+  ScopedMutexLock lock(&initMutex(), KORVANE_MUTEX_OWNER_ID);
   SystemFlags::quietConsole = quietConsole;
   if (debugTypeTable == nullptr) {
     if (VERBOSE_MODE_ENABLED)
@@ -124,11 +132,12 @@ void SystemFlags::init(bool quietConsole) {
       }
       return;
     }
-    debugTypeTable = new std::map<DebugType, SystemFlagsType>();
+    auto *table = new std::map<DebugType, SystemFlagsType>();
     for (int type = 0; type < debugTypeCount; ++type) {
       const DebugType t = static_cast<DebugType>(type);
-      debugTypeTable->emplace(t, SystemFlagsType(t));
+      table->emplace(t, SystemFlagsType(t));
     }
+    debugTypeTable = table;
   }
   if (threadLogger.load() == nullptr && !SHUTDOWN_PROGRAM_MODE) {
     auto *logger = new Shared::PlatformCommon::LogFileThread();
@@ -144,12 +153,12 @@ void SystemFlags::init(bool quietConsole) {
     }
     SDL_Delay(1);
   }
-  if ((*debugTypeTable)[debugSystem].enabled) {
+  if ((*debugTypeTable.load())[debugSystem].enabled) {
     handleDebug(debugSystem, "In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
   }
   if (curl_handle == nullptr) {
     curl_handle = initHTTP();
-    if ((*debugTypeTable)[debugSystem].enabled) {
+    if ((*debugTypeTable.load())[debugSystem].enabled) {
       handleDebug(debugSystem, "In [%s::%s Line %d] curl_handle = %p\n", sourceFile(), __FUNCTION__,
                   __LINE__, static_cast<void *>(curl_handle));
     }
@@ -183,8 +192,9 @@ SystemFlagsType &SystemFlags::getDebugTypeSettings(DebugType type) {
   if (debugTypeTable == nullptr) {
     throw std::runtime_error("unknown return value for SystemFlagsType!");
   }
-  auto it = debugTypeTable->find(type);
-  if (it == debugTypeTable->end()) it = debugTypeTable->emplace(type, SystemFlagsType(type)).first;
+  std::map<DebugType, SystemFlagsType> &table = *debugTypeTable.load();
+  auto it = table.find(type);
+  if (it == table.end()) it = table.emplace(type, SystemFlagsType(type)).first;
   return it->second;
 }
 
@@ -270,7 +280,7 @@ void SystemFlags::openLogStream(SystemFlagsType &record) {
   ScopedMutexLock lock(&openingMutex(), KORVANE_MUTEX_OWNER_ID);
   if (record.fileStream != nullptr) return;
 
-  for (auto &[otherType, other] : *debugTypeTable) {
+  for (auto &[otherType, other] : *debugTypeTable.load()) {
     if (otherType != record.debugType && other.logFileName == record.logFileName &&
         other.fileStream != nullptr) {
       record.fileStream = other.fileStream;
@@ -371,9 +381,9 @@ void SystemFlags::Close() {
 
   if (debugTypeTable != nullptr) {
     if (!quietConsole && VERBOSE_MODE_ENABLED) std::printf("START Closing logfiles\n");
-    for (auto &entry : *debugTypeTable) entry.second.closeLogStream();
-    delete debugTypeTable;
-    debugTypeTable = nullptr;
+    std::map<DebugType, SystemFlagsType> *table = debugTypeTable.exchange(nullptr);
+    for (auto &entry : *table) entry.second.closeLogStream();
+    delete table;
     if (!quietConsole && VERBOSE_MODE_ENABLED) std::printf("END Closing logfiles\n");
   }
   if (lockFile != -1) {

@@ -24,13 +24,6 @@
 using namespace Shared::Platform;
 using Shared::Util::SystemFlags;
 
-// The suppressions that ctest's environment should name do not reach the discovered tests (only
-// the first ENVIRONMENT entry survives), so this program names them itself; an environment that
-// does arrive still wins.
-extern "C" const char *__lsan_default_options() {
-  return "suppressions=" KORVANE_SOURCE_DIR "/tests/support/lsan.supp:print_suppressions=0";
-}
-
 namespace {
 
 // Mesa unloads its driver when SDL closes the display, after which the leak report cannot name

@@ -133,13 +133,10 @@ bool BaseThread::getQuitStatus() {
 }
 
 bool BaseThread::getRunningStatus() {
-  bool value = false;
-  {
-    ScopedMutexLock lock(&mutexRunning, KORVANE_MUTEX_OWNER_ID);
-    value = running;
-  }
-  if (!value) value = !getHasBeginExecution();
-  return value;
+  // Both flags are read under the running lock, which setRunningStatus holds while it sets them:
+  // read apart, a body starting in between would look neither begun-pending nor running.
+  ScopedMutexLock lock(&mutexRunning, KORVANE_MUTEX_OWNER_ID);
+  return running || !getHasBeginExecution();
 }
 
 void BaseThread::setRunningStatus(bool value) {

@@ -259,6 +259,12 @@ void LogFileThread::execute() {
   setRunningStatus(true);
   ScopedRunningStatus runningGuard(this);
   if (getQuitStatus()) {
+    // Told to quit before it began: entries queued meanwhile are still written, not lost.
+    try {
+      finalFlush();
+    } catch (const std::exception &e) {
+      logError("Shared::PlatformCommon::LogFileThread::execute", __LINE__, e.what());
+    }
     {
       ScopedMutexLock lock(&mutexLogList, KORVANE_MUTEX_OWNER_ID);
       acceptingEntries = false;
