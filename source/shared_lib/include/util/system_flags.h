@@ -113,7 +113,8 @@ class SystemFlagsType {
   void closeLogStream();
 
   SystemFlags::DebugType debugType;
-  bool enabled = false;
+  // Switched by the main thread while the log writer and other threads already test it.
+  std::atomic<bool> enabled{false};
   std::ofstream *fileStream = nullptr;
   std::string logFileName;
   bool fileStreamOwner = false;

@@ -78,7 +78,7 @@ SystemFlagsType::SystemFlagsType(SystemFlags::DebugType debugType) : debugType(d
 
 SystemFlagsType::SystemFlagsType(const SystemFlagsType &other)
     : debugType(other.debugType),
-      enabled(other.enabled),
+      enabled(other.enabled.load()),
       fileStream(other.fileStream),
       logFileName(other.logFileName),
       fileStreamOwner(false),
@@ -88,7 +88,7 @@ SystemFlagsType &SystemFlagsType::operator=(const SystemFlagsType &other) {
   if (this != &other) {
     closeLogStream();
     debugType = other.debugType;
-    enabled = other.enabled;
+    enabled = other.enabled.load();
     fileStream = other.fileStream;
     logFileName = other.logFileName;
     fileStreamOwner = false;
