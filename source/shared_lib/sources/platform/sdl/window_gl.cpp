@@ -1,0 +1,136 @@
+#include "platform/sdl/window_gl.h"
+
+#include <GL/glew.h>
+#include <SDL/SDL_syswm.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "graphics/graphics_interface.h"
+#include "platform/common/path_util.h"
+#include "platform/sdl/runtime_flags.h"
+#include "util/system_flags.h"
+
+using Shared::Util::SystemFlags;
+
+namespace Shared {
+namespace Platform {
+
+namespace {
+
+const char *sourceFile() {
+  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
+  return name.c_str();
+}
+
+bool haveWindowInfo() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  return SDL_GetWMInfo(&info) >= 0;
+}
+
+// A texture object made before a video-mode change tells afterwards whether the context, and so
+// every object in it, was kept. SDL 1.2 has no call that shares objects between contexts.
+class ContextProbe {
+ public:
+  ContextProbe() {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  }
+  // Whether the probe survived; it is deleted either way.
+  bool survived() {
+    const bool kept = texture != 0 && glIsTexture(texture) == GL_TRUE;
+    if (kept) glDeleteTextures(1, &texture);
+    texture = 0;
+    return kept;
+  }
+
+ private:
+  GLuint texture = 0;
+};
+
+}  // namespace
+
+WindowGl::~WindowGl() {
+  // The graphics interface must not keep pointing at a context that is gone.
+  Graphics::GraphicsInterface &graphics = Graphics::GraphicsInterface::getInstance();
+  if (graphics.getCurrentContext() == &context) graphics.setCurrentContext(nullptr);
+}
+
+void WindowGl::storeSettings(int colorBits, int depthBits, int stencilBits,
+                             bool hardwareAcceleration, bool fullScreenAntiAliasing,
+                             float gammaValue) {
+  context.setColorBits(colorBits);
+  context.setDepthBits(depthBits);
+  context.setStencilBits(stencilBits);
+  context.setHardwareAcceleration(hardwareAcceleration);
+  context.setFullScreenAntiAliasing(fullScreenAntiAliasing);
+  context.setGammaValue(gammaValue);
+}
+
+void WindowGl::initGl(int colorBits, int depthBits, int stencilBits, bool hardwareAcceleration,
+                      bool fullScreenAntiAliasing, float gammaValue) {
+  storeSettings(colorBits, depthBits, stencilBits, hardwareAcceleration, fullScreenAntiAliasing,
+                gammaValue);
+  context.init();
+}
+
+void WindowGl::makeCurrentGl() {
+  Graphics::GraphicsInterface::getInstance().setCurrentContext(&context);
+  context.makeCurrent();
+}
+
+void WindowGl::swapBuffersGl() {
+  context.swapBuffers();
+}
+
+bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool /*windowed*/,
+                               int colorBits, int depthBits, int stencilBits,
+                               bool hardwareAcceleration, bool fullScreenAntiAliasing,
+                               float gammaValue) {
+  if (SystemFlags::VERBOSE_MODE_ENABLED) {
+    std::printf("In [%s::%s %d] preserveContext = %d\n", sourceFile(), __FUNCTION__, __LINE__,
+                preserveContext);
+  }
+  // Headless, or before the first video mode, there is no context whose objects could be lost.
+  const bool keepObjects = preserveContext && !RuntimeFlags::headless &&
+                           context.getPlatformContextGl().getScreen() != nullptr;
+  std::unique_ptr<ContextProbe> probe;
+  if (keepObjects) {
+    if (!haveWindowInfo()) {
+      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d] SDL_GetWMInfo #1 failed\n",
+                               sourceFile(), __FUNCTION__, __LINE__);
+      return false;
+    }
+    probe = std::make_unique<ContextProbe>();
+  }
+
+  setPos(0, 0);
+  setSize(width, height);
+  storeSettings(colorBits, depthBits, stencilBits, hardwareAcceleration, fullScreenAntiAliasing,
+                gammaValue);
+  context.init();
+  makeCurrentGl();
+
+  if (keepObjects) {
+    if (!haveWindowInfo()) {
+      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d] SDL_GetWMInfo #2 failed\n",
+                               sourceFile(), __FUNCTION__, __LINE__);
+      return false;
+    }
+    if (!probe->survived()) {
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               "In [%s::%s %d] the OpenGL context was not kept across the "
+                               "video-mode change\n",
+                               sourceFile(), __FUNCTION__, __LINE__);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace Platform
+}  // namespace Shared
