@@ -109,6 +109,17 @@ class Config {
   // folder holding the same relative file; unchanged when none does.
   static std::string relocateDataFilePath(const std::string &path);
 
+  // Key bindings (the store of the key-binding files). The SDL 1.2 key code bound to an action:
+  // the user file's value when it is in use and holds a non-empty one, else the main file's, which
+  // must have the key; temporary overrides are not consulted.
+  int getSDLKey(const char *key) const;
+  // The SDL 1.2 key code of a binding text, tried in this order: a number ("27", "-1"; the empty
+  // text is 0, a code that matches no key); a "vk" name ("vkLeft"); a character between
+  // apostrophes ("'a'"); an SDL key name ("up"); the first character. Characters count as signed
+  // bytes, so a byte above 127 gives a negative code. An unknown "vk" name throws
+  // korvane_runtime_error "Unsupported key translation [<text>]".
+  static int translateStringToSDLKey(const std::string &value);
+
  private:
   const Properties &layerFor(const std::string &key) const;
   Properties &writableLayer(bool tempValue);

@@ -1,0 +1,105 @@
+#include "facilities/about_texts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "facilities/game_util.h"
+#include "global/config.h"
+#include "global/lang.h"
+#include "platform/common/object_cache.h"
+#include "support/test_support.h"
+#include "util/properties.h"
+
+using testing::StartsWith;
+
+namespace Game = Vrell::Game;
+
+namespace {
+
+void setDataFolder(const std::string &value) {
+  auto *cache = Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
+      "pathCache_");
+  if (value.empty()) {
+    cache->erase("data");
+  } else {
+    (*cache)["data"] = value;
+  }
+}
+
+// The translations read the user-data folder through the registered game settings, which live
+// for the whole process: built here alike to the core-data path suite of this program, so that
+// the order of the suites does not matter.
+void ensureGameSettings() {
+  const std::string program = KorvaneTest::scratchDir() + "program/";
+  KorvaneTest::writeFile(program + "vrell.ini",
+                         "UserData_Root=" + KorvaneTest::scratchDir() + "userdata\n");
+  Shared::Util::Properties::setApplicationPath(program + "korvane");
+  Game::Config::getInstance();
+  Shared::Util::Properties::setApplicationPath("");
+}
+
+TEST(AboutTextsTest, VersionBuildAndContactLines) {
+  EXPECT_EQ(Game::getAboutText(0), "Korvane v3.8-dev (Shared Library v0.4.1)");
+  const std::string built = Game::getAboutText(1);
+  EXPECT_TRUE(std::regex_match(built, std::regex("Built: [A-Z][a-z]{2} [ 123][0-9] [0-9]{4} "
+                                                 "Rev: 4394")))
+      << built;
+  EXPECT_EQ(built.substr(7, 11), Game::getBuildDateTime().substr(0, 11)) << "no build time";
+  EXPECT_FALSE(Game::getAboutText(2).empty());
+
+  EXPECT_THAT(Game::getAboutContactText(0), StartsWith("Web: http"));
+  EXPECT_THAT(Game::getAboutContactText(1), StartsWith("Bug reports:  http"));
+  EXPECT_THAT(Game::getAboutContactText(2), StartsWith("IRC: irc://"));
+  for (int index : {-1, 3}) {
+    EXPECT_EQ(Game::getAboutText(index), "") << index;
+    EXPECT_EQ(Game::getAboutContactText(index), "") << index;
+  }
+}
+
+TEST(AboutTextsTest, TeamRowsWithTranslatedRoles) {
+  ensureGameSettings();
+  setDataFolder(std::string(KORVANE_SOURCE_DIR) + "/");
+  Game::Lang &lang = Game::Lang::getInstance();
+
+  lang.loadLanguage("english", false);
+  const char *const englishRoles[] = {
+      "Programming",         "Sound and music", "3D and 2D art", "2D art and web site",
+      "Animation",           "3D art",          "Linux port",    "Korvane 3D and 2D programming",
+      "Korvane programming",
+  };
+  std::set<std::string> names;
+  for (int row = 0; row < 9; ++row) {
+    EXPECT_EQ(Game::getTeamMemberRole(row), englishRoles[row]) << row;
+    names.insert(Game::getTeamMemberName(row));
+  }
+  EXPECT_EQ(names.size(), 9u);
+  EXPECT_EQ(names.count(""), 0u);
+
+  lang.loadLanguage("deutsch", false);
+  EXPECT_EQ(Game::getTeamMemberRole(0), "Programmierung");
+  EXPECT_EQ(Game::getTeamMemberRole(6), "Linux port") << "German has no own text";
+
+  for (int row : {-1, 9}) {
+    EXPECT_EQ(Game::getTeamMemberName(row), "") << row;
+    EXPECT_EQ(Game::getTeamMemberRole(row), "") << row;
+  }
+  setDataFolder("");
+}
+
+TEST(AboutTextsTest, RoleMissingInEnglishShowsItsKey) {
+  ensureGameSettings();
+  const std::string root = KorvaneTest::scratchDir() + "about-root/";
+  KorvaneTest::writeFile(root + "data/lang/english.lng", "Programming=Programming\n");
+  setDataFolder(root);
+  Game::Lang::getInstance().loadLanguage("english", false);
+  EXPECT_EQ(Game::getTeamMemberRole(0), "Programming");
+  EXPECT_EQ(Game::getTeamMemberRole(6), "???LinuxPort???");
+  setDataFolder("");
+}
+
+}  // namespace
