@@ -13,6 +13,9 @@
 struct lua_State;
 
 namespace Shared {
+namespace Xml {
+class XmlNode;
+}
 namespace Lua {
 
 using LuaHandle = lua_State;
@@ -43,6 +46,15 @@ class LuaScript {
 
   // Status text, ": ", then the error value on top of the stack (which is popped).
   std::string errorToString(int errorCode);
+
+  // Writes every global holding a boolean, number, string or table of those as a "LuaScript"
+  // child of rootNode; functions and other values are not saved, since the scenario's code is
+  // loaded again before a restore.
+  void saveGame(Shared::Xml::XmlNode *rootNode);
+  // Sets the globals saved under rootNode. Saved games come from other players, so the whole
+  // node is checked before any global changes: a bad node throws korvane_runtime_error and
+  // leaves every global as it was.
+  void loadGame(const Shared::Xml::XmlNode *rootNode);
 
   // Read when a state is created: the program sets it from the "DisableLuaSandbox" setting.
   static void setDisableSandbox(bool value) { disableSandbox = value; }
