@@ -15,6 +15,7 @@
 #include "platform/sdl/mutex.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Vrell {
@@ -30,11 +31,6 @@ using Shared::PlatformCommon::isDirectory;
 using Shared::Util::SystemFlags;
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 // Path-cache key of the folder that holds the settings files.
 constexpr const char *iniPathKey = "ini";
@@ -82,13 +78,13 @@ Config &Config::getInstance(ConfigTypes types, FileNames names, MustExist mustEx
   const auto found = reg.instances.find(types.first);
   if (found != reg.instances.end()) return found->second;
 
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
   Config config(types, names, mustExist);
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
   Config &registered = reg.instances.emplace(types.first, config).first->second;
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
   return registered;
 }
@@ -165,8 +161,8 @@ Config::Config(ConfigTypes types, FileNames names, MustExist mustExist)
       if (verbose()) {
         SystemFlags::handleDebug(
             SystemFlags::debugSystem,
-            "In [%s::%s Line: %d] attempting to auto-create cfgFile.second = [%s]\n", sourceFile(),
-            __FUNCTION__, __LINE__, fileName.second.c_str());
+            "In [%s::%s Line: %d] attempting to auto-create cfgFile.second = [%s]\n",
+            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, fileName.second.c_str());
       }
       createUserFile();
       fileProperties.second.load(fileName.second, true);
@@ -176,12 +172,12 @@ Config::Config(ConfigTypes types, FileNames names, MustExist mustExist)
       // later save reports its own failure instead of pretending the user file holds them.
       fileLoadedFlags.second = false;
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               sourceFile(), __FUNCTION__, __LINE__, e.what());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what());
       if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
         SystemFlags::handleDebug(
             SystemFlags::debugSystem,
             "In [%s::%s Line: %d] ERROR trying to auto-create cfgFile.second = [%s]\n",
-            sourceFile(), __FUNCTION__, __LINE__, fileName.second.c_str());
+            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, fileName.second.c_str());
       }
     }
   }
@@ -281,14 +277,14 @@ bool Config::save(const std::string &path) {
   std::string &target = userLayer ? fileName.second : fileName.first;
   if (!path.empty()) target = path;
   if (verbose()) {
-    std::printf("In [%s::%s Line: %d] save file [%s]\n", sourceFile(), __FUNCTION__, __LINE__,
-                target.c_str());
+    std::printf("In [%s::%s Line: %d] save file [%s]\n", KORVANE_SOURCE_FILE, __FUNCTION__,
+                __LINE__, target.c_str());
   }
   return (userLayer ? fileProperties.second : fileProperties.first).save(target);
 }
 
 void Config::reload() {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
   const Config fresh(configTypes, requestedNames, MustExist(true, false));
   Registry &reg = registry();
@@ -299,7 +295,7 @@ void Config::reload() {
   } else {
     *this = fresh;
   }
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
 }
 
@@ -351,7 +347,7 @@ std::vector<std::string> Config::getPathListForType(DataFolderKind kind,
     auto createIfMissing = [](const std::string &folder) {
       if (isDirectory(folder)) return;
       if (verbose()) {
-        std::printf("In [%s::%s Line: %d] creating path [%s]\n", sourceFile(), __FUNCTION__,
+        std::printf("In [%s::%s Line: %d] creating path [%s]\n", KORVANE_SOURCE_FILE, __FUNCTION__,
                     __LINE__, folder.c_str());
       }
       Shared::PlatformCommon::createDirectoryPaths(folder);

@@ -14,6 +14,7 @@
 #include "platform/sdl/window.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/conversion.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Vrell {
@@ -32,11 +33,6 @@ using Shared::PlatformCommon::replaceAll;
 using Shared::Util::SystemFlags;
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 // Path-cache key of the game data folder.
 constexpr const char *dataPathKey = "data";
@@ -220,7 +216,7 @@ void Lang::loadStrings(const std::string &languageName, Properties &target, bool
 
   if (!exists && fallbackToDefault) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, path.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
     std::printf(
         "Language file NOT FOUND, can't open file: [%s] switching to default language: %s\n",
         path.c_str(), defaultLanguage);
@@ -250,7 +246,7 @@ std::string Lang::get(const std::string &key, const std::string &useLanguage, bo
         !currentStrings.getPath().empty()) {
       SystemFlags::handleDebug(
           SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s] uselanguage [%s] text [%s]\n",
-          sourceFile(), __FUNCTION__, __LINE__, e.what(), useLanguage.c_str(), key.c_str());
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what(), useLanguage.c_str(), key.c_str());
     }
     if (useLanguage != defaultLanguage && language != defaultLanguage) {
       return get(key, defaultLanguage);
@@ -279,9 +275,9 @@ bool Lang::hasString(const std::string &key, const std::string &useLanguage,
     return true;
   } catch (const std::exception &e) {
     if (verbose() && !currentStrings.getPath().empty()) {
-      SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%s Line: %d] Error [%s] for uselanguage [%s]\n",
-                               sourceFile(), __FUNCTION__, __LINE__, e.what(), useLanguage.c_str());
+      SystemFlags::handleDebug(
+          SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s] for uselanguage [%s]\n",
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what(), useLanguage.c_str());
     }
     if (fallbackToDefault && useLanguage != defaultLanguage && language != defaultLanguage) {
       return hasString(key, defaultLanguage, false);
@@ -294,12 +290,12 @@ void Lang::loadScenarioStrings(const std::string &scenarioFolder, const std::str
                                bool isTutorial) {
   SystemFlags::handleDebug(
       SystemFlags::debugSystem, "In [%s::%s Line: %d] scenarioDir = [%s] scenarioName = [%s]\n",
-      sourceFile(), __FUNCTION__, __LINE__, scenarioFolder.c_str(), scenarioName.c_str());
+      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, scenarioFolder.c_str(), scenarioName.c_str());
   scenarioTexts.clear();
   if (scenarioName.empty() || !isPlainName(scenarioName)) {
     SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] Invalid scenario name [%s]\n", sourceFile(),
-                             __FUNCTION__, __LINE__, scenarioName.c_str());
+                             "In [%s::%s Line: %d] Invalid scenario name [%s]\n",
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, scenarioName.c_str());
     return;
   }
 
@@ -319,7 +315,7 @@ void Lang::loadScenarioStrings(const std::string &scenarioFolder, const std::str
     scenarioDir = folder.substr(0, folder.find_last_of('/') + 1);
     path = scenarioDir + ownFile;
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, path.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
   } else {
     ensureTrailingSlash(folder);
     scenarioDir = folder + scenarioName + "/";
@@ -331,10 +327,10 @@ void Lang::loadScenarioStrings(const std::string &scenarioFolder, const std::str
     return;
   }
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path not found [%s]\n",
-                           sourceFile(), __FUNCTION__, __LINE__, path.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
   path = scenarioDir + scenarioName + "_" + defaultLanguage + languageExtension;
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                           sourceFile(), __FUNCTION__, __LINE__, path.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
   if (fileExists(path)) scenarioTexts.load(path, true);
 }
 
@@ -344,7 +340,7 @@ std::string Lang::getScenarioString(const std::string &key) {
   } catch (const std::exception &e) {
     if (!scenarioTexts.getPath().empty()) {
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               sourceFile(), __FUNCTION__, __LINE__, e.what());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what());
     }
     return missingText(key);
   }
@@ -357,7 +353,7 @@ bool Lang::hasScenarioString(const std::string &key) {
   } catch (const std::exception &e) {
     if (verbose() && !scenarioTexts.getPath().empty()) {
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               sourceFile(), __FUNCTION__, __LINE__, e.what());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what());
     }
     return false;
   }
@@ -366,12 +362,12 @@ bool Lang::hasScenarioString(const std::string &key) {
 void Lang::loadContentStrings(const char *what, DataFolderKind kind, const std::string &name,
                               Properties &texts, Properties &defaultTexts) {
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] %s = [%s]\n",
-                           sourceFile(), __FUNCTION__, __LINE__, what, name.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, what, name.c_str());
   texts.clear();
   defaultTexts.clear();
   if (name.empty() || !isPlainName(name)) {
     SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Invalid %s name [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, what, name.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, what, name.c_str());
     return;
   }
 
@@ -387,18 +383,18 @@ void Lang::loadContentStrings(const char *what, DataFolderKind kind, const std::
   const std::string base = contentFolder + name + "/lang/" + name + "_";
   std::string path = base + language + languageExtension;
   const std::string pathDefault = base + "default" + languageExtension;
-  SystemFlags::handleDebug(SystemFlags::debugSystem,
-                           "In [%s::%s Line: %d] path = [%s] pathDefault = [%s]\n", sourceFile(),
-                           __FUNCTION__, __LINE__, path.c_str(), pathDefault.c_str());
+  SystemFlags::handleDebug(
+      SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s] pathDefault = [%s]\n",
+      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), pathDefault.c_str());
 
   if (fileExists(path)) {
     texts.load(path, true);
   } else {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path not found [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, path.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
     path = base + defaultLanguage + languageExtension;
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, path.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
     if (fileExists(path)) texts.load(path, true);
   }
   if (fileExists(pathDefault)) defaultTexts.load(pathDefault, true);
@@ -418,7 +414,7 @@ std::string Lang::getContentString(const Properties &texts, const Properties &de
       const std::string cause =
           "Value not found in propertyMap: " + key + ", loaded from: " + texts.getPath();
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               sourceFile(), __FUNCTION__, __LINE__, cause.c_str());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, cause.c_str());
     }
     return missingText(key);
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/common/path_util.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -22,11 +23,6 @@ namespace {
 locale_t cLocale() {
   static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   return locale;
-}
-
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
 }
 
 [[noreturn]] void conversionError(const std::string &text) {
@@ -80,7 +76,8 @@ std::vector<std::string> componentTexts(const std::string &text, int n, const ch
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "In [%s::%s Line: %d] text [%s] is not a %s of %d components, read "
                              "as zero\n",
-                             sourceFile(), __FUNCTION__, __LINE__, text.c_str(), typeName, n);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, text.c_str(), typeName,
+                             n);
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
       printf("Text [%s] is not a %s of %d components, read as zero\n", text.c_str(), typeName, n);
     }

@@ -7,6 +7,7 @@
 #include "lua/lua_arguments.h"
 #include "platform/common/path_util.h"
 #include "platform/win32/korvane_runtime_error.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Platform::korvane_runtime_error;
@@ -18,11 +19,6 @@ namespace Lua {
 bool LuaScript::disableSandbox = false;
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 const char *const separatorLine = "=========================================================\n";
 
@@ -215,7 +211,7 @@ void LuaScript::loadCode(const std::string &code, const std::string &name) {
     throw korvane_runtime_error("Error loading lua code: " + errorText);
   }
   SystemFlags::handleDebug(SystemFlags::debugLUA,
-                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", sourceFile(),
+                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__, name.c_str(), errorCode);
 
   errorCode = protectedCall(0);
@@ -227,13 +223,13 @@ void LuaScript::loadCode(const std::string &code, const std::string &name) {
     throw korvane_runtime_error("Error initializing lua: " + errorText);
   }
   SystemFlags::handleDebug(SystemFlags::debugLUA,
-                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", sourceFile(),
+                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__, name.c_str(), errorCode);
 }
 
 void LuaScript::registerFunction(LuaFunction function, const std::string &name) {
   SystemFlags::handleDebug(SystemFlags::debugLUA, "In [%s::%s Line: %d] functionName [%s]\n",
-                           sourceFile(), __FUNCTION__, __LINE__, name.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, name.c_str());
   lua_pushlightuserdata(luaState, this);
   *static_cast<LuaFunction *>(lua_newuserdata(luaState, sizeof(LuaFunction))) = function;
   lua_pushcclosure(luaState, callRegisteredFunction, 2);
@@ -243,10 +239,10 @@ void LuaScript::registerFunction(LuaFunction function, const std::string &name) 
 void LuaScript::beginCall(const std::string &name) {
   currentLuaFunction = name;
   SystemFlags::handleDebug(SystemFlags::debugLUA, "In [%s::%s Line: %d] functionName [%s]\n",
-                           sourceFile(), __FUNCTION__, __LINE__, name.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, name.c_str());
   SystemFlags::handleDebug(SystemFlags::debugPerformance,
-                           "In [%s::%s Line: %d] functionName [%s]\n", sourceFile(), __FUNCTION__,
-                           __LINE__, name.c_str());
+                           "In [%s::%s Line: %d] functionName [%s]\n", KORVANE_SOURCE_FILE,
+                           __FUNCTION__, __LINE__, name.c_str());
   lua_getglobal(luaState, name.c_str());
   currentLuaFunctionIsValid = lua_isfunction(luaState, -1);
 }
@@ -255,7 +251,8 @@ void LuaScript::endCall() {
   SystemFlags::handleDebug(
       SystemFlags::debugLUA,
       "In [%s::%s Line: %d] currentLuaFunction [%s], currentLuaFunctionIsValid = %d\n",
-      sourceFile(), __FUNCTION__, __LINE__, currentLuaFunction.c_str(), currentLuaFunctionIsValid);
+      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, currentLuaFunction.c_str(),
+      currentLuaFunctionIsValid);
   if (currentLuaFunctionIsValid) {
     const int errorCode = protectedCall(0);
     if (errorCode != 0) {

@@ -11,17 +11,13 @@
 #include "platform/sdl/mutex.h"
 #include "platform/win32/wide_path.h"
 #include "util/path_names.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
 namespace Util {
 
 namespace {
-
-const std::string &sourceName() {
-  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
-  return name;
-}
 
 // zlib's crc32 is exactly the table-driven CRC with initial and final complement, continued from
 // the previous sum; crc32_z takes a size_t length, so no file is too large to feed in one call.
@@ -86,7 +82,7 @@ bool readRegularFile(const std::string &path, std::vector<unsigned char> &conten
   if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "In [%s::%s Line: %d] not a readable regular file [%s]\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
     return false;
   }
   content.resize(static_cast<std::size_t>(info.st_size));
@@ -95,7 +91,7 @@ bool readRegularFile(const std::string &path, std::vector<unsigned char> &conten
   if (readSize < content.size()) {
     if (std::ferror(file.get())) {
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] read error in [%s]\n",
-                               sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
       return false;
     }
     // The file shrank while being read: its checksum is that of what it now holds.
@@ -161,7 +157,7 @@ bool Checksum::addFileToSum(const std::string &path) {
   if (tracing) {
     SystemFlags::handleDebug(
         SystemFlags::debugSystem, "In [%s::%s Line: %d] file [%s] size = %zu xml = %d\n",
-        sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), content.size(), isXml);
+        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), content.size(), isXml);
   }
   if (isXml) {
     fileSum = feedXmlContent(fileSum, content.data(), content.size());
@@ -171,7 +167,7 @@ bool Checksum::addFileToSum(const std::string &path) {
   sum = fileSum;
   if (tracing) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] file [%s] crc = %u\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), sum);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), sum);
   }
   return true;
 }
@@ -182,7 +178,7 @@ uint32_t Checksum::getSum() {
   const bool tracing = SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
   if (tracing) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] fileList.size() = %d\n", sourceName().c_str(),
+                             "In [%s::%s Line: %d] fileList.size() = %d\n", KORVANE_SOURCE_FILE,
                              __FUNCTION__, __LINE__, static_cast<int>(fileList.size()));
   }
   FileCache &cache = fileCache();
@@ -207,7 +203,7 @@ uint32_t Checksum::getSum() {
   }
   if (tracing) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] fileList.size() = %d\n", sourceName().c_str(),
+                             "In [%s::%s Line: %d] fileList.size() = %d\n", KORVANE_SOURCE_FILE,
                              __FUNCTION__, __LINE__, static_cast<int>(fileList.size()));
   }
   return total;

@@ -20,6 +20,7 @@
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/random_gen.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -31,11 +32,6 @@ namespace {
 
 // The line buffer of the file format: at most 4095 bytes of text per line.
 constexpr std::size_t maxLineLength = 4095;
-
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 std::string convertCodePage(const std::string &line, bool fileIsUtf8) {
   const bool legacy = Shared::Graphics::Font::forceLegacyFonts;
@@ -82,7 +78,7 @@ void replaceEntryValue(Properties::PropertyVector &entries, const std::string &k
 [[noreturn]] void throwAccessError(const char *function, int line, const std::string &key,
                                    const std::string &path, const std::exception &cause) {
   SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                           sourceFile(), function, line, cause.what());
+                           KORVANE_SOURCE_FILE, function, line, cause.what());
   throw std::runtime_error("Error accessing value: " + key + " in: " + path + "\n[" + cause.what() +
                            "]");
 }
@@ -139,7 +135,7 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
   if (file == nullptr) {
     if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
       SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                               sourceFile(), __FUNCTION__, __LINE__, filePath.c_str());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, filePath.c_str());
     }
     throw korvane_runtime_error("File NOT FOUND, can't open file: [" + filePath + "]");
   }
@@ -156,8 +152,8 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
       SystemFlags::handleDebug(SystemFlags::debugError,
                                "In [%s::%s Line: %d] Error [line %d of [%s] is longer than %d "
                                "bytes; the rest of it was dropped]\n",
-                               sourceFile(), __FUNCTION__, __LINE__, lineNumber, filePath.c_str(),
-                               static_cast<int>(maxLineLength));
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, lineNumber,
+                               filePath.c_str(), static_cast<int>(maxLineLength));
     }
     if (!line.empty()) line = convertCodePage(line, fileIsUtf8);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
@@ -203,7 +199,8 @@ bool Properties::save(const std::string &filePath) const {
   }
   SystemFlags::handleDebug(SystemFlags::debugError,
                            "In [%s::%s Line: %d] Error [cannot save properties file [%s]: %s]\n",
-                           sourceFile(), __FUNCTION__, __LINE__, filePath.c_str(), failure.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, filePath.c_str(),
+                           failure.c_str());
   return false;
 }
 

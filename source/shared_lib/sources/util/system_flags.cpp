@@ -15,6 +15,7 @@
 #include "platform/sdl/wall_clock.h"
 #include "platform/win32/wide_path.h"
 #include "util/format.h"
+#include "util/source_file.h"
 
 namespace Shared {
 namespace Util {
@@ -25,7 +26,8 @@ using Shared::Platform::ScopedMutexLock;
 bool SystemFlags::VERBOSE_MODE_ENABLED = false;
 bool SystemFlags::SHUTDOWN_PROGRAM_MODE = false;
 std::atomic<bool> SystemFlags::threadedLoggingEnabled{false};
-std::atomic<std::map<SystemFlags::DebugType, SystemFlagsType> *> SystemFlags::debugTypeTable{nullptr};
+std::atomic<std::map<SystemFlags::DebugType, SystemFlagsType> *> SystemFlags::debugTypeTable{
+    nullptr};
 std::atomic<Shared::PlatformCommon::LogFileThread *> SystemFlags::threadLogger{nullptr};
 Shared::PlatformCommon::LogFileThread *SystemFlags::abandonedThreadLogger = nullptr;
 bool SystemFlags::quietConsole = false;
@@ -40,13 +42,6 @@ constexpr int maxLockFileIndex = 100;
 
 // How long Close lets the log writer flush its queue, in wall-clock seconds.
 constexpr int64_t logWriterFlushLimitSeconds = 15;
-
-const char *sourceFile() {
-  // Never destroyed: static destructors at exit still trace.
-  static const std::string *name =
-      new std::string(Shared::PlatformCommon::getFileNameFromPath(__FILE__));
-  return name->c_str();
-}
 
 // Serialises the lazy opening of log streams and of the lock file: with threaded logging off,
 // two threads may write a type's first entry at the same moment.
@@ -122,13 +117,13 @@ void SystemFlags::init(bool quietConsole) {
   SystemFlags::quietConsole = quietConsole;
   if (debugTypeTable == nullptr) {
     if (VERBOSE_MODE_ENABLED)
-      std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+      std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
     if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE) {
       if (VERBOSE_MODE_ENABLED) {
         std::printf(
             "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
             "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-            sourceFile(), __FUNCTION__, __LINE__);
+            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       }
       return;
     }
@@ -154,20 +149,20 @@ void SystemFlags::init(bool quietConsole) {
     SDL_Delay(1);
   }
   if ((*debugTypeTable.load())[debugSystem].enabled) {
-    handleDebug(debugSystem, "In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    handleDebug(debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   }
   if (curl_handle == nullptr) {
     curl_handle = initHTTP();
     if ((*debugTypeTable.load())[debugSystem].enabled) {
-      handleDebug(debugSystem, "In [%s::%s Line %d] curl_handle = %p\n", sourceFile(), __FUNCTION__,
-                  __LINE__, static_cast<void *>(curl_handle));
+      handleDebug(debugSystem, "In [%s::%s Line %d] curl_handle = %p\n", KORVANE_SOURCE_FILE,
+                  __FUNCTION__, __LINE__, static_cast<void *>(curl_handle));
     }
   }
 }
 
 SystemFlagsType *SystemFlags::setupRequiredMembers() {
   if (VERBOSE_MODE_ENABLED)
-    std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+    std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   if (threadLogger != nullptr || !SHUTDOWN_PROGRAM_MODE) {
     init(false);
     return nullptr;
@@ -176,7 +171,7 @@ SystemFlagsType *SystemFlags::setupRequiredMembers() {
     std::printf(
         "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
         "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-        sourceFile(), __FUNCTION__, __LINE__);
+        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   }
   SystemFlagsType &fallback = shutdownFallbackRecord();
   fallback.enabled = VERBOSE_MODE_ENABLED;
@@ -212,12 +207,12 @@ std::size_t SystemFlags::getQueuedLogEntryCount() {
 void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
   if (debugTypeTable == nullptr) {
     if (VERBOSE_MODE_ENABLED)
-      std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+      std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
     if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE && VERBOSE_MODE_ENABLED) {
       std::printf(
           "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
           "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-          sourceFile(), __FUNCTION__, __LINE__);
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
     }
     init(false);
   }
@@ -313,7 +308,7 @@ void SystemFlags::openLogStream(SystemFlagsType &record) {
 void SystemFlags::logDebugEntry(DebugType type, const std::string &text, time_t time) {
   if (debugTypeTable == nullptr) {
     if (VERBOSE_MODE_ENABLED)
-      std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+      std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
     init(false);
   }
   SystemFlagsType &record = getDebugTypeSettings(type);
@@ -372,7 +367,7 @@ void SystemFlags::Close() {
       // Closing the files under a writer that is still writing them would crash it; they are
       // flushed after every entry, and the next Close (or the process's end) closes them.
       std::fprintf(stderr, "In [%s::%s Line: %d] log writer still writing: log files left open\n",
-                   sourceFile(), __FUNCTION__, __LINE__);
+                   KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       return;
     }
     delete abandonedThreadLogger;

@@ -5,6 +5,7 @@
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -34,11 +35,6 @@ Mutex &globalInitMutex() {
   return *mutex;
 }
 
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
-
 bool systemTraceOn() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
 }
@@ -64,43 +60,45 @@ CURL *SystemFlags::initHTTP() {
     ScopedMutexLock lock(&globalInitMutex(), KORVANE_MUTEX_OWNER_ID);
     if (!globalInitDone) {
       if (trace) {
-        handleDebug(debugSystem, "In [%s::%s Line %d] calling curl_global_init\n", sourceFile(),
-                    __FUNCTION__, __LINE__);
+        handleDebug(debugSystem, "In [%s::%s Line %d] calling curl_global_init\n",
+                    KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       }
       if (VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%s Line %d] calling curl_global_init\n", sourceFile(), __FUNCTION__,
-                    __LINE__);
+        std::printf("In [%s::%s Line %d] calling curl_global_init\n", KORVANE_SOURCE_FILE,
+                    __FUNCTION__, __LINE__);
       }
       const CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
       globalInitDone = true;
       if (trace) {
         handleDebug(debugSystem,
                     "In [%s::%s Line %d] curl_global_init called and returned: result %d [%s]\n",
-                    sourceFile(), __FUNCTION__, __LINE__, result, curl_easy_strerror(result));
+                    KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, result,
+                    curl_easy_strerror(result));
       }
       if (VERBOSE_MODE_ENABLED) {
         std::printf("In [%s::%s Line %d] curl_global_init called and returned: result %d [%s]\n",
-                    sourceFile(), __FUNCTION__, __LINE__, result, curl_easy_strerror(result));
+                    KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, result,
+                    curl_easy_strerror(result));
       }
     }
   }
 
   if (trace) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] calling curl_easy_init\n", sourceFile(),
+    handleDebug(debugSystem, "In [%s::%s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE,
                 __FUNCTION__, __LINE__);
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line %d] calling curl_easy_init\n", sourceFile(), __FUNCTION__,
+    std::printf("In [%s::%s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE, __FUNCTION__,
                 __LINE__);
   }
   CURL *handle = curl_easy_init();
   if (handle == nullptr) {
     if (trace) {
-      handleDebug(debugSystem, "In [%s::%s Line %d] ERROR handle = NULL\n", sourceFile(),
+      handleDebug(debugSystem, "In [%s::%s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE,
                   __FUNCTION__, __LINE__);
     }
     if (VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line %d] ERROR handle = NULL\n", sourceFile(), __FUNCTION__,
+      std::printf("In [%s::%s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE, __FUNCTION__,
                   __LINE__);
     }
     return nullptr;
@@ -109,11 +107,11 @@ CURL *SystemFlags::initHTTP() {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   if (trace) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] handle = %p\n", sourceFile(), __FUNCTION__,
+    handleDebug(debugSystem, "In [%s::%s Line %d] handle = %p\n", KORVANE_SOURCE_FILE, __FUNCTION__,
                 __LINE__, static_cast<void *>(handle));
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line %d] handle = %p\n", sourceFile(), __FUNCTION__, __LINE__,
+    std::printf("In [%s::%s Line %d] handle = %p\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
                 static_cast<void *>(handle));
   }
   return handle;
@@ -157,7 +155,7 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
     std::printf("CURL errbuf [%s]\n", errorBuffer);
   }
   if (systemTraceOn()) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] return code [%d] [%s]\n", sourceFile(),
+    handleDebug(debugSystem, "In [%s::%s Line %d] return code [%d] [%s]\n", KORVANE_SOURCE_FILE,
                 __FUNCTION__, __LINE__, result, errorBuffer);
   }
 
@@ -171,7 +169,7 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
   }
 
   if (systemTraceOn()) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] serverResponse [%s]\n", sourceFile(),
+    handleDebug(debugSystem, "In [%s::%s Line %d] serverResponse [%s]\n", KORVANE_SOURCE_FILE,
                 __FUNCTION__, __LINE__, reply.c_str());
   }
   return reply;

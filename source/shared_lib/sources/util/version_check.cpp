@@ -7,6 +7,7 @@
 #include "platform/common/path_util.h"
 #include "util/conversion.h"
 #include "util/path_names.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -15,11 +16,6 @@ namespace Util {
 namespace {
 
 using Tokens = std::vector<std::string>;
-
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 bool systemTraceOn() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
@@ -112,21 +108,22 @@ bool sameLeadingTokens(const Tokens &client, const Tokens &server, std::size_t c
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] clientVersionString [%s], serverVersionString "
                              "[%s] compatible [%d]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, clientText.c_str(),
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, clientText.c_str(),
                              serverText.c_str(), compatible ? 1 : 0);
   }
   if (!compatible) return false;
   for (std::size_t i = 0; i < count; ++i) {
     if (client[i] == server[i]) continue;
     if (looseRule && SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] tokens[i] = [%s] tokensServer[i] = [%s]\n", sourceFile(),
-                  __FUNCTION__, __LINE__, client[i].c_str(), server[i].c_str());
+      std::printf("In [%s::%s Line: %d] tokens[i] = [%s] tokensServer[i] = [%s]\n",
+                  KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, client[i].c_str(),
+                  server[i].c_str());
     }
     if (systemTraceOn()) {
       SystemFlags::handleDebug(
           SystemFlags::debugSystem,
           "In [%s::%s Line: %d] tokens[i] = [%s], tokensServer[i] = [%s] compatible [%d]\n",
-          sourceFile(), __FUNCTION__, __LINE__, client[i].c_str(), server[i].c_str(), 0);
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, client[i].c_str(), server[i].c_str(), 0);
     }
     return false;
   }
@@ -158,12 +155,13 @@ bool checkVersionComptability(const std::string &clientVersionString,
     if (systemTraceOn()) {
       SystemFlags::handleDebug(
           SystemFlags::debugSystem,
-          "In [%s::%s Line: %d] clientVersionString [%s], serverVersionString [%s]\n", sourceFile(),
-          __FUNCTION__, __LINE__, clientVersionString.c_str(), serverVersionString.c_str());
+          "In [%s::%s Line: %d] clientVersionString [%s], serverVersionString [%s]\n",
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, clientVersionString.c_str(),
+          serverVersionString.c_str());
     }
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
       std::printf("In [%s::%s Line: %d] clientVersionString [%s], serverVersionString [%s]\n",
-                  sourceFile(), __FUNCTION__, __LINE__, clientVersionString.c_str(),
+                  KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, clientVersionString.c_str(),
                   serverVersionString.c_str());
     }
 
@@ -193,8 +191,8 @@ bool checkVersionComptability(const std::string &clientVersionString,
     }
   }
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("\n\n------> In [%s::%s Line: %d] compatible returning as: %d\n", sourceFile(),
-                __FUNCTION__, __LINE__, compatible ? 1 : 0);
+    std::printf("\n\n------> In [%s::%s Line: %d] compatible returning as: %d\n",
+                KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, compatible ? 1 : 0);
   }
   return compatible;
 }

@@ -22,6 +22,7 @@
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/format.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_parser.h"
 #include "xml_tags.h"
@@ -37,14 +38,9 @@ namespace Xml {
 
 namespace {
 
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
-
 void printElapsed(bool verbose, int line, Chrono &chrono) {
   if (!verbose) return;
-  std::printf("In [%s::%s Line: %d] took msecs: %" PRId64 "\n", sourceFile(),
+  std::printf("In [%s::%s Line: %d] took msecs: %" PRId64 "\n", KORVANE_SOURCE_FILE,
               "Shared::Xml::XmlIoRapid::load", line, chrono.getMillis());
 }
 
@@ -313,9 +309,9 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
     printElapsed(verbose, __LINE__, chrono);
     return root;
   } catch (const std::exception &e) {
-    const std::string message =
-        formatText("In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s", sourceFile(),
-                   "Shared::Xml::XmlIoRapid::load", __LINE__, path.c_str(), e.what());
+    const std::string message = formatText(
+        "In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s", KORVANE_SOURCE_FILE,
+        "Shared::Xml::XmlIoRapid::load", __LINE__, path.c_str(), e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
     throw korvane_runtime_error(message);
   }
@@ -340,7 +336,7 @@ void XmlIoRapid::save(const std::string &path, const XmlNode *rootNode) {
   } catch (const std::exception &e) {
     SystemFlags::handleDebug(
         SystemFlags::debugError, "In [%s::%s Line: %d] Exception while saving: [%s], %s\n",
-        sourceFile(), "Shared::Xml::XmlIoRapid::save", __LINE__, path.c_str(), e.what());
+        KORVANE_SOURCE_FILE, "Shared::Xml::XmlIoRapid::save", __LINE__, path.c_str(), e.what());
     throw korvane_runtime_error("Exception while saving [" + path + "] msg: " + e.what());
   }
 }

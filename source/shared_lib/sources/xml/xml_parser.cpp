@@ -9,6 +9,7 @@
 #include "platform/sdl/mutex.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/conversion.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Platform::korvane_runtime_error;
@@ -20,11 +21,6 @@ namespace Shared {
 namespace Xml {
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 // Process-wide lists under text keys, each with a mutex of its own created on the first request
 // for the key. Both maps live until the process ends: trees may be destroyed by other static
@@ -131,8 +127,9 @@ void XmlTree::init(const std::string &rootName) {
 void XmlTree::load(const std::string &path, const TagReplacementMap &tagReplacementMap,
                    bool noValidation, bool skipStackCheck) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] about to load [%s] skipStackCheck = %d\n", sourceFile(),
-                "Shared::Xml::XmlTree::load", __LINE__, path.c_str(), skipStackCheck ? 1 : 0);
+    std::printf("In [%s::%s Line: %d] about to load [%s] skipStackCheck = %d\n",
+                KORVANE_SOURCE_FILE, "Shared::Xml::XmlTree::load", __LINE__, path.c_str(),
+                skipStackCheck ? 1 : 0);
   }
   this->skipStackCheck = skipStackCheck;
   if (!skipStackCheck) {
@@ -158,7 +155,7 @@ void XmlTree::load(const std::string &path, const TagReplacementMap &tagReplacem
   rootNode = loadWithEngine(engineType, path, tagReplacementMap, noValidation, skipStackCheck);
 
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] about to load [%s]\n", sourceFile(),
+    std::printf("In [%s::%s Line: %d] about to load [%s]\n", KORVANE_SOURCE_FILE,
                 "Shared::Xml::XmlTree::load", __LINE__, path.c_str());
   }
 }

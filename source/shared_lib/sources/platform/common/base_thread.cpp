@@ -9,6 +9,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/wall_clock.h"
 #include "util/format.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -25,12 +26,6 @@ namespace {
 // the middle of a task is given less, since its owner usually cannot wait for the task.
 constexpr int64_t stopLimitSeconds = 5;
 constexpr int64_t stopLimitWhileExecutingSeconds = 2;
-
-const char *sourceFile() {
-  // Never destroyed: static destructors at exit still trace.
-  static const std::string *name = new std::string(getFileNameFromPath(__FILE__));
-  return name->c_str();
-}
 
 bool traceEnabled() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
@@ -51,8 +46,8 @@ Registry &registry() {
 
 BaseThread::BaseThread() {
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
-                             __FUNCTION__, __LINE__);
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n",
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   }
   ptr = this;
   {
@@ -68,8 +63,8 @@ BaseThread::BaseThread() {
   setDeleteSelfOnExit(false);
   setThreadOwnerValid(true);
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
-                             __FUNCTION__, __LINE__);
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n",
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   }
 }
 
@@ -77,13 +72,13 @@ BaseThread::~BaseThread() {
   const std::string id = getUniqueID();
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
   const bool stopped = shutdownAndWait();
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] uniqueID [%s] ret [%d] END\n", sourceFile(),
-                             __FUNCTION__, __LINE__, id.c_str(), stopped);
+                             "In [%s::%s Line: %d] uniqueID [%s] ret [%d] END\n",
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str(), stopped);
   }
   {
     Registry &live = registry();
@@ -109,7 +104,7 @@ void BaseThread::setQuitStatus(bool value) {
   const std::string id = getUniqueID();
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
   {
     const std::string &owner = KORVANE_MUTEX_OWNER_ID;
@@ -119,7 +114,7 @@ void BaseThread::setQuitStatus(bool value) {
   }
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
 }
 
@@ -214,12 +209,12 @@ bool BaseThread::shutdownAndWait() {
   const std::string id = getUniqueID();
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
   if (!getRunningStatus()) {
     if (traceEnabled()) {
       SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                               sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
     }
     return true;
   }
@@ -238,7 +233,7 @@ bool BaseThread::shutdownAndWait() {
   SDL_Delay(0);
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
   return stopped;
 }

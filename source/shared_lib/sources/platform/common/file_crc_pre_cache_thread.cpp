@@ -11,6 +11,7 @@
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/wall_clock.h"
 #include "util/checksum.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -38,11 +39,6 @@ constexpr int kWorkerPollMilliseconds = 10;
 constexpr int kWorkerDeleteDelayMilliseconds = 10;
 const char *const kXmlFilter = ".xml";
 
-const char *sourceFile() {
-  static const std::string name = getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
-
 bool traceEnabled() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
 }
@@ -57,14 +53,14 @@ void traceBoth(const char *format, Args... args) {
 void logPartError(const char *function, int line, const char *text) {
   if (text != nullptr) {
     SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                             sourceFile(), function, line, text);
+                             KORVANE_SOURCE_FILE, function, line, text);
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] error [%s]\n",
-                             sourceFile(), function, line, text);
+                             KORVANE_SOURCE_FILE, function, line, text);
   } else {
     SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] UNKNOWN Error\n",
-                             sourceFile(), function, line);
+                             KORVANE_SOURCE_FILE, function, line);
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] unknown error\n",
-                             sourceFile(), function, line);
+                             KORVANE_SOURCE_FILE, function, line);
   }
 }
 
@@ -121,7 +117,7 @@ void FileCRCPreCacheThread::execute() {
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] FILE CRC PreCache thread is exiting...\n",
-                             sourceFile(), __FUNCTION__, __LINE__);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   }
   setRunningStatus(false);
   markForCleanupIfRequested();
@@ -153,7 +149,7 @@ void FileCRCPreCacheThread::runController() {
     if (verbose) {
       std::printf(
           "In [%s::%s Line: %d] Found tarnholm techtree and placing it at the TOP of the list\n",
-          sourceFile(), __FUNCTION__, __LINE__);
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
     }
   }
 
@@ -169,7 +165,7 @@ void FileCRCPreCacheThread::runController() {
       if (verbose) {
         for (std::size_t i = 0; i < workerTechs.size(); ++i) {
           std::printf("In [%s::%s Line: %d] Spawning CRC thread for Tech [%s] [%d of %d]\n",
-                      sourceFile(), __FUNCTION__, __LINE__, workerTechs[i].c_str(),
+                      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, workerTechs[i].c_str(),
                       static_cast<int>(consumerIndex + i + 1), static_cast<int>(techPaths.size()));
         }
       }
@@ -181,7 +177,7 @@ void FileCRCPreCacheThread::runController() {
       if (getQuitStatus()) break;
 
       static const std::string workerId =
-          std::string(sourceFile()) + "_" + std::to_string(__LINE__);
+          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
       preCacheWorkerThreadList.push_back(
           std::make_unique<FileCRCPreCacheThread>(techDataPaths, workerTechs, processTechCB));
       preCacheWorkerThreadList.back()->setUniqueID(workerId);
@@ -189,7 +185,7 @@ void FileCRCPreCacheThread::runController() {
       if (verbose) {
         std::printf(
             "In [%s::%s Line: %d] Spawning CRC thread, preCacheWorkerThreadList.size() = %d\n",
-            sourceFile(), __FUNCTION__, __LINE__,
+            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
             static_cast<int>(preCacheWorkerThreadList.size()));
       }
 
@@ -207,7 +203,8 @@ void FileCRCPreCacheThread::runController() {
     std::printf(
         "In [%s::%s Line: %d] Waiting for Spawned CRC threads to complete, "
         "preCacheWorkerThreadList.size() = %d\n",
-        sourceFile(), __FUNCTION__, __LINE__, static_cast<int>(preCacheWorkerThreadList.size()));
+        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
+        static_cast<int>(preCacheWorkerThreadList.size()));
   }
   waitForWorkers();
 
@@ -257,7 +254,7 @@ void FileCRCPreCacheThread::runWorker() {
       if (traceEnabled()) {
         SystemFlags::handleDebug(SystemFlags::debugSystem,
                                  "In [%s::%s Line: %d] caching CRC value for Tech [%s]\n",
-                                 sourceFile(), __FUNCTION__, __LINE__, techName.c_str());
+                                 KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, techName.c_str());
       }
       Chrono techTime(true);
       if (getQuitStatus()) break;
@@ -268,8 +265,8 @@ void FileCRCPreCacheThread::runWorker() {
         SystemFlags::handleDebug(
             SystemFlags::debugSystem,
             "In [%s::%s Line: %d] cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
-            sourceFile(), __FUNCTION__, __LINE__, techName.c_str(), static_cast<int>(techCRC),
-            static_cast<double>(techTime.getMillis()) / 1000.0);
+            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, techName.c_str(),
+            static_cast<int>(techCRC), static_cast<double>(techTime.getMillis()) / 1000.0);
       }
 
       std::vector<std::string> factions;
@@ -288,8 +285,8 @@ void FileCRCPreCacheThread::runWorker() {
         SystemFlags::handleDebug(
             SystemFlags::debugSystem,
             "In [%s::%s Line: %d] cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
-            sourceFile(), __FUNCTION__, __LINE__, techName.c_str(), static_cast<int>(techCRC),
-            static_cast<double>(techTime.getMillis()) / 1000.0);
+            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, techName.c_str(),
+            static_cast<int>(techCRC), static_cast<double>(techTime.getMillis()) / 1000.0);
       }
       if (SystemFlags::VERBOSE_MODE_ENABLED) {
         std::printf(

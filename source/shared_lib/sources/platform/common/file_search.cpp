@@ -9,6 +9,7 @@
 #include "platform/common/path_util.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -16,11 +17,6 @@ namespace PlatformCommon {
 
 namespace {
 using Shared::Util::SystemFlags;
-
-const std::string &sourceName() {
-  static const std::string name = getFileNameFromPath(__FILE__);
-  return name;
-}
 
 // One entry found by globEntries: the path as the pattern's folder part spelled it plus the
 // name, and whether it is a folder itself (not a link to one).
@@ -87,13 +83,13 @@ void findAll(const std::string &pattern, std::vector<std::string> &results, bool
   if (searched.size() > 1 && endsWith(searched, "*."))
     searched.replace(searched.size() - 2, 2, "*");
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] scanning [%s]\n",
-                           sourceName().c_str(), __FUNCTION__, searched.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, searched.c_str());
 
   for (const GlobEntry &entry : globEntries(searched)) {
     if (entry.name == "." || entry.name == ".." || entry.name == ".svn") {
       SystemFlags::handleDebug(SystemFlags::debugSystem,
                                "In [%s::%s Line: %d] SKIPPED SPECIAL FILENAME [%s]\n",
-                               sourceName().c_str(), __FUNCTION__, __LINE__, entry.name.c_str());
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, entry.name.c_str());
       continue;
     }
     results.push_back(entry.name);
@@ -170,12 +166,12 @@ void collectTree(const std::string &path, const std::string &filterFileExt, bool
   }
 
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] scanning [%s]\n",
-                           sourceName().c_str(), "getFolderTreeContentsListRecursively",
+                           KORVANE_SOURCE_FILE, "getFolderTreeContentsListRecursively",
                            pattern.c_str());
   if (topLevel) {
-    SystemFlags::handleDebug(
-        SystemFlags::debugSystem, "In [%s::%s Line: %d] EXITING TOP LEVEL RECURSION\n",
-        sourceName().c_str(), "getFolderTreeContentsListRecursively", __LINE__);
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%s Line: %d] EXITING TOP LEVEL RECURSION\n",
+                             KORVANE_SOURCE_FILE, "getFolderTreeContentsListRecursively", __LINE__);
   }
 }
 }  // namespace

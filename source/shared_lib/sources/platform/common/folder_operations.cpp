@@ -13,6 +13,7 @@
 #include "platform/common/path_util.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -23,17 +24,12 @@ using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::utf8PathToWide;
 using Shared::Util::SystemFlags;
 
-const std::string &sourceName() {
-  static const std::string name = getFileNameFromPath(__FILE__);
-  return name;
-}
-
 void makeFolder(const std::string &name) {
   const int result = ::mkdir(utf8PathToWide(name).c_str(), 0777);
   const int error = result == 0 ? 0 : errno;
   SystemFlags::handleDebug(
       SystemFlags::debugSystem, "In [%s::%s Line: %d] DirName [%s] result = %d, errno = %d\n",
-      sourceName().c_str(), "createDirectoryPaths", __LINE__, name.c_str(), result, error);
+      KORVANE_SOURCE_FILE, "createDirectoryPaths", __LINE__, name.c_str(), result, error);
 }
 
 // Examined without following a link: a link is never a folder here.
@@ -67,7 +63,7 @@ void createDirectoryPaths(const std::string &path) {
 
 void removeFolder(const std::string &path) {
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s]\n",
-                           sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
   std::string examined = path;
   while (examined.size() > 1 && (examined.back() == '/' || examined.back() == '\\')) {
     examined.pop_back();
@@ -76,7 +72,7 @@ void removeFolder(const std::string &path) {
     // The folder the link names belongs to someone else.
     const int result = ::unlink(utf8PathToWide(examined).c_str());
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] link [%s] result = %d\n", sourceName().c_str(),
+                             "In [%s::%s Line: %d] link [%s] result = %d\n", KORVANE_SOURCE_FILE,
                              __FUNCTION__, __LINE__, path.c_str(), result);
     return;
   }
@@ -87,29 +83,29 @@ void removeFolder(const std::string &path) {
       getFolderTreeContentsListRecursively(folder + "{,.}*", "", true);
   SystemFlags::handleDebug(
       SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s] results.size() = %d\n",
-      sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), static_cast<int>(results.size()));
+      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), static_cast<int>(results.size()));
 
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] DELETE FILES\n",
-                           sourceName().c_str(), __FUNCTION__, __LINE__);
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   for (auto item = results.rbegin(); item != results.rend(); ++item) {
     if (isRealFolder(*item)) continue;
     const bool removed = ::unlink(item->c_str()) == 0;
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] fileitem [%s] result = %d\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, item->c_str(), removed);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, item->c_str(), removed);
   }
 
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] DELETE FOLDERS\n",
-                           sourceName().c_str(), __FUNCTION__, __LINE__);
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   for (auto item = results.rbegin(); item != results.rend(); ++item) {
     const bool isFolder = isRealFolder(*item);
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] item [%s] isdir(item.c_str()) = %d\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, item->c_str(), isFolder);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, item->c_str(), isFolder);
     if (!isFolder) continue;
     const int result = ::rmdir(utf8PathToWide(*item).c_str());
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] item [%s] result = %d\n", sourceName().c_str(),
+                             "In [%s::%s Line: %d] item [%s] result = %d\n", KORVANE_SOURCE_FILE,
                              __FUNCTION__, __LINE__, item->c_str(), result);
     if (result != 0 && *item != path) {
       std::printf("CANNOT REMOVE FOLDER [%s] in [%s]\n", item->c_str(), path.c_str());
@@ -119,7 +115,7 @@ void removeFolder(const std::string &path) {
 
   const int result = ::rmdir(utf8PathToWide(path).c_str());
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s] result = %d\n",
-                           sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(), result);
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), result);
 }
 
 bool removeFile(const std::string &path) {

@@ -19,6 +19,7 @@
 #include "platform/sdl/mutex.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -46,11 +47,6 @@ const int kRefreshDaysWhenZeroDrawn = 3;
 const time_t kSecondsPerDay = 86400;
 // Each field of a cache file has at most this many characters (a signed 64-bit decimal).
 const std::size_t kMaxCacheFieldLength = 20;
-
-const std::string &sourceName() {
-  static const std::string name = getFileNameFromPath(__FILE__);
-  return name;
-}
 
 bool tracing() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
@@ -89,7 +85,7 @@ bool lookupEntry(const std::pair<std::string, std::string> &keys,
   if (tracing()) {
     SystemFlags::handleDebug(
         SystemFlags::debugSystem, "In [%s::%s Line: %d] found cached entry [%s] in [%s]\n",
-        sourceName().c_str(), __FUNCTION__, __LINE__, keys.second.c_str(), keys.first.c_str());
+        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, keys.second.c_str(), keys.first.c_str());
   }
   return true;
 }
@@ -168,7 +164,7 @@ bool trustedCacheFileValue(const std::string &crcCacheFile,
         SystemFlags::handleDebug(
             SystemFlags::debugSystem,
             "In [%s::%s Line: %d] tree [%s] changed since Cache file [%s] was written\n",
-            sourceName().c_str(), __FUNCTION__, __LINE__, treePath.c_str(), crcCacheFile.c_str());
+            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, treePath.c_str(), crcCacheFile.c_str());
       }
       return false;
     }
@@ -261,7 +257,7 @@ std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, u
   std::pair<bool, time_t> result(false, 0);
   if (tracing()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] Line: %d for Cache file [%s]\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, crcCacheFile.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str());
   }
   if (!fileExists(crcCacheFile)) {
     if (tracing()) {
@@ -326,14 +322,14 @@ std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, u
       SystemFlags::handleDebug(SystemFlags::debugSystem,
                                "In [%s::%s Line: %d] Cache file [%s] is valid until %lld [%s], "
                                "crc = %u\n",
-                               sourceName().c_str(), __FUNCTION__, __LINE__, crcCacheFile.c_str(),
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(),
                                static_cast<long long>(refresh), formatTime(refresh).c_str(), crc);
     }
   } else if (tracing()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] Cache file [%s] must be computed: now %lld "
                              "[%s], refresh date %lld [%s], crc read = %u\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, crcCacheFile.c_str(),
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(),
                              static_cast<long long>(now), formatTime(now).c_str(),
                              static_cast<long long>(refresh), formatTime(refresh).c_str(), crc);
   }
@@ -376,7 +372,7 @@ void writeCachedFileCRCValue(const std::string &crcCacheFile, uint32_t value) {
     std::remove(utf8PathToWide(temporary).c_str());
     SystemFlags::handleDebug(
         SystemFlags::debugError, "In [%s::%s Line: %d] cannot write Cache file [%s]: %s\n",
-        sourceName().c_str(), __FUNCTION__, __LINE__, crcCacheFile.c_str(), std::strerror(errno));
+        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(), std::strerror(errno));
   }
 }
 
@@ -396,8 +392,8 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::string &path,
   }
   if (tracing()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] Calculating CRC for [%s]\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str());
+                             "In [%s::%s Line: %d] Calculating CRC for [%s]\n", KORVANE_SOURCE_FILE,
+                             __FUNCTION__, __LINE__, path.c_str());
   }
 
   Checksum working = outerCall ? Checksum() : *recursiveChecksum;
@@ -410,7 +406,7 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::string &path,
   if (tracing()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] [%s] file count = %d crc = %u\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, path.c_str(),
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(),
                              static_cast<int>(working.getFileCount()), result);
   }
   storeEntry<SumMap>(keys, result);
@@ -436,7 +432,7 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::vector<std::string>
   if (tracing()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] Calculating CRC for [%s] in %d folders\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, pathSearchString.c_str(),
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, pathSearchString.c_str(),
                              static_cast<int>(paths.size()));
   }
 
@@ -450,7 +446,7 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::vector<std::string>
   if (tracing()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] [%s] file count = %d crc = %u\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, pathSearchString.c_str(),
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, pathSearchString.c_str(),
                              static_cast<int>(working.getFileCount()), result);
   }
   storeEntry<SumMap>(keys, result);
@@ -515,12 +511,12 @@ void removeCacheFile(const std::pair<std::string, std::string> &keys) {
   if (!result) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "In [%s::%s Line: %d] cannot delete Cache file [%s]\n",
-                             sourceName().c_str(), __FUNCTION__, __LINE__, crcCacheFile.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str());
   }
   if (tracing()) {
     SystemFlags::handleDebug(
         SystemFlags::debugSystem, "In [%s::%s Line: %d] fileitem [%s] result = %d\n",
-        sourceName().c_str(), __FUNCTION__, __LINE__, crcCacheFile.c_str(), result);
+        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(), result);
   }
 }
 }  // namespace

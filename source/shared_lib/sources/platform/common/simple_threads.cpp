@@ -9,6 +9,7 @@
 #include "platform/sdl/wall_clock.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/format.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -32,19 +33,13 @@ constexpr std::size_t maxQueuedLogEntries = 999999;
 // How often the log writer wakes to look at its queue, in milliseconds.
 constexpr int logWriterWakeMilliseconds = 25;
 
-const char *sourceFile() {
-  // Never destroyed: static destructors at exit still trace.
-  static const std::string *name = new std::string(getFileNameFromPath(__FILE__));
-  return name->c_str();
-}
-
 bool traceEnabled() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
 }
 
 void logError(const char *function, int line, const char *text) {
   const std::string message = Shared::Util::formatText("In [%s::%s Line: %d] Error [%s]\n",
-                                                       sourceFile(), function, line, text);
+                                                       KORVANE_SOURCE_FILE, function, line, text);
   try {
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", message.c_str());
   } catch (const std::exception &) {
@@ -133,13 +128,13 @@ void SimpleTaskThread::execute() {
   const std::string id = getUniqueID();
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
   try {
     unsigned int passes = 0;
     for (;;) {
       if (SystemFlags::VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%s Line: %d]\n", sourceFile(), __FUNCTION__, __LINE__);
+        std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       }
       if (simpleTaskInterface == nullptr || !getTaskCallbackValid()) break;
       bool run = true;
@@ -178,7 +173,7 @@ void SimpleTaskThread::execute() {
   if (mustDeleteSelf && !BaseThread::isThreadDeleted(this)) setAutoCleanup(true);
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                             sourceFile(), __FUNCTION__, __LINE__, id.c_str());
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
 }
 
@@ -189,8 +184,8 @@ LogFileThread::LogFileThread()
 
 LogFileThread::~LogFileThread() {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("#1 In [%s::%s Line: %d] LogFile thread is deleting\n", sourceFile(), __FUNCTION__,
-                __LINE__);
+    std::printf("#1 In [%s::%s Line: %d] LogFile thread is deleting\n", KORVANE_SOURCE_FILE,
+                __FUNCTION__, __LINE__);
   }
   stopBeforeDestruction();
 }
@@ -292,7 +287,7 @@ void LogFileThread::execute() {
       acceptingEntries = false;
     }
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] Error [%s]\n", sourceFile(), __FUNCTION__, __LINE__,
+      std::printf("In [%s::%s Line: %d] Error [%s]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
                   e.what());
     }
     logError("Shared::PlatformCommon::LogFileThread::execute", __LINE__, e.what());
@@ -303,24 +298,25 @@ void LogFileThread::execute() {
       acceptingEntries = false;
     }
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] UNKNOWN Error\n", sourceFile(), __FUNCTION__, __LINE__);
+      std::printf("In [%s::%s Line: %d] UNKNOWN Error\n", KORVANE_SOURCE_FILE, __FUNCTION__,
+                  __LINE__);
     }
     logError("Shared::PlatformCommon::LogFileThread::execute", __LINE__, "UNKNOWN Error");
     keepExecutionError(std::current_exception());
   }
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] LogFile thread is starting to exit\n", sourceFile(),
+    std::printf("In [%s::%s Line: %d] LogFile thread is starting to exit\n", KORVANE_SOURCE_FILE,
                 __FUNCTION__, __LINE__);
   }
   const bool mustDeleteSelf = getDeleteSelfOnExit();
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
     std::printf("In [%s::%s Line: %d] LogFile thread is exiting, mustDeleteSelf = %d\n",
-                sourceFile(), __FUNCTION__, __LINE__, mustDeleteSelf);
+                KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, mustDeleteSelf);
   }
   setRunningStatus(false);
   if (mustDeleteSelf) {
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] LogFile thread is deleting self\n", sourceFile(),
+      std::printf("In [%s::%s Line: %d] LogFile thread is deleting self\n", KORVANE_SOURCE_FILE,
                   __FUNCTION__, __LINE__);
     }
     if (!BaseThread::isThreadDeleted(this)) setAutoCleanup(true);

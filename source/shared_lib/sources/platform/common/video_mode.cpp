@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/common/path_util.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -15,11 +16,6 @@ namespace Shared {
 namespace PlatformCommon {
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 bool fullScreenFlag = false;
 
@@ -67,14 +63,14 @@ struct ModeCollector {
     add(current.width, current.height, current.depth);
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] adding only current resolution: %d x %d - %d.\n",
-                             sourceFile(), __FUNCTION__, __LINE__, current.width, current.height,
-                             current.depth);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, current.width,
+                             current.height, current.depth);
   }
   void addTraced(int width, int height, int depth) {
     add(width, height, depth);
     SystemFlags::handleDebug(SystemFlags::debugSystem,
                              "In [%s::%s Line: %d] adding resolution: %d x %d - %d.\n",
-                             sourceFile(), __FUNCTION__, __LINE__, width, height, depth);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, width, height, depth);
   }
 };
 
@@ -107,7 +103,7 @@ const VideoModeQueries &sdlVideoModeQueries() {
 
 void getFullscreenVideoModes(std::vector<VideoModeInfo> &modes, bool isFullscreen,
                              const VideoModeQueries &queries) {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
   ModeCollector collector{modes, {}};
   for (const int depth : {32, 24, 16}) {
@@ -116,13 +112,13 @@ void getFullscreenVideoModes(std::vector<VideoModeInfo> &modes, bool isFullscree
       case VideoModeQueries::ListKind::none:
         SystemFlags::handleDebug(SystemFlags::debugSystem,
                                  "In [%s::%s Line: %d] no hardware modes available.\n",
-                                 sourceFile(), __FUNCTION__, __LINE__);
+                                 KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
         collector.addCurrent(queries.currentMode());
         break;
       case VideoModeQueries::ListKind::any:
         SystemFlags::handleDebug(SystemFlags::debugSystem,
-                                 "In [%s::%s Line: %d] all resolutions available.\n", sourceFile(),
-                                 __FUNCTION__, __LINE__);
+                                 "In [%s::%s Line: %d] all resolutions available.\n",
+                                 KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
         collector.addCurrent(queries.currentMode());
         for (const StandardSize &size : standardSizes) {
           if (queries.modeDepth(size.width, size.height, depth, isFullscreen) != depth) continue;
@@ -132,7 +128,7 @@ void getFullscreenVideoModes(std::vector<VideoModeInfo> &modes, bool isFullscree
         break;
       case VideoModeQueries::ListKind::list:
         SystemFlags::handleDebug(SystemFlags::debugSystem,
-                                 "In [%s::%s Line: %d] available Modes are:\n", sourceFile(),
+                                 "In [%s::%s Line: %d] available Modes are:\n", KORVANE_SOURCE_FILE,
                                  __FUNCTION__, __LINE__);
         for (const auto &[width, height] : sizes) {
           SystemFlags::handleDebug(SystemFlags::debugSystem, "%d x %d\n", width, height);
@@ -147,13 +143,13 @@ void getFullscreenVideoModes(std::vector<VideoModeInfo> &modes, bool isFullscree
 
 void getFullscreenVideoInfo(int &colorBits, int &screenWidth, int &screenHeight, bool isFullscreen,
                             const VideoModeQueries &queries) {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
   std::vector<std::pair<int, int>> sizes;
   const VideoModeQueries::ListKind kind = queries.listModes(0, isFullscreen, sizes);
   if (kind == VideoModeQueries::ListKind::list) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] available Modes are:\n", sourceFile(),
+                             "In [%s::%s Line: %d] available Modes are:\n", KORVANE_SOURCE_FILE,
                              __FUNCTION__, __LINE__);
     const std::pair<int, int> *widest = nullptr;
     for (const auto &size : sizes) {
@@ -169,7 +165,7 @@ void getFullscreenVideoInfo(int &colorBits, int &screenWidth, int &screenHeight,
                              kind == VideoModeQueries::ListKind::none
                                  ? "In [%s::%s Line: %d] no hardware modes available.\n"
                                  : "In [%s::%s Line: %d] all resolutions available.\n",
-                             sourceFile(), __FUNCTION__, __LINE__);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
     const VideoModeInfo current = queries.currentMode();
     colorBits = current.depth;
     screenWidth = current.width;
@@ -177,7 +173,7 @@ void getFullscreenVideoInfo(int &colorBits, int &screenWidth, int &screenHeight,
   }
   SystemFlags::handleDebug(SystemFlags::debugSystem,
                            "In [%s::%s Line: %d] using current resolution: %d x %d.\n",
-                           sourceFile(), __FUNCTION__, __LINE__, screenWidth, screenHeight);
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, screenWidth, screenHeight);
 }
 
 void setFullScreenFlag(bool value) {
@@ -214,14 +210,14 @@ bool isKeyDown(int key, const uint8_t *keyStates, int count) {
   const int code = static_cast<int8_t>(key);
   if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] key = %d\n",
-                             sourceFile(), __FUNCTION__, __LINE__, code);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, code);
   }
   auto held = [&](int sdlKey) {
     return keyStates != nullptr && sdlKey >= 0 && sdlKey < count && keyStates[sdlKey] != 0;
   };
   if (code >= 0) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] keystate[key] = %d\n",
-                             sourceFile(), __FUNCTION__, __LINE__, held(code) ? 1 : 0);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, held(code) ? 1 : 0);
     return held(code);
   }
   switch (code) {
@@ -258,7 +254,7 @@ bool isKeyDown(int key, const uint8_t *keyStates, int count) {
     default:
       std::printf("isKeyDown called with unknown key.\n");
       SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] returning false\n",
-                               sourceFile(), __FUNCTION__, __LINE__);
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       return false;
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "platform/win32/window_style.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -20,11 +21,6 @@ namespace Shared {
 namespace Platform {
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 SDL_Surface *sdlSetVideoMode(int width, int height, int bitsPerPixel, uint32_t flags) {
   return SDL_SetVideoMode(width, height, bitsPerPixel, flags);
@@ -77,7 +73,7 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
         std::to_string(depthBits) + " depth-buffer). SDL Error is: " + SDL_GetError();
     for (const SystemFlags::DebugType type : {SystemFlags::debugError, SystemFlags::debugSystem}) {
       if (SystemFlags::getDebugTypeSettings(type).enabled) {
-        SystemFlags::handleDebug(type, "In [%s::%s Line: %d] error [%s]\n", sourceFile(),
+        SystemFlags::handleDebug(type, "In [%s::%s Line: %d] error [%s]\n", KORVANE_SOURCE_FILE,
                                  __FUNCTION__, __LINE__, message.c_str());
       }
     }
@@ -117,19 +113,19 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
 }
 
 void PlatformContextGl::end() {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", sourceFile(),
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__);
   if (icon != nullptr) {
     SDL_FreeSurface(icon);
     icon = nullptr;
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] icon released\n",
-                             sourceFile(), __FUNCTION__, __LINE__);
+                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
   }
   if (screen != nullptr) {
     // SDL frees the video surface itself; the context only lets go of it.
     screen = nullptr;
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] screen surface released\n", sourceFile(),
+                             "In [%s::%s Line: %d] screen surface released\n", KORVANE_SOURCE_FILE,
                              __FUNCTION__, __LINE__);
   }
 }

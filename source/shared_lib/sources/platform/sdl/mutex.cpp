@@ -6,36 +6,30 @@
 
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/format.h"
+#include "util/source_file.h"
 
 namespace Shared {
 namespace Platform {
 
 using Shared::Util::formatText;
 
-namespace {
-const char *fileName() {
-  const char *path = __FILE__;
-  const char *name = path;
-  for (const char *c = path; *c != '\0'; ++c) {
-    if (*c == '/' || *c == '\\') name = c + 1;
-  }
-  return name;
-}
-}  // namespace
+namespace {}  // namespace
 
 Mutex::Mutex(const std::string &ownerId) : ownerId(ownerId) {
   mutexAccessor = SDL_CreateMutex();
   if (mutexAccessor == nullptr) {
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL", fileName(),
-                                           "Shared::Platform::Mutex::Mutex", __LINE__));
+    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL",
+                                           KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::Mutex",
+                                           __LINE__));
   }
   SDL_mutexP(mutexAccessor);
   mutex = SDL_CreateMutex();
   SDL_mutexV(mutexAccessor);
   if (mutex == nullptr) {
     SDL_DestroyMutex(mutexAccessor);
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL", fileName(),
-                                           "Shared::Platform::Mutex::Mutex", __LINE__));
+    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL",
+                                           KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::Mutex",
+                                           __LINE__));
   }
 }
 
@@ -45,8 +39,8 @@ Mutex::~Mutex() {
     std::fprintf(stderr, "%s\n",
                  formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] "
                             "deleteownerId [%s]",
-                            fileName(), "Shared::Platform::Mutex::~Mutex", __LINE__, refCount,
-                            ownerId.c_str(), deleteownerId.c_str())
+                            KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::~Mutex", __LINE__,
+                            refCount, ownerId.c_str(), deleteownerId.c_str())
                      .c_str());
   } else if (refCount >= 1) {
     // Destroying a lock that somebody holds would pull it from under them: report it and leave
@@ -54,8 +48,8 @@ Mutex::~Mutex() {
     std::fprintf(stderr, "%s\n",
                  formatText("In [%s::%s Line: %d] about to destroy mutex refCount = %d owner [%s] "
                             "deleteownerId [%s]",
-                            fileName(), "Shared::Platform::Mutex::~Mutex", __LINE__, refCount,
-                            ownerId.c_str(), deleteownerId.c_str())
+                            KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::~Mutex", __LINE__,
+                            refCount, ownerId.c_str(), deleteownerId.c_str())
                      .c_str());
     SDL_mutexV(mutexAccessor);
     return;
@@ -73,8 +67,8 @@ void Mutex::p() {
   if (mutex == nullptr) {
     throw korvane_runtime_error(
         formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
-                   fileName(), "Shared::Platform::Mutex::p", __LINE__, refCount, ownerId.c_str(),
-                   deleteownerId.c_str()));
+                   KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::p", __LINE__, refCount,
+                   ownerId.c_str(), deleteownerId.c_str()));
   }
   SDL_mutexP(mutex);
   ++refCount;
@@ -84,8 +78,8 @@ void Mutex::v() {
   if (mutex == nullptr) {
     throw korvane_runtime_error(
         formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
-                   fileName(), "Shared::Platform::Mutex::v", __LINE__, refCount, ownerId.c_str(),
-                   deleteownerId.c_str()));
+                   KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::v", __LINE__, refCount,
+                   ownerId.c_str(), deleteownerId.c_str()));
   }
   --refCount;
   SDL_mutexV(mutex);

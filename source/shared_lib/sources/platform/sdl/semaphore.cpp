@@ -7,21 +7,15 @@
 #include "platform/common/path_util.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/format.h"
+#include "util/source_file.h"
 
 namespace Shared {
 namespace Platform {
 
 namespace {
-const char *sourceFile() {
-  // Never destroyed: static destructors at exit still trace.
-  static const std::string *name =
-      new std::string(Shared::PlatformCommon::getFileNameFromPath(__FILE__));
-  return name->c_str();
-}
-
 [[noreturn]] void throwMissing(const char *function, int line) {
   throw korvane_runtime_error(Shared::Util::formatText("In [%s::%s Line: %d] semaphore == NULL",
-                                                       sourceFile(), function, line));
+                                                       KORVANE_SOURCE_FILE, function, line));
 }
 }  // namespace
 

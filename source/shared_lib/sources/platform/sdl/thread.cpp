@@ -12,6 +12,7 @@
 #include "platform/sdl/wall_clock.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/format.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -26,13 +27,6 @@ namespace {
 // Bounds the wait for the collector's final pass at process exit.
 constexpr int64_t collectorStopLimitSeconds = 5;
 constexpr int collectorStopPollMilliseconds = 100;
-
-const char *sourceFile() {
-  // Never destroyed: static destructors at exit still trace.
-  static const std::string *name =
-      new std::string(Shared::PlatformCommon::getFileNameFromPath(__FILE__));
-  return name->c_str();
-}
 
 // Kept for the life of the process: threads may be destroyed by other statics at exit.
 struct ThreadListState {
@@ -61,7 +55,7 @@ ThreadGarbageCollector *takeCollector() {
 
 void logThreadError(const char *function, int line, const char *text) {
   const std::string message =
-      formatText("In [%s::%s Line: %d] Error [%s]\n", sourceFile(), function, line, text);
+      formatText("In [%s::%s Line: %d] Error [%s]\n", KORVANE_SOURCE_FILE, function, line, text);
   try {
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", message.c_str());
   } catch (const std::exception &) {
@@ -99,7 +93,7 @@ Thread::~Thread() {
   } else if (!unlisted) {
     std::fprintf(
         stderr, "%s\n",
-        formatText("In [%s::%s Line: %d] iterFind == Thread::threadList.end()", sourceFile(),
+        formatText("In [%s::%s Line: %d] iterFind == Thread::threadList.end()", KORVANE_SOURCE_FILE,
                    "Shared::Platform::Thread::removeThreadFromList", __LINE__)
             .c_str());
   }
@@ -117,8 +111,9 @@ void Thread::start() {
   ScopedMutexLock lock(&startMutex);
   thread = SDL_CreateThread(beginExecution, this);
   if (thread == nullptr) {
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] thread == NULL", sourceFile(),
-                                           "Shared::Platform::Thread::start", __LINE__));
+    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] thread == NULL",
+                                           KORVANE_SOURCE_FILE, "Shared::Platform::Thread::start",
+                                           __LINE__));
   }
 }
 
@@ -127,7 +122,7 @@ int Thread::beginExecution(void *data) {
   if (thread == nullptr) {
     // Raising here would end the process: nobody is above the thread entry to catch it.
     std::fprintf(stderr, "%s\n",
-                 formatText("In [%s::%s Line: %d] thread == NULL", sourceFile(),
+                 formatText("In [%s::%s Line: %d] thread == NULL", KORVANE_SOURCE_FILE,
                             "Shared::Platform::Thread::beginExecution", __LINE__)
                      .c_str());
     return -1;
@@ -202,7 +197,7 @@ void Thread::joinThread() {
   if (SDL_GetThreadID(handle) == SDL_ThreadID()) {
     // A thread never deletes itself; joining itself would hang for ever.
     std::fprintf(stderr, "%s\n",
-                 formatText("In [%s::%s Line: %d] thread deleted by itself", sourceFile(),
+                 formatText("In [%s::%s Line: %d] thread deleted by itself", KORVANE_SOURCE_FILE,
                             "Shared::Platform::Thread::joinThread", __LINE__)
                      .c_str());
     return;

@@ -8,21 +8,15 @@
 #include "platform/sdl/mutex.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/format.h"
+#include "util/source_file.h"
 
 namespace Shared {
 namespace Platform {
 
 namespace {
-const char *sourceFile() {
-  // Never destroyed: static destructors at exit still trace.
-  static const std::string *name =
-      new std::string(Shared::PlatformCommon::getFileNameFromPath(__FILE__));
-  return name->c_str();
-}
-
 [[noreturn]] void throwError(const char *what, const char *function, int line) {
-  throw korvane_runtime_error(
-      Shared::Util::formatText("In [%s::%s Line: %d] %s", sourceFile(), function, line, what));
+  throw korvane_runtime_error(Shared::Util::formatText("In [%s::%s Line: %d] %s",
+                                                       KORVANE_SOURCE_FILE, function, line, what));
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "platform/sdl/ticks.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "platform/win32/window_style.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -23,21 +24,16 @@ namespace Platform {
 
 namespace {
 
-const char *sourceFile() {
-  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
-
 // A second press of the same button within this time (ms) and distance (pixels, on each axis)
 // is a double click.
 constexpr uint32_t doubleClickTimeMs = 500;
 constexpr int doubleClickDistancePixels = 5;
 
 void traceEventError(const char *format, const char *message, const char *location) {
-  SystemFlags::handleDebug(SystemFlags::debugError, format, sourceFile(), "handleEvent", __LINE__,
-                           message, location);
+  SystemFlags::handleDebug(SystemFlags::debugError, format, KORVANE_SOURCE_FILE, "handleEvent",
+                           __LINE__, message, location);
   if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, format, sourceFile(), "handleEvent",
+    SystemFlags::handleDebug(SystemFlags::debugSystem, format, KORVANE_SOURCE_FILE, "handleEvent",
                              __LINE__, message, location);
   }
 }
@@ -46,7 +42,7 @@ void traceEventError(const char *format, const char *message, const char *locati
 void showNativeWindowMaximized(bool maximized) {
   if (Window::getNativeHandle() == 0) return;
   SystemFlags::handleDebug(SystemFlags::debugSystem,
-                           "In [%s::%s Line: %d] SDL cannot %s the window\n", sourceFile(),
+                           "In [%s::%s Line: %d] SDL cannot %s the window\n", KORVANE_SOURCE_FILE,
                            __FUNCTION__, __LINE__, maximized ? "maximise" : "restore");
 }
 
@@ -295,7 +291,7 @@ MouseButton Window::getMouseButton(int sdlButton) {
     default:
       SystemFlags::handleDebug(SystemFlags::debugSystem,
                                "In [%s::%s Line: %d] Mouse Button [%d] not handled.\n",
-                               sourceFile(), __FUNCTION__, __LINE__, sdlButton);
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, sdlButton);
       return mbUnknown;
   }
 }

@@ -9,6 +9,7 @@
 #include "graphics/graphics_interface.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -17,11 +18,6 @@ namespace Shared {
 namespace Platform {
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 bool haveWindowInfo() {
   SDL_SysWMinfo info;
@@ -92,8 +88,8 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
                                bool hardwareAcceleration, bool fullScreenAntiAliasing,
                                float gammaValue) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s %d] preserveContext = %d\n", sourceFile(), __FUNCTION__, __LINE__,
-                preserveContext);
+    std::printf("In [%s::%s %d] preserveContext = %d\n", KORVANE_SOURCE_FILE, __FUNCTION__,
+                __LINE__, preserveContext);
   }
   // Headless, or before the first video mode, there is no context whose objects could be lost.
   const bool keepObjects = preserveContext && !RuntimeFlags::headless &&
@@ -102,7 +98,7 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
   if (keepObjects) {
     if (!haveWindowInfo()) {
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d] SDL_GetWMInfo #1 failed\n",
-                               sourceFile(), __FUNCTION__, __LINE__);
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       return false;
     }
     probe = std::make_unique<ContextProbe>();
@@ -118,14 +114,14 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
   if (keepObjects) {
     if (!haveWindowInfo()) {
       SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d] SDL_GetWMInfo #2 failed\n",
-                               sourceFile(), __FUNCTION__, __LINE__);
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       return false;
     }
     if (!probe->survived()) {
       SystemFlags::handleDebug(SystemFlags::debugError,
                                "In [%s::%s %d] the OpenGL context was not kept across the "
                                "video-mode change\n",
-                               sourceFile(), __FUNCTION__, __LINE__);
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
       return false;
     }
   }

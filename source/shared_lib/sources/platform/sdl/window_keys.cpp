@@ -6,6 +6,7 @@
 #include "platform/sdl/window.h"
 #include "platform/win32/korvane_runtime_error.h"
 #include "util/conversion.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -14,11 +15,6 @@ namespace Shared {
 namespace Platform {
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 // The characters a bound key still matches while Shift is held: those that keyboard layouts put
 // on shifted keys, so that a binding of '?' fires on Shift+/ (268 is the keypad multiply).
@@ -96,12 +92,12 @@ bool allowedInputTextKey(int key) {
   if (Window::isAllowedKey(static_cast<uint16_t>(key))) return true;
   const bool result = !isNonTextKey(key);
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] pressed key [%d - %s] result = %d\n", sourceFile(),
+    std::printf("In [%s::%s Line: %d] pressed key [%d - %s] result = %d\n", KORVANE_SOURCE_FILE,
                 "isAllowedInputTextKey", __LINE__, key, getSdlKeyName(key), result);
   }
-  SystemFlags::handleDebug(SystemFlags::debugSystem,
-                           "In [%s::%s Line: %d] pressed key [%d - %s] result = %d\n", sourceFile(),
-                           "isAllowedInputTextKey", __LINE__, key, getSdlKeyName(key), result);
+  SystemFlags::handleDebug(
+      SystemFlags::debugSystem, "In [%s::%s Line: %d] pressed key [%d - %s] result = %d\n",
+      KORVANE_SOURCE_FILE, "isAllowedInputTextKey", __LINE__, key, getSdlKeyName(key), result);
   return result;
 }
 
@@ -136,7 +132,7 @@ bool isKeyPressed(int compareKey, const SDL_KeyboardEvent &input,
       SystemFlags::handleDebug(SystemFlags::debugSystem,
                                "In [%s::%s Line: %d] result *WOULD HAVE BEEN TRUE* but is false "
                                "due to: input.keysym.mod = %d modifiersToCheck[i] = %d\n",
-                               sourceFile(), __FUNCTION__, __LINE__, mod, modifier);
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, mod, modifier);
       return false;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 namespace Shared {
@@ -13,11 +14,6 @@ namespace {
 using Shared::Util::SystemFlags;
 
 const char *const frameLine = "******************************************************";
-
-const std::string &sourceName() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name;
-}
 
 Mutex &hookMutex() {
   static Mutex mutex("");
@@ -39,7 +35,7 @@ void writeFramed(const std::string &caption, const std::string &text) {
 int showMessage(const std::string &text) {
   writeFramed("Message", text);
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] Message [%s]\n",
-                           sourceName().c_str(), __FUNCTION__, __LINE__, text.c_str());
+                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, text.c_str());
   return messageBoxOkResult;
 }
 
@@ -56,7 +52,7 @@ bool askYesNo(const std::string &text) {
   std::fflush(stderr);
   SystemFlags::handleDebug(
       SystemFlags::debugSystem, "In [%s::%s Line: %d] Confirmation [%s] answer [%s]\n",
-      sourceName().c_str(), __FUNCTION__, __LINE__, text.c_str(), yes ? "Yes" : "No");
+      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, text.c_str(), yes ? "Yes" : "No");
   return yes;
 }
 

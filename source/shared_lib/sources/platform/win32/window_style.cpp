@@ -8,6 +8,7 @@
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -16,11 +17,6 @@ namespace Shared {
 namespace Platform {
 
 namespace {
-
-const char *sourceFile() {
-  static const std::string name = PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
-}
 
 SDL_Surface *windowIcon = nullptr;
 bool borderless = false;
@@ -42,9 +38,9 @@ void prepareWindow() {
     if (windowIcon != nullptr) {
       SDL_WM_SetIcon(windowIcon, nullptr);
     } else {
-      SystemFlags::handleDebug(SystemFlags::debugSystem,
-                               "In [%s::%s Line: %d] no window icon [%s]: %s\n", sourceFile(),
-                               __FUNCTION__, __LINE__, path.c_str(), SDL_GetError());
+      SystemFlags::handleDebug(
+          SystemFlags::debugSystem, "In [%s::%s Line: %d] no window icon [%s]: %s\n",
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), SDL_GetError());
     }
   }
   borderless = true;
