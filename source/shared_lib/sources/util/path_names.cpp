@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/common/path_util.h"
 #include "platform/win32/korvane_runtime_error.h"
+#include "util/source_file.h"
 
 namespace Shared {
 namespace Util {
@@ -15,7 +15,7 @@ std::string getLastPathComponent(const std::string &path) {
   while (true) {
     const std::size_t pos = rest.find_last_of("/\\");
     if (pos == std::string::npos || rest.empty()) {
-      throw korvane_runtime_error(Shared::PlatformCommon::getFileNameFromPath(__FILE__) +
+      throw korvane_runtime_error(std::string(KORVANE_SOURCE_FILE) +
                                   " line: " + std::to_string(__LINE__) +
                                   " pos == string::npos for [" + path + "]");
     }
