@@ -191,7 +191,9 @@ std::string LuaArguments::getStackText() const {
   std::string text;
   const int top = lua_gettop(luaState);
   for (int i = 1; i <= top; ++i) {
-    text += "-" + std::to_string(i) + ": ";
+    text += '-';
+    text += std::to_string(i);
+    text += ": ";
     if (lua_isnumber(luaState, -i)) {
       // to_chars is locale-independent, as the "C" numeric locale requires.
       char buffer[512];

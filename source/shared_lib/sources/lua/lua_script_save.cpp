@@ -68,10 +68,9 @@ bool readScalar(lua_State *L, int index, bool booleanAsDigit, SavedScalar &out) 
   switch (out.type) {
     case LUA_TBOOLEAN:
       out.boolean = lua_toboolean(L, index) != 0;
-      if (booleanAsDigit)
-        out.text = out.boolean ? "1" : "0";
-      else
-        out.text = out.boolean ? "true" : "false";
+      // Through a std::string: g++ 12 warns falsely (-Wrestrict) on assigning the literals.
+      out.text = std::string(booleanAsDigit ? (out.boolean ? "1" : "0")
+                                            : (out.boolean ? "true" : "false"));
       return true;
     case LUA_TNUMBER:
       out.number = lua_tonumber(L, index);
