@@ -9,11 +9,16 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <xercesc/util/XercesDefs.hpp>
 
 namespace rapidxml {
 template <class Ch>
 class xml_node;
 }
+
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMNode;
+XERCES_CPP_NAMESPACE_END
 
 namespace Shared {
 namespace Xml {
@@ -68,6 +73,10 @@ class XmlNode {
   // Converts a parsed RapidXML element and everything below it; element texts and attribute
   // values are expanded with the map.
   XmlNode(const rapidxml::xml_node<char> *node,
+          const std::shared_ptr<const TagReplacementMap> &tagReplacementMap);
+  // Converts a parsed Xerces element and everything below it. Attribute values are expanded with
+  // the map; element texts are kept as parsed, CDATA content included.
+  XmlNode(const XERCES_CPP_NAMESPACE::DOMNode *node,
           const std::shared_ptr<const TagReplacementMap> &tagReplacementMap);
   ~XmlNode();
   XmlNode(const XmlNode &) = delete;

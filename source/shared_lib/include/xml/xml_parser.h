@@ -8,6 +8,11 @@
 #include "platform/sdl/mutex.h"
 #include "xml/xml_node.h"
 
+XERCES_CPP_NAMESPACE_BEGIN
+class DOMImplementation;
+class DOMLSParser;
+XERCES_CPP_NAMESPACE_END
+
 namespace Shared {
 namespace Xml {
 
@@ -47,6 +52,52 @@ class XmlIoRapid {
 
   mutable Shared::Platform::Mutex stateMutex{""};
   bool initialized = false;
+};
+
+// The Xerces-C engine. It starts the Xerces platform once for the process and stops it at
+// shutdown (or at exit); asking for the instance again after shutdown starts it again. Loads and
+// saves are serialised: a load holds its parser in the instance until it has built the tree.
+// Files are read from the local path only: nothing a file says (an external entity, a document
+// type, a schema location) makes the parser open another file or reach the network.
+class XmlIo {
+ public:
+  static XmlIo &getInstance();
+
+  void init();
+  bool isInitialized() const;
+  // Releases the parser of the last load, if one is held.
+  virtual void cleanup();
+  void shutdown();
+
+  // The root element of the parsed file. It belongs to the held parser and lives until the next
+  // load or cleanup.
+  const XERCES_CPP_NAMESPACE::DOMNode *loadDOMNode(const std::string &path, bool noValidation);
+  // The same tree as XmlIoRapid::load gives, except that element texts keep CDATA content and are
+  // not tag-expanded, and that each element's attributes come in the DOM's order (by name).
+  std::unique_ptr<XmlNode> load(const std::string &path, const TagReplacementMap &tagReplacementMap,
+                                bool noValidation);
+  // Writes a new file beside the old one and renames it over it, so a failed save leaves the
+  // previous file as it was.
+  void save(const std::string &path, const XmlNode *rootNode);
+
+  XmlIo(const XmlIo &) = delete;
+  XmlIo &operator=(const XmlIo &) = delete;
+
+ protected:
+  XmlIo();
+  virtual ~XmlIo();
+
+ private:
+  struct ParseLimits;
+
+  XERCES_CPP_NAMESPACE::DOMImplementation *implementation = nullptr;  // not owned
+  XERCES_CPP_NAMESPACE::DOMLSParser *parser = nullptr;
+  // What the held parser was built with; it must outlive the parser.
+  std::unique_ptr<ParseLimits> parseLimits;
+  // Guards every member and the platform flag, and serialises loads and saves.
+  mutable Shared::Platform::Mutex engineMutex{""};
+  // True while this engine holds the Xerces platform initialised.
+  static bool initialized;
 };
 
 class XmlTree {

@@ -1,10 +1,6 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +21,7 @@
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_parser.h"
+#include "xml_files.h"
 #include "xml_tags.h"
 
 using Shared::Platform::Chrono;
@@ -166,49 +163,6 @@ RapidNode *newElement(RapidDocument &document, const XmlNode &node) {
     element->append_node(newElement(document, *node.getChildAt(static_cast<unsigned int>(i))));
   }
   return element;
-}
-
-void writeAll(int descriptor, const std::string &bytes, const std::string &path) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) throw korvane_runtime_error("Can not write file: [" + path + "]");
-    written += static_cast<std::size_t>(count);
-  }
-}
-
-// Writes the bytes to a new file beside the target and renames it over the target: the rename
-// replaces the old file in one step, so a failure at any point leaves the old file whole.
-void replaceFile(const std::string &path, const std::string &bytes) {
-  static std::atomic<unsigned> sequence{0};
-  const std::string target = Shared::Platform::utf8PathToWide(path);
-  std::string temporary;
-  int descriptor = -1;
-  // A name already taken (by another save of the same file) just takes the next number.
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    temporary = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++sequence);
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0 && errno != EEXIST) break;
-  }
-  if (descriptor < 0) throw korvane_runtime_error("Can not open file: [" + path + "]");
-  try {
-    writeAll(descriptor, bytes, path);
-    // Without it a crash soon after the rename could leave an empty file on some file systems.
-    if (::fsync(descriptor) != 0) throw korvane_runtime_error("Can not write file: [" + path + "]");
-  } catch (...) {
-    ::close(descriptor);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::close(descriptor) != 0) {
-    ::unlink(temporary.c_str());
-    throw korvane_runtime_error("Can not write file: [" + path + "]");
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    throw korvane_runtime_error("Can not open file: [" + path + "]");
-  }
 }
 
 }  // namespace

@@ -90,21 +90,21 @@ XmlEngineParserType checkedEngineType(int engineType) {
   return static_cast<XmlEngineParserType>(engineType);
 }
 
-// The Xerces engine (XmlIo) is not part of this build yet; its load and save plug in here.
-[[noreturn]] void xercesEngineMissing() {
-  throw korvane_runtime_error("The Xerces XML engine is not available in this build");
-}
-
 std::unique_ptr<XmlNode> loadWithEngine(XmlEngineParserType engineType, const std::string &path,
                                         const TagReplacementMap &tagReplacementMap,
                                         bool noValidation, bool skipStackCheck) {
-  if (engineType == xmlEngineXerces) xercesEngineMissing();
+  if (engineType == xmlEngineXerces) {
+    return XmlIo::getInstance().load(path, tagReplacementMap, noValidation);
+  }
   return XmlIoRapid::getInstance().load(path, tagReplacementMap, noValidation, skipStackCheck);
 }
 
 void saveWithEngine(XmlEngineParserType engineType, const std::string &path,
                     const XmlNode *rootNode) {
-  if (engineType == xmlEngineXerces) xercesEngineMissing();
+  if (engineType == xmlEngineXerces) {
+    XmlIo::getInstance().save(path, rootNode);
+    return;
+  }
   XmlIoRapid::getInstance().save(path, rootNode);
 }
 
