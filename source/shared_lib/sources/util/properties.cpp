@@ -1,10 +1,5 @@
 #include "util/properties.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +8,7 @@
 #include <stdexcept>
 
 #include "graphics/font.h"
+#include "platform/common/folder_operations.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/text_encoding.h"
 #include "platform/sdl/ticks.h"
@@ -81,47 +77,6 @@ void replaceEntryValue(Properties::PropertyVector &entries, const std::string &k
                            KORVANE_SOURCE_FILE, function, line, cause.what());
   throw std::runtime_error("Error accessing value: " + key + " in: " + path + "\n[" + cause.what() +
                            "]");
-}
-
-// Writes content to a new temporary file in the target's folder and renames it over the target,
-// so that readers see either the old or the new file, never a part of one.
-bool replaceFileContent(const std::string &target, const std::string &content,
-                        std::string &failure) {
-  std::string tempPath = target + ".XXXXXX";
-  const int fd = ::mkstemp(tempPath.data());
-  if (fd < 0) {
-    failure = "cannot create a temporary file beside it: " + std::string(std::strerror(errno));
-    return false;
-  }
-  // mkstemp gives 0600; the settings file keeps the mode it had, or gets the usual 0644.
-  struct stat info;
-  const mode_t mode =
-      ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : static_cast<mode_t>(0644);
-  ::fchmod(fd, mode);
-
-  bool ok = true;
-  std::size_t written = 0;
-  while (ok && written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else {
-      written += static_cast<std::size_t>(n);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (!ok) failure = "writing failed: " + std::string(std::strerror(errno));
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    failure = "closing failed: " + std::string(std::strerror(errno));
-  }
-  if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
-    ok = false;
-    failure = "replacing the file failed: " + std::string(std::strerror(errno));
-  }
-  if (!ok) ::unlink(tempPath.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -194,7 +149,7 @@ bool Properties::save(const std::string &filePath) const {
   std::string failure;
   if (filePath.empty()) {
     failure = "no file name";
-  } else if (replaceFileContent(Shared::Platform::utf8PathToWide(filePath), content, failure)) {
+  } else if (Shared::PlatformCommon::replaceFileContent(filePath, content, nullptr, &failure)) {
     return true;
   }
   SystemFlags::handleDebug(SystemFlags::debugError,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +183,36 @@ TEST(FolderOperationsTest, ReplaceTextInFileErrorsChangeNothing) {
       errorText([] { replaceTextInFile("replace2/file.ini", "1", "2", false); });
   EXPECT_EQ(output.rfind("cannot open output file [replace2/file.ini_tmp]", 0), 0u) << output;
   EXPECT_EQ(readFile("replace2/file.ini"), "a=1\n");
+}
+
+TEST(FolderOperationsTest, ReplaceFileContentSwapsWholeFilesAndKeepsTheOldOneOnFailure) {
+  const std::string folder = KorvaneTest::scratchDir() + "replace/";
+  const std::string path = writeFile(folder + "settings.ini", "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  FileReplaceFailure failure = FileReplaceFailure::write;
+  ASSERT_TRUE(replaceFileContent(path, "new content", &failure));
+  EXPECT_EQ(failure, FileReplaceFailure::none);
+  EXPECT_EQ(readFile(path), "new content");
+  struct stat info;
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file keeps its permissions";
+
+  std::string reason;
+  EXPECT_FALSE(replaceFileContent(folder + "missing/x.ini", "x", &failure, &reason));
+  EXPECT_EQ(failure, FileReplaceFailure::create);
+  EXPECT_FALSE(reason.empty());
+
+  // A folder in the file's place cannot be replaced: nothing is left beside it.
+  const std::string blocked = folder + "blocked";
+  createDirectoryPaths(blocked + "/inside");
+  EXPECT_FALSE(replaceFileContent(blocked, "x", &failure));
+  EXPECT_EQ(failure, FileReplaceFailure::replace);
+  std::size_t entries = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2u) << "only settings.ini and the blocked folder remain";
 }
 
 TEST(FolderOperationsTest, ReadWholeFile) {

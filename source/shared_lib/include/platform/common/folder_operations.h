@@ -35,6 +35,16 @@ void copyFile(const std::string &sourcePath, const std::string &destinationPath)
 bool replaceTextInFile(const std::string &path, const std::string &findText,
                        const std::string &replaceText, bool simulateOnly);
 
+// How far replaceFileContent got before it failed.
+enum class FileReplaceFailure { none, create, write, replace };
+
+// Writes content to a new file beside path and renames it over path, so that readers see the old
+// or the new file whole and a failure at any point leaves the old file as it was (the new file is
+// removed again). The file keeps the permissions it had, or gets 0644. On failure, when the
+// arguments are given, says which step failed and the system's reason.
+bool replaceFileContent(const std::string &path, const std::string &content,
+                        FileReplaceFailure *failure = nullptr, std::string *reason = nullptr);
+
 // The content up to its first zero byte; throws "Can not open file: [<path>]".
 std::string readWholeFile(const std::string &path);
 

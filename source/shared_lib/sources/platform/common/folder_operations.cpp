@@ -1,10 +1,13 @@
 #include "platform/common/folder_operations.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -198,6 +201,59 @@ std::string readWholeFile(const std::string &path) {
   const std::size_t zero = content.find('\0');
   if (zero != std::string::npos) content.resize(zero);
   return content;
+}
+
+bool replaceFileContent(const std::string &path, const std::string &content,
+                        FileReplaceFailure *failure, std::string *reason) {
+  auto fail = [&](FileReplaceFailure step) {
+    if (failure != nullptr) *failure = step;
+    if (reason != nullptr) *reason = std::strerror(errno);
+    return false;
+  };
+  static std::atomic<unsigned> sequence{0};
+  const std::string target = utf8PathToWide(path);
+  struct stat info;
+  const mode_t mode =
+      ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : static_cast<mode_t>(0644);
+
+  std::string temporary;
+  int descriptor = -1;
+  // A name already taken (by another save of the same file) just takes the next number.
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    temporary = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++sequence);
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) return fail(FileReplaceFailure::create);
+  ::fchmod(descriptor, mode);
+
+  bool written = true;
+  for (std::size_t done = 0; written && done < content.size();) {
+    const ssize_t count = ::write(descriptor, content.data() + done, content.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      written = false;
+    } else {
+      done += static_cast<std::size_t>(count);
+    }
+  }
+  // Without the sync a crash soon after the rename could leave an empty file on some file systems.
+  if (written && ::fsync(descriptor) != 0) written = false;
+  const int savedErrno = errno;
+  if (::close(descriptor) != 0 && written) written = false;
+  if (!written) {
+    errno = savedErrno;
+    ::unlink(temporary.c_str());
+    return fail(FileReplaceFailure::write);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int renameErrno = errno;
+    ::unlink(temporary.c_str());
+    errno = renameErrno;
+    return fail(FileReplaceFailure::replace);
+  }
+  if (failure != nullptr) *failure = FileReplaceFailure::none;
+  return true;
 }
 
 }  // namespace PlatformCommon

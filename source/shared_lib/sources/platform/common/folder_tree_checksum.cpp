@@ -353,26 +353,12 @@ void writeCachedFileCRCValue(const std::string &crcCacheFile, uint32_t value) {
 
   // Written aside and renamed into place, so that a reader or a second writer of the same tree
   // only ever sees one writer's whole line.
-  static std::atomic<unsigned> writeCount{0};
-  const std::string temporary = crcCacheFile + ".tmp" + std::to_string(::getpid()) + "_" +
-                                std::to_string(writeCount.fetch_add(1));
-  bool written = false;
-  {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(utf8PathToWide(temporary).c_str(), "w"));
-    if (file) {
-      written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-      written = std::fflush(file.get()) == 0 && written;
-    }
-  }
-  if (written) {
-    written =
-        std::rename(utf8PathToWide(temporary).c_str(), utf8PathToWide(crcCacheFile).c_str()) == 0;
-  }
+  std::string reason;
+  const bool written = replaceFileContent(crcCacheFile, line, nullptr, &reason);
   if (!written) {
-    std::remove(utf8PathToWide(temporary).c_str());
     SystemFlags::handleDebug(
         SystemFlags::debugError, "In [%s::%s Line: %d] cannot write Cache file [%s]: %s\n",
-        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(), std::strerror(errno));
+        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(), reason.c_str());
   }
 }
 
