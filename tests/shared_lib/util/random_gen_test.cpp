@@ -118,6 +118,18 @@ TEST(RandomGen, NegativeSeedKeepsTheDividendsSign) {
       << "the state has advanced when the second error is raised";
 }
 
+TEST(RandomGen, AnyRestoredStateAdvancesIn32BitWrappingArithmetic) {
+  // A saved game may carry any state; the product then wraps as 32-bit arithmetic does.
+  const struct {
+    int32_t state, next;
+  } cases[] = {{INT32_MAX, 149523}, {INT32_MIN, 150889}, {1000000, 221064}};
+  for (const auto &c : cases) {
+    RandomGen gen;
+    gen.setLastNumber(c.state);
+    EXPECT_EQ(gen.rand(), c.next) << c.state;
+  }
+}
+
 TEST(RandomGen, MinAboveMaxIsRejectedWithoutDrawing) {
   RandomGen gen;
   gen.init(7);

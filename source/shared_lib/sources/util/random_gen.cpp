@@ -15,6 +15,9 @@ int32_t wrapAdd(int32_t a, int32_t b) {
 int32_t wrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
+int32_t wrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 }  // namespace
 
 void RandomGen::init(int32_t seed) {
@@ -22,8 +25,9 @@ void RandomGen::init(int32_t seed) {
 }
 
 int32_t RandomGen::rand() {
-  // |lastNumber| < modulus, so the product stays inside 32 bits even for negative states.
-  lastNumber = (lastNumber * multiplier + increment) % modulus;
+  // A seeded state stays below modulus in magnitude and never overflows; a state set back from a
+  // saved game may hold any value, and then wraps in 32 bits as it does on every peer.
+  lastNumber = wrapAdd(wrapMul(lastNumber, multiplier), increment) % modulus;
   return lastNumber;
 }
 
