@@ -22,15 +22,20 @@ TEST(PathNames, LastPathComponent) {
                {"/x", "x"}};
   for (const Case &c : cases) EXPECT_EQ(getLastPathComponent(c.path), c.expected) << c.path;
 
-  for (const char *bad : {"tarnholm", "/", ""}) {
+  // The error names the text left once trailing separators are dropped.
+  const struct {
+    const char *path, *named;
+  } bad[] = {{"tarnholm", "tarnholm"}, {"tarnholm/", "tarnholm"}, {"/", ""}, {"", ""}};
+  for (const auto &c : bad) {
     try {
-      getLastPathComponent(bad);
-      FAIL() << bad;
+      getLastPathComponent(c.path);
+      FAIL() << c.path;
     } catch (const Shared::Platform::korvane_runtime_error &e) {
       const std::string text = e.what();
       EXPECT_EQ(text.rfind("path_names.cpp line: ", 0), 0u) << text;
-      EXPECT_NE(text.find(std::string(" pos == string::npos for [") + bad + "]"),
-                std::string::npos);
+      EXPECT_NE(text.find(std::string(" pos == string::npos for [") + c.named + "]\n"),
+                std::string::npos)
+          << text;
     }
   }
 }

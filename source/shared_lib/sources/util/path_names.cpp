@@ -11,13 +11,14 @@ namespace Util {
 using Shared::Platform::korvane_runtime_error;
 
 std::string getLastPathComponent(const std::string &path) {
+  // Trailing separators are dropped one at a time; an error names what was left to search.
   std::string rest = path;
   while (true) {
     const std::size_t pos = rest.find_last_of("/\\");
     if (pos == std::string::npos || rest.empty()) {
       throw korvane_runtime_error(std::string(KORVANE_SOURCE_FILE) +
                                   " line: " + std::to_string(__LINE__) +
-                                  " pos == string::npos for [" + path + "]");
+                                  " pos == string::npos for [" + rest + "]");
     }
     if (pos + 1 < rest.size()) return rest.substr(pos + 1);
     rest.pop_back();
