@@ -100,6 +100,11 @@ TEST(Conversion, ParseUInt) {
   for (const char *bad : {"4294967296", "12x", "x"}) {
     EXPECT_THROW(parseUInt(bad), korvane_runtime_error) << bad;
   }
+  for (const char *tooBig : {"4294967296", "-4294967296", "99999999999999999999"}) {
+    uint32_t value = 7;
+    EXPECT_FALSE(tryParseUInt(tooBig, &value)) << tooBig;
+    EXPECT_EQ(value, 4294967295u) << tooBig << ": saturated, not cut to 32 bits";
+  }
   try {
     parseUInt("7 ");
     FAIL();

@@ -134,7 +134,8 @@ bool tryParseUInt(const std::string &text, uint32_t *value) {
   // 4294967295. Magnitudes beyond 32 bits are errors, not silently cut.
   const bool inRange =
       wide <= static_cast<long long>(UINT32_MAX) && wide >= -static_cast<long long>(UINT32_MAX);
-  *value = static_cast<uint32_t>(wide);
+  // Out of range saturates, as the C library's conversion does.
+  *value = inRange ? static_cast<uint32_t>(wide) : UINT32_MAX;
   return consumed && inRange;
 }
 
