@@ -61,6 +61,7 @@ TEST(PathNames, CopyToBufferAlwaysTerminates) {
   EXPECT_STREQ(buffer, "abcd");
   copyToBuffer(buffer, sizeof buffer, "ab");
   EXPECT_STREQ(buffer, "ab");
+  for (std::size_t i = 2; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '\0') << i;
 }
 
 }  // namespace

@@ -53,10 +53,11 @@ std::string replaceChar(const std::string &text, char character, char replacemen
 
 void copyToBuffer(char *buffer, std::size_t size, const std::string &text) {
   if (buffer == nullptr || size == 0) return;
+  // Zero-filled to the end like strncpy: buffers become fixed fields of files and messages, and
+  // bytes left over from earlier content must not travel with them.
   const std::size_t count = std::min(text.size(), size - 1);
   text.copy(buffer, count);
-  buffer[count] = '\0';
-  buffer[size - 1] = '\0';
+  std::fill(buffer + count, buffer + size, '\0');
 }
 
 }  // namespace Util
