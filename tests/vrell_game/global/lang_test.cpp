@@ -114,11 +114,11 @@ TEST_F(LangTest, LookupsFallBackToEnglishThenToTheMissingKeyForm) {
       {"english", "Cancel", "deutsch", "Abbrechen"},
       {"english", "Ok", "deutsch", "OK"},
       // A named language gets no English fallback while English is current.
-      {"english", "LinuxPort", "deutsch", "???LinuxPort???"},
+      {"english", "OnlyInEnglish", "deutsch", "???OnlyInEnglish???"},
       {"english", "Cancel", "klingon", "???Cancel???"},
       {"deutsch", "Cancel", "", "Abbrechen"},
       {"deutsch", "Hint", "", "Tipp:\n%s"},
-      {"deutsch", "LinuxPort", "", "Linux port"},
+      {"deutsch", "OnlyInEnglish", "", "Only in English"},
       {"deutsch", "Ok", "", "OK"},
       {"deutsch", "NotAKey", "", "???NotAKey???"},
       {"deutsch", "SelfDefault", "", "???SelfDefault???"},
@@ -142,11 +142,11 @@ TEST_F(LangTest, HasStringAcceptsEmptyValuesAndFallsBackOnlyWhenAsked) {
   EXPECT_TRUE(lang.hasString("EmptyValue"));
   EXPECT_FALSE(lang.hasString("NotAKey"));
   EXPECT_TRUE(lang.hasString("Cancel", "deutsch"));
-  EXPECT_FALSE(lang.hasString("LinuxPort", "deutsch", true)) << "English is current";
+  EXPECT_FALSE(lang.hasString("OnlyInEnglish", "deutsch", true)) << "English is current";
 
   lang.loadLanguage("deutsch", false);
-  EXPECT_FALSE(lang.hasString("LinuxPort"));
-  EXPECT_TRUE(lang.hasString("LinuxPort", "", true));
+  EXPECT_FALSE(lang.hasString("OnlyInEnglish"));
+  EXPECT_TRUE(lang.hasString("OnlyInEnglish", "", true));
   EXPECT_FALSE(lang.hasString("Cancel", "klingon"));
   EXPECT_TRUE(lang.hasString("Cancel", "klingon", true));
   EXPECT_FALSE(lang.hasString("NotAKey", "", true));
