@@ -252,6 +252,39 @@ TEST_F(LangTest, FontValueThatDoesNotConvertStopsTheSwitchPartWay) {
   lang.loadLanguage("english", false);
 }
 
+TEST_F(LangTest, NonFiniteFontScalesDoNotConvert) {
+  const struct {
+    const char *key;
+    const char *value;
+  } cases[] = {
+      {"FONT_SCALE_SIZE", "inf"},
+      {"FONT_SCALE_SIZE_WINDOWS", "nan"},
+      {"FONT_SCALE_CENTERH_FACTOR", "-infinity"},
+      {"FONT_SCALE_CENTERH_FACTOR_WINDOWS", "NAN"},
+  };
+  const std::string other = KorvaneTest::scratchDir() + "lang-nonfinite/";
+  KorvaneTest::writeFile(other + "data/lang/english.lng", "Cancel=Cancel\n");
+  setPathCache("data", other);
+  int index = 0;
+  for (const auto &c : cases) {
+    const std::string name = "nonfinite" + std::to_string(++index);
+    KorvaneTest::writeFile(other + "data/lang/" + name + ".lng",
+                           std::string("FONT_BASE_SIZE=8\n") + c.key + "=" + c.value + "\n");
+    try {
+      lang.loadLanguage(name, false);
+      FAIL() << c.key << "=" << c.value;
+    } catch (const korvane_runtime_error &e) {
+      EXPECT_THAT(e.what(),
+                  HasSubstr(std::string("Error converting from string to float, found: [") +
+                            c.value + "]"));
+    }
+    EXPECT_EQ(Font::baseSize, 8) << "applied before the bad key";
+    EXPECT_FLOAT_EQ(Font::scaleFontValue, 0.8f) << c.key;
+    EXPECT_FLOAT_EQ(Font::scaleFontValueCenterHFactor, 4.0f) << c.key;
+  }
+  lang.loadLanguage("english", false);
+}
+
 TEST_F(LangTest, DiscoveredLanguagesWithTheirNativeNames) {
   const std::map<std::string, std::string> byName = {
       {"badfont", "Bad font"},
