@@ -1,5 +1,6 @@
 #include "global/lang.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -154,19 +155,28 @@ constexpr FontKey fontKeys[] = {
     {"KORVANE_FONT_WINDOWS", FontSetting::fontFile},
 };
 
+// A language file may come from a download: an infinite or NaN text scale would reach every text
+// width and every position computed from it, so it counts as a value that does not convert.
+float parseFiniteFloat(const std::string &value) {
+  const float result = Shared::Util::parseFloat(value);
+  if (!std::isfinite(result)) {
+    throw korvane_runtime_error("Error converting from string to float, found: [" + value + "]");
+  }
+  return result;
+}
+
 void applyFontSetting(FontSetting setting, const char *key, const std::string &value) {
   using Shared::Util::parseBool;
-  using Shared::Util::parseFloat;
   using Shared::Util::parseInt;
   switch (setting) {
     case FontSetting::baseSize:
       Font::baseSize = parseInt(value);
       break;
     case FontSetting::scale:
-      Font::scaleFontValue = parseFloat(value);
+      Font::scaleFontValue = parseFiniteFloat(value);
       break;
     case FontSetting::centerHFactor:
-      Font::scaleFontValueCenterHFactor = parseFloat(value);
+      Font::scaleFontValueCenterHFactor = parseFiniteFloat(value);
       break;
     case FontSetting::heightText:
       Font::langHeightText = value;

@@ -81,8 +81,19 @@ TEST(AboutTextsTest, TeamRowsWithTranslatedRoles) {
   EXPECT_EQ(names.count(""), 0u);
 
   lang.loadLanguage("deutsch", false);
-  EXPECT_EQ(Game::getTeamMemberRole(0), "Programmierung");
-  EXPECT_EQ(Game::getTeamMemberRole(6), "Linux port") << "German has no own text";
+  const char *const germanRoles[] = {
+      "Programmierung",
+      "Klang und Musik",
+      "3D- und 2D-Grafik",
+      "2D-Grafik und Netzauftritt",
+      "Animation",
+      "3D-Grafik",
+      "Linux-Portierung",
+      "Korvane-3D- und 2D-Programmierung",
+      "Korvane-Programmierung",
+  };
+  for (int row = 0; row < 9; ++row)
+    EXPECT_EQ(Game::getTeamMemberRole(row), germanRoles[row]) << row;
 
   for (int row : {-1, 9}) {
     EXPECT_EQ(Game::getTeamMemberName(row), "") << row;

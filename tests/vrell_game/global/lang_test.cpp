@@ -114,11 +114,11 @@ TEST_F(LangTest, LookupsFallBackToEnglishThenToTheMissingKeyForm) {
       {"english", "Cancel", "deutsch", "Abbrechen"},
       {"english", "Ok", "deutsch", "OK"},
       // A named language gets no English fallback while English is current.
-      {"english", "LinuxPort", "deutsch", "???LinuxPort???"},
+      {"english", "OnlyInEnglish", "deutsch", "???OnlyInEnglish???"},
       {"english", "Cancel", "klingon", "???Cancel???"},
       {"deutsch", "Cancel", "", "Abbrechen"},
       {"deutsch", "Hint", "", "Tipp:\n%s"},
-      {"deutsch", "LinuxPort", "", "Linux port"},
+      {"deutsch", "OnlyInEnglish", "", "Only in English"},
       {"deutsch", "Ok", "", "OK"},
       {"deutsch", "NotAKey", "", "???NotAKey???"},
       {"deutsch", "SelfDefault", "", "???SelfDefault???"},
@@ -142,11 +142,11 @@ TEST_F(LangTest, HasStringAcceptsEmptyValuesAndFallsBackOnlyWhenAsked) {
   EXPECT_TRUE(lang.hasString("EmptyValue"));
   EXPECT_FALSE(lang.hasString("NotAKey"));
   EXPECT_TRUE(lang.hasString("Cancel", "deutsch"));
-  EXPECT_FALSE(lang.hasString("LinuxPort", "deutsch", true)) << "English is current";
+  EXPECT_FALSE(lang.hasString("OnlyInEnglish", "deutsch", true)) << "English is current";
 
   lang.loadLanguage("deutsch", false);
-  EXPECT_FALSE(lang.hasString("LinuxPort"));
-  EXPECT_TRUE(lang.hasString("LinuxPort", "", true));
+  EXPECT_FALSE(lang.hasString("OnlyInEnglish"));
+  EXPECT_TRUE(lang.hasString("OnlyInEnglish", "", true));
   EXPECT_FALSE(lang.hasString("Cancel", "klingon"));
   EXPECT_TRUE(lang.hasString("Cancel", "klingon", true));
   EXPECT_FALSE(lang.hasString("NotAKey", "", true));
@@ -249,6 +249,39 @@ TEST_F(LangTest, FontValueThatDoesNotConvertStopsTheSwitchPartWay) {
     EXPECT_THAT(e.what(), HasSubstr("FONT_CHARCOUNT out of range [1, 65536]: -4"));
   }
   EXPECT_EQ(Font::charCount, 256);
+  lang.loadLanguage("english", false);
+}
+
+TEST_F(LangTest, NonFiniteFontScalesDoNotConvert) {
+  const struct {
+    const char *key;
+    const char *value;
+  } cases[] = {
+      {"FONT_SCALE_SIZE", "inf"},
+      {"FONT_SCALE_SIZE_WINDOWS", "nan"},
+      {"FONT_SCALE_CENTERH_FACTOR", "-infinity"},
+      {"FONT_SCALE_CENTERH_FACTOR_WINDOWS", "NAN"},
+  };
+  const std::string other = KorvaneTest::scratchDir() + "lang-nonfinite/";
+  KorvaneTest::writeFile(other + "data/lang/english.lng", "Cancel=Cancel\n");
+  setPathCache("data", other);
+  int index = 0;
+  for (const auto &c : cases) {
+    const std::string name = "nonfinite" + std::to_string(++index);
+    KorvaneTest::writeFile(other + "data/lang/" + name + ".lng",
+                           std::string("FONT_BASE_SIZE=8\n") + c.key + "=" + c.value + "\n");
+    try {
+      lang.loadLanguage(name, false);
+      FAIL() << c.key << "=" << c.value;
+    } catch (const korvane_runtime_error &e) {
+      EXPECT_THAT(e.what(),
+                  HasSubstr(std::string("Error converting from string to float, found: [") +
+                            c.value + "]"));
+    }
+    EXPECT_EQ(Font::baseSize, 8) << "applied before the bad key";
+    EXPECT_FLOAT_EQ(Font::scaleFontValue, 0.8f) << c.key;
+    EXPECT_FLOAT_EQ(Font::scaleFontValueCenterHFactor, 4.0f) << c.key;
+  }
   lang.loadLanguage("english", false);
 }
 
