@@ -1,8 +1,16 @@
 #include "util/checksum.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <vector>
@@ -214,6 +222,43 @@ TEST_F(ChecksumFiles, ChangedFileKeepsItsCachedChecksumUntilCleared) {
   EXPECT_EQ(fileSum(path), second);
   Checksum::clearFileCache();
   EXPECT_EQ(fileSum(path), fileReferenceChecksum("u.txt", "third"));
+}
+
+// A checksum that was being computed when the cache was cleared may have read the content the
+// clear was meant to forget (a download replacing the file under it): it must not be kept. The
+// file is a FIFO, so the computing thread waits in its open, past its cache lookup, until this
+// thread has cleared the cache and opens the other end.
+TEST_F(ChecksumFiles, ClearDuringAComputationKeepsNothingFromIt) {
+  const std::string path = scratchDir() + "racing/late.xml";
+  std::filesystem::create_directories(scratchDir() + "racing");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::atomic<pid_t> computingThread{0};
+  std::thread computing([&] {
+    computingThread = ::gettid();
+    fileSum(path);
+  });
+  while (computingThread == 0) std::this_thread::yield();
+  const std::string syscallFile =
+      "/proc/self/task/" + std::to_string(computingThread.load()) + "/syscall";
+  const std::string openingFifo = std::to_string(SYS_openat) + " ";
+  bool waitingInOpen = false;
+  for (int i = 0; i < 1000 && !waitingInOpen; ++i) {
+    std::ifstream status(syscallFile);
+    std::string line;
+    std::getline(status, line);
+    waitingInOpen = line.compare(0, openingFifo.size(), openingFifo) == 0;
+    if (!waitingInOpen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (waitingInOpen) Checksum::clearFileCache();
+  const int writer = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ::close(writer);
+  computing.join();
+  if (!waitingInOpen) GTEST_SKIP() << "cannot see the computing thread wait in " << syscallFile;
+
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  writeFile(path, "<unit/>");
+  EXPECT_EQ(fileSum(path), fileReferenceChecksum("late.xml", "<unit/>"));
 }
 
 TEST_F(ChecksumFiles, ThreadsSharingTheCacheAgree) {

@@ -28,6 +28,9 @@ uint32_t crcContinue(uint32_t sum, const unsigned char *data, std::size_t size) 
 struct FileCache {
   Platform::Mutex mutex{""};
   std::map<std::string, uint32_t> values;
+  // Advanced by every clear; a checksum computed across a clear may have read the content the
+  // clear was meant to forget, so it is used once but not stored.
+  uint64_t generation = 0;
 };
 
 // Function-local so that it exists before any static-initialisation-time caller.
@@ -185,6 +188,7 @@ uint32_t Checksum::getSum() {
   uint32_t total = 0;
   for (const auto &entry : fileList) {
     const std::string &path = entry.first;
+    uint64_t generation = 0;
     {
       Platform::ScopedMutexLock lock(&cache.mutex, KORVANE_MUTEX_OWNER_ID);
       auto found = cache.values.find(path);
@@ -192,6 +196,7 @@ uint32_t Checksum::getSum() {
         total += found->second;
         continue;
       }
+      generation = cache.generation;
     }
     // Computed without the lock so that several threads can checksum different files at once;
     // two threads computing the same file get the same value, and the first stored one stays.
@@ -199,7 +204,13 @@ uint32_t Checksum::getSum() {
     fileChecksum.addFileToSum(path);
     const uint32_t fileSum = fileChecksum.sum;
     Platform::ScopedMutexLock lock(&cache.mutex, KORVANE_MUTEX_OWNER_ID);
-    total += cache.values.emplace(path, fileSum).first->second;
+    auto found = cache.values.find(path);
+    if (found != cache.values.end()) {
+      total += found->second;
+    } else {
+      if (generation == cache.generation) cache.values.emplace(path, fileSum);
+      total += fileSum;
+    }
   }
   if (tracing) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
@@ -218,12 +229,14 @@ void Checksum::clearFileCache() {
   FileCache &cache = fileCache();
   Platform::ScopedMutexLock lock(&cache.mutex, KORVANE_MUTEX_OWNER_ID);
   cache.values.clear();
+  ++cache.generation;
 }
 
 void Checksum::removeFileFromCache(const std::string &path) {
   FileCache &cache = fileCache();
   Platform::ScopedMutexLock lock(&cache.mutex, KORVANE_MUTEX_OWNER_ID);
   cache.values.erase(path);
+  ++cache.generation;
 }
 
 }  // namespace Util
