@@ -70,6 +70,20 @@ bool verbose() {
   return SystemFlags::VERBOSE_MODE_ENABLED;
 }
 
+// Stored content paths may come from a peer or a download: a ".." segment would lead the
+// relocated path out of the content folder it is meant to land in.
+bool climbsOutOfItsFolder(const std::string &relative) {
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t end = relative.find_first_of("/\\", start);
+    const std::size_t length = (end == std::string::npos ? relative.size() : end) - start;
+    if (relative.compare(start, length, "..") == 0) return true;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 Config &Config::getInstance(ConfigTypes types, FileNames names, MustExist mustExist) {
@@ -344,10 +358,12 @@ std::vector<std::string> Config::getPathListForType(DataFolderKind kind,
   std::string userDataFolder = getString("UserData_Root", "");
   if (!userDataFolder.empty()) {
     ensureTrailingSlash(userDataFolder);
-    auto createIfMissing = [](const std::string &folder) {
+    // Inside the lambda __FUNCTION__ would name the lambda's call operator.
+    const char *function = __FUNCTION__;
+    auto createIfMissing = [function](const std::string &folder) {
       if (isDirectory(folder)) return;
       if (verbose()) {
-        std::printf("In [%s::%s Line: %d] creating path [%s]\n", KORVANE_SOURCE_FILE, __FUNCTION__,
+        std::printf("In [%s::%s Line: %d] creating path [%s]\n", KORVANE_SOURCE_FILE, function,
                     __LINE__, folder.c_str());
       }
       Shared::PlatformCommon::createDirectoryPaths(folder);
@@ -377,6 +393,13 @@ std::string Config::relocateDataFilePath(const std::string &path) {
     if (position == std::string::npos) continue;
     const std::string relative = path.substr(position + std::strlen(marker));
     std::string result = path;
+    if (climbsOutOfItsFolder(relative)) {
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               "In [%s::%s Line: %d] Error [content path [%s] leaves its folder; "
+                               "it is not relocated]\n",
+                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+      return result;
+    }
     for (std::string folder : getInstance().getPathListForType(kind)) {
       ensureTrailingSlash(folder);
       if (fileExists(folder + relative)) {

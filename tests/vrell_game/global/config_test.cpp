@@ -269,6 +269,19 @@ TEST(ConfigPathsTest, PathListPutsScenarioThenDataThenUserDataAndCreatesTheUserF
                korvane_runtime_error);
 }
 
+TEST(ConfigPathsTest, VerboseFolderCreationNamesTheOperation) {
+  const std::string dir = folder("verbose-paths");
+  KorvaneTest::writeFile(dir + "m.ini", "UserData_Root=" + dir + "u\n");
+  const Config config({7, 8}, {dir + "m.ini", ""}, {true, false});
+  SystemFlags::VERBOSE_MODE_ENABLED = true;
+  testing::internal::CaptureStdout();
+  config.getPathListForType(Vrell::Game::dfMaps);
+  const std::string out = testing::internal::GetCapturedStdout();
+  SystemFlags::VERBOSE_MODE_ENABLED = false;
+  EXPECT_THAT(out, HasSubstr("::getPathListForType Line: "));
+  EXPECT_THAT(out, HasSubstr("] creating path [" + dir + "u/tutorials]\n"));
+}
+
 // The registered stores live for the whole process, so everything that needs them shares one
 // set of files made once.
 class ConfigRegistryTest : public testing::Test {
@@ -333,6 +346,15 @@ TEST_F(ConfigRegistryTest, RelocateFindsTheRelativeFileInTheSearchFolders) {
   EXPECT_EQ(Config::relocateDataFilePath("a/maps/techs/b"), data + "maps/techs/b");
   EXPECT_EQ(Config::relocateDataFilePath("a/maps/none"), "a/maps/none");
   EXPECT_EQ(Config::relocateDataFilePath("no/marker/here.xml"), "no/marker/here.xml");
+
+  // A stored path may come from a peer: it is never relocated out of the content folders.
+  KorvaneTest::writeFile(data + "escape.xml", "outside the techs folder");
+  EXPECT_EQ(Config::relocateDataFilePath("old/techs/../escape.xml"), "old/techs/../escape.xml");
+  EXPECT_EQ(Config::relocateDataFilePath("old/techs/t/..\\..\\escape.xml"),
+            "old/techs/t/..\\..\\escape.xml");
+  EXPECT_EQ(Config::relocateDataFilePath("old/techs/.."), "old/techs/..");
+  KorvaneTest::writeFile(data + "techs/t..x/y.xml", "dots inside a name");
+  EXPECT_EQ(Config::relocateDataFilePath("old/techs/t..x/y.xml"), data + "techs/t..x/y.xml");
   setPathCache("data", "");
 }
 
