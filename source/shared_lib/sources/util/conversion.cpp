@@ -50,9 +50,11 @@ std::string formatFixed(double value, int decimals) {
 }
 
 bool parseLong(const std::string &text, long long *value) {
+  // The locale first: creating it on the first call may leave errno set.
+  const locale_t locale = cLocale();
   errno = 0;
   char *end = nullptr;
-  *value = strtoll_l(text.c_str(), &end, 10, cLocale());
+  *value = strtoll_l(text.c_str(), &end, 10, locale);
   return errno == 0 && end == text.c_str() + text.size();
 }
 
