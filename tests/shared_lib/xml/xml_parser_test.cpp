@@ -264,6 +264,24 @@ TEST_F(XmlTreeTest, HostileFilesGiveErrorsNotCrashes) {
                 .find("Exception while loading"),
             std::string::npos);
 
+  // Markup that the parser reads in its own way must not hide nesting from the depth limit: each
+  // prefix below is accepted by the parser, which then meets every level that follows.
+  const std::string tooDeep = nested(maxXmlElementDepth + 1);
+  const std::vector<std::string> hidingPlaces = {
+      "<!x[>" + tooDeep,                             // unknown <! section: ends at the first '>'
+      "<![x[>" + tooDeep,                            // not CDATA either
+      "<!DOCTYPEx [>" + tooDeep,                     // no blank after DOCTYPE: not a doctype
+      "<?><!DOCTYPE x [?>" + tooDeep,                // "<?>" does not end the instruction
+      "<r b\"='1'>" + tooDeep + "<z c=\"1\"/></r>",  // a quote inside an attribute name
+      "<r\"x>" + tooDeep + "\"</r>",                 // a quote inside an element name
+  };
+  for (const std::string &text : hidingPlaces) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_NE(loadErrorOf(KorvaneTest::writeFile(scratch("hiding.xml"), text))
+                  .find("nested deeper than 512 levels"),
+              std::string::npos);
+  }
+
   // Every cut of a valid file, and random damage to it, either loads or raises the load error.
   const std::string original =
       KorvaneTest::readFile(KorvaneTest::fixturePath("xml/saved_game_input.xml"));
@@ -272,7 +290,8 @@ TEST_F(XmlTreeTest, HostileFilesGiveErrorsNotCrashes) {
   for (std::size_t cut = 1; cut < original.size(); ++cut)
     variants.push_back(original.substr(0, cut));
   std::mt19937 random(20240607u);
-  const std::string alphabet = "<>/?!-[]'\"=&#;x \0\xff";
+  const char damage[] = "<>/?!-[]'\"=&#;x \0\xff";
+  const std::string alphabet(damage, sizeof damage - 1);
   for (int i = 0; i < 300; ++i) {
     std::string damaged = original;
     for (int j = 0; j < 3; ++j) {
