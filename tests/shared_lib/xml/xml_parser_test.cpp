@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "platform/win32/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "util/properties.h"
+#include "util/system_flags.h"
 
 namespace {
 
@@ -157,6 +159,26 @@ TEST_F(XmlTreeTest, ElementTextsAndValuesAsParsed) {
   EXPECT_EQ(root->getAttribute("q")->getValue(), "1 < 2");
   EXPECT_EQ(root->getAttribute("r")->getValue(), "");
   EXPECT_EQ(root->getAttribute("s")->getValue("prefix/"), "$COMMONDATAPATH/c");
+}
+
+TEST_F(XmlTreeTest, VerboseLoadTimesEveryStep) {
+  const std::string path = KorvaneTest::writeFile(scratch("verbose.xml"), "<a><b/></a>");
+  Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = true;
+  testing::internal::CaptureStdout();
+  XmlTree tree(xmlEngineRapidXml);
+  tree.load(path, noTags);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = false;
+  EXPECT_NE(printed.find("Using RapidXml to load file [" + path + "]\n"), std::string::npos)
+      << printed;
+  // Opened, sized, read, comments cut, parsed, converted.
+  const std::regex timing(
+      "In \\[xml_io_rapid\\.cpp::Shared::Xml::XmlIoRapid::load Line: [0-9]+\\] took msecs: "
+      "[0-9]+\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(printed.begin(), printed.end(), timing),
+                          std::sregex_iterator()),
+            6)
+      << printed;
 }
 
 TEST_F(XmlTreeTest, LoadsWithTheStandardTagMap) {

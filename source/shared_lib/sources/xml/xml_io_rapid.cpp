@@ -183,12 +183,14 @@ int deepestElementNesting(const char *text, int stopAbove) {
   }
 }
 
-std::string readWholeFile(const std::string &path) {
+std::string readWholeFile(const std::string &path, bool verbose, Chrono &chrono) {
   FILE *file = std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "rb");
   if (file == nullptr) throw korvane_runtime_error("Can not open file: [" + path + "]");
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
+  printElapsed(verbose, __LINE__, chrono);
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  printElapsed(verbose, __LINE__, chrono);
   if (size <= 0) {
     throw korvane_runtime_error("Invalid file size for file: [" + path +
                                 "] size = " + Shared::Util::formatInt64(size));
@@ -303,7 +305,7 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
     if (Shared::PlatformCommon::isDirectory(path)) {
       throw korvane_runtime_error("Can not open file: [" + path + "] as it is a folder!");
     }
-    std::string buffer = readWholeFile(path);
+    std::string buffer = readWholeFile(path, verbose, chrono);
     printElapsed(verbose, __LINE__, chrono);
 
     removeComments(buffer);
