@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "platform/win32/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "util/properties.h"
+#include "util/system_flags.h"
 
 namespace {
 
@@ -159,6 +161,26 @@ TEST_F(XmlTreeTest, ElementTextsAndValuesAsParsed) {
   EXPECT_EQ(root->getAttribute("s")->getValue("prefix/"), "$COMMONDATAPATH/c");
 }
 
+TEST_F(XmlTreeTest, VerboseLoadTimesEveryStep) {
+  const std::string path = KorvaneTest::writeFile(scratch("verbose.xml"), "<a><b/></a>");
+  Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = true;
+  testing::internal::CaptureStdout();
+  XmlTree tree(xmlEngineRapidXml);
+  tree.load(path, noTags);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = false;
+  EXPECT_NE(printed.find("Using RapidXml to load file [" + path + "]\n"), std::string::npos)
+      << printed;
+  // Opened, sized, read, comments cut, parsed, converted.
+  const std::regex timing(
+      "In \\[xml_io_rapid\\.cpp::Shared::Xml::XmlIoRapid::load Line: [0-9]+\\] took msecs: "
+      "[0-9]+\n");
+  EXPECT_EQ(std::distance(std::sregex_iterator(printed.begin(), printed.end(), timing),
+                          std::sregex_iterator()),
+            6)
+      << printed;
+}
+
 TEST_F(XmlTreeTest, LoadsWithTheStandardTagMap) {
   Shared::Util::Properties::setTechtreePath("/games/tt");
   const TagReplacementMap extra = {{"$COMMONDATAPATH", "/games/tt/commondata/"}};
@@ -264,6 +286,24 @@ TEST_F(XmlTreeTest, HostileFilesGiveErrorsNotCrashes) {
                 .find("Exception while loading"),
             std::string::npos);
 
+  // Markup that the parser reads in its own way must not hide nesting from the depth limit: each
+  // prefix below is accepted by the parser, which then meets every level that follows.
+  const std::string tooDeep = nested(maxXmlElementDepth + 1);
+  const std::vector<std::string> hidingPlaces = {
+      "<!x[>" + tooDeep,                             // unknown <! section: ends at the first '>'
+      "<![x[>" + tooDeep,                            // not CDATA either
+      "<!DOCTYPEx [>" + tooDeep,                     // no blank after DOCTYPE: not a doctype
+      "<?><!DOCTYPE x [?>" + tooDeep,                // "<?>" does not end the instruction
+      "<r b\"='1'>" + tooDeep + "<z c=\"1\"/></r>",  // a quote inside an attribute name
+      "<r\"x>" + tooDeep + "\"</r>",                 // a quote inside an element name
+  };
+  for (const std::string &text : hidingPlaces) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_NE(loadErrorOf(KorvaneTest::writeFile(scratch("hiding.xml"), text))
+                  .find("nested deeper than 512 levels"),
+              std::string::npos);
+  }
+
   // Every cut of a valid file, and random damage to it, either loads or raises the load error.
   const std::string original =
       KorvaneTest::readFile(KorvaneTest::fixturePath("xml/saved_game_input.xml"));
@@ -272,7 +312,8 @@ TEST_F(XmlTreeTest, HostileFilesGiveErrorsNotCrashes) {
   for (std::size_t cut = 1; cut < original.size(); ++cut)
     variants.push_back(original.substr(0, cut));
   std::mt19937 random(20240607u);
-  const std::string alphabet = "<>/?!-[]'\"=&#;x \0\xff";
+  const char damage[] = "<>/?!-[]'\"=&#;x \0\xff";
+  const std::string alphabet(damage, sizeof damage - 1);
   for (int i = 0; i < 300; ++i) {
     std::string damaged = original;
     for (int j = 0; j < 3; ++j) {

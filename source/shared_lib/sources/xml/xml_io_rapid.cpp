@@ -10,7 +10,6 @@
 #include <rapidxml.hpp>
 #include <rapidxml_print.hpp>
 #include <string>
-#include <string_view>
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/chrono.h"
@@ -63,70 +62,135 @@ void removeComments(std::string &text) {
   text.swap(result);
 }
 
-// The deepest element nesting of the text (the root alone is 1), found by the same reading of
-// markup as the parser's, up to the first zero byte; the scan stops once it is past stopAbove.
-// Where the two readings could part the text is malformed, and the parser stops there with its
-// own error before reaching any deeper level.
-int deepestElementNesting(const char *bytes, int stopAbove) {
-  const std::string_view text(bytes);
-  auto skipPast = [&](std::size_t pos, std::string_view terminator) {
-    const std::size_t found = text.find(terminator, pos);
-    return found == std::string_view::npos ? found : found + terminator.size();
+// The deepest element nesting of the text (the root alone is 1), up to the first zero byte; the
+// scan stops once it is past stopAbove. It reads the markup step by step as RapidXML does with
+// the flags of load (where a section ends, which characters a name or an attribute takes), since
+// any markup that the two read apart could hide levels from the limit. Where RapidXML raises a
+// parse error the scan stops: the parser stops there too, before any deeper level.
+int deepestElementNesting(const char *text, int stopAbove) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  const auto isNameChar = [&](char c) {
+    return c != '\0' && !isBlank(c) && c != '/' && c != '>' && c != '?';
   };
+  const auto isAttributeNameChar = [&](char c) {
+    return isNameChar(c) && c != '<' && c != '=' && c != '!';
+  };
+  const auto skipBlanks = [&](const char *&p) {
+    while (isBlank(*p)) ++p;
+  };
+  // Moves past the terminator; false when the text ends first.
+  const auto skipPast = [](const char *&p, const char *terminator) {
+    const char *found = std::strstr(p, terminator);
+    if (found == nullptr) return false;
+    p = found + std::strlen(terminator);
+    return true;
+  };
+
+  const char *p = text;
+  if (static_cast<unsigned char>(p[0]) == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
+      static_cast<unsigned char>(p[2]) == 0xBF) {
+    p += 3;
+  }
   int depth = 0;
   int deepest = 0;
-  std::size_t pos = 0;
-  while (pos < text.size() && deepest <= stopAbove) {
-    if (text[pos] != '<') {
-      ++pos;
+  while (true) {
+    skipBlanks(p);
+    if (*p == '\0') return deepest;
+    if (*p != '<') {
+      if (depth == 0) return deepest;       // "expected <"
+      while (*p != '\0' && *p != '<') ++p;  // element text
       continue;
     }
-    ++pos;
-    if (pos >= text.size()) break;
-    const std::string_view rest = text.substr(pos);
-    if (rest[0] == '/') {
-      if (depth > 0) --depth;
-      pos = skipPast(pos, ">");
-    } else if (rest[0] == '?') {
-      pos = skipPast(pos, "?>");
-    } else if (rest.starts_with("!--")) {
-      pos = skipPast(pos + 3, "-->");
-    } else if (rest.starts_with("![CDATA[")) {
-      pos = skipPast(pos + 8, "]]>");
-    } else if (rest[0] == '!') {
-      // A document type declaration may hold '>' inside its bracketed subset.
-      int brackets = 0;
-      while (pos < text.size() && (text[pos] != '>' || brackets > 0)) {
-        if (text[pos] == '[') ++brackets;
-        if (text[pos] == ']' && brackets > 0) --brackets;
-        ++pos;
-      }
-      pos = pos < text.size() ? pos + 1 : std::string_view::npos;
-    } else {
-      while (pos < text.size() && text[pos] != '>') {
-        if (text[pos] == '"' || text[pos] == '\'') {
-          const std::size_t close = text.find(text[pos], pos + 1);
-          if (close == std::string_view::npos) return std::max(deepest, depth + 1);
-          pos = close;
-        }
-        ++pos;
-      }
-      deepest = std::max(deepest, depth + 1);
-      if (pos >= text.size()) break;
-      if (text[pos - 1] != '/') ++depth;
-      ++pos;
+    if (depth > 0 && p[1] == '/') {
+      p += 2;
+      while (isNameChar(*p)) ++p;
+      skipBlanks(p);
+      if (*p != '>') return deepest;
+      ++p;
+      --depth;
+      continue;
     }
-    if (pos == std::string_view::npos) break;
+    ++p;
+    if (*p == '?') {
+      // Declaration and processing instruction alike: "<?>" does not end it.
+      ++p;
+      if (!skipPast(p, "?>")) return deepest;
+      continue;
+    }
+    if (*p == '!') {
+      if (p[1] == '-' && p[2] == '-') {
+        p += 3;
+        if (!skipPast(p, "-->")) return deepest;
+      } else if (std::strncmp(p + 1, "[CDATA[", 7) == 0) {
+        p += 8;
+        if (!skipPast(p, "]]>")) return deepest;
+      } else if (std::strncmp(p + 1, "DOCTYPE", 7) == 0 && isBlank(p[8])) {
+        // Only a document type declaration may hold '>' inside its bracketed subset.
+        p += 9;
+        while (*p != '>') {
+          if (*p == '\0') return deepest;
+          if (*p != '[') {
+            ++p;
+            continue;
+          }
+          ++p;
+          for (int brackets = 1; brackets > 0; ++p) {
+            if (*p == '\0') return deepest;
+            if (*p == '[') ++brackets;
+            if (*p == ']') --brackets;
+          }
+        }
+        ++p;
+      } else {
+        // Any other "<!" section ends at the first '>'.
+        ++p;
+        while (*p != '>') {
+          if (*p == '\0') return deepest;
+          ++p;
+        }
+        ++p;
+      }
+      continue;
+    }
+    const char *name = p;
+    while (isNameChar(*p)) ++p;
+    if (p == name) return deepest;
+    skipBlanks(p);
+    while (isAttributeNameChar(*p)) {
+      while (isAttributeNameChar(*p)) ++p;
+      skipBlanks(p);
+      if (*p != '=') return deepest;
+      ++p;
+      skipBlanks(p);
+      const char quote = *p;
+      if (quote != '\'' && quote != '"') return deepest;
+      ++p;
+      while (*p != '\0' && *p != quote) ++p;
+      if (*p != quote) return deepest;
+      ++p;
+      skipBlanks(p);
+    }
+    deepest = std::max(deepest, depth + 1);
+    if (deepest > stopAbove) return deepest;
+    if (*p == '>') {
+      ++p;
+      ++depth;
+    } else if (*p == '/' && p[1] == '>') {
+      p += 2;
+    } else {
+      return deepest;
+    }
   }
-  return deepest;
 }
 
-std::string readWholeFile(const std::string &path) {
+std::string readWholeFile(const std::string &path, bool verbose, Chrono &chrono) {
   FILE *file = std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "rb");
   if (file == nullptr) throw korvane_runtime_error("Can not open file: [" + path + "]");
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
+  printElapsed(verbose, __LINE__, chrono);
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  printElapsed(verbose, __LINE__, chrono);
   if (size <= 0) {
     throw korvane_runtime_error("Invalid file size for file: [" + path +
                                 "] size = " + Shared::Util::formatInt64(size));
@@ -241,7 +305,7 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
     if (Shared::PlatformCommon::isDirectory(path)) {
       throw korvane_runtime_error("Can not open file: [" + path + "] as it is a folder!");
     }
-    std::string buffer = readWholeFile(path);
+    std::string buffer = readWholeFile(path, verbose, chrono);
     printElapsed(verbose, __LINE__, chrono);
 
     removeComments(buffer);
