@@ -188,4 +188,20 @@ TEST(FileSearchTest, TreeListingNeverFollowsLinks) {
                    "linked/[o]ut", "linked/[o]ut/w.xml"}));
 }
 
+TEST(FileSearchTest, NamesHoldingBackslashesAreNotListed) {
+  // Read as a program path, "dl/x\..\..\victim" is "victim", a folder outside "dl".
+  makeDirs("victim/inner");
+  KorvaneTest::writeFile("victim/keep.xml", "");
+  makeDirs("dl/x\\..\\..\\victim");
+  KorvaneTest::writeFile("dl/a\\b.xml", "");
+  KorvaneTest::writeFile("dl/own.xml", "");
+
+  Names results;
+  findAll("dl/*", results, false, false);
+  EXPECT_EQ(results, (Names{"own.xml"}));
+  findDirs("dl", results);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(getFolderTreeContentsListRecursively("dl/*", "", true), (Names{"dl/own.xml"}));
+}
+
 }  // namespace

@@ -99,6 +99,25 @@ TEST(FolderOperationsTest, RemoveFolderKeepsFoldersHoldingHiddenEntries) {
   EXPECT_NE(out.find("CANNOT REMOVE FOLDER [hid/sub] in [hid]"), std::string::npos) << out;
 }
 
+TEST(FolderOperationsTest, RemoveFolderNeverReachesOutsideThroughBackslashNames) {
+  // As program paths "dl/x\..\..\empty-outside" and its kin lie outside "dl".
+  mkdir("empty-outside", 0755);
+  writeFile("full-outside/keep.txt", "mine");
+  ASSERT_EQ(symlink("full-outside", "link-outside"), 0);
+  writeFile("dl/x\\..\\..\\empty-outside", "");
+  writeFile("dl/x\\..\\..\\full-outside", "");
+  writeFile("dl/x\\..\\..\\link-outside", "");
+  writeFile("dl/plain.txt", "");
+
+  testing::internal::CaptureStdout();
+  removeFolder("dl");
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(isDirectory("empty-outside"));
+  EXPECT_EQ(readFile("full-outside/keep.txt"), "mine");
+  EXPECT_TRUE(exists("link-outside"));
+  EXPECT_FALSE(exists("dl/plain.txt"));
+}
+
 TEST(FolderOperationsTest, RemoveAndRenameSingleFiles) {
   writeFile("single.txt", "s");
   EXPECT_TRUE(renameFile("single.txt", "renamed.txt"));
@@ -183,6 +202,24 @@ TEST(FolderOperationsTest, ReplaceTextInFileErrorsChangeNothing) {
       errorText([] { replaceTextInFile("replace2/file.ini", "1", "2", false); });
   EXPECT_EQ(output.rfind("cannot open output file [replace2/file.ini_tmp]", 0), 0u) << output;
   EXPECT_EQ(readFile("replace2/file.ini"), "a=1\n");
+}
+
+TEST(FolderOperationsTest, ReplaceTextInFileNeverWritesThroughALeftoverTemporaryName) {
+  writeFile("outside.txt", "mine");
+  writeFile("replace3/file.ini", "a=1\n");
+  ASSERT_EQ(symlink("../outside.txt", "replace3/file.ini_tmp"), 0);
+  writeFile("hard/file.ini", "a=1\n");
+  ASSERT_EQ(link("outside.txt", "hard/file.ini_tmp"), 0);
+
+  for (const std::string path : {"replace3/file.ini", "hard/file.ini"}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(replaceTextInFile(path, "1", "2", false));
+    EXPECT_EQ(readFile("outside.txt"), "mine");
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(readFile(path), "a=2\n");
+  }
 }
 
 TEST(FolderOperationsTest, ReplaceFileContentSwapsWholeFilesAndKeepsTheOldOneOnFailure) {

@@ -16,10 +16,13 @@ class MessageBoxTest : public testing::Test {
   void TearDown() override { setAskYesNoHook(nullptr); }
 };
 
-TEST_F(MessageBoxTest, ShowMessageFramesTheTextOnStandardError) {
+TEST_F(MessageBoxTest, ShowMessageFramesTheTextOnStandardOutputAndError) {
+  testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_EQ(showMessage("Sound System could not be initialized!"), messageBoxOkResult);
   const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, frame + "\n    Sound System could not be initialized!\n" + frame + "\n");
   EXPECT_EQ(err,
             frame + "\n[Message]\n    Sound System could not be initialized!\n" + frame + "\n");
 }

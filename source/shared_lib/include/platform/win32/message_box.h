@@ -12,7 +12,8 @@ namespace Platform {
 // The answer of the box's only button, OK.
 constexpr int messageBoxOkResult = 1;
 
-// Captioned "Message"; returns messageBoxOkResult once shown.
+// Captioned "Message", after a framed copy of the text on standard output; returns
+// messageBoxOkResult once shown.
 int showMessage(const std::string &text);
 
 // Captioned "Confirmation", buttons Yes and No; true for Yes. Without a hook nobody can answer,

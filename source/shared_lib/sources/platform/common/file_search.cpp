@@ -49,6 +49,15 @@ std::vector<GlobEntry> globEntries(const std::string &pattern) {
   while (const dirent *entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    // Inside the program '\' is a separator, so a name holding one ('..\..\x', as an archive
+    // made elsewhere may leave it) would later name some other path, possibly outside this
+    // folder: such an entry is not listed at all.
+    if (name.find('\\') != std::string::npos) {
+      SystemFlags::handleDebug(
+          SystemFlags::debugSystem, "In [%s::%s Line: %d] SKIPPED NAME WITH BACKSLASH [%s%s]\n",
+          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, folder.c_str(), name.c_str());
+      continue;
+    }
     entries.push_back({folder + name, name, false});
   }
   ::closedir(dir);

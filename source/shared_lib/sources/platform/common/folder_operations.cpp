@@ -154,6 +154,12 @@ bool replaceTextInFile(const std::string &path, const std::string &findText,
   const std::string tempPath = path + "_tmp";
   std::ifstream in(utf8PathToWide(path));
   if (!in.is_open()) throw korvane_runtime_error("cannot open input file [" + path + "]");
+  // A file or link left at the temporary name (downloaded content may hold one) would be written
+  // through, reaching whatever it points at; the new file is made from scratch instead.
+  struct stat tempInfo;
+  if (::lstat(utf8PathToWide(tempPath).c_str(), &tempInfo) == 0 && !S_ISDIR(tempInfo.st_mode)) {
+    ::unlink(utf8PathToWide(tempPath).c_str());
+  }
   std::ofstream out(utf8PathToWide(tempPath), std::ios::trunc);
   if (!out.is_open()) throw korvane_runtime_error("cannot open output file [" + tempPath + "]");
 

@@ -33,6 +33,9 @@ void writeFramed(const std::string &caption, const std::string &text) {
 }  // namespace
 
 int showMessage(const std::string &text) {
+  // The console copy of the message, in the form every build has printed before its box.
+  std::printf("%s\n    %s\n%s\n", frameLine, text.c_str(), frameLine);
+  std::fflush(stdout);
   writeFramed("Message", text);
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] Message [%s]\n",
                            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, text.c_str());
