@@ -58,6 +58,14 @@ Mutex &initMutex() {
   return *mutex;
 }
 
+// Held by a tracer from reading threadLogger until its entry is queued, and by Close while it
+// takes the pointer away: Close deletes the writer next, and a tracer that had already read the
+// pointer would otherwise queue into a deleted object.
+Mutex &loggerUseMutex() {
+  static Mutex *mutex = new Mutex();
+  return *mutex;
+}
+
 // Answers traces that arrive after the log has been closed at shutdown.
 SystemFlagsType &shutdownFallbackRecord() {
   static SystemFlagsType record(SystemFlags::debugSystem);
@@ -141,7 +149,10 @@ void SystemFlags::init(bool quietConsole) {
       logger->start();
     } catch (...) {
       // Never begun, it would count as running and take entries nobody writes.
-      threadLogger = nullptr;
+      {
+        ScopedMutexLock useLock(&loggerUseMutex(), KORVANE_MUTEX_OWNER_ID);
+        threadLogger = nullptr;
+      }
       logger->setHasBeginExecution(true);
       delete logger;
       throw;
@@ -194,11 +205,13 @@ SystemFlagsType &SystemFlags::getDebugTypeSettings(DebugType type) {
 }
 
 bool SystemFlags::isLogThreadRunning() {
+  ScopedMutexLock useLock(&loggerUseMutex(), KORVANE_MUTEX_OWNER_ID);
   Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
   return logger != nullptr && logger->getRunningStatus();
 }
 
 std::size_t SystemFlags::getQueuedLogEntryCount() {
+  ScopedMutexLock useLock(&loggerUseMutex(), KORVANE_MUTEX_OWNER_ID);
   Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
   if (logger == nullptr || !logger->getRunningStatus()) return 0;
   return logger->getLogEntryBufferCount();
@@ -226,10 +239,12 @@ void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
   va_end(args);
 
   // Console types are never queued.
-  Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
-  if (!record.logFileName.empty() && threadedLoggingEnabled && logger != nullptr &&
-      logger->getRunningStatus() && logger->addLogEntry(type, text)) {
-    return;
+  if (!record.logFileName.empty() && threadedLoggingEnabled) {
+    ScopedMutexLock useLock(&loggerUseMutex(), KORVANE_MUTEX_OWNER_ID);
+    Shared::PlatformCommon::LogFileThread *logger = threadLogger.load();
+    if (logger != nullptr && logger->getRunningStatus() && logger->addLogEntry(type, text)) {
+      return;
+    }
   }
   logDebugEntry(type, text, std::time(nullptr));
 }
@@ -355,7 +370,10 @@ void SystemFlags::Close() {
            Shared::Platform::wallClockSeconds() - started <= logWriterFlushLimitSeconds) {
       SDL_Delay(0);
     }
-    threadLogger = nullptr;
+    {
+      ScopedMutexLock useLock(&loggerUseMutex(), KORVANE_MUTEX_OWNER_ID);
+      threadLogger = nullptr;
+    }
     if (logger->shutdownAndWait()) {
       delete logger;
     } else {

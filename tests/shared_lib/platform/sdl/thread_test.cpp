@@ -117,6 +117,30 @@ TEST(ThreadErrors, SelfDeletingThreadEndedByErrorIsStillCollected) {
   EXPECT_TRUE(KorvaneTest::waitUntil([] { return liveWorkers.load() == 0; }));
 }
 
+// Records whether it was still listed while its own members were still there to be used.
+class ListedWhileDestroyed : public KorvaneTest::CooperativeThread {
+ public:
+  explicit ListedWhileDestroyed(bool &listedLate) : listedLate(listedLate) {}
+  ~ListedWhileDestroyed() override {
+    stopBeforeDestruction();
+    listedLate = listed(this);
+  }
+
+ private:
+  bool &listedLate;
+};
+
+TEST(ThreadShutdown, WorkerBeingDestroyedIsNoLongerListedForTheShutdownSignal) {
+  bool listedLate = true;
+  auto *worker = new ListedWhileDestroyed(listedLate);
+  worker->start();
+  ASSERT_TRUE(KorvaneTest::waitUntil([&] { return worker->entered.load(); }));
+  EXPECT_TRUE(listed(worker));
+  delete worker;
+  // shutdownThreads on another thread would otherwise signal it while its members go.
+  EXPECT_FALSE(listedLate);
+}
+
 TEST(ThreadShutdown, SignalsRunningWorkersOnlyAndStopsTheCollector) {
   KorvaneTest::CooperativeThread running;
   running.start();

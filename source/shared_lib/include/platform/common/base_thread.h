@@ -58,7 +58,8 @@ class BaseThread : public Shared::Platform::Thread {
   // The answer of the threads that run tasks: false while a task executes; then, when asked, the
   // thread is marked to delete itself and told to quit, so that its owner may forget it.
   bool canShutdownUnlessExecutingTask(bool deleteSelfIfShutdownDelayed);
-  // For destructors of subclasses whose members the body uses: stop the body, then wait for it.
+  // For destructors of subclasses whose members the body uses: leave the thread list, stop the
+  // body, then wait for it.
   void stopBeforeDestruction();
 
  private:

@@ -54,6 +54,10 @@ class Thread {
   void joinThread();
   // The collector is never listed, so that shutdownThreads never signals it.
   void removeFromThreadList();
+  // Unlists a thread being destroyed; reports one that was missing from the list. Worker
+  // destructors call it first, so that shutdownThreads never signals a worker whose members are
+  // going.
+  void leaveThreadList();
 
  private:
   friend class ThreadGarbageCollector;

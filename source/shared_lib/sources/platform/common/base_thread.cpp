@@ -69,6 +69,7 @@ BaseThread::BaseThread() {
 }
 
 BaseThread::~BaseThread() {
+  leaveThreadList();
   const std::string id = getUniqueID();
   if (traceEnabled()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
@@ -96,6 +97,7 @@ BaseThread::~BaseThread() {
 }
 
 void BaseThread::stopBeforeDestruction() {
+  leaveThreadList();
   shutdownAndWait();
   joinThread();
 }

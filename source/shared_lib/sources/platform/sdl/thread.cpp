@@ -85,6 +85,10 @@ Thread::Thread() {
 
 Thread::~Thread() {
   joinThread();
+  leaveThreadList();
+}
+
+void Thread::leaveThreadList() {
   ThreadListState &state = threadListState();
   ScopedMutexLock lock(&state.mutex);
   auto found = std::find(state.threads.begin(), state.threads.end(), this);
@@ -97,6 +101,7 @@ Thread::~Thread() {
                    "Shared::Platform::Thread::removeThreadFromList", __LINE__)
             .c_str());
   }
+  unlisted = true;
 }
 
 void Thread::removeFromThreadList() {
