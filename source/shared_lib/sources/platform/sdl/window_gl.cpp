@@ -19,10 +19,12 @@ namespace Platform {
 
 namespace {
 
+// The SDL 1.2 layer over SDL 2 answers 0, not -1, for a version mismatch and for a driver that
+// cannot tell its windows.
 bool haveWindowInfo() {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  return SDL_GetWMInfo(&info) >= 0;
+  return SDL_GetWMInfo(&info) > 0;
 }
 
 // A texture object made before a video-mode change tells afterwards whether the context, and so
