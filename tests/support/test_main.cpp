@@ -12,11 +12,15 @@ void setScratchDir(const std::string &dir);
 
 // The sanitizers' settings live in the test programs themselves, so that a test run by hand gets
 // the same as one run by ctest; an environment variable that is set still wins.
-extern "C" const char *__asan_default_options() { return "detect_leaks=1"; }
+extern "C" const char *__asan_default_options() {
+  return "detect_leaks=1";
+}
 extern "C" const char *__lsan_default_options() {
   return "suppressions=" KORVANE_SOURCE_DIR "/tests/support/lsan.supp:print_suppressions=0";
 }
-extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char *__ubsan_default_options() {
+  return "print_stacktrace=1:halt_on_error=1";
+}
 extern "C" const char *__tsan_default_options() {
   return "suppressions=" KORVANE_SOURCE_DIR "/tests/support/tsan.supp:halt_on_error=1";
 }
