@@ -2,7 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include "platform/common/object_cache.h"
+#include "platform/win32/korvane_runtime_error.h"
 
 namespace KorvaneTest {
 
@@ -38,6 +42,25 @@ std::string readFile(const std::string &path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string errorOf(const std::function<void()> &action) {
+  try {
+    action();
+  } catch (const Shared::Platform::korvane_runtime_error &e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+void setPathCache(const std::string &key, const std::string &value) {
+  auto *cache = Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
+      "pathCache_");
+  if (value.empty()) {
+    cache->erase(key);
+  } else {
+    (*cache)[key] = value;
+  }
 }
 
 }  // namespace KorvaneTest

@@ -3,6 +3,7 @@
 // the user's real settings.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace KorvaneTest {
@@ -18,5 +19,12 @@ std::string writeFile(const std::string &path, const std::string &content);
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string &path);
+
+// The text of the korvane_runtime_error the action raises, or "(no error)".
+std::string errorOf(const std::function<void()> &action);
+
+// Sets (or, with an empty value, removes) one of the program-set path tag values that the entry
+// routine registers under "pathCache_".
+void setPathCache(const std::string &key, const std::string &value);
 
 }  // namespace KorvaneTest

@@ -49,14 +49,7 @@ class XmlIoXercesTest : public testing::Test {
   }
 };
 
-std::string errorOf(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const korvane_runtime_error &e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using KorvaneTest::errorOf;
 
 std::unique_ptr<XmlTree> load(XmlEngineParserType engine, const std::string &path,
                               const TagReplacementMap &tags = noTags, bool noValidation = false) {

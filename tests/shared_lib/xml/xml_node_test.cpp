@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/korvane_runtime_error.h"
+#include "support/test_support.h"
 #include "util/conversion.h"
 
 namespace {
@@ -25,14 +26,7 @@ class XmlNodeTest : public testing::Test {
   void TearDown() override { Shared::Platform::disableBacktrace = false; }
 };
 
-std::string errorOf(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const korvane_runtime_error &e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using KorvaneTest::errorOf;
 
 // s has four children, two of them named unit; n has none of its own and falls back to s.
 struct SuperChain {

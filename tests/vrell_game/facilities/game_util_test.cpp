@@ -18,15 +18,7 @@ namespace Game = Vrell::Game;
 
 namespace {
 
-void setPathCache(const std::string &key, const std::string &value) {
-  auto *cache = Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
-      "pathCache_");
-  if (value.empty()) {
-    cache->erase(key);
-  } else {
-    (*cache)[key] = value;
-  }
-}
+using KorvaneTest::setPathCache;
 
 TEST(GameVersionTest, VersionTextsAndTheNetworkVersion) {
   Game::precomputeVersionTexts();

@@ -38,15 +38,7 @@ std::string copyFixture(const std::string &name, const std::string &dir) {
                                 KorvaneTest::readFile(KorvaneTest::fixturePath("config/" + name)));
 }
 
-void setPathCache(const std::string &key, const std::string &value) {
-  auto *cache = Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
-      "pathCache_");
-  if (value.empty()) {
-    cache->erase(key);
-  } else {
-    (*cache)[key] = value;
-  }
-}
+using KorvaneTest::setPathCache;
 
 // A store over the two fixture files of a fresh folder. Type 7 is no default type: the paths
 // stay exactly as given.

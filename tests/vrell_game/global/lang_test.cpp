@@ -26,15 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void setPathCache(const std::string &key, const std::string &value) {
-  auto *cache = Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
-      "pathCache_");
-  if (value.empty()) {
-    cache->erase(key);
-  } else {
-    (*cache)[key] = value;
-  }
-}
+using KorvaneTest::setPathCache;
 
 // The registered game settings live for the whole process and are built by whichever suite of
 // this program comes first: built here alike to the registry suite of the settings tests, so

@@ -18,14 +18,7 @@ using namespace Shared::PlatformCommon;
 using KorvaneTest::readFile;
 using KorvaneTest::writeFile;
 
-std::string errorText(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const Shared::Platform::korvane_runtime_error &e) {
-    return e.what();
-  }
-  return "no error";
-}
+using KorvaneTest::errorOf;
 
 bool exists(const std::string &path) {
   struct stat info;
@@ -148,16 +141,16 @@ TEST(FolderOperationsTest, CopyFileCopiesEveryByte) {
 
 TEST(FolderOperationsTest, CopyFileChecksTheSourceBeforeTouchingTheDestination) {
   writeFile("copy2/dest", "keep me");
-  const std::string missing = errorText([] { copyFile("copy2/missing", "copy2/dest"); });
+  const std::string missing = errorOf([] { copyFile("copy2/missing", "copy2/dest"); });
   EXPECT_EQ(missing.rfind("cannot open input file [copy2/missing]", 0), 0u) << missing;
   EXPECT_EQ(readFile("copy2/dest"), "keep me");
-  EXPECT_FALSE(errorText([] { copyFile("copy2/missing", "copy2/new"); }) == "no error");
+  EXPECT_FALSE(errorOf([] { copyFile("copy2/missing", "copy2/new"); }) == "(no error)");
   EXPECT_FALSE(exists("copy2/new"));
 
-  const std::string folder = errorText([] { copyFile("copy2", "copy2/x"); });
+  const std::string folder = errorOf([] { copyFile("copy2", "copy2/x"); });
   EXPECT_EQ(folder.rfind("cannot open input file [copy2]", 0), 0u) << folder;
 
-  const std::string output = errorText([] { copyFile("copy2/dest", "copy2/no/such/dir"); });
+  const std::string output = errorOf([] { copyFile("copy2/dest", "copy2/no/such/dir"); });
   EXPECT_EQ(output.rfind("cannot open output file [copy2/no/such/dir]", 0), 0u) << output;
 }
 
@@ -192,14 +185,14 @@ TEST(FolderOperationsTest, ReplaceTextInFileTable) {
 
 TEST(FolderOperationsTest, ReplaceTextInFileErrorsChangeNothing) {
   const std::string missing =
-      errorText([] { replaceTextInFile("replace2/missing.ini", "a", "b", false); });
+      errorOf([] { replaceTextInFile("replace2/missing.ini", "a", "b", false); });
   EXPECT_EQ(missing.rfind("cannot open input file [replace2/missing.ini]", 0), 0u) << missing;
   EXPECT_FALSE(exists("replace2/missing.ini_tmp"));
 
   writeFile("replace2/file.ini", "a=1\n");
   mkdir("replace2/file.ini_tmp", 0755);
   const std::string output =
-      errorText([] { replaceTextInFile("replace2/file.ini", "1", "2", false); });
+      errorOf([] { replaceTextInFile("replace2/file.ini", "1", "2", false); });
   EXPECT_EQ(output.rfind("cannot open output file [replace2/file.ini_tmp]", 0), 0u) << output;
   EXPECT_EQ(readFile("replace2/file.ini"), "a=1\n");
 }
@@ -259,7 +252,7 @@ TEST(FolderOperationsTest, ReadWholeFile) {
   EXPECT_EQ(readWholeFile("whole/zero"), "before");
   writeFile("whole/empty", "");
   EXPECT_EQ(readWholeFile("whole/empty"), "");
-  const std::string missing = errorText([] { readWholeFile("whole/missing"); });
+  const std::string missing = errorOf([] { readWholeFile("whole/missing"); });
   EXPECT_EQ(missing.rfind("Can not open file: [whole/missing]", 0), 0u) << missing;
 }
 
