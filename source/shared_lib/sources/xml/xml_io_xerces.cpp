@@ -25,6 +25,7 @@
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/format.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_parser.h"
 #include "xml_files.h"
@@ -41,9 +42,14 @@ namespace Xml {
 
 namespace {
 
-const char *sourceFile() {
-  static const std::string name = Shared::PlatformCommon::getFileNameFromPath(__FILE__);
-  return name.c_str();
+// Logs and raises what Xerces reported while loading path.
+[[noreturn]] void raiseLoadError(const char *function, int line, const std::string &path,
+                                 const std::string &cause) {
+  const std::string message =
+      formatText("In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s",
+                 KORVANE_SOURCE_FILE, function, line, path.c_str(), cause.c_str());
+  SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
+  throw korvane_runtime_error(message);
 }
 
 // The node types of the DOM that the conversion looks at.
@@ -269,9 +275,10 @@ void XmlIo::init() {
     try {
       xc::XMLPlatformUtils::Initialize("en_US");
     } catch (const xc::XMLException &e) {
-      SystemFlags::handleDebug(
-          SystemFlags::debugError, "In [%s::%s Line: %d] Error initializing XML system, msg %s\n",
-          sourceFile(), "Shared::Xml::XmlIo::init", __LINE__, toUtf8(e.getMessage()).c_str());
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               "In [%s::%s Line: %d] Error initializing XML system, msg %s\n",
+                               KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::init", __LINE__,
+                               toUtf8(e.getMessage()).c_str());
       throw korvane_runtime_error("Error initializing XML system");
     }
     initialized = true;
@@ -282,14 +289,14 @@ void XmlIo::init() {
   } catch (const xc::DOMException &e) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "In [%s::%s Line: %d] Exception while creating XML parser, msg: %s\n",
-                             sourceFile(), "Shared::Xml::XmlIo::init", __LINE__,
+                             KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::init", __LINE__,
                              toUtf8(e.getMessage()).c_str());
     throw korvane_runtime_error("Exception while creating XML parser");
   }
   if (implementation == nullptr) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "In [%s::%s Line: %d] Exception while creating XML parser, msg: %s\n",
-                             sourceFile(), "Shared::Xml::XmlIo::init", __LINE__,
+                             KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::init", __LINE__,
                              "no load-and-save implementation");
     throw korvane_runtime_error("Exception while creating XML parser");
   }
@@ -397,18 +404,10 @@ const xc::DOMNode *XmlIo::loadDOMNode(const std::string &path, bool noValidation
     return document->getDocumentElement();
   } catch (const xc::DOMException &e) {
     cleanup();
-    const std::string message = formatText(
-        "In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s", sourceFile(),
-        "Shared::Xml::XmlIo::loadDOMNode", __LINE__, path.c_str(), toUtf8(e.getMessage()).c_str());
-    SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
-    throw korvane_runtime_error(message);
+    raiseLoadError("Shared::Xml::XmlIo::loadDOMNode", __LINE__, path, toUtf8(e.getMessage()));
   } catch (const xc::XMLException &e) {
     cleanup();
-    const std::string message = formatText(
-        "In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s", sourceFile(),
-        "Shared::Xml::XmlIo::loadDOMNode", __LINE__, path.c_str(), toUtf8(e.getMessage()).c_str());
-    SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
-    throw korvane_runtime_error(message);
+    raiseLoadError("Shared::Xml::XmlIo::loadDOMNode", __LINE__, path, toUtf8(e.getMessage()));
   } catch (...) {
     cleanup();
     throw;
@@ -428,11 +427,7 @@ std::unique_ptr<XmlNode> XmlIo::load(const std::string &path,
     return root;
   } catch (const xc::XMLException &e) {
     cleanup();
-    const std::string message = formatText(
-        "In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s", sourceFile(),
-        "Shared::Xml::XmlIo::load", __LINE__, path.c_str(), toUtf8(e.getMessage()).c_str());
-    SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
-    throw korvane_runtime_error(message);
+    raiseLoadError("Shared::Xml::XmlIo::load", __LINE__, path, toUtf8(e.getMessage()));
   } catch (...) {
     cleanup();
     throw;
@@ -499,9 +494,9 @@ void XmlIo::save(const std::string &path, const XmlNode *rootNode) {
   } catch (const std::exception &e) {
     cause = e.what();
   }
-  SystemFlags::handleDebug(SystemFlags::debugError,
-                           "In [%s::%s Line: %d] Exception while saving: [%s], %s\n", sourceFile(),
-                           "Shared::Xml::XmlIo::save", __LINE__, path.c_str(), cause.c_str());
+  SystemFlags::handleDebug(
+      SystemFlags::debugError, "In [%s::%s Line: %d] Exception while saving: [%s], %s\n",
+      KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::save", __LINE__, path.c_str(), cause.c_str());
   throw korvane_runtime_error("Exception while saving: " + path + ": " + cause);
 }
 
