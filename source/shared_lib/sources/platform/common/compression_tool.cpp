@@ -128,6 +128,20 @@ bool writePiece(FILE *out, std::vector<unsigned char> &buffer, z_stream &stream)
   return true;
 }
 
+// The common end of a run whose stream has finished: the output reaches the disk, then the totals.
+int finishRun(RunFiles &files, uLong totalIn, uLong totalOut) {
+  if (!files.closeAll()) {
+    if (verbose()) std::printf("Failed writing to output file!\n");
+    return 1;
+  }
+  if (verbose()) {
+    std::printf("Total input bytes: %u\n", static_cast<unsigned>(totalIn));
+    std::printf("Total output bytes: %u\n", static_cast<unsigned>(totalOut));
+    std::printf("Success.\n");
+  }
+  return 0;
+}
+
 int compress(RunFiles &files, int64_t inputSize, int level, std::vector<unsigned char> &inBuffer,
              std::vector<unsigned char> &outBuffer) {
   DeflateStream deflater;
@@ -162,16 +176,7 @@ int compress(RunFiles &files, int64_t inputSize, int level, std::vector<unsigned
     if (verbose()) std::printf("deflateEnd() failed!\n");
     return 1;
   }
-  if (!files.closeAll()) {
-    if (verbose()) std::printf("Failed writing to output file!\n");
-    return 1;
-  }
-  if (verbose()) {
-    std::printf("Total input bytes: %u\n", static_cast<unsigned>(totalIn));
-    std::printf("Total output bytes: %u\n", static_cast<unsigned>(totalOut));
-    std::printf("Success.\n");
-  }
-  return 0;
+  return finishRun(files, totalIn, totalOut);
 }
 
 int expand(RunFiles &files, int64_t inputSize, int64_t maxOutputBytes,
@@ -216,16 +221,7 @@ int expand(RunFiles &files, int64_t inputSize, int64_t maxOutputBytes,
     if (verbose()) std::printf("inflateEnd() failed!\n");
     return 1;
   }
-  if (!files.closeAll()) {
-    if (verbose()) std::printf("Failed writing to output file!\n");
-    return 1;
-  }
-  if (verbose()) {
-    std::printf("Total input bytes: %u\n", static_cast<unsigned>(totalIn));
-    std::printf("Total output bytes: %u\n", static_cast<unsigned>(totalOut));
-    std::printf("Success.\n");
-  }
-  return 0;
+  return finishRun(files, totalIn, totalOut);
 }
 
 }  // namespace
