@@ -12,6 +12,7 @@
 #include "platform/common/object_cache.h"
 #include "platform/sdl/window.h"
 #include "platform/win32/korvane_runtime_error.h"
+#include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "util/properties.h"
 
@@ -28,20 +29,8 @@ namespace {
 
 using KorvaneTest::setPathCache;
 
-// The registered game settings live for the whole process and are built by whichever suite of
-// this program comes first: built here alike to the registry suite of the settings tests, so
-// that their order does not matter. The values these tests need are set through overrides.
 Config &gameSettings() {
-  static Config &settings = []() -> Config & {
-    const std::string program = KorvaneTest::scratchDir() + "registry/";
-    KorvaneTest::writeFile(program + "vrell.ini", "UserData_Root=" + program + "user/\nFoo=5\n");
-    KorvaneTest::writeFile(program + "vrellkeys.ini", "Key=a\n");
-    Shared::Util::Properties::setApplicationPath(program + "korvane");
-    Config &registered = Config::getInstance();
-    Shared::Util::Properties::setApplicationPath("");
-    return registered;
-  }();
-  return settings;
+  return KorvaneTest::registeredGameSettings();
 }
 
 std::string env(const char *name) {

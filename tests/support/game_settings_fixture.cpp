@@ -1,0 +1,21 @@
+#include "support/game_settings_fixture.h"
+
+#include "support/test_support.h"
+#include "util/properties.h"
+
+namespace KorvaneTest {
+
+Vrell::Game::Config &registeredGameSettings() {
+  static Vrell::Game::Config &settings = []() -> Vrell::Game::Config & {
+    const std::string program = scratchDir() + "registry/";
+    writeFile(program + "vrell.ini", "UserData_Root=" + program + "user/\nFoo=5\n");
+    writeFile(program + "vrellkeys.ini", "Key=a\n");
+    Shared::Util::Properties::setApplicationPath(program + "korvane");
+    Vrell::Game::Config &registered = Vrell::Game::Config::getInstance();
+    Shared::Util::Properties::setApplicationPath("");
+    return registered;
+  }();
+  return settings;
+}
+
+}  // namespace KorvaneTest
