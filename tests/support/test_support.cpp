@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/common/object_cache.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 namespace KorvaneTest {
 

@@ -6,7 +6,7 @@
 #include "global/config.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/key_names.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 
 namespace Vrell {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "global/config.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 namespace Vrell {
 namespace Game {

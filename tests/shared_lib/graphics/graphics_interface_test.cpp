@@ -5,7 +5,7 @@
 #include "graphics/context.h"
 #include "graphics/gl/opengl.h"
 #include "graphics/graphics_factory.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using namespace Shared::Graphics;
 

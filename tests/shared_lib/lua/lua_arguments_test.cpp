@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lua/lua_script.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using Shared::Lua::LuaArguments;
 using Shared::Lua::LuaHandle;

@@ -6,7 +6,7 @@
 
 #include "lua/lua_arguments.h"
 #include "lua/lua_script.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "xml/xml_parser.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lua/lua_arguments.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 
 using Shared::Lua::LuaArguments;

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/crc_reference.h"
 #include "support/test_support.h"
 

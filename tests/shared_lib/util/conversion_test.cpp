@@ -6,7 +6,7 @@
 #include <clocale>
 #include <locale>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using namespace Shared::Util;
 using Shared::Platform::korvane_runtime_error;

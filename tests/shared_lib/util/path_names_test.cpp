@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using namespace Shared::Util;
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "graphics/font.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 

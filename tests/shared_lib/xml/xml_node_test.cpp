@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "util/conversion.h"
 

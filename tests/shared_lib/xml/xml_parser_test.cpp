@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "util/properties.h"
 #include "util/system_flags.h"

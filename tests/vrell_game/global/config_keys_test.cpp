@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "global/config.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 
 using Shared::Platform::korvane_runtime_error;

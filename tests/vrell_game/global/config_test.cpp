@@ -8,7 +8,7 @@
 #include <map>
 
 #include "platform/common/object_cache.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "util/properties.h"
 #include "util/system_flags.h"

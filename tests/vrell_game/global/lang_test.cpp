@@ -11,7 +11,7 @@
 #include "graphics/font.h"
 #include "platform/common/object_cache.h"
 #include "platform/sdl/window.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "util/properties.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "global/config.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "util/properties.h"

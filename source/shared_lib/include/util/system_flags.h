@@ -46,6 +46,8 @@ class SystemFlags {
   static void Close();
 
   static SystemFlagsType &getDebugTypeSettings(DebugType type);
+  // Whether a debug type is on: the one test a disabled trace costs.
+  static bool isEnabled(DebugType type);
 
   static void handleDebug(DebugType type, const char *format, ...)
       __attribute__((format(printf, 2, 3)));
@@ -120,6 +122,10 @@ class SystemFlagsType {
   bool fileStreamOwner = false;
   Shared::Platform::Mutex *mutex = nullptr;
 };
+
+inline bool SystemFlags::isEnabled(DebugType type) {
+  return getDebugTypeSettings(type).enabled.load(std::memory_order_relaxed);
+}
 
 }  // namespace Util
 }  // namespace Shared

@@ -6,7 +6,7 @@
 #include <limits>
 #include <lua.hpp>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using Shared::Platform::korvane_runtime_error;
 

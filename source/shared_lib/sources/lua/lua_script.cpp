@@ -6,7 +6,7 @@
 
 #include "lua/lua_arguments.h"
 #include "platform/common/path_util.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 

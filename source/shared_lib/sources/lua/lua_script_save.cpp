@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lua/lua_script.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "xml/xml_node.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 namespace Shared {
 namespace Util {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/source_file.h"
 
 namespace Shared {

@@ -12,7 +12,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/text_encoding.h"
 #include "platform/sdl/ticks.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/random_gen.h"

@@ -1,6 +1,6 @@
 #include "util/random_gen.h"
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 
 namespace Shared {

@@ -1,7 +1,7 @@
 #include "xml_files.h"
 
 #include "platform/common/folder_operations.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using Shared::Platform::korvane_runtime_error;
 

@@ -13,7 +13,7 @@
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/chrono.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/format.h"

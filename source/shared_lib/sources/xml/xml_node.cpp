@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/common/path_util.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "xml_tags.h"
 

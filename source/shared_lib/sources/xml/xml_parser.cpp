@@ -7,7 +7,7 @@
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/common/path_util.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 
 namespace {

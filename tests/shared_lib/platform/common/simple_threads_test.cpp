@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "shared_lib/platform/thread_test_support.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/common/base_thread.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "shared_lib/platform/thread_test_support.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"

@@ -11,7 +11,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/window.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using namespace Shared::Platform;
 using testing::ElementsAre;

@@ -17,7 +17,7 @@
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window_gl.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/window.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using namespace Shared::Platform;
 

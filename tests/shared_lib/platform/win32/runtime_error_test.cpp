@@ -3,7 +3,7 @@
 #include <fstream>
 #include <regex>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/platform_exception_handler.h"
 
 using Shared::Platform::korvane_runtime_error;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/sdl/mutex.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 namespace Shared {
 namespace PlatformCommon {

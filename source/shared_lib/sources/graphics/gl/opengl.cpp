@@ -10,7 +10,7 @@
 #include "graphics/graphics_interface.h"
 #include "platform/sdl/mutex.h"
 #include "platform/sdl/runtime_flags.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 using Shared::Platform::RuntimeFlags;
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/common/path_util.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"

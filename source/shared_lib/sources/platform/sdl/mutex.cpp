@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 #include "util/source_file.h"
 

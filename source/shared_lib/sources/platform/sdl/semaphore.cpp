@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/common/path_util.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 #include "util/source_file.h"
 

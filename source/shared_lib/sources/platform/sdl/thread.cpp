@@ -10,7 +10,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/thread_garbage_collector.h"
 #include "platform/sdl/wall_clock.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"

@@ -12,7 +12,7 @@
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/window_style.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"

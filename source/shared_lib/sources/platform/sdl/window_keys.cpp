@@ -4,7 +4,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/window.h"
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"

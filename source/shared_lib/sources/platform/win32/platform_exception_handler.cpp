@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 namespace Shared {
 namespace Platform {

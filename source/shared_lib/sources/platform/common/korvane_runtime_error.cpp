@@ -1,4 +1,4 @@
-#include "platform/win32/korvane_runtime_error.h"
+#include "platform/common/korvane_runtime_error.h"
 
 #include "platform/win32/platform_exception_handler.h"
 
