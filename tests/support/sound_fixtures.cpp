@@ -56,9 +56,17 @@ std::string patternBytes(std::size_t n, unsigned start) {
 
 namespace {
 
-void writePages(ogg_stream_state &stream, std::FILE *file, bool flush) {
+void writePages(ogg_stream_state &stream, std::FILE *file, bool flush,
+                int64_t claimedExtraFrames = 0) {
   ogg_page page;
   while ((flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) != 0) {
+    if (claimedExtraFrames > 0 && ogg_page_eos(&page)) {
+      // The granule position (little-endian, at byte 6) counts the frames up to the page's end.
+      const int64_t granule = ogg_page_granulepos(&page) + claimedExtraFrames;
+      for (int i = 0; i < 8; ++i)
+        page.header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+      ogg_page_checksum_set(&page);
+    }
     std::fwrite(page.header, 1, static_cast<std::size_t>(page.header_len), file);
     std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), file);
   }
@@ -67,7 +75,7 @@ void writePages(ogg_stream_state &stream, std::FILE *file, bool flush) {
 }  // namespace
 
 void writeOgg(const std::string &path, int channels, long samplesPerSecond,
-              const std::vector<int16_t> &interleaved, float quality) {
+              const std::vector<int16_t> &interleaved, float quality, int64_t claimedExtraFrames) {
   std::FILE *file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot write " + path);
 
@@ -118,12 +126,14 @@ void writeOgg(const std::string &path, int channels, long samplesPerSecond,
       ogg_packet packet;
       while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
         ogg_stream_packetin(&stream, &packet);
-        writePages(stream, file, false);
+        // A page per packet: even a short sound gets several pages, as the tests of cut and
+        // lying files need.
+        writePages(stream, file, true, claimedExtraFrames);
       }
     }
     if (n == 0) break;
   }
-  writePages(stream, file, true);
+  writePages(stream, file, true, claimedExtraFrames);
 
   ogg_stream_clear(&stream);
   vorbis_block_clear(&block);

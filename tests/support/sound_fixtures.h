@@ -27,9 +27,11 @@ std::string wavFile(uint16_t channels, uint32_t samplesPerSecond, uint16_t bitsP
 // n bytes of a pattern that never repeats within 251 bytes, starting at value start.
 std::string patternBytes(std::size_t n, unsigned start = 0);
 
-// Encodes interleaved 16-bit PCM (frames × channels values) as an Ogg Vorbis file.
+// Encodes interleaved 16-bit PCM (frames × channels values) as an Ogg Vorbis file. A
+// claimedExtraFrames above 0 makes the last page claim that many frames more than it holds.
 void writeOgg(const std::string &path, int channels, long samplesPerSecond,
-              const std::vector<int16_t> &interleaved, float quality = 0.3f);
+              const std::vector<int16_t> &interleaved, float quality = 0.3f,
+              int64_t claimedExtraFrames = 0);
 // frames × channels samples of a sine of the given frequency at half of full scale.
 std::vector<int16_t> sineWave(int channels, long samplesPerSecond, std::size_t frames,
                               double frequency);

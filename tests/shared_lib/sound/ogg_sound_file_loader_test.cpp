@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -123,6 +124,25 @@ TEST(OggSoundFileLoader, AFileCutInItsAudioLoadsWhatItHolds) {
   loader.close();
   loader.close();
   EXPECT_EQ(loader.read(pcm.data(), 2), 0u);
+}
+
+TEST(OggSoundFileLoader, AStaticSoundLongerThanItsAudioEndsInSilence) {
+  // The last page claims 1500 frames more than the 500 encoded. Kept under 4 KB, where the
+  // sanitizer fills new memory with garbage, so that unread samples would show.
+  const std::string path = scratchDir() + "claims_more.ogg";
+  constexpr std::size_t frames = 500, extra = 1500;
+  const std::vector<int16_t> source = sineWave(1, rate, frames, 500.0);
+  writeOgg(path, 1, rate, source, 0.3f, extra);
+
+  StaticSound sound;
+  sound.load(path);
+  ASSERT_EQ(sound.getInfo()->getSize(), (frames + extra) * 2);
+  const std::vector<int16_t> pcm = decoded(sound);
+  // The audio that is there decodes (the decoder may add the rest of its last block, at most
+  // 1024 frames here); the frames only claimed are silence.
+  EXPECT_NEAR(pcm[100], source[100], 1500);
+  EXPECT_TRUE(
+      std::all_of(pcm.begin() + frames + 1024, pcm.end(), [](int16_t v) { return v == 0; }));
 }
 
 }  // namespace
