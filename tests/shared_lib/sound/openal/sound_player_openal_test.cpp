@@ -328,13 +328,8 @@ TEST_F(SoundPlayerOpenALTest, FadesFollowTheClock) {
   EXPECT_FLOAT_EQ(gainOf(source), 1.0f);
 }
 
-TEST_F(SoundPlayerOpenALTest, AStreamThatRanDryRestartsWithItsMessage) {
-  start();
-  const std::string pcm = patternBytes(5000);
-  auto music = stream(wav("dry.wav", pcm, 1, 8, 48000));
-  player->play(music.get());
-  StreamSoundSource &source = streamSource(0);
-  // Jump to 10 ms before the end of what is queued and let it play out.
+// Jumps to 10 ms before the end of what is queued (48 kHz 8-bit mono) and lets it play out.
+void playOut(StreamSoundSource &source) {
   alSourcei(source.getSource(), AL_BYTE_OFFSET,
             static_cast<ALint>(streamBufferCount * streamBufferBytes - 480));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -342,6 +337,38 @@ TEST_F(SoundPlayerOpenALTest, AStreamThatRanDryRestartsWithItsMessage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(source.playing());
+}
+
+TEST_F(SoundPlayerOpenALTest, AStreamWhoseChainRunsOutWhilePlayingGoesIdle) {
+  start();
+  // Exactly what the first fill takes, then a successor that holds nothing.
+  auto whole =
+      stream(wav("whole.wav", patternBytes(streamBufferCount * streamBufferBytes), 1, 8, 48000));
+  auto empty = stream(wav("nothing.wav", "", 1, 8, 48000));
+  whole->setNext(empty.get());
+  player->play(whole.get());
+  StreamSoundSource &source = streamSource(0);
+  playOut(source);
+
+  testing::internal::CaptureStderr();
+  player->updateStreams();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error while updating sound stream: Sound stream has no data to play: " +
+                empty->getFileName() + "\n");
+  EXPECT_EQ(source.getSound(), nullptr);
+  EXPECT_FALSE(source.playing());
+  testing::internal::CaptureStderr();
+  player->updateStreams();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(SoundPlayerOpenALTest, AStreamThatRanDryRestartsWithItsMessage) {
+  start();
+  const std::string pcm = patternBytes(5000);
+  auto music = stream(wav("dry.wav", pcm, 1, 8, 48000));
+  player->play(music.get());
+  StreamSoundSource &source = streamSource(0);
+  playOut(source);
 
   uploads.clear();
   testing::internal::CaptureStderr();
