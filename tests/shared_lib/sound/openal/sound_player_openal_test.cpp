@@ -190,7 +190,8 @@ TEST_F(SoundPlayerOpenALTest, AFifthStreamIsRefusedWhileFourPlay) {
   std::vector<std::unique_ptr<StrSound>> streams;
   testing::internal::CaptureStderr();
   for (int i = 0; i < 5; ++i) {
-    streams.push_back(stream(wav("s" + std::to_string(i) + ".wav", patternBytes(4000, i))));
+    const std::string name = std::to_string(i) + ".wav";
+    streams.push_back(stream(wav(name, patternBytes(4000, i))));
     player->play(streams.back().get());
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
