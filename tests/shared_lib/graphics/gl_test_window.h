@@ -1,0 +1,127 @@
+// A small OpenGL window for the display tests (Xvfb with Mesa's software renderer), set up for
+// drawing in pixels: the projection maps (0, 0) to the bottom-left pixel's corner.
+#pragma once
+
+#include <GL/glew.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/common/video_mode.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/window_gl.h"
+
+namespace KorvaneTest {
+
+// Where a drawing left ink (pixels whose red or green is lit), in window pixels from the
+// bottom-left; empty when there is none.
+struct Ink {
+  bool any = false;
+  int left = 0;
+  int right = 0;
+  int bottom = 0;
+  int top = 0;
+  int width() const { return right - left + 1; }
+};
+
+class GlTestWindow : public testing::Test {
+ protected:
+  static constexpr int width = 320;
+  static constexpr int height = 240;
+
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    Shared::Platform::RuntimeFlags::headless = false;
+    Shared::PlatformCommon::setFullScreenFlag(false);
+    window = std::make_unique<TestWindow>();
+    window->setText("Korvane font test");
+    window->setSize(width, height);
+    window->create();
+    window->initGl(32, 24, 8, false, false, 0.0f);
+    window->makeCurrentGl();
+    dl_iterate_phdr(keepDriverLoaded, nullptr);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    clear();
+  }
+  void TearDown() override {
+    window.reset();
+    SDL_Quit();
+  }
+
+  static void clear() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+  }
+
+  // The ink inside [x0, x1) x [y0, y1) of the frame drawn so far.
+  static Ink inkIn(int x0 = 0, int y0 = 0, int x1 = width, int y1 = height) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    Ink ink;
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, width); ++x) {
+        const unsigned char *p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+        if (p[0] < 100 && p[1] < 100) continue;
+        if (!ink.any) {
+          ink = Ink{true, x, x, y, y};
+        } else {
+          ink.left = std::min(ink.left, x);
+          ink.right = std::max(ink.right, x);
+          ink.bottom = std::min(ink.bottom, y);
+          ink.top = std::max(ink.top, y);
+        }
+      }
+    }
+    return ink;
+  }
+
+  // The colour of one pixel.
+  static std::vector<int> pixel(int x, int y) {
+    unsigned char p[4] = {};
+    glFinish();
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+  }
+
+  // The whole frame, for comparing two drawings.
+  static std::vector<unsigned char> frame() {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+ private:
+  // Mesa unloads its driver when SDL closes the display, after which the leak report cannot name
+  // the driver's frames; keeping it mapped lets lsan.supp find them by library name.
+  static int keepDriverLoaded(dl_phdr_info *info, size_t, void *) {
+    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr) {
+      dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+  }
+
+  class TestWindow : public Shared::Platform::WindowGl {};
+  std::unique_ptr<TestWindow> window;
+};
+
+}  // namespace KorvaneTest
