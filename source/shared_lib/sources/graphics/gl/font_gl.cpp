@@ -9,8 +9,9 @@ namespace Graphics {
 namespace Gl {
 
 void FontGl::reserveLists() {
-  listCount = Font::charCount;
-  handle = glGenLists(listCount);
+  handle = glGenLists(Font::charCount);
+  // 0 means no block was free: there is nothing to fill, call or release.
+  listCount = handle != 0 ? Font::charCount : 0;
 }
 
 void FontGl::releaseLists() {
