@@ -3,6 +3,7 @@
 // goal is 2 milliseconds. "fraction_of_goal" is the measured time over the goal.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -51,27 +52,31 @@ std::string wrapText() {
   return text;
 }
 
-void goal(benchmark::State &state, double seconds) {
-  state.counters["fraction_of_goal"] = benchmark::Counter(
-      seconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// The time per iteration over the goal, from the wall time of the whole timed loop.
+void goal(benchmark::State &state, std::chrono::steady_clock::time_point start, double seconds) {
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double perIteration = elapsed.count() / static_cast<double>(state.iterations());
+  state.counters["fraction_of_goal"] = perIteration / seconds;
 }
 
 void BM_TextWidthOf92Characters(benchmark::State &state) {
   const Shared::Graphics::FontMetrics &metrics = *benchFont().getMetrics();
   const std::string line = TextFTGL::sampleText;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(metrics.getTextWidth(line));
+  goal(state, start, widthGoalSeconds);
   state.counters["characters"] = static_cast<double>(line.size());
-  goal(state, widthGoalSeconds);
 }
 BENCHMARK(BM_TextWidthOf92Characters);
 
 void BM_WordWrapOf4KB(benchmark::State &state) {
   const Shared::Graphics::FontMetrics &metrics = *benchFont().getMetrics();
   const std::string text = wrapText();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(metrics.wordWrapText(text, wrapWidthPixels));
+  goal(state, start, wrapGoalSeconds);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
-  goal(state, wrapGoalSeconds);
 }
 BENCHMARK(BM_WordWrapOf4KB)->Unit(benchmark::kMicrosecond);
 
