@@ -8,6 +8,8 @@ find_package(CURL REQUIRED)
 find_package(XercesC REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
 
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
