@@ -18,48 +18,42 @@ namespace Graphics {
 class BMPReader : public FileReader<Pixmap2D> {
  public:
   BMPReader();
-  Pixmap2D *read(ReaderStream &stream, const std::string &path,
-                 Pixmap2D *prototype) const override;
+  Pixmap2D *read(ReaderStream &stream, const std::string &path, Pixmap2D *prototype) const override;
   using FileReader<Pixmap2D>::read;
 };
 
 class JPGReader : public FileReader<Pixmap2D> {
  public:
   JPGReader();
-  Pixmap2D *read(ReaderStream &stream, const std::string &path,
-                 Pixmap2D *prototype) const override;
+  Pixmap2D *read(ReaderStream &stream, const std::string &path, Pixmap2D *prototype) const override;
   using FileReader<Pixmap2D>::read;
 };
 
 class PNGReader : public FileReader<Pixmap2D> {
  public:
   PNGReader();
-  Pixmap2D *read(ReaderStream &stream, const std::string &path,
-                 Pixmap2D *prototype) const override;
+  Pixmap2D *read(ReaderStream &stream, const std::string &path, Pixmap2D *prototype) const override;
   using FileReader<Pixmap2D>::read;
 };
 
 class TGAReader : public FileReader<Pixmap2D> {
  public:
   TGAReader();
-  Pixmap2D *read(ReaderStream &stream, const std::string &path,
-                 Pixmap2D *prototype) const override;
+  Pixmap2D *read(ReaderStream &stream, const std::string &path, Pixmap2D *prototype) const override;
   using FileReader<Pixmap2D>::read;
 };
 
 class PNGReader3D : public FileReader<Pixmap3D> {
  public:
   PNGReader3D();
-  Pixmap3D *read(ReaderStream &stream, const std::string &path,
-                 Pixmap3D *prototype) const override;
+  Pixmap3D *read(ReaderStream &stream, const std::string &path, Pixmap3D *prototype) const override;
   using FileReader<Pixmap3D>::read;
 };
 
 class TGAReader3D : public FileReader<Pixmap3D> {
  public:
   TGAReader3D();
-  Pixmap3D *read(ReaderStream &stream, const std::string &path,
-                 Pixmap3D *prototype) const override;
+  Pixmap3D *read(ReaderStream &stream, const std::string &path, Pixmap3D *prototype) const override;
   using FileReader<Pixmap3D>::read;
 };
 

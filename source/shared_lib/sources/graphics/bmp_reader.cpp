@@ -40,7 +40,8 @@ Pixmap2D *BMPReader::read(ReaderStream &stream, const std::string &path,
   const std::size_t rowPixels = static_cast<std::size_t>(info.width);
   const std::size_t rowBytes = rowPixels * bmpFileComponents;
   const uint64_t padding = bmpRowPadding(info.width);
-  const uint64_t promised = (rowBytes + padding) * static_cast<uint64_t>(info.height - 1) + rowBytes;
+  const uint64_t promised =
+      (rowBytes + padding) * static_cast<uint64_t>(info.height - 1) + rowBytes;
   if (in.remaining() < promised) {
     stream.setFailed();
     return nullptr;

@@ -60,8 +60,7 @@ void ReaderStream::rewind() {
 }
 
 template <typename T>
-FileReader<T>::FileReader(std::vector<std::string> extensions)
-    : extensions(std::move(extensions)) {
+FileReader<T>::FileReader(std::vector<std::string> extensions) : extensions(std::move(extensions)) {
   getFileReaders().push_back(this);
   auto &byExtension = getReadersByExtension();
   for (const std::string &extension : this->extensions) {
@@ -86,8 +85,8 @@ typename FileReader<T>::ReaderList &FileReader<T>::getFileReaders() {
 }
 
 template <typename T>
-std::map<std::string, std::unique_ptr<typename FileReader<T>::ReaderList>> &
-FileReader<T>::getReadersByExtension() {
+std::map<std::string, std::unique_ptr<typename FileReader<T>::ReaderList>>
+    &FileReader<T>::getReadersByExtension() {
   static std::map<std::string, std::unique_ptr<ReaderList>> readers;
   return readers;
 }
@@ -213,8 +212,7 @@ T *FileReader<T>::readPath(const std::string &path, T *prototype) {
   if (result == nullptr) result = readFromReaders(getFileReaders(), path, prototype);
   if (result == nullptr) {
     std::fprintf(stderr, "ERROR #2 - Could not parse filepath: %s\n", path.c_str());
-    throw korvane_runtime_error("Could not parse " + path + " as object of type " +
-                                typeName<T>());
+    throw korvane_runtime_error("Could not parse " + path + " as object of type " + typeName<T>());
   }
   return result;
 }
@@ -228,8 +226,7 @@ std::unique_ptr<T> FileReader<T>::readPath(const std::string &path) {
   if (result == nullptr) result = readFromReaders(getFileReaders(), path);
   if (result == nullptr) {
     std::fprintf(stderr, "ERROR #1 - Could not parse filepath: %s\n", path.c_str());
-    throw korvane_runtime_error("Could not parse " + path + " as object of type " +
-                                typeName<T>());
+    throw korvane_runtime_error("Could not parse " + path + " as object of type " + typeName<T>());
   }
   result->setPath(path);
   return result;

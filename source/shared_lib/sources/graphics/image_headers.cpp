@@ -51,12 +51,11 @@ TgaHeader parseTgaHeader(const uint8_t *bytes) {
 void checkTgaHeader(const TgaHeader &header, const std::string &path) {
   if (header.idLength != 0) throw korvane_runtime_error(path + ": id field is not 0", true);
   if (header.imageType != tgaTrueColour && header.imageType != tgaGrey) {
-    throw korvane_runtime_error(
-        path + ": only uncompressed BW and RGB targa images are supported", true);
+    throw korvane_runtime_error(path + ": only uncompressed BW and RGB targa images are supported",
+                                true);
   }
   if (header.bitsPerPixel != 8 && header.bitsPerPixel != 24 && header.bitsPerPixel != 32) {
-    throw korvane_runtime_error(path + ": only 8, 24 and 32 bit targa images are supported",
-                                true);
+    throw korvane_runtime_error(path + ": only 8, 24 and 32 bit targa images are supported", true);
   }
 }
 

@@ -89,8 +89,8 @@ bool readJpegHeader(jpeg_decompress_struct *info, JpegReadError *error, MemorySo
 
 // Scanline after scanline into dest, the first into the last row. Through rowBuffer when the
 // components differ from the file's.
-bool decodeJpeg(jpeg_decompress_struct *info, JpegReadError *error, uint8_t *dest,
-                int components, uint8_t *rowBuffer) {
+bool decodeJpeg(jpeg_decompress_struct *info, JpegReadError *error, uint8_t *dest, int components,
+                uint8_t *rowBuffer) {
   if (setjmp(error->jump)) return false;
   jpeg_start_decompress(info);
   const std::size_t width = info->output_width;

@@ -78,9 +78,8 @@ void convertPixels(const uint8_t *source, int fileComponents, ChannelOrder order
   }
 }
 
-std::size_t readPixels(Util::ByteReader &in, int fileComponents, ChannelOrder order,
-                       GreyRule rule, uint8_t *dest, int components, std::size_t count,
-                       bool zeroFill) {
+std::size_t readPixels(Util::ByteReader &in, int fileComponents, ChannelOrder order, GreyRule rule,
+                       uint8_t *dest, int components, std::size_t count, bool zeroFill) {
   const std::size_t fileBytes = static_cast<std::size_t>(fileComponents);
   if (fileComponents == components) {
     const std::size_t wanted = count * fileBytes;

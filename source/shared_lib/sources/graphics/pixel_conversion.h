@@ -30,9 +30,8 @@ void convertPixels(const uint8_t *source, int fileComponents, ChannelOrder order
 // bounded chunks (or in place when the counts agree). Returns the bytes read; when the data ends
 // early the rest is either left alone (the caller reports the short read) or, with zeroFill,
 // taken as zero bytes and converted like the others.
-std::size_t readPixels(Util::ByteReader &in, int fileComponents, ChannelOrder order,
-                       GreyRule rule, uint8_t *dest, int components, std::size_t count,
-                       bool zeroFill);
+std::size_t readPixels(Util::ByteReader &in, int fileComponents, ChannelOrder order, GreyRule rule,
+                       uint8_t *dest, int components, std::size_t count, bool zeroFill);
 
 }  // namespace PixelConversion
 }  // namespace Graphics

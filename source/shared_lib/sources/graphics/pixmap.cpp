@@ -300,8 +300,8 @@ void Pixmap2D::lerp(float t, const Pixmap2D *a, const Pixmap2D *b) {
 
 void Pixmap2D::copy(const Pixmap2D *source) {
   // Differing component counts would copy past the end of one of the arrays.
-  if (!doDimensionsAgree(source) || source->components != components ||
-      source->pixels == nullptr || pixels == nullptr) {
+  if (!doDimensionsAgree(source) || source->components != components || source->pixels == nullptr ||
+      pixels == nullptr) {
     throw korvane_runtime_error("Pixmap2D::copy() dimensions must agree");
   }
   std::memcpy(pixels.get(), source->pixels.get(), static_cast<std::size_t>(getPixelByteCount()));

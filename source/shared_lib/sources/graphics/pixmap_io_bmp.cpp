@@ -47,9 +47,9 @@ void PixmapIoBmp::read(uint8_t *pixels, int requested) {
   const uint64_t padding = bmpRowPadding(w);
   const std::size_t destRow = rowPixels * static_cast<std::size_t>(std::max(requested, 0));
   for (int y = 0; y < h; ++y) {
-    const std::size_t got = readPixels(*reader, bmpFileComponents, ChannelOrder::bgr,
-                                       GreyRule::truncated, pixels + y * destRow, requested,
-                                       rowPixels, false);
+    const std::size_t got =
+        readPixels(*reader, bmpFileComponents, ChannelOrder::bgr, GreyRule::truncated,
+                   pixels + y * destRow, requested, rowPixels, false);
     if (got != rowBytes) throwShortRead(got, __LINE__);
     reader->skip(std::min<uint64_t>(padding, reader->remaining()));
   }

@@ -87,12 +87,14 @@ void PixmapIoJpg::write(uint8_t *pixels) {
     const std::size_t kept = static_cast<std::size_t>(inputComponents);
     withoutAlpha.resize(count * kept);
     for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t c = 0; c < kept; ++c) withoutAlpha[i * kept + c] = pixels[i * pixelBytes + c];
+      for (std::size_t c = 0; c < kept; ++c)
+        withoutAlpha[i * kept + c] = pixels[i * pixelBytes + c];
     }
     source = withoutAlpha.data();
   }
   // The file's first scanline is the pixmap's last row.
-  const std::size_t rowBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(inputComponents);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(w) * static_cast<std::size_t>(inputComponents);
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(h));
   for (int i = 0; i < h; ++i) {
     rows[i] = const_cast<JSAMPROW>(source + static_cast<std::size_t>(h - 1 - i) * rowBytes);

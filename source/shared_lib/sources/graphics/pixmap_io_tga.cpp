@@ -28,9 +28,10 @@ std::string messageOf(const korvane_runtime_error &error) {
 }
 
 korvane_runtime_error wrapped(const korvane_runtime_error &error, int line) {
-  return korvane_runtime_error(Util::formatText("Error in [%s] on line: %d msg: %s\n",
-                                                KORVANE_SOURCE_FILE, line, messageOf(error).c_str()),
-                               !error.wantStackTrace());
+  return korvane_runtime_error(
+      Util::formatText("Error in [%s] on line: %d msg: %s\n", KORVANE_SOURCE_FILE, line,
+                       messageOf(error).c_str()),
+      !error.wantStackTrace());
 }
 
 korvane_runtime_error wrapped(const std::exception &error, int line) {

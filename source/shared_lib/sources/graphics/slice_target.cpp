@@ -8,16 +8,14 @@ namespace Graphics {
 
 using Platform::korvane_runtime_error;
 
-void throwImageMismatch(const std::string &path, int imageW, int imageH, int pixmapW,
-                        int pixmapH) {
+void throwImageMismatch(const std::string &path, int imageW, int imageH, int pixmapW, int pixmapH) {
   throw korvane_runtime_error(
       Util::formatText("%s: the image of %d x %d does not fit the pixmap of %d x %d", path.c_str(),
                        imageW, imageH, pixmapW, pixmapH),
       true);
 }
 
-uint8_t *prepareSlice(Pixmap3D *prototype, const std::string &path, int w, int h,
-                      int components) {
+uint8_t *prepareSlice(Pixmap3D *prototype, const std::string &path, int w, int h, int components) {
   const int slice = prototype->getSlice();
   if (slice < 0 || slice >= prototype->getD()) {
     throw korvane_runtime_error(Util::formatText("%s: slice %d lies outside the depth %d",

@@ -15,8 +15,8 @@ namespace Graphics {
 uint8_t *prepareSlice(Pixmap3D *prototype, const std::string &path, int w, int h, int components);
 
 // "<path>: the image of w x h does not fit the pixmap of w x h", without a stack trace.
-[[noreturn]] void throwImageMismatch(const std::string &path, int imageW, int imageH,
-                                     int pixmapW, int pixmapH);
+[[noreturn]] void throwImageMismatch(const std::string &path, int imageW, int imageH, int pixmapW,
+                                     int pixmapH);
 
 }  // namespace Graphics
 }  // namespace Shared

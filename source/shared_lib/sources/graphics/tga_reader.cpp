@@ -48,8 +48,8 @@ Pixmap2D *TGAReader::read(ReaderStream &stream, const std::string &path,
     return nullptr;
   }
   prototype->init(header.width, header.height, components);
-  if (readPixels(in, fileComponents, ChannelOrder::bgr, GreyRule::truncated,
-                 prototype->getPixels(), components, count, false) != fileBytes) {
+  if (readPixels(in, fileComponents, ChannelOrder::bgr, GreyRule::truncated, prototype->getPixels(),
+                 components, count, false) != fileBytes) {
     stream.setFailed();
     return nullptr;
   }
