@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -189,28 +191,29 @@ TEST(PixmapWriters, OpenAndWriteFailuresNameTheFile) {
 
   // A full disk shows when the writer's bytes go out, or at the latest when the file closes.
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (const char *format : {"tga", "bmp", "png", "jpg"}) {
+  struct Writer {
+    const char *format;
+    std::function<std::unique_ptr<PixmapIo>()> make;
+  };
+  const Writer writers[] = {
+      {"TGA", [] { return std::make_unique<PixmapIoTga>(); }},
+      {"BMP", [] { return std::make_unique<PixmapIoBmp>(); }},
+      {"PNG", [] { return std::make_unique<PixmapIoPng>(); }},
+      {"JPG", [] { return std::make_unique<PixmapIoJpg>(); }},
+  };
+  for (const Writer &writer : writers) {
+    // Small files fail only as they close, large ones while they are written.
     for (const int size : {2, 200}) {
-      SCOPED_TRACE(std::string(format) + " " + std::to_string(size));
+      SCOPED_TRACE(std::string(writer.format) + " " + std::to_string(size));
       Pixmap2D pixmap = gradient(size, size, 3);
-      PixmapIo *io = nullptr;
-      PixmapIoTga tga;
-      PixmapIoBmp bmp;
-      PixmapIoPng png;
-      PixmapIoJpg jpg;
-      const std::string name = format;
-      io = name == "tga"   ? static_cast<PixmapIo *>(&tga)
-           : name == "bmp" ? static_cast<PixmapIo *>(&bmp)
-           : name == "png" ? static_cast<PixmapIo *>(&png)
-                           : static_cast<PixmapIo *>(&jpg);
+      std::unique_ptr<PixmapIo> io = writer.make();
       const std::string error = errorOf([&] {
         io->openWrite("/dev/full", size, size, 3);
         io->write(pixmap.getPixels());
         io->close();
       });
-      std::string upper = name == "jpg" ? "JPG" : name;
-      for (char &ch : upper) ch = static_cast<char>(std::toupper(ch));
-      EXPECT_THAT(error, StartsWith("Can't write " + upper + " file: /dev/full"));
+      EXPECT_THAT(error,
+                  StartsWith(std::string("Can't write ") + writer.format + " file: /dev/full"));
     }
   }
 }
