@@ -1,54 +1,26 @@
 // Rescaling a pixmap through GLU, which needs a current OpenGL context (Xvfb with Mesa's
 // software renderer).
 #include <GL/glew.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/pixmap.h"
-#include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
-#include "platform/sdl/window_gl.h"
+#include "shared_lib/graphics/gl_test_window.h"
 
 using namespace Shared::Graphics;
-using namespace Shared::Platform;
+using Shared::Platform::RuntimeFlags;
 
 namespace {
 
-// Mesa unloads its driver when SDL closes the display, after which the leak report cannot name
-// the driver's frames; keeping it mapped lets lsan.supp find them by library name.
-int keepDriverLoaded(dl_phdr_info *info, size_t, void *) {
-  if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr) {
-    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-  return 0;
-}
-
-class TestWindow : public WindowGl {};
-
-class PixmapScale : public testing::Test {
+class PixmapScale : public KorvaneTest::GlTestWindow {
  protected:
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    RuntimeFlags::headless = false;
-    Shared::PlatformCommon::setFullScreenFlag(false);
-    window.setText("Korvane test");
-    window.setSize(64, 64);
-    window.create();
-    window.initGl(32, 24, 0, false, false, 0.0f);
-    window.makeCurrentGl();
-    dl_iterate_phdr(keepDriverLoaded, nullptr);
-  }
   void TearDown() override {
     RuntimeFlags::verbose = false;
-    SDL_Quit();
+    GlTestWindow::TearDown();
   }
-
-  TestWindow window;
 };
 
 void fill(Pixmap2D &pixmap, const uint8_t *value) {
