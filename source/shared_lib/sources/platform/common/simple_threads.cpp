@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/wall_clock.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -175,6 +175,19 @@ void SimpleTaskThread::execute() {
     SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
                              KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
   }
+}
+
+void stopAndDeleteTaskThread(SimpleTaskThread *thread) {
+  if (thread == nullptr) return;
+  if (BaseThread::shutdownThreadAndWait(thread)) {
+    delete thread;
+    return;
+  }
+  // Decided under the thread's task lock: marked here, it reaches the collector when its task
+  // ends.
+  if (!thread->canShutdown(true)) return;
+  // Out of its task and leaving its loop: the destructor waits for the rest.
+  delete thread;
 }
 
 LogFileThread::LogFileThread()

@@ -1,0 +1,150 @@
+#include "main/main_window.h"
+
+#include <cstdio>
+
+#include "global/metrics.h"
+#include "main/program.h"
+#include "main/program_state.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/runtime_flags.h"
+#include "util/source_file.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::MouseButton;
+
+namespace {
+
+void requireProgram(const Program *program, const char *text) {
+  if (program == nullptr) throw korvane_runtime_error(text);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Program *program) : program(program) {}
+
+MainWindow::~MainWindow() {
+  if (Shared::Platform::RuntimeFlags::verbose) {
+    std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
+  }
+  releaseProgram();
+  if (Shared::Platform::RuntimeFlags::verbose) {
+    std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
+  }
+}
+
+void MainWindow::releaseProgram() {
+  delete program;
+  program = nullptr;
+}
+
+int MainWindow::toVirtualX(int x) const {
+  return Metrics::getInstance().toVirtualX(x);
+}
+
+int MainWindow::toVirtualY(int y) const {
+  return Metrics::getInstance().toVirtualY(getHeight() - y);
+}
+
+void MainWindow::eventMouseDown(int x, int y, MouseButton button) {
+  requireProgram(program, "In [MainWindow::eventMouseDown] ERROR, program == NULL!");
+  const int vx = toVirtualX(x);
+  const int vy = toVirtualY(y);
+  if (button == Shared::Platform::mbLeft) program->messageBoxClick(vx, vy);
+  ProgramState *state = program->getState();
+  if (state == nullptr) return;
+  switch (button) {
+    case Shared::Platform::mbLeft:
+      state->mouseDownLeft(vx, vy);
+      break;
+    case Shared::Platform::mbCenter:
+      state->mouseDownCenter(vx, vy);
+      break;
+    case Shared::Platform::mbRight:
+      state->mouseDownRight(vx, vy);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::eventMouseUp(int x, int y, MouseButton button) {
+  requireProgram(program, "In [MainWindow::eventMouseUp] ERROR, program == NULL!");
+  ProgramState *state = program->getState();
+  if (state == nullptr) return;
+  const int vx = toVirtualX(x);
+  const int vy = toVirtualY(y);
+  switch (button) {
+    case Shared::Platform::mbLeft:
+      state->mouseUpLeft(vx, vy);
+      break;
+    case Shared::Platform::mbCenter:
+      state->mouseUpCenter(vx, vy);
+      break;
+    case Shared::Platform::mbRight:
+      state->mouseUpRight(vx, vy);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::eventMouseDoubleClick(int x, int y, MouseButton button) {
+  requireProgram(program, "In [MainWindow::eventMouseDoubleClick] ERROR, program == NULL!");
+  ProgramState *state = program->getState();
+  if (state == nullptr) return;
+  const int vx = toVirtualX(x);
+  const int vy = toVirtualY(y);
+  switch (button) {
+    case Shared::Platform::mbLeft:
+      state->mouseDoubleClickLeft(vx, vy);
+      break;
+    case Shared::Platform::mbCenter:
+      state->mouseDoubleClickCenter(vx, vy);
+      break;
+    case Shared::Platform::mbRight:
+      state->mouseDoubleClickRight(vx, vy);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::eventMouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) {
+  requireProgram(program, "In [MainWindow::eventMouseMove] ERROR, program == NULL!");
+  const int vx = toVirtualX(x);
+  const int vy = toVirtualY(y);
+  program->mouseMove(vx, vy, mouseState);
+  if (ProgramState *state = program->getState()) state->mouseMove(vx, vy, mouseState);
+}
+
+void MainWindow::eventMouseWheel(int x, int y, int zDelta) {
+  requireProgram(program, "In [MainWindow::eventMouseWheel] ERROR, program == NULL!");
+  if (ProgramState *state = program->getState()) {
+    state->eventMouseWheel(toVirtualX(x), toVirtualY(y), zDelta);
+  }
+}
+
+void MainWindow::eventKeyDown(SDL_KeyboardEvent key) {
+  requireProgram(program, "In [MainWindow::eventKeyDown] ERROR, program == NULL!");
+  program->keyDown(key);
+}
+
+void MainWindow::eventKeyUp(SDL_KeyboardEvent key) {
+  requireProgram(program, "In [MainWindow::eventKeyUp] ERROR, program == NULL!");
+  program->keyUp(key);
+}
+
+void MainWindow::eventKeyPress(SDL_KeyboardEvent key) {
+  requireProgram(program, "In [MainWindow::eventKeyPress] ERROR, program == NULL!");
+  program->keyPress(key);
+}
+
+void MainWindow::eventResize(int /*sizeState*/) {
+  requireProgram(program, "In [MainWindow::eventResize] ERROR, program == NULL!");
+}
+
+}  // namespace Game
+}  // namespace Vrell

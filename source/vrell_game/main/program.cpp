@@ -1,0 +1,505 @@
+#include "main/program.h"
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include "facilities/game_util.h"
+#include "facilities/graphic_component.h"
+#include "facilities/logger.h"
+#include "global/config.h"
+#include "global/core_data.h"
+#include "global/game_constants.h"
+#include "global/lang.h"
+#include "graphics/renderer.h"
+#include "main/host_lobby_placeholder.h"
+#include "main/intro.h"
+#include "main/program_state.h"
+#include "network/network_manager.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
+#include "platform/common/video_mode.h"
+#include "platform/sdl/chrono.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+#include "platform/sdl/window_gl.h"
+#include "sound/sound_renderer.h"
+#include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::Chrono;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::RuntimeFlags;
+using Shared::PlatformCommon::SimpleTaskThread;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+// The frame's performance lines name their place as "In [file::function] Line: n", apart from
+// the ones that follow the common prefix.
+#define KV_PERF_LOCATION_FORMAT "In [%s::%.*s] Line: %d"
+
+// A frame at least this long prints its performance lines when "ShowPerfStats" is on.
+constexpr int64_t slowFrameMillis = 100;
+
+// The phases of one frame: traced on debugPerformance, and collected for "ShowPerfStats".
+class FramePerformance {
+ public:
+  explicit FramePerformance(bool showPerfStats)
+      : collect(showPerfStats),
+        trace(SystemFlags::isEnabled(SystemFlags::debugPerformance)),
+        frame(collect || trace),
+        phase(collect || trace) {}
+
+  bool active() const { return collect || trace; }
+  // Milliseconds of the phase just ended; the next phase starts now.
+  int64_t endPhase() {
+    const int64_t millis = phase.getMillis();
+    phase.reset();
+    return millis;
+  }
+  void addLine(const std::string &line) {
+    if (collect) lines.push_back(line);
+  }
+  int64_t frameMillis() { return frame.getMillis(); }
+  bool tracing() const { return trace; }
+  void printIfSlow() {
+    if (!collect || frame.getMillis() < slowFrameMillis) return;
+    for (const std::string &line : lines) std::printf("%s", line.c_str());
+  }
+
+ private:
+  bool collect;
+  bool trace;
+  Chrono frame;
+  Chrono phase;
+  std::vector<std::string> lines;
+};
+
+#define KV_PERF_LINE(perf, millis)                                                       \
+  (perf).addLine(Shared::Util::formatText(KV_PERF_LOCATION_FORMAT " took msecs: %lld\n", \
+                                          KORVANE_LOCATION_ARGS, static_cast<long long>(millis)))
+#define KV_PERF_UPDATE_LINE(perf, millis, count)                                              \
+  (perf).addLine(                                                                             \
+      Shared::Util::formatText(KV_PERF_LOCATION_FORMAT " took msecs: %lld updateCount: %d\n", \
+                               KORVANE_LOCATION_ARGS, static_cast<long long>(millis), (count)))
+#define KV_PERF_TRACE(perf, format, ...)                                                      \
+  do {                                                                                        \
+    if ((perf).tracing()) {                                                                   \
+      SystemFlags::handleDebug(SystemFlags::debugPerformance, KV_PERF_LOCATION_FORMAT format, \
+                               KORVANE_LOCATION_ARGS, __VA_ARGS__);                           \
+    }                                                                                         \
+  } while (false)
+
+// Prints the location of a destructor step when "--verbose" is on.
+#define KV_VERBOSE_LOCATION()                                           \
+  do {                                                                  \
+    if (RuntimeFlags::verbose) {                                        \
+      std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS); \
+    }                                                                   \
+  } while (false)
+
+bool isEscapeOrPlainReturn(const SDL_KeyboardEvent &key) {
+  if (Shared::Platform::isKeyPressed(SDLK_ESCAPE, key, false)) return true;
+  // Alt+Return toggles full screen in the window and must leave the box alone.
+  const bool altHeld = (key.keysym.mod & (KMOD_LALT | KMOD_RALT)) != 0;
+  return !altHeld && Shared::Platform::isKeyPressed(SDLK_RETURN, key, false);
+}
+
+}  // namespace
+
+Program::Program() {
+  msgBox.init(Lang::getInstance().get("Ok"));
+  msgBox.setVisible(false);
+}
+
+Program::~Program() {
+  KV_VERBOSE_LOCATION();
+  delete programState;
+  programState = nullptr;
+  KV_VERBOSE_LOCATION();
+  Renderer::getInstance().end();
+  KV_VERBOSE_LOCATION();
+  CoreData::getInstance().cleanup();
+  KV_VERBOSE_LOCATION();
+  Shared::PlatformCommon::stopAndDeleteTaskThread(soundThreadManager.release());
+  KV_VERBOSE_LOCATION();
+}
+
+void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool toggleFullScreen) {
+  window = newWindow;
+  if (!toggleFullScreen) applyDisplaySettings();
+
+  const Config &config = Config::getInstance();
+  window->setText(GameConstants::applicationName);
+  window->setSize(config.getInt("ScreenWidth"), config.getInt("ScreenHeight"));
+  window->create();
+
+  armTimers();
+
+  std::string logFolder = getReadWriteDataPath(GameConstants::logsPathKey);
+  if (logFolder.empty()) {
+    logFolder = config.getString("UserData_Root", "");
+    if (!logFolder.empty()) Shared::PlatformCommon::ensureTrailingSlash(logFolder);
+  }
+  Logger &logger = Logger::getInstance();
+  logger.setFile(logFolder + "vrell.log");
+  logger.clear();
+
+  Lang::getInstance();
+  Renderer &renderer = Renderer::getInstance();
+
+  window->initGl(config.getInt("ColorBits"), config.getInt("DepthBits"),
+                 config.getInt("StencilBits"), config.getBool("HardwareAcceleration", "false"),
+                 config.getBool("FullScreenAntiAliasing", "false"),
+                 config.getFloat("GammaValue", "0.0"));
+  window->makeCurrentGl();
+
+  CoreData::getInstance().load();
+  renderer.init();
+
+  if (initSound && !toggleFullScreen) {
+    SoundRenderer &soundRenderer = SoundRenderer::getInstance();
+    const bool initOk = soundRenderer.init(window);
+    KORVANE_TRACE(SystemFlags::debugSystem, " initOk = %d\n", initOk ? 1 : 0);
+    if (!initOk) showMessage("Sound System could not be initialzed!");
+    if (soundRenderer.getRunThreadSafe()) {
+      static const std::string initThreadId =
+          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+      Shared::PlatformCommon::stopAndDeleteTaskThread(soundThreadManager.release());
+      startSoundThread(initThreadId);
+    }
+  }
+
+  allowGameDataSynchCheck = config.getBool("AllowGameDataSynchCheck", "false");
+  allowDownloadDataSynch = config.getBool("AllowDownloadDataSynch", "false");
+}
+
+void Program::initNormal(Shared::Platform::WindowGl *newWindow) {
+  init(newWindow);
+  setState(new Intro(this));
+}
+
+void Program::startHostLobby(Shared::Platform::WindowGl *newWindow, bool /*autostart*/,
+                             bool openNetworkSlots, bool headless) {
+  init(newWindow);
+  setState(new HostLobbyPlaceholder(this, openNetworkSlots, headless));
+}
+
+void Program::applyDisplaySettings() {
+  Config &config = Config::getInstance();
+  const bool windowed = config.getBool("Windowed");
+  if (!windowed && !RuntimeFlags::headless && config.getBool("AutoMaxFullScreen", "false")) {
+    int colorBits = config.getInt("ColorBits");
+    int screenWidth = config.getInt("ScreenWidth");
+    int screenHeight = config.getInt("ScreenHeight");
+    Shared::PlatformCommon::getFullscreenVideoInfo(colorBits, screenWidth, screenHeight, true);
+    config.setInt("ColorBits", colorBits);
+    config.setInt("ScreenWidth", screenWidth);
+    config.setInt("ScreenHeight", screenHeight);
+  }
+  Shared::PlatformCommon::setFullScreenFlag(!windowed);
+}
+
+void Program::armTimers() {
+  fpsTimer.init(1.0f, maxTimerStepsPerFrame);
+  updateTimer.init(static_cast<float>(GameConstants::updateFps), maxTimerStepsPerFrame);
+  updateCameraTimer.init(static_cast<float>(GameConstants::cameraFps), maxTimerStepsPerFrame);
+}
+
+void Program::startSoundThread(const std::string &uniqueId) {
+  soundThreadManager = std::make_unique<SimpleTaskThread>(&SoundRenderer::getInstance(), 0,
+                                                          soundTaskIntervalMs, false);
+  soundThreadManager->setUniqueID(uniqueId);
+  soundThreadManager->start();
+}
+
+void Program::stopSoundThread() {
+  Shared::PlatformCommon::stopAndDeleteTaskThread(soundThreadManager.release());
+}
+
+void Program::restartSoundThread() {
+  stopSoundThread();
+  if (SoundRenderer::getInstance().getRunThreadSafe()) {
+    static const std::string restartThreadId =
+        std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+    startSoundThread(restartThreadId);
+  }
+}
+
+SimpleTaskThread *Program::getSoundThread(bool takeOwnership) {
+  if (takeOwnership) return soundThreadManager.release();
+  return soundThreadManager.get();
+}
+
+void Program::loop() {
+  loopWorker();
+}
+
+void Program::loopWorker() {
+  KORVANE_TRACE(SystemFlags::debugPerformance,
+                " ================================= MAIN LOOP START "
+                "================================= \n");
+  if (firstScreenRestartPending) restartFirstScreen();
+  if (quitRequested || programState == nullptr) return;
+
+  FramePerformance perf(Config::getInstance().getBool("ShowPerfStats", "false"));
+
+  ProgramState *prevState = programState;
+  programState->render();
+  if (perf.active()) {
+    const int64_t millis = perf.endPhase();
+    if (millis > 0) {
+      KV_PERF_TRACE(perf,
+                    " programState->render took msecs: %lld ==============> MAIN LOOP "
+                    "RENDERING\n",
+                    static_cast<long long>(millis));
+    }
+    KV_PERF_LINE(perf, millis);
+  }
+
+  while (programState != nullptr && updateCameraTimer.isDue()) programState->updateCamera();
+  if (perf.active()) {
+    const int64_t millis = perf.endPhase();
+    if (millis > 0) {
+      KV_PERF_TRACE(perf,
+                    " programState->render took msecs: %lld ==============> MAIN LOOP CAMERA "
+                    "UPDATING\n",
+                    static_cast<long long>(millis));
+    }
+    KV_PERF_LINE(perf, millis);
+  }
+
+  int updateCount = 0;
+  while (programState == prevState && updateTimer.isDue()) {
+    GraphicComponent::update();
+    programState->update();
+    if (perf.active()) {
+      const int64_t millis = perf.endPhase();
+      if (millis > 0) {
+        KORVANE_TRACE(SystemFlags::debugPerformance,
+                      " programState->update took msecs: %lld, updateCount = %d\n",
+                      static_cast<long long>(millis), updateCount);
+      }
+      KV_PERF_UPDATE_LINE(perf, millis, updateCount);
+    }
+    if (programState == prevState) {
+      if (soundThreadManager == nullptr || soundThreadManager->isThreadExecutionLagging()) {
+        if (soundThreadManager != nullptr) {
+          for (const auto type : {SystemFlags::debugSystem, SystemFlags::debugError}) {
+            if (SystemFlags::isEnabled(type)) {
+              SystemFlags::handleDebug(type,
+                                       "In [%s::%.*s %d] ERROR / WARNING "
+                                       "soundThreadManager->isThreadExecutionLagging is TRUE\n",
+                                       KORVANE_LOCATION_ARGS);
+            }
+          }
+        }
+        SoundRenderer::getInstance().update();
+        if (perf.active()) {
+          const int64_t millis = perf.endPhase();
+          if (millis > 0) {
+            KORVANE_TRACE(SystemFlags::debugPerformance,
+                          " SoundRenderer::getInstance().update() took msecs: %lld, "
+                          "updateCount = %d\n",
+                          static_cast<long long>(millis), updateCount);
+          }
+          KV_PERF_UPDATE_LINE(perf, millis, updateCount);
+        }
+      }
+      NetworkManager::getInstance().update();
+      if (perf.active()) {
+        const int64_t millis = perf.endPhase();
+        if (millis > 0) {
+          KORVANE_TRACE(SystemFlags::debugPerformance,
+                        " NetworkManager::getInstance().update() took msecs: %lld, "
+                        "updateCount = %d\n",
+                        static_cast<long long>(millis), updateCount);
+        }
+        KV_PERF_UPDATE_LINE(perf, millis, updateCount);
+      }
+    }
+    ++updateCount;
+  }
+  if (perf.active()) {
+    const int64_t millis = perf.endPhase();
+    if (millis > 0) {
+      KV_PERF_TRACE(perf,
+                    " AFTER programState->update took msecs: %lld ==============> MAIN LOOP "
+                    "BODY LOGIC, updateCount = %d\n",
+                    static_cast<long long>(millis), updateCount);
+    }
+    KV_PERF_LINE(perf, millis);
+  }
+
+  if (programState == prevState) {
+    while (fpsTimer.isDue()) programState->tick();
+    if (perf.active()) {
+      const int64_t millis = perf.endPhase();
+      if (millis > 0) {
+        KV_PERF_TRACE(perf,
+                      " programState->render took msecs: %lld ==============> MAIN LOOP "
+                      "TICKING\n",
+                      static_cast<long long>(millis));
+      }
+      KV_PERF_LINE(perf, millis);
+    }
+  }
+
+  if (perf.active()) {
+    perf.printIfSlow();
+    KORVANE_TRACE(SystemFlags::debugPerformance,
+                  " ------------------------------- MAIN LOOP END, stats: loop took msecs: %lld "
+                  "-------------------------------\n",
+                  static_cast<long long>(perf.frameMillis()));
+  }
+}
+
+void Program::setState(ProgramState *state, bool cleanupOldState) {
+  bool stateTaken = false;
+  try {
+    if (state == nullptr) throw korvane_runtime_error("There is no program state to switch to");
+    const bool msgBoxWasVisible = msgBox.getVisible();
+    const bool cursorWasShowing =
+        RuntimeFlags::headless || Shared::PlatformCommon::isCursorShowing();
+
+    if (cleanupOldState && state != programState) {
+      delete programState;
+      programState = nullptr;
+    }
+
+    msgBox.init(Lang::getInstance().get("Ok"));
+    msgBox.setVisible(msgBoxWasVisible);
+
+    // The running game may have changed the rates.
+    armTimers();
+
+    programState = state;
+    stateTaken = true;
+    programState->load();
+    programState->init();
+
+    updateTimer.restart();
+    updateCameraTimer.restart();
+    fpsTimer.restart();
+
+    if (!cursorWasShowing) {
+      if (!Config::getInstance().getBool("No2DMouseRendering", "false")) {
+        Shared::PlatformCommon::showCursor(false);
+      }
+      Shared::Platform::sleep(0);
+      if (dynamic_cast<Intro *>(state) != nullptr && msgBoxWasVisible) {
+        Shared::PlatformCommon::showCursor(true);
+      }
+    }
+  } catch (const std::exception &e) {
+    if (!stateTaken && state != programState) {
+      // Whatever failed before the switch, the new state is the one to show the error over.
+      if (cleanupOldState) delete programState;
+      programState = state;
+    }
+    KORVANE_TRACE(SystemFlags::debugError, "\nError [%s]\n", e.what());
+    KORVANE_TRACE(SystemFlags::debugSystem, "\nError [%s]\n", e.what());
+    messageBoxIsSystemError = true;
+    showMessage(e.what());
+  }
+}
+
+ProgramState *Program::newFirstScreen() {
+  if (RuntimeFlags::headless) return new HostLobbyPlaceholder(this, true, true);
+  return new Intro(this);
+}
+
+void Program::restartFirstScreen() {
+  firstScreenRestartPending = false;
+  setState(newFirstScreen());
+  if (!firstScreenRestartPending) {
+    failedFirstScreenRestarts = 0;
+    return;
+  }
+  if (++failedFirstScreenRestarts < maxFailedFirstScreenRestarts) return;
+  firstScreenRestartPending = false;
+  std::fprintf(stderr,
+               "The headless server could not start its first screen %d times in a row; it "
+               "stops.\n",
+               failedFirstScreenRestarts);
+  exitStatus = 1;
+  quitRequested = true;
+}
+
+void Program::showMessage(const char *msg) {
+  const char *text = msg != nullptr ? msg : "";
+  KORVANE_TRACE(SystemFlags::debugSystem, " msg [%s]\n", text);
+  msgBox.setText(text);
+  msgBox.setVisible(true);
+  if (!RuntimeFlags::headless) return;
+  std::printf("Message:\n%s\n", text);
+  std::fflush(stdout);
+  if (messageBoxIsSystemError) {
+    // Nobody can close the box: the first screen starts again on the next frame.
+    messageBoxIsSystemError = false;
+    msgBox.setVisible(false);
+    firstScreenRestartPending = true;
+  }
+}
+
+void Program::keyDown(SDL_KeyboardEvent key) {
+  if (msgBox.getVisible() && isEscapeOrPlainReturn(key)) {
+    KORVANE_TRACE(SystemFlags::debugSystem, " message box closed by key %d\n",
+                  static_cast<int>(key.keysym.sym));
+    msgBox.setVisible(false);
+    if (messageBoxIsSystemError) returnAfterSystemError();
+  }
+  if (programState != nullptr) programState->keyDown(key);
+}
+
+void Program::keyUp(SDL_KeyboardEvent key) {
+  if (programState != nullptr) programState->keyUp(key);
+}
+
+void Program::keyPress(SDL_KeyboardEvent key) {
+  if (programState != nullptr) programState->keyPress(key);
+}
+
+void Program::mouseMove(int x, int y, const Shared::Platform::MouseState * /*mouseState*/) {
+  if (msgBox.getVisible()) msgBox.mouseMove(x, y);
+}
+
+void Program::messageBoxClick(int x, int y) {
+  int button = -1;
+  if (!msgBox.getVisible() || !msgBox.mouseClick(x, y, button)) return;
+  msgBox.setVisible(false);
+  if (messageBoxIsSystemError) returnAfterSystemError();
+}
+
+void Program::returnAfterSystemError() {
+  messageBoxIsSystemError = false;
+  // Never back to the screen that was current before the failed switch: a switch with clean-up
+  // deleted it, one without handed it to the failed state, which this switch deletes, and a
+  // switch to the current state failed in that very state.
+  setState(newFirstScreen());
+}
+
+void Program::renderMessageBoxAndPopup() {
+  if (msgBox.getVisible()) Renderer::getInstance().renderMessageBox(&msgBox);
+}
+
+void Program::exit() {
+  if (window != nullptr) window->destroy();
+}
+
+void Program::consoleAddLine(std::string line) {
+  if (programState != nullptr) programState->consoleAddLine(line);
+}
+
+void Program::reloadUI() {
+  if (programState != nullptr) programState->reloadUI();
+}
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,76 @@
+#include "main/program_state.h"
+
+#include "global/config.h"
+#include "graphics/renderer.h"
+#include "main/program.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::RuntimeFlags;
+
+namespace {
+// The pointer animation cycles through this many steps, one per world update.
+constexpr int mouseAnimSteps = 100;
+}  // namespace
+
+ProgramState::ProgramState(Program *program) : program(program) {}
+
+bool ProgramState::canRender(bool sleepIfCannotRender) {
+  const Config &config = Config::getInstance();
+  int cap = 0;
+  int sleepMillis = 0;
+  if (RuntimeFlags::headless) {
+    cap = config.getInt("RenderFPSCapHeadless", "250");
+    sleepMillis = config.getInt("RenderFPSCapHeadlessSleepMillis", "1");
+  } else {
+    cap = config.getInt("RenderFPSCap", "500");
+    sleepMillis = config.getInt("RenderFPSCapSleepMillis", "1");
+  }
+  if (lastFps <= cap) return true;
+  if (sleepIfCannotRender) Shared::Platform::sleep(sleepMillis);
+  return false;
+}
+
+void ProgramState::render() {
+  canRender(true);
+  incrementFps();
+  if (RuntimeFlags::headless) return;
+
+  Renderer &renderer = Renderer::getInstance();
+  renderer.clearBuffers();
+  renderer.reset2d();
+  if (program != nullptr) renderer.renderMessageBox(&program->getMsgBox());
+  renderer.renderMouse2d(mouseX, mouseY, mouse2dAnim, 0.0f);
+  renderer.swapBuffers();
+}
+
+void ProgramState::update() {
+  mouse2dAnim = (mouse2dAnim + 1) % mouseAnimSteps;
+}
+
+void ProgramState::tick() {
+  lastFps = fps;
+  fps = 0;
+}
+
+void ProgramState::mouseMove(int x, int y, const Shared::Platform::MouseState * /*mouseState*/) {
+  mouseX = x;
+  mouseY = y;
+  if (program != nullptr) program->getMsgBox().mouseMove(x, y);
+}
+
+void ProgramState::setStartXY(int x, int y) {
+  startX = x;
+  startY = y;
+}
+
+void ProgramState::restoreToStartXY() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+  SDL_WarpMouse(static_cast<Uint16>(startX), static_cast<Uint16>(startY));
+}
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,190 @@
+#include "main/vrell_main.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "facilities/game_util.h"
+#include "global/config.h"
+#include "global/process_state.h"
+#include "graphics/renderer.h"
+#include "main/command_line.h"
+#include "main/headless_console.h"
+#include "main/main_window.h"
+#include "main/program.h"
+#include "main/version_info.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
+#include "platform/posix/socket_manager.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/window.h"
+#include "util/properties.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::RuntimeFlags;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+bool hasOption(int argc, char **argv, const char *option) {
+  return findCommandArgument(argc, argv, option);
+}
+
+// "--headless-server-mode" and its optional list: "exit", "vps" and "lan", each compared exactly.
+void applyHeadlessOption(int argc, char **argv) {
+  if (!hasOption(argc, argv, "--headless-server-mode")) return;
+  RuntimeFlags::headless = true;
+  const std::vector<std::string> pieces =
+      getCommandArgumentPieces(argc, argv, "--headless-server-mode");
+  if (!hasCommandArgumentValue(pieces)) return;
+  for (const std::string &item : getCommandArgumentList(pieces)) {
+    if (item == "exit") {
+      std::printf("Forcing quit after game has completed [%s]\n", item.c_str());
+      setQuitAfterGame(true);
+    } else if (item == "vps") {
+      std::printf("Disabled reading from console [%s]\n", item.c_str());
+      disableHeadlessConsole = true;
+    } else if (item == "lan") {
+      std::printf("Forcing local LAN mode [%s]\n", item.c_str());
+      setGameFlag(gameFlagLanOnly);
+    }
+  }
+}
+
+// Every argument must begin with a known option; each one that does not is reported.
+bool reportInvalidArguments(int argc, char **argv) {
+  bool foundInvalid = false;
+  for (int index = 1; index < argc; ++index) {
+    if (!isKnownCommandArgument(argv[index])) {
+      std::printf("\nInvalid argument: %s", argv[index]);
+      foundInvalid = true;
+    }
+  }
+  return foundInvalid;
+}
+
+// The main loop: one console command at most and one frame per pass, while the program is not
+// asked to quit and the window's event pump goes on.
+void runMainLoop(Program &program) {
+  const bool readConsole = RuntimeFlags::headless && !disableHeadlessConsole;
+  HeadlessConsole console(STDIN_FILENO);
+  if (!disableHeadlessConsole) console.flush();
+  if (RuntimeFlags::headless) std::printf("Headless server is now running...\n");
+
+  while (!program.isQuitRequested() && Shared::Platform::Window::handleEvent()) {
+    if (readConsole && console.isOpen()) {
+      std::string command;
+      if (console.readLine(command)) {
+        std::printf("server command [%s]\n", command.c_str());
+        if (command == "quit") break;
+      }
+    }
+    program.loop();
+  }
+
+  if (RuntimeFlags::headless) std::printf("\nHeadless server is about to quit...\n");
+  if (RuntimeFlags::verbose) {
+    std::printf(KORVANE_LOCATION_FORMAT " starting normal application shutdown\n",
+                KORVANE_LOCATION_ARGS);
+  }
+}
+
+}  // namespace
+
+int vrellMain(int argc, char **argv) {
+  // A: the switches that everything after them reads.
+  RuntimeFlags::verbose = false;
+  SystemFlags::VERBOSE_MODE_ENABLED = false;
+  if (hasOption(argc, argv, "--verbose")) {
+    RuntimeFlags::verbose = true;
+    SystemFlags::VERBOSE_MODE_ENABLED = true;
+  }
+  applyHeadlessOption(argc, argv);
+
+  executablePath = Shared::PlatformCommon::getExecutablePath(argc > 0 ? argv[0] : "", true);
+  SystemFlags::threadedLoggingEnabled = false;
+  Shared::Platform::disableBacktrace = false;
+  Shared::Util::Properties::setApplicationPath(
+      Shared::PlatformCommon::getDirectoryFromPath(executablePath));
+  Shared::Util::Properties::setGameVersion(getGameVersion());
+  if (hasOption(argc, argv, "--disable-backtrace")) Shared::Platform::disableBacktrace = true;
+
+  const bool foundInvalidArguments = reportInvalidArguments(argc, argv);
+  if (hasOption(argc, argv, "--help") || foundInvalidArguments) {
+    printCommandLineHelp(argc > 0 ? argv[0] : "", foundInvalidArguments);
+    return 2;
+  }
+
+  // B: the information modes, before any settings file is read.
+  Shared::Platform::SocketManager socketManager;
+  const bool informationMode = hasInformationOption(argc, argv);
+  if (hasOption(argc, argv, "--version") || !informationMode) {
+    printVersionHeader(argc > 0 ? argv[0] : "");
+  }
+  if (hasOption(argc, argv, "--sdl-info")) printSdlInfo();
+  if (hasOption(argc, argv, "--lua-info")) printLuaInfo();
+  if (hasOption(argc, argv, "--curl-info")) printCurlInfo();
+  if (hasOption(argc, argv, "--xerces-info")) printXercesInfo();
+
+  static const char *const libraryOptions[] = {"--version", "--sdl-info", "--lua-info",
+                                               "--curl-info", "--xerces-info"};
+  static const char *const modesAfterLibraries[] = {
+      "--opengl-info",      "--validate-techtrees", "--validate-factions", "--validate-scenario",
+      "--validate-tileset", "--list-maps",          "--list-techtrees",    "--list-scenarios",
+      "--list-tilesets",    "--list-tutorials"};
+  bool libraryMode = false;
+  for (const char *option : libraryOptions)
+    libraryMode = libraryMode || hasOption(argc, argv, option);
+  bool laterMode = false;
+  for (const char *option : modesAfterLibraries)
+    laterMode = laterMode || hasOption(argc, argv, option);
+  if (libraryMode && !laterMode) return 0;
+
+  // D: logging and settings.
+  SystemFlags::init(informationMode);
+
+  std::unique_ptr<MainWindow> mainWindow;
+  try {
+    Config::getInstance();
+
+    // G: the shell, its window and the first screen.
+    auto ownedProgram = std::make_unique<Program>();
+    Program *program = ownedProgram.get();
+    mainProgram = program;
+    Renderer::getInstance().setProgram(program);
+    mainWindow = std::make_unique<MainWindow>(ownedProgram.release());
+
+    if (RuntimeFlags::headless) {
+      program->startHostLobby(mainWindow.get(), false, true, true);
+    } else {
+      program->initNormal(mainWindow.get());
+    }
+    gameInitialized = true;
+
+    // H: the main loop and the shutdown.
+    runMainLoop(*program);
+    const int status = program->getExitStatus();
+    Renderer::getInstance().setProgram(nullptr);
+    mainProgram = nullptr;
+    mainWindow.reset();
+    return status;
+  } catch (const std::exception &e) {
+    // Reported here until the crash handler writes "error.log" and shows the error.
+    std::fprintf(stderr, "\nError: %s\n", e.what());
+    Renderer::getInstance().setProgram(nullptr);
+    mainProgram = nullptr;
+    mainWindow.reset();
+    return 1;
+  }
+}
+
+}  // namespace Game
+}  // namespace Vrell

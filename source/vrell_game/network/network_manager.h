@@ -1,0 +1,34 @@
+// The game's network manager, one per process: it owns the game network interface of a hosted or
+// joined match, of which there is none yet, so update has nothing to drive. Main thread only.
+#pragma once
+
+namespace Vrell {
+namespace Game {
+
+// Read by the lobbies and the network layer, set by the shell from the settings of the same
+// names: whether peers compare their content checksums, and whether missing content may be
+// downloaded from the host.
+extern bool allowGameDataSynchCheck;
+extern bool allowDownloadDataSynch;
+
+class NetworkManager {
+ public:
+  static NetworkManager &getInstance();
+  // Puts another manager in the place of the game's (a test's recording one); nullptr restores
+  // the game's. The caller keeps ownership.
+  static void replaceInstance(NetworkManager *replacement);
+
+  NetworkManager(const NetworkManager &) = delete;
+  NetworkManager &operator=(const NetworkManager &) = delete;
+  virtual ~NetworkManager() = default;
+
+  // Updates the game network interface when one exists; the shell calls it after every world
+  // update.
+  virtual void update();
+
+ protected:
+  NetworkManager() = default;
+};
+
+}  // namespace Game
+}  // namespace Vrell
