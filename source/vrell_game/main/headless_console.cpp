@@ -15,7 +15,8 @@ constexpr size_t readChunkBytes = 1024;
 constexpr size_t maxPendingBytes = 64 * 1024;
 }  // namespace
 
-HeadlessConsole::HeadlessConsole(int fileDescriptor) : fileDescriptor(fileDescriptor) {}
+HeadlessConsole::HeadlessConsole(int fileDescriptor)
+    : fileDescriptor(fileDescriptor), open(fileDescriptor >= 0) {}
 
 bool HeadlessConsole::fill() {
   if (!open) return false;

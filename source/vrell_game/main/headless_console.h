@@ -26,7 +26,7 @@ class HeadlessConsole {
 
   int fileDescriptor;
   std::string pending;
-  bool open = true;
+  bool open;
 };
 
 }  // namespace Game

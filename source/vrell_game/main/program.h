@@ -105,13 +105,14 @@ class Program {
 
   Shared::Platform::WindowGl *getWindow() { return window; }
 
+ protected:
+  // The screen a failed switch falls back to: headless the host lobby, else the intro.
+  virtual ProgramState *newFirstScreen();
+
  private:
   void applyDisplaySettings();
   void armTimers();
   void startSoundThread(const std::string &uniqueId);
-  // The screen a start or a failed switch falls back to: headless the host lobby, else the
-  // intro.
-  ProgramState *newFirstScreen();
   void restartFirstScreen();
   void loopWorker();
 

@@ -190,3 +190,41 @@ TEST(SimpleTaskThread, TaskErrorIsLoggedKeptAndEndsOnlyTheThread) {
 }
 
 }  // namespace
+
+namespace {
+
+class HoldingTask : public SimpleTaskCallbackInterface {
+ public:
+  std::atomic<bool> hold{false};
+  std::atomic<bool> inTask{false};
+  void simpleTask(BaseThread *) override {
+    inTask = true;
+    while (hold) SDL_Delay(1);
+    inTask = false;
+  }
+};
+
+TEST(StopAndDeleteTaskThread, DeletesAStoppedThreadAtOnceAndHandsAStuckOneToTheCollector) {
+  HoldingTask task;
+  auto *idle = new SimpleTaskThread(&task, 0, 5);
+  idle->start();
+  ASSERT_TRUE(KorvaneTest::waitUntil([&] { return idle->getHasBeginExecution(); }));
+  Shared::PlatformCommon::stopAndDeleteTaskThread(idle);
+  EXPECT_TRUE(BaseThread::isThreadDeleted(idle));
+
+  task.hold = true;
+  auto *stuck = new SimpleTaskThread(&task, 0, 5);
+  stuck->start();
+  ASSERT_TRUE(KorvaneTest::waitUntil([&] { return task.inTask.load(); }));
+  {
+    KorvaneTest::FakeWallClock clock;
+    clock.tickOnReadsFromThisThread();
+    Shared::PlatformCommon::stopAndDeleteTaskThread(stuck);
+  }
+  EXPECT_FALSE(BaseThread::isThreadDeleted(stuck)) << "never deleted inside its task";
+  task.hold = false;
+  EXPECT_TRUE(KorvaneTest::waitUntil([&] { return BaseThread::isThreadDeleted(stuck); }));
+  EXPECT_FALSE(task.inTask) << "and never run again once told to quit";
+}
+
+}  // namespace

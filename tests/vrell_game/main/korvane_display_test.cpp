@@ -1,0 +1,159 @@
+// Under a real X server (Xvfb with Mesa's software renderer): the program opens its window and
+// ends with status 0 when the window is closed; the shell's first frames draw the message box.
+#include <GL/glew.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "global/config.h"
+#include "graphics/renderer.h"
+#include "main/intro.h"
+#include "main/main_window.h"
+#include "main/program.h"
+#include "platform/common/video_mode.h"
+#include "platform/sdl/runtime_flags.h"
+#include "support/game_settings_fixture.h"
+#include "vrell_game/main/korvane_process.h"
+
+// Last: Xlib's macros (None, Bool, Status, True, False) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace KorvaneTest;
+
+namespace {
+
+// A top-level window of the display, found by its title.
+struct FoundWindow {
+  Window id;
+  int width;
+  int height;
+};
+
+std::optional<FoundWindow> findWindow(Display *display, Window parent, const char *title) {
+  Window root = 0, unusedParent = 0;
+  Window *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, parent, &root, &unusedParent, &children, &count) == 0) return {};
+  std::optional<FoundWindow> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    char *name = nullptr;
+    if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+      if (std::strcmp(name, title) == 0) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display, children[i], &attributes);
+        if (attributes.map_state == IsViewable) {
+          found = FoundWindow{children[i], attributes.width, attributes.height};
+        }
+      }
+      XFree(name);
+    }
+    if (!found) found = findWindow(display, children[i], title);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// What a window manager sends when the user closes a window.
+void closeWindow(Display *display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
+  const char *displayName = std::getenv("DISPLAY");
+  ASSERT_NE(displayName, nullptr) << "run under xvfb-run";
+  const std::string folder = folderWithSettings("window");
+  // Mesa unloads its driver before the leak report could name the driver's own leaks.
+  KorvaneProcess game({}, folder,
+                      {{"DISPLAY", displayName},
+                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+
+  Display *display = XOpenDisplay(displayName);
+  ASSERT_NE(display, nullptr);
+  std::optional<FoundWindow> window;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
+    window = findWindow(display, DefaultRootWindow(display), "Korvane");
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(window.has_value()) << game.output() << game.errorOutput();
+  EXPECT_EQ(window->width, 1024) << "ScreenWidth of the shipped settings";
+  EXPECT_EQ(window->height, 768);
+
+  closeWindow(display, window->id);
+  EXPECT_EQ(game.wait(), 0) << game.errorOutput();
+  XCloseDisplay(display);
+  EXPECT_NE(game.output().find("korvane v3.8-dev"), std::string::npos) << "the version header";
+  EXPECT_EQ(readFile(folder + ".korvane/vrell.log").rfind("Log file\n\n", 0), 0u);
+}
+
+// Mesa unloads its driver when SDL closes the display, after which the leak report cannot name
+// the driver's frames; keeping it mapped lets lsan.supp find them by library name.
+int keepDriverLoaded(dl_phdr_info *info, size_t, void *) {
+  if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr) {
+    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  return 0;
+}
+
+TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  Vrell::Game::Config &config = registeredGameSettings();
+  for (const auto &[key, value] :
+       std::vector<std::pair<const char *, const char *>>{{"ScreenWidth", "400"},
+                                                          {"ScreenHeight", "300"},
+                                                          {"Windowed", "true"},
+                                                          {"ColorBits", "32"},
+                                                          {"DepthBits", "24"},
+                                                          {"StencilBits", "8"},
+                                                          {"ThreadedSoundStream", "false"}}) {
+    config.setString(key, value, true);
+  }
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+  Shared::Platform::RuntimeFlags::headless = false;
+  {
+    auto *program = new Vrell::Game::Program();
+    Vrell::Game::MainWindow window(program);
+    program->initNormal(&window);
+    dl_iterate_phdr(keepDriverLoaded, nullptr);
+    ASSERT_NE(dynamic_cast<Vrell::Game::Intro *>(program->getState()), nullptr);
+    ASSERT_EQ(SDL_GetVideoSurface()->w, 400);
+
+    program->showMessage("a message");
+    Vrell::Game::Renderer &renderer = Vrell::Game::Renderer::getInstance();
+    renderer.clearBuffers();
+    renderer.reset2d();
+    testing::internal::CaptureStderr();
+    program->renderMessageBoxAndPopup();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "a message\n");
+
+    unsigned char centre[4] = {};
+    unsigned char corner[4] = {};
+    glReadPixels(200, 150, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+    EXPECT_GT(centre[0] + centre[1] + centre[2], 0) << "the box covers the screen's centre";
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << "the cleared screen is black";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A whole frame of the intro presents without an OpenGL error.
+    program->loop();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+  SDL_Quit();
+}
+
+}  // namespace

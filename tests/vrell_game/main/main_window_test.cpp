@@ -1,0 +1,130 @@
+// The main window's forwarding: window positions become virtual pixels with y from the bottom,
+// each mouse button reaches its own handler, and every handler refuses to run without a shell.
+#include "main/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/test_support.h"
+#include "vrell_game/main/shell_fakes.h"
+
+using namespace KorvaneTest;
+using Shared::Platform::MouseButton;
+using Vrell::Game::MainWindow;
+
+namespace {
+
+class MainWindowForwarding : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    Shared::Platform::RuntimeFlags::headless = true;  // no video mode is set
+    window = std::make_unique<MainWindow>(program.release());
+    window->setSize(2000, 1500);
+    window->getProgram()->setState(new FakeState(window->getProgram(), log, "s"));
+    log.take();
+  }
+  void TearDown() override {
+    window.reset();
+    ShellTest::TearDown();
+  }
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowForwarding, PositionsBecomeVirtualPixelsCountedFromTheBottom) {
+  window->eventMouseMove(200, 300, nullptr);
+  window->eventMouseMove(0, 0, nullptr);
+  window->eventMouseMove(1998, 1500, nullptr);
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"s.mouseMove 100 600", "s.mouseMove 0 750",
+                                                  "s.mouseMove 999 0"}))
+      << "the top edge of the window is the top of the virtual screen";
+}
+
+TEST_F(MainWindowForwarding, EachButtonReachesItsOwnHandler) {
+  struct Case {
+    MouseButton button;
+    const char *down;
+    const char *up;
+    const char *doubleClick;
+  };
+  const Case cases[] = {
+      {Shared::Platform::mbLeft, "mouseDownLeft", "mouseUpLeft", "mouseDoubleClickLeft"},
+      {Shared::Platform::mbCenter, "mouseDownCenter", "mouseUpCenter", "mouseDoubleClickCenter"},
+      {Shared::Platform::mbRight, "mouseDownRight", "mouseUpRight", "mouseDoubleClickRight"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.down);
+    window->eventMouseDown(40, 60, c.button);
+    window->eventMouseUp(40, 60, c.button);
+    window->eventMouseDoubleClick(40, 60, c.button);
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{std::string("s.") + c.down + " 20 720",
+                                        std::string("s.") + c.up + " 20 720",
+                                        std::string("s.") + c.doubleClick + " 20 720"}));
+  }
+  for (const MouseButton other :
+       {Shared::Platform::mbUnknown, Shared::Platform::mbWheelUp, Shared::Platform::mbButtonX1}) {
+    window->eventMouseDown(40, 60, other);
+    window->eventMouseUp(40, 60, other);
+    window->eventMouseDoubleClick(40, 60, other);
+  }
+  EXPECT_EQ(log.take(), std::vector<std::string>{}) << "other buttons are ignored";
+
+  window->eventMouseWheel(40, 60, -120);
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"s.wheel 20 720 -120"}));
+}
+
+TEST_F(MainWindowForwarding, ALeftClickOnTheBoxButtonClosesTheBoxAndStillReachesTheScreen) {
+  Vrell::Game::Program &shell = *window->getProgram();
+  shell.showMessage("note");
+  const Vrell::Game::GraphicButton &ok = shell.getMsgBox().getButton(0);
+  const int x = (ok.getX() + 10) * 2;
+  const int y = 1500 - (ok.getY() + 10) * 2;
+  window->eventMouseDown(x, y, Shared::Platform::mbRight);
+  EXPECT_TRUE(shell.isMessageShowing()) << "only the left button clicks the box";
+  window->eventMouseMove(x, y, nullptr);
+  EXPECT_TRUE(ok.getLighted()) << "the shown box gets the move first";
+  window->eventMouseDown(x, y, Shared::Platform::mbLeft);
+  EXPECT_FALSE(shell.isMessageShowing());
+  const std::vector<std::string> calls = log.take();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "s.mouseDownLeft " + std::to_string(ok.getX() + 10) + " " +
+                              std::to_string(ok.getY() + 10));
+}
+
+TEST_F(MainWindowForwarding, KeysGoThroughTheShell) {
+  window->eventKeyDown(keyEvent(SDLK_b));
+  window->eventKeyPress(keyEvent(SDLK_b));
+  window->eventKeyUp(keyEvent(SDLK_b));
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"s.keyDown 98", "s.keyPress 98", "s.keyUp 98"}));
+}
+
+TEST_F(MainWindowForwarding, EveryHandlerRefusesToRunWithoutAProgram) {
+  window->releaseProgram();
+  const std::pair<const char *, std::function<void()>> cases[] = {
+      {"In [MainWindow::eventMouseDown] ERROR, program == NULL!",
+       [&] { window->eventMouseDown(1, 1, Shared::Platform::mbLeft); }},
+      {"In [MainWindow::eventMouseUp] ERROR, program == NULL!",
+       [&] { window->eventMouseUp(1, 1, Shared::Platform::mbLeft); }},
+      {"In [MainWindow::eventMouseMove] ERROR, program == NULL!",
+       [&] { window->eventMouseMove(1, 1, nullptr); }},
+      {"In [MainWindow::eventMouseDoubleClick] ERROR, program == NULL!",
+       [&] { window->eventMouseDoubleClick(1, 1, Shared::Platform::mbLeft); }},
+      {"In [MainWindow::eventKeyDown] ERROR, program == NULL!",
+       [&] { window->eventKeyDown(keyEvent(SDLK_a)); }},
+      {"In [MainWindow::eventKeyUp] ERROR, program == NULL!",
+       [&] { window->eventKeyUp(keyEvent(SDLK_a)); }},
+      {"In [MainWindow::eventKeyPress] ERROR, program == NULL!",
+       [&] { window->eventKeyPress(keyEvent(SDLK_a)); }},
+      {"In [MainWindow::eventResize] ERROR, program == NULL!", [&] { window->eventResize(0); }},
+      {"In [MainWindow::eventMouseWheel] ERROR, program == NULL!",
+       [&] { window->eventMouseWheel(1, 1, 120); }},
+  };
+  for (const auto &[text, action] : cases) {
+    const std::string error = errorOf(action);
+    EXPECT_EQ(error.rfind(text, 0), 0u) << error;
+  }
+}
+
+}  // namespace
