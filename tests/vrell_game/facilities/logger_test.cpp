@@ -32,6 +32,7 @@ TEST(Logger, StartsInTheUserDataFolderClearsToItsHeadingAndAppendsLines) {
 }
 
 TEST(Logger, AFileThatCannotBeWrittenFailsTheClearButNeverALoad) {
+  KorvaneTest::registeredGameSettings();
   Logger &logger = Logger::getInstance();
   const std::string file = KorvaneTest::scratchDir() + "no such folder/vrell.log";
   logger.setFile(file);

@@ -46,8 +46,8 @@ std::optional<FoundWindow> findWindow(Display *display, Window parent, const cha
     if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
       if (std::strcmp(name, title) == 0) {
         XWindowAttributes attributes;
-        XGetWindowAttributes(display, children[i], &attributes);
-        if (attributes.map_state == IsViewable) {
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
           found = FoundWindow{children[i], attributes.width, attributes.height};
         }
       }
@@ -57,6 +57,12 @@ std::optional<FoundWindow> findWindow(Display *display, Window parent, const cha
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// Windows come and go while the program starts (SDL probes the display with windows of its own):
+// one that vanished between listing and asking is skipped, not fatal.
+int ignoreXErrors(Display *, XErrorEvent *) {
+  return 0;
 }
 
 // What a window manager sends when the user closes a window.
@@ -84,6 +90,7 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
 
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
+  XSetErrorHandler(ignoreXErrors);
   std::optional<FoundWindow> window;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
