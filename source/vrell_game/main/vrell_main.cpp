@@ -71,6 +71,33 @@ bool reportInvalidArguments(int argc, char **argv) {
   return foundInvalid;
 }
 
+// The tool modes whose reports are not built yet: each ends the program at its place in the
+// start-up, so running one now would start the game instead, or fail without its window.
+const char *findUnbuiltToolMode(int argc, char **argv) {
+  static const char *const unbuiltModes[] = {"--headless-server-status",
+                                             "--show-ini-settings",
+                                             "--show-map-crc",
+                                             "--show-tileset-crc",
+                                             "--show-techtree-crc",
+                                             "--show-scenario-crc",
+                                             "--show-path-crc",
+                                             "--list-maps",
+                                             "--list-techtrees",
+                                             "--list-scenarios",
+                                             "--list-tilesets",
+                                             "--list-tutorials",
+                                             "--opengl-info",
+                                             "--convert-models",
+                                             "--validate-techtrees",
+                                             "--validate-factions",
+                                             "--validate-scenario",
+                                             "--validate-tileset"};
+  for (const char *option : unbuiltModes) {
+    if (hasOption(argc, argv, option)) return option;
+  }
+  return nullptr;
+}
+
 // The main loop: one console command at most and one frame per pass, while the program is not
 // asked to quit and the window's event pump goes on.
 void runMainLoop(Program &program) {
@@ -154,6 +181,10 @@ int vrellMain(int argc, char **argv) {
   std::unique_ptr<MainWindow> mainWindow;
   try {
     Config::getInstance();
+    if (const char *mode = findUnbuiltToolMode(argc, argv)) {
+      std::fprintf(stderr, "%s: this mode is not available yet.\n", mode);
+      return 1;
+    }
 
     // G: the shell, its window and the first screen.
     auto ownedProgram = std::make_unique<Program>();
