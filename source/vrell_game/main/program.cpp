@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <string_view>
 #include <vector>
 
 #include "facilities/game_util.h"
@@ -434,7 +433,10 @@ void Program::restartFirstScreen() {
 
 void Program::showMessage(const char *msg) {
   const char *text = msg != nullptr ? msg : "";
-  KORVANE_TRACE(SystemFlags::debugSystem, " msg [%s]\n", text);
+  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s %d] msg [%s]\n",
+                             KORVANE_LOCATION_ARGS, text);
+  }
   msgBox.setText(text);
   msgBox.setVisible(true);
   if (!RuntimeFlags::headless) return;
