@@ -1,33 +1,31 @@
 #include <benchmark/benchmark.h>
 
+#include "util/source_file.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
 
-// What a trace costs at a call site whose debug type is switched off: the guard test of the
-// call site, and the full call that tests the flag again inside.
-static void BM_DisabledTraceGuarded(benchmark::State &state) {
+// What a trace costs at a call site whose debug type is switched off: the macro's one flag
+// test, and the full call that tests the flag inside.
+static void BM_DisabledTraceMacro(benchmark::State &state) {
   SystemFlags::init(true);
   SystemFlags::getDebugTypeSettings(SystemFlags::debugPathFinder).enabled = false;
-  int line = 0;
+  int node = 0;
   for (auto _ : state) {
-    if (SystemFlags::getDebugTypeSettings(SystemFlags::debugPathFinder).enabled) {
-      SystemFlags::handleDebug(SystemFlags::debugPathFinder, "In [%s::%s Line: %d]\n", __FILE__,
-                               __FUNCTION__, ++line);
-    }
+    KORVANE_TRACE(SystemFlags::debugPathFinder, " node %d\n", ++node);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DisabledTraceGuarded);
+BENCHMARK(BM_DisabledTraceMacro);
 
-static void BM_DisabledTraceUnguarded(benchmark::State &state) {
+static void BM_DisabledTraceCall(benchmark::State &state) {
   SystemFlags::init(true);
   SystemFlags::getDebugTypeSettings(SystemFlags::debugPathFinder).enabled = false;
-  int line = 0;
+  int node = 0;
   for (auto _ : state) {
-    SystemFlags::handleDebug(SystemFlags::debugPathFinder, "In [%s::%s Line: %d]\n", __FILE__,
-                             __FUNCTION__, ++line);
+    SystemFlags::handleDebug(SystemFlags::debugPathFinder, KORVANE_LOCATION_FORMAT " node %d\n",
+                             KORVANE_LOCATION_ARGS, ++node);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DisabledTraceUnguarded);
+BENCHMARK(BM_DisabledTraceCall);

@@ -11,9 +11,9 @@
 
 #include "facilities/game_util.h"
 #include "platform/common/folder_operations.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -92,14 +92,11 @@ Config &Config::getInstance(ConfigTypes types, FileNames names, MustExist mustEx
   const auto found = reg.instances.find(types.first);
   if (found != reg.instances.end()) return found->second;
 
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   Config config(types, names, mustExist);
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   Config &registered = reg.instances.emplace(types.first, config).first->second;
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   return registered;
 }
 
@@ -173,10 +170,9 @@ Config::Config(ConfigTypes types, FileNames names, MustExist mustExist)
   if (!fileName.second.empty() && !fileExists(fileName.second)) {
     try {
       if (verbose()) {
-        SystemFlags::handleDebug(
-            SystemFlags::debugSystem,
-            "In [%s::%s Line: %d] attempting to auto-create cfgFile.second = [%s]\n",
-            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, fileName.second.c_str());
+        KORVANE_TRACE(SystemFlags::debugSystem,
+                      " attempting to auto-create cfgFile.second = [%s]\n",
+                      fileName.second.c_str());
       }
       createUserFile();
       fileProperties.second.load(fileName.second, true);
@@ -185,14 +181,10 @@ Config::Config(ConfigTypes types, FileNames names, MustExist mustExist)
       // A user file that does not exist is not in use: changes then go to the main layer, and a
       // later save reports its own failure instead of pretending the user file holds them.
       fileLoadedFlags.second = false;
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what());
-      if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
-        SystemFlags::handleDebug(
-            SystemFlags::debugSystem,
-            "In [%s::%s Line: %d] ERROR trying to auto-create cfgFile.second = [%s]\n",
-            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, fileName.second.c_str());
-      }
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
+      KORVANE_TRACE(SystemFlags::debugSystem,
+                    " ERROR trying to auto-create cfgFile.second = [%s]\n",
+                    fileName.second.c_str());
     }
   }
 }
@@ -291,15 +283,13 @@ bool Config::save(const std::string &path) {
   std::string &target = userLayer ? fileName.second : fileName.first;
   if (!path.empty()) target = path;
   if (verbose()) {
-    std::printf("In [%s::%s Line: %d] save file [%s]\n", KORVANE_SOURCE_FILE, __FUNCTION__,
-                __LINE__, target.c_str());
+    std::printf(KORVANE_LOCATION_FORMAT " save file [%s]\n", KORVANE_LOCATION_ARGS, target.c_str());
   }
   return (userLayer ? fileProperties.second : fileProperties.first).save(target);
 }
 
 void Config::reload() {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   const Config fresh(configTypes, requestedNames, MustExist(true, false));
   Registry &reg = registry();
   ScopedMutexLock lock(&reg.mutex, KORVANE_MUTEX_OWNER_ID);
@@ -309,8 +299,7 @@ void Config::reload() {
   } else {
     *this = fresh;
   }
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
 }
 
 namespace {
@@ -358,13 +347,11 @@ std::vector<std::string> Config::getPathListForType(DataFolderKind kind,
   std::string userDataFolder = getString("UserData_Root", "");
   if (!userDataFolder.empty()) {
     ensureTrailingSlash(userDataFolder);
-    // Inside the lambda __FUNCTION__ would name the lambda's call operator.
-    const char *function = __FUNCTION__;
-    auto createIfMissing = [function](const std::string &folder) {
+    auto createIfMissing = [](const std::string &folder) {
       if (isDirectory(folder)) return;
       if (verbose()) {
-        std::printf("In [%s::%s Line: %d] creating path [%s]\n", KORVANE_SOURCE_FILE, function,
-                    __LINE__, folder.c_str());
+        std::printf(KORVANE_LOCATION_FORMAT " creating path [%s]\n", KORVANE_LOCATION_ARGS,
+                    folder.c_str());
       }
       Shared::PlatformCommon::createDirectoryPaths(folder);
     };
@@ -394,10 +381,9 @@ std::string Config::relocateDataFilePath(const std::string &path) {
     const std::string relative = path.substr(position + std::strlen(marker));
     std::string result = path;
     if (climbsOutOfItsFolder(relative)) {
-      SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%s Line: %d] Error [content path [%s] leaves its folder; "
-                               "it is not relocated]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+      KORVANE_TRACE(SystemFlags::debugError,
+                    " Error [content path [%s] leaves its folder; it is not relocated]\n",
+                    path.c_str());
       return result;
     }
     for (std::string folder : getInstance().getPathListForType(kind)) {

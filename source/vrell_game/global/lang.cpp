@@ -10,10 +10,10 @@
 #include "facilities/game_util.h"
 #include "graphics/font.h"
 #include "platform/common/file_search.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -225,8 +225,7 @@ void Lang::loadStrings(const std::string &languageName, Properties &target, bool
   if (!fileMustExist && !exists) return;
 
   if (!exists && fallbackToDefault) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " path = [%s]\n", path.c_str());
     std::printf(
         "Language file NOT FOUND, can't open file: [%s] switching to default language: %s\n",
         path.c_str(), defaultLanguage);
@@ -254,9 +253,8 @@ std::string Lang::get(const std::string &key, const std::string &useLanguage, bo
   } catch (const std::exception &e) {
     if (verbose() && !Shared::Platform::RuntimeFlags::headless &&
         !currentStrings.getPath().empty()) {
-      SystemFlags::handleDebug(
-          SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s] uselanguage [%s] text [%s]\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what(), useLanguage.c_str(), key.c_str());
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s] uselanguage [%s] text [%s]\n", e.what(),
+                    useLanguage.c_str(), key.c_str());
     }
     if (useLanguage != defaultLanguage && language != defaultLanguage) {
       return get(key, defaultLanguage);
@@ -285,9 +283,8 @@ bool Lang::hasString(const std::string &key, const std::string &useLanguage,
     return true;
   } catch (const std::exception &e) {
     if (verbose() && !currentStrings.getPath().empty()) {
-      SystemFlags::handleDebug(
-          SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s] for uselanguage [%s]\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what(), useLanguage.c_str());
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s] for uselanguage [%s]\n", e.what(),
+                    useLanguage.c_str());
     }
     if (fallbackToDefault && useLanguage != defaultLanguage && language != defaultLanguage) {
       return hasString(key, defaultLanguage, false);
@@ -298,14 +295,11 @@ bool Lang::hasString(const std::string &key, const std::string &useLanguage,
 
 void Lang::loadScenarioStrings(const std::string &scenarioFolder, const std::string &scenarioName,
                                bool isTutorial) {
-  SystemFlags::handleDebug(
-      SystemFlags::debugSystem, "In [%s::%s Line: %d] scenarioDir = [%s] scenarioName = [%s]\n",
-      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, scenarioFolder.c_str(), scenarioName.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " scenarioDir = [%s] scenarioName = [%s]\n",
+                scenarioFolder.c_str(), scenarioName.c_str());
   scenarioTexts.clear();
   if (scenarioName.empty() || !isPlainName(scenarioName)) {
-    SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] Invalid scenario name [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, scenarioName.c_str());
+    KORVANE_TRACE(SystemFlags::debugError, " Invalid scenario name [%s]\n", scenarioName.c_str());
     return;
   }
 
@@ -324,8 +318,7 @@ void Lang::loadScenarioStrings(const std::string &scenarioFolder, const std::str
   if (endsWith(folder, ".xml")) {
     scenarioDir = folder.substr(0, folder.find_last_of('/') + 1);
     path = scenarioDir + ownFile;
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " path = [%s]\n", path.c_str());
   } else {
     ensureTrailingSlash(folder);
     scenarioDir = folder + scenarioName + "/";
@@ -336,11 +329,9 @@ void Lang::loadScenarioStrings(const std::string &scenarioFolder, const std::str
     scenarioTexts.load(path, true);
     return;
   }
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path not found [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " path not found [%s]\n", path.c_str());
   path = scenarioDir + scenarioName + "_" + defaultLanguage + languageExtension;
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " path = [%s]\n", path.c_str());
   if (fileExists(path)) scenarioTexts.load(path, true);
 }
 
@@ -349,8 +340,7 @@ std::string Lang::getScenarioString(const std::string &key) {
     return withLineBreaks(scenarioTexts.getString(key));
   } catch (const std::exception &e) {
     if (!scenarioTexts.getPath().empty()) {
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what());
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
     }
     return missingText(key);
   }
@@ -362,8 +352,7 @@ bool Lang::hasScenarioString(const std::string &key) {
     return true;
   } catch (const std::exception &e) {
     if (verbose() && !scenarioTexts.getPath().empty()) {
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, e.what());
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
     }
     return false;
   }
@@ -371,13 +360,11 @@ bool Lang::hasScenarioString(const std::string &key) {
 
 void Lang::loadContentStrings(const char *what, DataFolderKind kind, const std::string &name,
                               Properties &texts, Properties &defaultTexts) {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] %s = [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, what, name.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " %s = [%s]\n", what, name.c_str());
   texts.clear();
   defaultTexts.clear();
   if (name.empty() || !isPlainName(name)) {
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Invalid %s name [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, what, name.c_str());
+    KORVANE_TRACE(SystemFlags::debugError, " Invalid %s name [%s]\n", what, name.c_str());
     return;
   }
 
@@ -393,18 +380,15 @@ void Lang::loadContentStrings(const char *what, DataFolderKind kind, const std::
   const std::string base = contentFolder + name + "/lang/" + name + "_";
   std::string path = base + language + languageExtension;
   const std::string pathDefault = base + "default" + languageExtension;
-  SystemFlags::handleDebug(
-      SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s] pathDefault = [%s]\n",
-      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), pathDefault.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " path = [%s] pathDefault = [%s]\n", path.c_str(),
+                pathDefault.c_str());
 
   if (fileExists(path)) {
     texts.load(path, true);
   } else {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path not found [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " path not found [%s]\n", path.c_str());
     path = base + defaultLanguage + languageExtension;
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " path = [%s]\n", path.c_str());
     if (fileExists(path)) texts.load(path, true);
   }
   if (fileExists(pathDefault)) defaultTexts.load(pathDefault, true);
@@ -423,8 +407,7 @@ std::string Lang::getContentString(const Properties &texts, const Properties &de
     if (!texts.getPath().empty()) {
       const std::string cause =
           "Value not found in propertyMap: " + key + ", loaded from: " + texts.getPath();
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, cause.c_str());
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", cause.c_str());
     }
     return missingText(key);
   }

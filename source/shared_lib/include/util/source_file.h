@@ -28,13 +28,16 @@ std::string_view qualifiedFunctionName(std::string_view prettyFunction);
 // outlives every static destructor.
 #define KORVANE_SOURCE_FILE (::Shared::Util::sourceFileName(__FILE__))
 
+// The qualified name of the enclosing function as the two arguments of a "%.*s" conversion, for
+// the few texts whose layout differs from the location prefix below.
+#define KORVANE_FUNCTION_ARGS                                                          \
+  static_cast<int>(::Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__).size()), \
+      ::Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__).data()
+
 // The location prefix of traces and errors, "In [file::function Line: n]", as a format and its
-// three arguments (the function name is a counted text, hence "%.*s").
+// arguments (the function name is a counted text, hence "%.*s").
 #define KORVANE_LOCATION_FORMAT "In [%s::%.*s Line: %d]"
-#define KORVANE_LOCATION_ARGS                                                              \
-  KORVANE_SOURCE_FILE,                                                                     \
-      static_cast<int>(::Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__).size()), \
-      ::Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__).data(), __LINE__
+#define KORVANE_LOCATION_ARGS KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__
 
 // Traces one entry of a debug type, prefixed with the location; the arguments are evaluated only
 // when the type is on. The format follows the prefix directly: start it with " " or "\n".

@@ -73,11 +73,9 @@ std::vector<std::string> componentTexts(const std::string &text, int n, const ch
   if (!wellFormed) {
     // A damaged saved game or network text must not leave the vector undefined: it reads as
     // zero, and the log says which text was refused.
-    SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] text [%s] is not a %s of %d components, read "
-                             "as zero\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, text.c_str(), typeName,
-                             n);
+    KORVANE_TRACE(SystemFlags::debugError,
+                  " text [%s] is not a %s of %d components, read as zero\n", text.c_str(), typeName,
+                  n);
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
       printf("Text [%s] is not a %s of %d components, read as zero\n", text.c_str(), typeName, n);
     }

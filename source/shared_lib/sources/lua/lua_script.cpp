@@ -5,8 +5,8 @@
 #include <lua.hpp>
 
 #include "lua/lua_arguments.h"
-#include "platform/common/path_util.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -210,9 +210,7 @@ void LuaScript::loadCode(const std::string &code, const std::string &name) {
     std::printf("%s", separatorLine);
     throw korvane_runtime_error("Error loading lua code: " + errorText);
   }
-  SystemFlags::handleDebug(SystemFlags::debugLUA,
-                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__, name.c_str(), errorCode);
+  KORVANE_TRACE(SystemFlags::debugLUA, " name [%s], errorCode = %d\n", name.c_str(), errorCode);
 
   errorCode = protectedCall(0);
   if (errorCode != 0) {
@@ -222,14 +220,11 @@ void LuaScript::loadCode(const std::string &code, const std::string &name) {
     std::printf("%s", separatorLine);
     throw korvane_runtime_error("Error initializing lua: " + errorText);
   }
-  SystemFlags::handleDebug(SystemFlags::debugLUA,
-                           "In [%s::%s Line: %d] name [%s], errorCode = %d\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__, name.c_str(), errorCode);
+  KORVANE_TRACE(SystemFlags::debugLUA, " name [%s], errorCode = %d\n", name.c_str(), errorCode);
 }
 
 void LuaScript::registerFunction(LuaFunction function, const std::string &name) {
-  SystemFlags::handleDebug(SystemFlags::debugLUA, "In [%s::%s Line: %d] functionName [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, name.c_str());
+  KORVANE_TRACE(SystemFlags::debugLUA, " functionName [%s]\n", name.c_str());
   lua_pushlightuserdata(luaState, this);
   *static_cast<LuaFunction *>(lua_newuserdata(luaState, sizeof(LuaFunction))) = function;
   lua_pushcclosure(luaState, callRegisteredFunction, 2);
@@ -238,21 +233,15 @@ void LuaScript::registerFunction(LuaFunction function, const std::string &name) 
 
 void LuaScript::beginCall(const std::string &name) {
   currentLuaFunction = name;
-  SystemFlags::handleDebug(SystemFlags::debugLUA, "In [%s::%s Line: %d] functionName [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, name.c_str());
-  SystemFlags::handleDebug(SystemFlags::debugPerformance,
-                           "In [%s::%s Line: %d] functionName [%s]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__, name.c_str());
+  KORVANE_TRACE(SystemFlags::debugLUA, " functionName [%s]\n", name.c_str());
+  KORVANE_TRACE(SystemFlags::debugPerformance, " functionName [%s]\n", name.c_str());
   lua_getglobal(luaState, name.c_str());
   currentLuaFunctionIsValid = lua_isfunction(luaState, -1);
 }
 
 void LuaScript::endCall() {
-  SystemFlags::handleDebug(
-      SystemFlags::debugLUA,
-      "In [%s::%s Line: %d] currentLuaFunction [%s], currentLuaFunctionIsValid = %d\n",
-      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, currentLuaFunction.c_str(),
-      currentLuaFunctionIsValid);
+  KORVANE_TRACE(SystemFlags::debugLUA, " currentLuaFunction [%s], currentLuaFunctionIsValid = %d\n",
+                currentLuaFunction.c_str(), currentLuaFunctionIsValid);
   if (currentLuaFunctionIsValid) {
     const int errorCode = protectedCall(0);
     if (errorCode != 0) {

@@ -83,9 +83,7 @@ bool readRegularFile(const std::string &path, std::vector<unsigned char> &conten
   if (!file) return false;
   struct stat info;
   if (fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-    SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] not a readable regular file [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+    KORVANE_TRACE(SystemFlags::debugError, " not a readable regular file [%s]\n", path.c_str());
     return false;
   }
   content.resize(static_cast<std::size_t>(info.st_size));
@@ -93,8 +91,7 @@ bool readRegularFile(const std::string &path, std::vector<unsigned char> &conten
       content.empty() ? 0 : std::fread(content.data(), 1, content.size(), file.get());
   if (readSize < content.size()) {
     if (std::ferror(file.get())) {
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] read error in [%s]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+      KORVANE_TRACE(SystemFlags::debugError, " read error in [%s]\n", path.c_str());
       return false;
     }
     // The file shrank while being read: its checksum is that of what it now holds.
@@ -158,9 +155,8 @@ bool Checksum::addFileToSum(const std::string &path) {
   const bool isXml = PlatformCommon::endsWith(path, ".xml");
   const bool tracing = SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
   if (tracing) {
-    SystemFlags::handleDebug(
-        SystemFlags::debugSystem, "In [%s::%s Line: %d] file [%s] size = %zu xml = %d\n",
-        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), content.size(), isXml);
+    KORVANE_TRACE(SystemFlags::debugSystem, " file [%s] size = %zu xml = %d\n", path.c_str(),
+                  content.size(), isXml);
   }
   if (isXml) {
     fileSum = feedXmlContent(fileSum, content.data(), content.size());
@@ -169,8 +165,7 @@ bool Checksum::addFileToSum(const std::string &path) {
   }
   sum = fileSum;
   if (tracing) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] file [%s] crc = %u\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), sum);
+    KORVANE_TRACE(SystemFlags::debugSystem, " file [%s] crc = %u\n", path.c_str(), sum);
   }
   return true;
 }
@@ -180,9 +175,8 @@ uint32_t Checksum::getSum() {
 
   const bool tracing = SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
   if (tracing) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] fileList.size() = %d\n", KORVANE_SOURCE_FILE,
-                             __FUNCTION__, __LINE__, static_cast<int>(fileList.size()));
+    KORVANE_TRACE(SystemFlags::debugSystem, " fileList.size() = %d\n",
+                  static_cast<int>(fileList.size()));
   }
   FileCache &cache = fileCache();
   uint32_t total = 0;
@@ -213,9 +207,8 @@ uint32_t Checksum::getSum() {
     }
   }
   if (tracing) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] fileList.size() = %d\n", KORVANE_SOURCE_FILE,
-                             __FUNCTION__, __LINE__, static_cast<int>(fileList.size()));
+    KORVANE_TRACE(SystemFlags::debugSystem, " fileList.size() = %d\n",
+                  static_cast<int>(fileList.size()));
   }
   return total;
 }

@@ -9,10 +9,10 @@
 
 #include "graphics/font.h"
 #include "platform/common/folder_operations.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/text_encoding.h"
 #include "platform/sdl/ticks.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/random_gen.h"
@@ -71,12 +71,10 @@ void replaceEntryValue(Properties::PropertyVector &entries, const std::string &k
   }
 }
 
-[[noreturn]] void throwAccessError(const char *function, int line, const std::string &key,
-                                   const std::string &path, const std::exception &cause) {
-  SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                           KORVANE_SOURCE_FILE, function, line, cause.what());
-  throw std::runtime_error("Error accessing value: " + key + " in: " + path + "\n[" + cause.what() +
-                           "]");
+std::runtime_error accessError(const std::string &key, const std::string &path,
+                               const std::exception &cause) {
+  return std::runtime_error("Error accessing value: " + key + " in: " + path + "\n[" +
+                            cause.what() + "]");
 }
 
 }  // namespace
@@ -88,10 +86,7 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
   FILE *file =
       Shared::PlatformCommon::isDirectory(filePath) ? nullptr : std::fopen(systemPath.c_str(), "r");
   if (file == nullptr) {
-    if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
-      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path = [%s]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, filePath.c_str());
-    }
+    KORVANE_TRACE(SystemFlags::debugSystem, " path = [%s]\n", filePath.c_str());
     throw korvane_runtime_error("File NOT FOUND, can't open file: [" + filePath + "]");
   }
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
@@ -104,11 +99,10 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
   while (readLine(file, line, truncated)) {
     ++lineNumber;
     if (truncated) {
-      SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%s Line: %d] Error [line %d of [%s] is longer than %d "
-                               "bytes; the rest of it was dropped]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, lineNumber,
-                               filePath.c_str(), static_cast<int>(maxLineLength));
+      KORVANE_TRACE(
+          SystemFlags::debugError,
+          " Error [line %d of [%s] is longer than %d bytes; the rest of it was dropped]\n",
+          lineNumber, filePath.c_str(), static_cast<int>(maxLineLength));
     }
     if (!line.empty()) line = convertCodePage(line, fileIsUtf8);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
@@ -152,10 +146,8 @@ bool Properties::save(const std::string &filePath) const {
   } else if (Shared::PlatformCommon::replaceFileContent(filePath, content, nullptr, &failure)) {
     return true;
   }
-  SystemFlags::handleDebug(SystemFlags::debugError,
-                           "In [%s::%s Line: %d] Error [cannot save properties file [%s]: %s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, filePath.c_str(),
-                           failure.c_str());
+  KORVANE_TRACE(SystemFlags::debugError, " Error [cannot save properties file [%s]: %s]\n",
+                filePath.c_str(), failure.c_str());
   return false;
 }
 
@@ -194,7 +186,8 @@ bool Properties::getBool(const std::string &key, const char *defaultValue) const
   try {
     return parseBool(getString(key, defaultValue));
   } catch (const std::exception &e) {
-    throwAccessError("Shared::Util::Properties::getBool", __LINE__, key, path, e);
+    KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
+    throw accessError(key, path, e);
   }
 }
 
@@ -206,7 +199,8 @@ int Properties::getInt(const std::string &key, const char *defaultValue) const {
   try {
     return parseInt(getString(key, defaultValue));
   } catch (const std::exception &e) {
-    throwAccessError("Shared::Util::Properties::getInt", __LINE__, key, path, e);
+    KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
+    throw accessError(key, path, e);
   }
 }
 
@@ -225,7 +219,8 @@ float Properties::getFloat(const std::string &key, const char *defaultValue) con
     }
     return value;
   } catch (const std::exception &e) {
-    throwAccessError("Shared::Util::Properties::getFloat", __LINE__, key, path, e);
+    KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
+    throw accessError(key, path, e);
   }
 }
 

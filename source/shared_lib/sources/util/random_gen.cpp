@@ -2,6 +2,7 @@
 
 #include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
+#include "util/source_file.h"
 
 namespace Shared {
 namespace Util {
@@ -31,11 +32,11 @@ int32_t RandomGen::rand() {
   return lastNumber;
 }
 
+// The range errors name the whole source path (__FILE__), where other texts name the file alone.
 int32_t RandomGen::randRange(int32_t min, int32_t max) {
   if (min > max) {
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] min > max, min = %d, max = %d",
-                                           __FILE__, "Shared::Util::RandomGen::randRange", __LINE__,
-                                           min, max));
+    throw korvane_runtime_error(formatText("In [%s::%.*s Line: %d] min > max, min = %d, max = %d",
+                                           __FILE__, KORVANE_FUNCTION_ARGS, __LINE__, min, max));
   }
   const int32_t r = rand();
   // Ranges wider than 32 bits wrap as they do in 32-bit two's-complement arithmetic on every
@@ -47,16 +48,16 @@ int32_t RandomGen::randRange(int32_t min, int32_t max) {
   const int32_t result = wrapAdd(min, static_cast<int32_t>(q));
   if (result < min || result > max) {
     throw korvane_runtime_error(
-        formatText("In [%s::%s Line: %d] res < min || res > max, min = %d, max = %d, res = %d",
-                   __FILE__, "Shared::Util::RandomGen::randRange", __LINE__, min, max, result));
+        formatText("In [%s::%.*s Line: %d] res < min || res > max, min = %d, max = %d, res = %d",
+                   __FILE__, KORVANE_FUNCTION_ARGS, __LINE__, min, max, result));
   }
   return result;
 }
 
 float RandomGen::randRange(float min, float max) {
   if (static_cast<double>(min) > static_cast<double>(max)) {
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] min > max, min = %f, max = %f",
-                                           __FILE__, "Shared::Util::RandomGen::randRange", __LINE__,
+    throw korvane_runtime_error(formatText("In [%s::%.*s Line: %d] min > max, min = %f, max = %f",
+                                           __FILE__, KORVANE_FUNCTION_ARGS, __LINE__,
                                            static_cast<double>(min), static_cast<double>(max)));
   }
   const int32_t r = rand();
@@ -67,10 +68,10 @@ float RandomGen::randRange(float min, float max) {
                                           static_cast<double>(min));
   if (static_cast<double>(min) > static_cast<double>(result) ||
       static_cast<double>(result) > static_cast<double>(max)) {
-    throw korvane_runtime_error(formatText(
-        "In [%s::%s Line: %d] res < min || res > max, min = %f, max = %f, res = %f", __FILE__,
-        "Shared::Util::RandomGen::randRange", __LINE__, static_cast<double>(min),
-        static_cast<double>(max), static_cast<double>(result)));
+    throw korvane_runtime_error(
+        formatText("In [%s::%.*s Line: %d] res < min || res > max, min = %f, max = %f, res = %f",
+                   __FILE__, KORVANE_FUNCTION_ARGS, __LINE__, static_cast<double>(min),
+                   static_cast<double>(max), static_cast<double>(result)));
   }
   return result;
 }

@@ -124,14 +124,12 @@ void SystemFlags::init(bool quietConsole) {
   ScopedMutexLock lock(&initMutex(), KORVANE_MUTEX_OWNER_ID);
   SystemFlags::quietConsole = quietConsole;
   if (debugTypeTable == nullptr) {
-    if (VERBOSE_MODE_ENABLED)
-      std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    if (VERBOSE_MODE_ENABLED) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
     if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE) {
       if (VERBOSE_MODE_ENABLED) {
-        std::printf(
-            "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
-            "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+        std::printf(KORVANE_LOCATION_FORMAT
+                    " ERROR threadLogger == NULL && SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+                    KORVANE_LOCATION_ARGS);
       }
       return;
     }
@@ -159,30 +157,26 @@ void SystemFlags::init(bool quietConsole) {
     }
     SDL_Delay(1);
   }
-  if ((*debugTypeTable.load())[debugSystem].enabled) {
-    handleDebug(debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
-  }
+  KORVANE_TRACE(debugSystem, "\n");
   if (curl_handle == nullptr) {
     curl_handle = initHTTP();
     if ((*debugTypeTable.load())[debugSystem].enabled) {
-      handleDebug(debugSystem, "In [%s::%s Line %d] curl_handle = %p\n", KORVANE_SOURCE_FILE,
-                  __FUNCTION__, __LINE__, static_cast<void *>(curl_handle));
+      handleDebug(debugSystem, "In [%s::%.*s Line %d] curl_handle = %p\n", KORVANE_SOURCE_FILE,
+                  KORVANE_FUNCTION_ARGS, __LINE__, static_cast<void *>(curl_handle));
     }
   }
 }
 
 SystemFlagsType *SystemFlags::setupRequiredMembers() {
-  if (VERBOSE_MODE_ENABLED)
-    std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+  if (VERBOSE_MODE_ENABLED) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   if (threadLogger != nullptr || !SHUTDOWN_PROGRAM_MODE) {
     init(false);
     return nullptr;
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf(
-        "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
-        "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    std::printf(KORVANE_LOCATION_FORMAT
+                " ERROR threadLogger == NULL && SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+                KORVANE_LOCATION_ARGS);
   }
   SystemFlagsType &fallback = shutdownFallbackRecord();
   fallback.enabled = VERBOSE_MODE_ENABLED;
@@ -219,13 +213,11 @@ std::size_t SystemFlags::getQueuedLogEntryCount() {
 
 void SystemFlags::handleDebug(DebugType type, const char *format, ...) {
   if (debugTypeTable == nullptr) {
-    if (VERBOSE_MODE_ENABLED)
-      std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    if (VERBOSE_MODE_ENABLED) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
     if (threadLogger == nullptr && SHUTDOWN_PROGRAM_MODE && VERBOSE_MODE_ENABLED) {
-      std::printf(
-          "In [%s::%s Line: %d] ERROR threadLogger == NULL && "
-          "SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+      std::printf(KORVANE_LOCATION_FORMAT
+                  " ERROR threadLogger == NULL && SystemFlags::SHUTDOWN_PROGRAM_MODE == true\n",
+                  KORVANE_LOCATION_ARGS);
     }
     init(false);
   }
@@ -322,8 +314,7 @@ void SystemFlags::openLogStream(SystemFlagsType &record) {
 
 void SystemFlags::logDebugEntry(DebugType type, const std::string &text, time_t time) {
   if (debugTypeTable == nullptr) {
-    if (VERBOSE_MODE_ENABLED)
-      std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    if (VERBOSE_MODE_ENABLED) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
     init(false);
   }
   SystemFlagsType &record = getDebugTypeSettings(type);
@@ -384,8 +375,9 @@ void SystemFlags::Close() {
     if (abandonedThreadLogger->getRunningStatus()) {
       // Closing the files under a writer that is still writing them would crash it; they are
       // flushed after every entry, and the next Close (or the process's end) closes them.
-      std::fprintf(stderr, "In [%s::%s Line: %d] log writer still writing: log files left open\n",
-                   KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+      std::fprintf(stderr,
+                   KORVANE_LOCATION_FORMAT " log writer still writing: log files left open\n",
+                   KORVANE_LOCATION_ARGS);
       return;
     }
     delete abandonedThreadLogger;

@@ -60,46 +60,46 @@ CURL *SystemFlags::initHTTP() {
     ScopedMutexLock lock(&globalInitMutex(), KORVANE_MUTEX_OWNER_ID);
     if (!globalInitDone) {
       if (trace) {
-        handleDebug(debugSystem, "In [%s::%s Line %d] calling curl_global_init\n",
-                    KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+        handleDebug(debugSystem, "In [%s::%.*s Line %d] calling curl_global_init\n",
+                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__);
       }
       if (VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%s Line %d] calling curl_global_init\n", KORVANE_SOURCE_FILE,
-                    __FUNCTION__, __LINE__);
+        std::printf("In [%s::%.*s Line %d] calling curl_global_init\n", KORVANE_SOURCE_FILE,
+                    KORVANE_FUNCTION_ARGS, __LINE__);
       }
       const CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
       globalInitDone = true;
       if (trace) {
         handleDebug(debugSystem,
-                    "In [%s::%s Line %d] curl_global_init called and returned: result %d [%s]\n",
-                    KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, result,
+                    "In [%s::%.*s Line %d] curl_global_init called and returned: result %d [%s]\n",
+                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, result,
                     curl_easy_strerror(result));
       }
       if (VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%s Line %d] curl_global_init called and returned: result %d [%s]\n",
-                    KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, result,
+        std::printf("In [%s::%.*s Line %d] curl_global_init called and returned: result %d [%s]\n",
+                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, result,
                     curl_easy_strerror(result));
       }
     }
   }
 
   if (trace) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE,
-                __FUNCTION__, __LINE__);
+    handleDebug(debugSystem, "In [%s::%.*s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE,
+                KORVANE_FUNCTION_ARGS, __LINE__);
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE, __FUNCTION__,
-                __LINE__);
+    std::printf("In [%s::%.*s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE,
+                KORVANE_FUNCTION_ARGS, __LINE__);
   }
   CURL *handle = curl_easy_init();
   if (handle == nullptr) {
     if (trace) {
-      handleDebug(debugSystem, "In [%s::%s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE,
-                  __FUNCTION__, __LINE__);
+      handleDebug(debugSystem, "In [%s::%.*s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE,
+                  KORVANE_FUNCTION_ARGS, __LINE__);
     }
     if (VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE, __FUNCTION__,
-                  __LINE__);
+      std::printf("In [%s::%.*s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE,
+                  KORVANE_FUNCTION_ARGS, __LINE__);
     }
     return nullptr;
   }
@@ -107,12 +107,12 @@ CURL *SystemFlags::initHTTP() {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   if (trace) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] handle = %p\n", KORVANE_SOURCE_FILE, __FUNCTION__,
-                __LINE__, static_cast<void *>(handle));
+    handleDebug(debugSystem, "In [%s::%.*s Line %d] handle = %p\n", KORVANE_SOURCE_FILE,
+                KORVANE_FUNCTION_ARGS, __LINE__, static_cast<void *>(handle));
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line %d] handle = %p\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
-                static_cast<void *>(handle));
+    std::printf("In [%s::%.*s Line %d] handle = %p\n", KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS,
+                __LINE__, static_cast<void *>(handle));
   }
   return handle;
 }
@@ -155,8 +155,8 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
     std::printf("CURL errbuf [%s]\n", errorBuffer);
   }
   if (systemTraceOn()) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] return code [%d] [%s]\n", KORVANE_SOURCE_FILE,
-                __FUNCTION__, __LINE__, result, errorBuffer);
+    handleDebug(debugSystem, "In [%s::%.*s Line %d] return code [%d] [%s]\n", KORVANE_SOURCE_FILE,
+                KORVANE_FUNCTION_ARGS, __LINE__, result, errorBuffer);
   }
 
   // Callers read the reply as a text.
@@ -169,8 +169,8 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
   }
 
   if (systemTraceOn()) {
-    handleDebug(debugSystem, "In [%s::%s Line %d] serverResponse [%s]\n", KORVANE_SOURCE_FILE,
-                __FUNCTION__, __LINE__, reply.c_str());
+    handleDebug(debugSystem, "In [%s::%.*s Line %d] serverResponse [%s]\n", KORVANE_SOURCE_FILE,
+                KORVANE_FUNCTION_ARGS, __LINE__, reply.c_str());
   }
   return reply;
 }

@@ -105,25 +105,21 @@ bool sameLeadingTokens(const Tokens &client, const Tokens &server, std::size_t c
                        const std::string &serverText) {
   bool compatible = client.size() >= count && server.size() >= count;
   if (systemTraceOn()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] clientVersionString [%s], serverVersionString "
-                             "[%s] compatible [%d]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, clientText.c_str(),
-                             serverText.c_str(), compatible ? 1 : 0);
+    KORVANE_TRACE(SystemFlags::debugSystem,
+                  " clientVersionString [%s], serverVersionString [%s] compatible [%d]\n",
+                  clientText.c_str(), serverText.c_str(), compatible ? 1 : 0);
   }
   if (!compatible) return false;
   for (std::size_t i = 0; i < count; ++i) {
     if (client[i] == server[i]) continue;
     if (looseRule && SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] tokens[i] = [%s] tokensServer[i] = [%s]\n",
-                  KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, client[i].c_str(),
-                  server[i].c_str());
+      std::printf(KORVANE_LOCATION_FORMAT " tokens[i] = [%s] tokensServer[i] = [%s]\n",
+                  KORVANE_LOCATION_ARGS, client[i].c_str(), server[i].c_str());
     }
     if (systemTraceOn()) {
-      SystemFlags::handleDebug(
-          SystemFlags::debugSystem,
-          "In [%s::%s Line: %d] tokens[i] = [%s], tokensServer[i] = [%s] compatible [%d]\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, client[i].c_str(), server[i].c_str(), 0);
+      KORVANE_TRACE(SystemFlags::debugSystem,
+                    " tokens[i] = [%s], tokensServer[i] = [%s] compatible [%d]\n",
+                    client[i].c_str(), server[i].c_str(), 0);
     }
     return false;
   }
@@ -153,16 +149,13 @@ bool checkVersionComptability(const std::string &clientVersionString,
   bool compatible = clientVersionString == serverVersionString;
   if (!compatible) {
     if (systemTraceOn()) {
-      SystemFlags::handleDebug(
-          SystemFlags::debugSystem,
-          "In [%s::%s Line: %d] clientVersionString [%s], serverVersionString [%s]\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, clientVersionString.c_str(),
-          serverVersionString.c_str());
+      KORVANE_TRACE(SystemFlags::debugSystem,
+                    " clientVersionString [%s], serverVersionString [%s]\n",
+                    clientVersionString.c_str(), serverVersionString.c_str());
     }
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] clientVersionString [%s], serverVersionString [%s]\n",
-                  KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, clientVersionString.c_str(),
-                  serverVersionString.c_str());
+      std::printf(KORVANE_LOCATION_FORMAT " clientVersionString [%s], serverVersionString [%s]\n",
+                  KORVANE_LOCATION_ARGS, clientVersionString.c_str(), serverVersionString.c_str());
     }
 
     std::string clientText = clientVersionString;
@@ -191,8 +184,8 @@ bool checkVersionComptability(const std::string &clientVersionString,
     }
   }
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("\n\n------> In [%s::%s Line: %d] compatible returning as: %d\n",
-                KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, compatible ? 1 : 0);
+    std::printf("\n\n------> In [%s::%.*s Line: %d] compatible returning as: %d\n",
+                KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, compatible ? 1 : 0);
   }
   return compatible;
 }

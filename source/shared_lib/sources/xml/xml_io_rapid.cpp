@@ -11,9 +11,9 @@
 #include <rapidxml_print.hpp>
 #include <string>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/chrono.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/format.h"
@@ -34,11 +34,14 @@ namespace Xml {
 
 namespace {
 
-void printElapsed(bool verbose, int line, Chrono &chrono) {
-  if (!verbose) return;
-  std::printf("In [%s::%s Line: %d] took msecs: %" PRId64 "\n", KORVANE_SOURCE_FILE,
-              "Shared::Xml::XmlIoRapid::load", line, chrono.getMillis());
-}
+// A macro, so that each step's line names its own location.
+#define KORVANE_PRINT_ELAPSED(verbose, chrono)                                                 \
+  do {                                                                                         \
+    if (verbose) {                                                                             \
+      std::printf(KORVANE_LOCATION_FORMAT " took msecs: %" PRId64 "\n", KORVANE_LOCATION_ARGS, \
+                  (chrono).getMillis());                                                       \
+    }                                                                                          \
+  } while (false)
 
 // Cuts every span from "<!--" to the end of the next "-->"; an opening without a later closing
 // stays with everything after it. The same cut as replaceAllBetweenTokens with an empty
@@ -183,14 +186,20 @@ int deepestElementNesting(const char *text, int stopAbove) {
   }
 }
 
-std::string readWholeFile(const std::string &path, bool verbose, Chrono &chrono) {
+using OpenFile = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+OpenFile openForReading(const std::string &path) {
   FILE *file = std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "rb");
   if (file == nullptr) throw korvane_runtime_error("Can not open file: [" + path + "]");
-  std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
-  printElapsed(verbose, __LINE__, chrono);
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  printElapsed(verbose, __LINE__, chrono);
+  return OpenFile(file, &std::fclose);
+}
+
+// -1 when the file cannot be measured.
+long fileSizeOf(FILE *file) {
+  return std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+}
+
+std::string readWholeFile(FILE *file, long size, const std::string &path) {
   if (size <= 0) {
     throw korvane_runtime_error("Invalid file size for file: [" + path +
                                 "] size = " + Shared::Util::formatInt64(size));
@@ -305,11 +314,19 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
     if (Shared::PlatformCommon::isDirectory(path)) {
       throw korvane_runtime_error("Can not open file: [" + path + "] as it is a folder!");
     }
-    std::string buffer = readWholeFile(path, verbose, chrono);
-    printElapsed(verbose, __LINE__, chrono);
+    // The steps are timed here, so that every timing line names this function.
+    std::string buffer;
+    {
+      const OpenFile file = openForReading(path);
+      KORVANE_PRINT_ELAPSED(verbose, chrono);
+      const long size = fileSizeOf(file.get());
+      KORVANE_PRINT_ELAPSED(verbose, chrono);
+      buffer = readWholeFile(file.get(), size, path);
+    }
+    KORVANE_PRINT_ELAPSED(verbose, chrono);
 
     removeComments(buffer);
-    printElapsed(verbose, __LINE__, chrono);
+    KORVANE_PRINT_ELAPSED(verbose, chrono);
 
     if (deepestElementNesting(buffer.c_str(), maxXmlElementDepth) > maxXmlElementDepth) {
       throw korvane_runtime_error(
@@ -319,17 +336,17 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
     // storage is returned as soon as the tree is built.
     auto document = std::make_unique<RapidDocument>();
     document->parse<rapidxml::parse_no_data_nodes>(buffer.data());
-    printElapsed(verbose, __LINE__, chrono);
+    KORVANE_PRINT_ELAPSED(verbose, chrono);
 
     // One copy of the map for the whole file, shared by every attribute built from it.
     auto sharedTags = std::make_shared<const TagReplacementMap>(tagReplacementMap);
     auto root = std::make_unique<XmlNode>(document->first_node(), sharedTags);
-    printElapsed(verbose, __LINE__, chrono);
+    KORVANE_PRINT_ELAPSED(verbose, chrono);
     return root;
   } catch (const std::exception &e) {
-    const std::string message = formatText(
-        "In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s", KORVANE_SOURCE_FILE,
-        "Shared::Xml::XmlIoRapid::load", __LINE__, path.c_str(), e.what());
+    const std::string message =
+        formatText(KORVANE_LOCATION_FORMAT " Exception while loading: [%s], msg:\n%s",
+                   KORVANE_LOCATION_ARGS, path.c_str(), e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
     throw korvane_runtime_error(message);
   }
@@ -352,9 +369,8 @@ void XmlIoRapid::save(const std::string &path, const XmlNode *rootNode) {
     rapidxml::print(std::back_inserter(bytes), *document);
     replaceFile(path, bytes);
   } catch (const std::exception &e) {
-    SystemFlags::handleDebug(
-        SystemFlags::debugError, "In [%s::%s Line: %d] Exception while saving: [%s], %s\n",
-        KORVANE_SOURCE_FILE, "Shared::Xml::XmlIoRapid::save", __LINE__, path.c_str(), e.what());
+    KORVANE_TRACE(SystemFlags::debugError, " Exception while saving: [%s], %s\n", path.c_str(),
+                  e.what());
     throw korvane_runtime_error("Exception while saving [" + path + "] msg: " + e.what());
   }
 }

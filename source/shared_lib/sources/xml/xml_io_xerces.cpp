@@ -20,8 +20,8 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/util/XercesVersion.hpp>
 
-#include "platform/common/path_util.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/format.h"
@@ -42,15 +42,16 @@ namespace Xml {
 
 namespace {
 
-// Logs and raises what Xerces reported while loading path.
-[[noreturn]] void raiseLoadError(const char *function, int line, const std::string &path,
-                                 const std::string &cause) {
-  const std::string message =
-      formatText("In [%s::%s Line: %d] Exception while loading: [%s], msg:\n%s",
-                 KORVANE_SOURCE_FILE, function, line, path.c_str(), cause.c_str());
+[[noreturn]] void raiseLoadError(const std::string &message) {
   SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
   throw korvane_runtime_error(message);
 }
+
+// Logs and raises what Xerces reported while loading path; a macro, so that the text names the
+// catching site.
+#define KORVANE_RAISE_LOAD_ERROR(path, cause)                                                   \
+  raiseLoadError(formatText(KORVANE_LOCATION_FORMAT " Exception while loading: [%s], msg:\n%s", \
+                            KORVANE_LOCATION_ARGS, (path).c_str(), (cause).c_str()))
 
 // The node types of the DOM that the conversion looks at.
 constexpr int elementNodeType = 1;
@@ -275,10 +276,8 @@ void XmlIo::init() {
     try {
       xc::XMLPlatformUtils::Initialize("en_US");
     } catch (const xc::XMLException &e) {
-      SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%s Line: %d] Error initializing XML system, msg %s\n",
-                               KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::init", __LINE__,
-                               toUtf8(e.getMessage()).c_str());
+      KORVANE_TRACE(SystemFlags::debugError, " Error initializing XML system, msg %s\n",
+                    toUtf8(e.getMessage()).c_str());
       throw korvane_runtime_error("Error initializing XML system");
     }
     initialized = true;
@@ -287,17 +286,13 @@ void XmlIo::init() {
     static const XMLCh loadAndSave[] = {'L', 'S', 0};
     implementation = xc::DOMImplementationRegistry::getDOMImplementation(loadAndSave);
   } catch (const xc::DOMException &e) {
-    SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] Exception while creating XML parser, msg: %s\n",
-                             KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::init", __LINE__,
-                             toUtf8(e.getMessage()).c_str());
+    KORVANE_TRACE(SystemFlags::debugError, " Exception while creating XML parser, msg: %s\n",
+                  toUtf8(e.getMessage()).c_str());
     throw korvane_runtime_error("Exception while creating XML parser");
   }
   if (implementation == nullptr) {
-    SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] Exception while creating XML parser, msg: %s\n",
-                             KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::init", __LINE__,
-                             "no load-and-save implementation");
+    KORVANE_TRACE(SystemFlags::debugError, " Exception while creating XML parser, msg: %s\n",
+                  "no load-and-save implementation");
     throw korvane_runtime_error("Exception while creating XML parser");
   }
 }
@@ -404,10 +399,10 @@ const xc::DOMNode *XmlIo::loadDOMNode(const std::string &path, bool noValidation
     return document->getDocumentElement();
   } catch (const xc::DOMException &e) {
     cleanup();
-    raiseLoadError("Shared::Xml::XmlIo::loadDOMNode", __LINE__, path, toUtf8(e.getMessage()));
+    KORVANE_RAISE_LOAD_ERROR(path, toUtf8(e.getMessage()));
   } catch (const xc::XMLException &e) {
     cleanup();
-    raiseLoadError("Shared::Xml::XmlIo::loadDOMNode", __LINE__, path, toUtf8(e.getMessage()));
+    KORVANE_RAISE_LOAD_ERROR(path, toUtf8(e.getMessage()));
   } catch (...) {
     cleanup();
     throw;
@@ -427,7 +422,7 @@ std::unique_ptr<XmlNode> XmlIo::load(const std::string &path,
     return root;
   } catch (const xc::XMLException &e) {
     cleanup();
-    raiseLoadError("Shared::Xml::XmlIo::load", __LINE__, path, toUtf8(e.getMessage()));
+    KORVANE_RAISE_LOAD_ERROR(path, toUtf8(e.getMessage()));
   } catch (...) {
     cleanup();
     throw;
@@ -494,9 +489,8 @@ void XmlIo::save(const std::string &path, const XmlNode *rootNode) {
   } catch (const std::exception &e) {
     cause = e.what();
   }
-  SystemFlags::handleDebug(
-      SystemFlags::debugError, "In [%s::%s Line: %d] Exception while saving: [%s], %s\n",
-      KORVANE_SOURCE_FILE, "Shared::Xml::XmlIo::save", __LINE__, path.c_str(), cause.c_str());
+  KORVANE_TRACE(SystemFlags::debugError, " Exception while saving: [%s], %s\n", path.c_str(),
+                cause.c_str());
   throw korvane_runtime_error("Exception while saving: " + path + ": " + cause);
 }
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -127,9 +127,8 @@ void XmlTree::init(const std::string &rootName) {
 void XmlTree::load(const std::string &path, const TagReplacementMap &tagReplacementMap,
                    bool noValidation, bool skipStackCheck) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] about to load [%s] skipStackCheck = %d\n",
-                KORVANE_SOURCE_FILE, "Shared::Xml::XmlTree::load", __LINE__, path.c_str(),
-                skipStackCheck ? 1 : 0);
+    std::printf(KORVANE_LOCATION_FORMAT " about to load [%s] skipStackCheck = %d\n",
+                KORVANE_LOCATION_ARGS, path.c_str(), skipStackCheck ? 1 : 0);
   }
   this->skipStackCheck = skipStackCheck;
   if (!skipStackCheck) {
@@ -155,8 +154,8 @@ void XmlTree::load(const std::string &path, const TagReplacementMap &tagReplacem
   rootNode = loadWithEngine(engineType, path, tagReplacementMap, noValidation, skipStackCheck);
 
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] about to load [%s]\n", KORVANE_SOURCE_FILE,
-                "Shared::Xml::XmlTree::load", __LINE__, path.c_str());
+    std::printf(KORVANE_LOCATION_FORMAT " about to load [%s]\n", KORVANE_LOCATION_ARGS,
+                path.c_str());
   }
 }
 

@@ -46,8 +46,7 @@ Registry &registry() {
 
 BaseThread::BaseThread() {
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   }
   ptr = this;
   {
@@ -63,8 +62,7 @@ BaseThread::BaseThread() {
   setDeleteSelfOnExit(false);
   setThreadOwnerValid(true);
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   }
 }
 
@@ -72,14 +70,11 @@ BaseThread::~BaseThread() {
   leaveThreadList();
   const std::string id = getUniqueID();
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s]\n", id.c_str());
   }
   const bool stopped = shutdownAndWait();
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] uniqueID [%s] ret [%d] END\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str(), stopped);
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s] ret [%d] END\n", id.c_str(), stopped);
   }
   {
     Registry &live = registry();
@@ -105,8 +100,7 @@ void BaseThread::stopBeforeDestruction() {
 void BaseThread::setQuitStatus(bool value) {
   const std::string id = getUniqueID();
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s]\n", id.c_str());
   }
   {
     const std::string &owner = KORVANE_MUTEX_OWNER_ID;
@@ -115,8 +109,7 @@ void BaseThread::setQuitStatus(bool value) {
     quit = value;
   }
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s] END\n", id.c_str());
   }
 }
 
@@ -210,13 +203,11 @@ std::string BaseThread::getUniqueID() {
 bool BaseThread::shutdownAndWait() {
   const std::string id = getUniqueID();
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s]\n", id.c_str());
   }
   if (!getRunningStatus()) {
     if (traceEnabled()) {
-      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+      KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s] END\n", id.c_str());
     }
     return true;
   }
@@ -234,8 +225,7 @@ bool BaseThread::shutdownAndWait() {
   }
   SDL_Delay(0);
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s] END\n", id.c_str());
   }
   return stopped;
 }

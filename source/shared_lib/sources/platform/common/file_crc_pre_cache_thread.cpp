@@ -50,19 +50,18 @@ void traceBoth(const char *format, Args... args) {
   if (traceEnabled()) SystemFlags::handleDebug(SystemFlags::debugSystem, format, args...);
 }
 
-void logPartError(const char *function, int line, const char *text) {
-  if (text != nullptr) {
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                             KORVANE_SOURCE_FILE, function, line, text);
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] error [%s]\n",
-                             KORVANE_SOURCE_FILE, function, line, text);
-  } else {
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] UNKNOWN Error\n",
-                             KORVANE_SOURCE_FILE, function, line);
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] unknown error\n",
-                             KORVANE_SOURCE_FILE, function, line);
-  }
-}
+// A macro, so that the traces name the catching site.
+#define KORVANE_LOG_PART_ERROR(text)                                       \
+  do {                                                                     \
+    const char *const partError = (text);                                  \
+    if (partError != nullptr) {                                            \
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", partError);  \
+      KORVANE_TRACE(SystemFlags::debugSystem, " error [%s]\n", partError); \
+    } else {                                                               \
+      KORVANE_TRACE(SystemFlags::debugError, " UNKNOWN Error\n");          \
+      KORVANE_TRACE(SystemFlags::debugSystem, " unknown error\n");         \
+    }                                                                      \
+  } while (false)
 
 }  // namespace
 
@@ -115,9 +114,7 @@ void FileCRCPreCacheThread::execute() {
   }
 
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] FILE CRC PreCache thread is exiting...\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    KORVANE_TRACE(SystemFlags::debugSystem, " FILE CRC PreCache thread is exiting...\n");
   }
   setRunningStatus(false);
   markForCleanupIfRequested();
@@ -135,10 +132,10 @@ void FileCRCPreCacheThread::runController() {
     Checksum::clearFileCache();
     findDirsInPathList(techDataPaths, techPaths, false, false);
   } catch (const std::exception &e) {
-    logPartError(__FUNCTION__, __LINE__, e.what());
+    KORVANE_LOG_PART_ERROR(e.what());
     return;
   } catch (...) {
-    logPartError(__FUNCTION__, __LINE__, nullptr);
+    KORVANE_LOG_PART_ERROR(nullptr);
     return;
   }
   if (techPaths.empty()) return;
@@ -147,9 +144,9 @@ void FileCRCPreCacheThread::runController() {
   if (defaultPack != techPaths.end()) {
     std::rotate(techPaths.begin(), defaultPack, defaultPack + 1);
     if (verbose) {
-      std::printf(
-          "In [%s::%s Line: %d] Found tarnholm techtree and placing it at the TOP of the list\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+      std::printf(KORVANE_LOCATION_FORMAT
+                  " Found tarnholm techtree and placing it at the TOP of the list\n",
+                  KORVANE_LOCATION_ARGS);
     }
   }
 
@@ -164,8 +161,8 @@ void FileCRCPreCacheThread::runController() {
                                            techPaths.begin() + consumerIndex + currentWorkerMax);
       if (verbose) {
         for (std::size_t i = 0; i < workerTechs.size(); ++i) {
-          std::printf("In [%s::%s Line: %d] Spawning CRC thread for Tech [%s] [%d of %d]\n",
-                      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, workerTechs[i].c_str(),
+          std::printf(KORVANE_LOCATION_FORMAT " Spawning CRC thread for Tech [%s] [%d of %d]\n",
+                      KORVANE_LOCATION_ARGS, workerTechs[i].c_str(),
                       static_cast<int>(consumerIndex + i + 1), static_cast<int>(techPaths.size()));
         }
       }
@@ -183,28 +180,26 @@ void FileCRCPreCacheThread::runController() {
       preCacheWorkerThreadList.back()->setUniqueID(workerId);
       preCacheWorkerThreadList.back()->start();
       if (verbose) {
-        std::printf(
-            "In [%s::%s Line: %d] Spawning CRC thread, preCacheWorkerThreadList.size() = %d\n",
-            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
-            static_cast<int>(preCacheWorkerThreadList.size()));
+        std::printf(KORVANE_LOCATION_FORMAT
+                    " Spawning CRC thread, preCacheWorkerThreadList.size() = %d\n",
+                    KORVANE_LOCATION_ARGS, static_cast<int>(preCacheWorkerThreadList.size()));
       }
 
       consumerIndex += currentWorkerMax;
       if (consumerIndex >= techPaths.size()) break;
     }
   } catch (const std::exception &e) {
-    logPartError(__FUNCTION__, __LINE__, e.what());
+    KORVANE_LOG_PART_ERROR(e.what());
   } catch (...) {
-    logPartError(__FUNCTION__, __LINE__, nullptr);
+    KORVANE_LOG_PART_ERROR(nullptr);
   }
 
   sleep(0);
   if (verbose) {
     std::printf(
-        "In [%s::%s Line: %d] Waiting for Spawned CRC threads to complete, "
-        "preCacheWorkerThreadList.size() = %d\n",
-        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
-        static_cast<int>(preCacheWorkerThreadList.size()));
+        KORVANE_LOCATION_FORMAT
+        " Waiting for Spawned CRC threads to complete, preCacheWorkerThreadList.size() = %d\n",
+        KORVANE_LOCATION_ARGS, static_cast<int>(preCacheWorkerThreadList.size()));
   }
   waitForWorkers();
 
@@ -241,9 +236,9 @@ void FileCRCPreCacheThread::waitForWorkers() {
       }
     }
   } catch (const std::exception &e) {
-    logPartError(__FUNCTION__, __LINE__, e.what());
+    KORVANE_LOG_PART_ERROR(e.what());
   } catch (...) {
-    logPartError(__FUNCTION__, __LINE__, nullptr);
+    KORVANE_LOG_PART_ERROR(nullptr);
   }
 }
 
@@ -252,9 +247,8 @@ void FileCRCPreCacheThread::runWorker() {
     for (const std::string &techName : workerThreadTechPaths) {
       if (getQuitStatus()) break;
       if (traceEnabled()) {
-        SystemFlags::handleDebug(SystemFlags::debugSystem,
-                                 "In [%s::%s Line: %d] caching CRC value for Tech [%s]\n",
-                                 KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, techName.c_str());
+        KORVANE_TRACE(SystemFlags::debugSystem, " caching CRC value for Tech [%s]\n",
+                      techName.c_str());
       }
       Chrono techTime(true);
       if (getQuitStatus()) break;
@@ -262,11 +256,10 @@ void FileCRCPreCacheThread::runWorker() {
       const uint32_t techCRC = getFolderTreeContentsCheckSumRecursively(
           techDataPaths, "/" + techName + "/*", kXmlFilter, nullptr, true);
       if (traceEnabled()) {
-        SystemFlags::handleDebug(
-            SystemFlags::debugSystem,
-            "In [%s::%s Line: %d] cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
-            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, techName.c_str(),
-            static_cast<int>(techCRC), static_cast<double>(techTime.getMillis()) / 1000.0);
+        KORVANE_TRACE(SystemFlags::debugSystem,
+                      " cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
+                      techName.c_str(), static_cast<int>(techCRC),
+                      static_cast<double>(techTime.getMillis()) / 1000.0);
       }
 
       std::vector<std::string> factions;
@@ -282,11 +275,10 @@ void FileCRCPreCacheThread::runWorker() {
       }
 
       if (traceEnabled()) {
-        SystemFlags::handleDebug(
-            SystemFlags::debugSystem,
-            "In [%s::%s Line: %d] cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
-            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, techName.c_str(),
-            static_cast<int>(techCRC), static_cast<double>(techTime.getMillis()) / 1000.0);
+        KORVANE_TRACE(SystemFlags::debugSystem,
+                      " cached CRC value for Tech [%s] is [%d] took %.3f seconds.\n",
+                      techName.c_str(), static_cast<int>(techCRC),
+                      static_cast<double>(techTime.getMillis()) / 1000.0);
       }
       if (SystemFlags::VERBOSE_MODE_ENABLED) {
         std::printf(
@@ -297,9 +289,9 @@ void FileCRCPreCacheThread::runWorker() {
       if (getQuitStatus()) break;
     }
   } catch (const std::exception &e) {
-    logPartError(__FUNCTION__, __LINE__, e.what());
+    KORVANE_LOG_PART_ERROR(e.what());
   } catch (...) {
-    logPartError(__FUNCTION__, __LINE__, nullptr);
+    KORVANE_LOG_PART_ERROR(nullptr);
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "platform/common/path_util.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "platform/win32/wide_path.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -53,9 +53,8 @@ std::vector<GlobEntry> globEntries(const std::string &pattern) {
     // made elsewhere may leave it) would later name some other path, possibly outside this
     // folder: such an entry is not listed at all.
     if (name.find('\\') != std::string::npos) {
-      SystemFlags::handleDebug(
-          SystemFlags::debugSystem, "In [%s::%s Line: %d] SKIPPED NAME WITH BACKSLASH [%s%s]\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, folder.c_str(), name.c_str());
+      KORVANE_TRACE(SystemFlags::debugSystem, " SKIPPED NAME WITH BACKSLASH [%s%s]\n",
+                    folder.c_str(), name.c_str());
       continue;
     }
     entries.push_back({folder + name, name, false});
@@ -91,14 +90,13 @@ void findAll(const std::string &pattern, std::vector<std::string> &results, bool
   std::string searched = pattern;
   if (searched.size() > 1 && endsWith(searched, "*."))
     searched.replace(searched.size() - 2, 2, "*");
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] scanning [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, searched.c_str());
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s] scanning [%s]\n",
+                           KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, searched.c_str());
 
   for (const GlobEntry &entry : globEntries(searched)) {
     if (entry.name == "." || entry.name == ".." || entry.name == ".svn") {
-      SystemFlags::handleDebug(SystemFlags::debugSystem,
-                               "In [%s::%s Line: %d] SKIPPED SPECIAL FILENAME [%s]\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, entry.name.c_str());
+      KORVANE_TRACE(SystemFlags::debugSystem, " SKIPPED SPECIAL FILENAME [%s]\n",
+                    entry.name.c_str());
       continue;
     }
     results.push_back(entry.name);
@@ -146,7 +144,7 @@ namespace {
 // The recursion of getFolderTreeContentsListRecursively, appending to one list instead of
 // copying the partial list at every level.
 void collectTree(const std::string &path, const std::string &filterFileExt, bool includeFolders,
-                 std::vector<std::string> &results, bool topLevel) {
+                 std::vector<std::string> &results) {
   std::string pattern = path;
   if (pattern.size() > 1 && endsWith(pattern, "*.")) pattern.replace(pattern.size() - 2, 2, "*");
   // Without brace expansion "{,.}*" (every entry, hidden ones too) reads as "*".
@@ -171,17 +169,11 @@ void collectTree(const std::string &path, const std::string &filterFileExt, bool
     if (includeFolders) results.push_back(entry.path);
     std::string below = entry.path;
     ensureTrailingSlash(below);
-    collectTree(below + "*", filterFileExt, includeFolders, results, false);
+    collectTree(below + "*", filterFileExt, includeFolders, results);
   }
 
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] scanning [%s]\n",
-                           KORVANE_SOURCE_FILE, "getFolderTreeContentsListRecursively",
-                           pattern.c_str());
-  if (topLevel) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] EXITING TOP LEVEL RECURSION\n",
-                             KORVANE_SOURCE_FILE, "getFolderTreeContentsListRecursively", __LINE__);
-  }
+  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s] scanning [%s]\n",
+                           KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, pattern.c_str());
 }
 }  // namespace
 
@@ -190,7 +182,9 @@ std::vector<std::string> getFolderTreeContentsListRecursively(
     const std::vector<std::string> *seedList) {
   std::vector<std::string> results;
   if (seedList != nullptr) results = *seedList;
-  collectTree(path, filterFileExt, includeFolders, results, seedList == nullptr);
+  collectTree(path, filterFileExt, includeFolders, results);
+  if (seedList == nullptr)
+    KORVANE_TRACE(SystemFlags::debugSystem, " EXITING TOP LEVEL RECURSION\n");
   return results;
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/common/file_search.h"
-#include "platform/common/path_util.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "platform/win32/wide_path.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -26,14 +26,6 @@ namespace {
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::utf8PathToWide;
 using Shared::Util::SystemFlags;
-
-void makeFolder(const std::string &name) {
-  const int result = ::mkdir(utf8PathToWide(name).c_str(), 0777);
-  const int error = result == 0 ? 0 : errno;
-  SystemFlags::handleDebug(
-      SystemFlags::debugSystem, "In [%s::%s Line: %d] DirName [%s] result = %d, errno = %d\n",
-      KORVANE_SOURCE_FILE, "createDirectoryPaths", __LINE__, name.c_str(), result, error);
-}
 
 // Examined without following a link: a link is never a folder here.
 bool isRealFolder(const std::string &path) {
@@ -55,6 +47,13 @@ bool sameFile(const std::string &a, const std::string &b) {
 }  // namespace
 
 void createDirectoryPaths(const std::string &path) {
+  // A lambda, so that the trace names this function.
+  const auto makeFolder = [](const std::string &name) {
+    const int result = ::mkdir(utf8PathToWide(name).c_str(), 0777);
+    const int error = result == 0 ? 0 : errno;
+    KORVANE_TRACE(SystemFlags::debugSystem, " DirName [%s] result = %d, errno = %d\n", name.c_str(),
+                  result, error);
+  };
   std::string name;
   name.reserve(path.size());
   for (char c : path) {
@@ -65,8 +64,7 @@ void createDirectoryPaths(const std::string &path) {
 }
 
 void removeFolder(const std::string &path) {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " path [%s]\n", path.c_str());
   std::string examined = path;
   while (examined.size() > 1 && (examined.back() == '/' || examined.back() == '\\')) {
     examined.pop_back();
@@ -74,9 +72,7 @@ void removeFolder(const std::string &path) {
   if (isLink(examined)) {
     // The folder the link names belongs to someone else.
     const int result = ::unlink(utf8PathToWide(examined).c_str());
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] link [%s] result = %d\n", KORVANE_SOURCE_FILE,
-                             __FUNCTION__, __LINE__, path.c_str(), result);
+    KORVANE_TRACE(SystemFlags::debugSystem, " link [%s] result = %d\n", path.c_str(), result);
     return;
   }
 
@@ -84,32 +80,24 @@ void removeFolder(const std::string &path) {
   ensureTrailingSlash(folder);
   const std::vector<std::string> results =
       getFolderTreeContentsListRecursively(folder + "{,.}*", "", true);
-  SystemFlags::handleDebug(
-      SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s] results.size() = %d\n",
-      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), static_cast<int>(results.size()));
+  KORVANE_TRACE(SystemFlags::debugSystem, " path [%s] results.size() = %d\n", path.c_str(),
+                static_cast<int>(results.size()));
 
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] DELETE FILES\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, " DELETE FILES\n");
   for (auto item = results.rbegin(); item != results.rend(); ++item) {
     if (isRealFolder(*item)) continue;
     const bool removed = ::unlink(item->c_str()) == 0;
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] fileitem [%s] result = %d\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, item->c_str(), removed);
+    KORVANE_TRACE(SystemFlags::debugSystem, " fileitem [%s] result = %d\n", item->c_str(), removed);
   }
 
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] DELETE FOLDERS\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, " DELETE FOLDERS\n");
   for (auto item = results.rbegin(); item != results.rend(); ++item) {
     const bool isFolder = isRealFolder(*item);
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] item [%s] isdir(item.c_str()) = %d\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, item->c_str(), isFolder);
+    KORVANE_TRACE(SystemFlags::debugSystem, " item [%s] isdir(item.c_str()) = %d\n", item->c_str(),
+                  isFolder);
     if (!isFolder) continue;
     const int result = ::rmdir(utf8PathToWide(*item).c_str());
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] item [%s] result = %d\n", KORVANE_SOURCE_FILE,
-                             __FUNCTION__, __LINE__, item->c_str(), result);
+    KORVANE_TRACE(SystemFlags::debugSystem, " item [%s] result = %d\n", item->c_str(), result);
     if (result != 0 && *item != path) {
       std::printf("CANNOT REMOVE FOLDER [%s] in [%s]\n", item->c_str(), path.c_str());
       removeFolder(*item);
@@ -117,8 +105,7 @@ void removeFolder(const std::string &path) {
   }
 
   const int result = ::rmdir(utf8PathToWide(path).c_str());
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] path [%s] result = %d\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), result);
+  KORVANE_TRACE(SystemFlags::debugSystem, " path [%s] result = %d\n", path.c_str(), result);
 }
 
 bool removeFile(const std::string &path) {

@@ -83,9 +83,8 @@ bool lookupEntry(const std::pair<std::string, std::string> &keys,
   if (found == map.end()) return false;
   value = found->second;
   if (tracing()) {
-    SystemFlags::handleDebug(
-        SystemFlags::debugSystem, "In [%s::%s Line: %d] found cached entry [%s] in [%s]\n",
-        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, keys.second.c_str(), keys.first.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " found cached entry [%s] in [%s]\n",
+                  keys.second.c_str(), keys.first.c_str());
   }
   return true;
 }
@@ -161,10 +160,9 @@ bool trustedCacheFileValue(const std::string &crcCacheFile,
   for (const std::string &treePath : treePaths) {
     if (treeModifiedSince(treePath, filterFileExt, result.second)) {
       if (tracing()) {
-        SystemFlags::handleDebug(
-            SystemFlags::debugSystem,
-            "In [%s::%s Line: %d] tree [%s] changed since Cache file [%s] was written\n",
-            KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, treePath.c_str(), crcCacheFile.c_str());
+        KORVANE_TRACE(SystemFlags::debugSystem,
+                      " tree [%s] changed since Cache file [%s] was written\n", treePath.c_str(),
+                      crcCacheFile.c_str());
       }
       return false;
     }
@@ -256,8 +254,9 @@ std::string getFormattedCRCCacheFileName(const std::pair<std::string, std::strin
 std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, uint32_t &value) {
   std::pair<bool, time_t> result(false, 0);
   if (tracing()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s] Line: %d for Cache file [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str());
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             "In [%s::%.*s] Line: %d for Cache file [%s]\n", KORVANE_SOURCE_FILE,
+                             KORVANE_FUNCTION_ARGS, __LINE__, crcCacheFile.c_str());
   }
   if (!fileExists(crcCacheFile)) {
     if (tracing()) {
@@ -319,19 +318,16 @@ std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, u
     value = crc;
     result.first = true;
     if (tracing()) {
-      SystemFlags::handleDebug(SystemFlags::debugSystem,
-                               "In [%s::%s Line: %d] Cache file [%s] is valid until %lld [%s], "
-                               "crc = %u\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(),
-                               static_cast<long long>(refresh), formatTime(refresh).c_str(), crc);
+      KORVANE_TRACE(SystemFlags::debugSystem,
+                    " Cache file [%s] is valid until %lld [%s], crc = %u\n", crcCacheFile.c_str(),
+                    static_cast<long long>(refresh), formatTime(refresh).c_str(), crc);
     }
   } else if (tracing()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] Cache file [%s] must be computed: now %lld "
-                             "[%s], refresh date %lld [%s], crc read = %u\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(),
-                             static_cast<long long>(now), formatTime(now).c_str(),
-                             static_cast<long long>(refresh), formatTime(refresh).c_str(), crc);
+    KORVANE_TRACE(
+        SystemFlags::debugSystem,
+        " Cache file [%s] must be computed: now %lld [%s], refresh date %lld [%s], crc read = %u\n",
+        crcCacheFile.c_str(), static_cast<long long>(now), formatTime(now).c_str(),
+        static_cast<long long>(refresh), formatTime(refresh).c_str(), crc);
   }
   return result;
 }
@@ -356,9 +352,8 @@ void writeCachedFileCRCValue(const std::string &crcCacheFile, uint32_t value) {
   std::string reason;
   const bool written = replaceFileContent(crcCacheFile, line, nullptr, &reason);
   if (!written) {
-    SystemFlags::handleDebug(
-        SystemFlags::debugError, "In [%s::%s Line: %d] cannot write Cache file [%s]: %s\n",
-        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(), reason.c_str());
+    KORVANE_TRACE(SystemFlags::debugError, " cannot write Cache file [%s]: %s\n",
+                  crcCacheFile.c_str(), reason.c_str());
   }
 }
 
@@ -377,9 +372,7 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::string &path,
     }
   }
   if (tracing()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] Calculating CRC for [%s]\n", KORVANE_SOURCE_FILE,
-                             __FUNCTION__, __LINE__, path.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " Calculating CRC for [%s]\n", path.c_str());
   }
 
   Checksum working = outerCall ? Checksum() : *recursiveChecksum;
@@ -390,10 +383,8 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::string &path,
   }
   const uint32_t result = working.getFileListSum();
   if (tracing()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] [%s] file count = %d crc = %u\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(),
-                             static_cast<int>(working.getFileCount()), result);
+    KORVANE_TRACE(SystemFlags::debugSystem, " [%s] file count = %d crc = %u\n", path.c_str(),
+                  static_cast<int>(working.getFileCount()), result);
   }
   storeEntry<SumMap>(keys, result);
   writeCachedFileCRCValue(getFormattedCRCCacheFileName(keys), result);
@@ -416,10 +407,8 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::vector<std::string>
     }
   }
   if (tracing()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] Calculating CRC for [%s] in %d folders\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, pathSearchString.c_str(),
-                             static_cast<int>(paths.size()));
+    KORVANE_TRACE(SystemFlags::debugSystem, " Calculating CRC for [%s] in %d folders\n",
+                  pathSearchString.c_str(), static_cast<int>(paths.size()));
   }
 
   Checksum working = recursiveChecksum != nullptr ? *recursiveChecksum : Checksum();
@@ -430,10 +419,8 @@ uint32_t getFolderTreeContentsCheckSumRecursively(const std::vector<std::string>
   if (recursiveChecksum != nullptr) *recursiveChecksum = working;
   const uint32_t result = working.getFileListSum();
   if (tracing()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] [%s] file count = %d crc = %u\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, pathSearchString.c_str(),
-                             static_cast<int>(working.getFileCount()), result);
+    KORVANE_TRACE(SystemFlags::debugSystem, " [%s] file count = %d crc = %u\n",
+                  pathSearchString.c_str(), static_cast<int>(working.getFileCount()), result);
   }
   storeEntry<SumMap>(keys, result);
   writeCachedFileCRCValue(getFormattedCRCCacheFileName(keys), result);
@@ -495,14 +482,12 @@ void removeCacheFile(const std::pair<std::string, std::string> &keys) {
   if (!fileExists(crcCacheFile)) return;
   const bool result = removeFile(crcCacheFile);
   if (!result) {
-    SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] cannot delete Cache file [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str());
+    KORVANE_TRACE(SystemFlags::debugError, " cannot delete Cache file [%s]\n",
+                  crcCacheFile.c_str());
   }
   if (tracing()) {
-    SystemFlags::handleDebug(
-        SystemFlags::debugSystem, "In [%s::%s Line: %d] fileitem [%s] result = %d\n",
-        KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, crcCacheFile.c_str(), result);
+    KORVANE_TRACE(SystemFlags::debugSystem, " fileitem [%s] result = %d\n", crcCacheFile.c_str(),
+                  result);
   }
 }
 }  // namespace

@@ -37,15 +37,18 @@ bool traceEnabled() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
 }
 
-void logError(const char *function, int line, const char *text) {
-  const std::string message = Shared::Util::formatText("In [%s::%s Line: %d] Error [%s]\n",
-                                                       KORVANE_SOURCE_FILE, function, line, text);
+void logError(const std::string &message) {
   try {
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", message.c_str());
   } catch (const std::exception &) {
     std::fprintf(stderr, "%s", message.c_str());
   }
 }
+
+// A macro, so that the text names the catching site.
+#define KORVANE_LOG_THREAD_ERROR(text)                                       \
+  logError(Shared::Util::formatText(KORVANE_LOCATION_FORMAT " Error [%s]\n", \
+                                    KORVANE_LOCATION_ARGS, (text)))
 
 }  // namespace
 
@@ -78,7 +81,7 @@ SimpleTaskThread::~SimpleTaskThread() {
   } catch (const std::exception &e) {
     // A destructor cannot pass it on without ending the process (the collector deletes these
     // threads on its own thread): the log keeps it.
-    logError("Shared::PlatformCommon::SimpleTaskThread::~SimpleTaskThread", __LINE__, e.what());
+    KORVANE_LOG_THREAD_ERROR(e.what());
   }
 }
 
@@ -127,14 +130,13 @@ void SimpleTaskThread::execute() {
   }
   const std::string id = getUniqueID();
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s]\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s]\n", id.c_str());
   }
   try {
     unsigned int passes = 0;
     for (;;) {
       if (SystemFlags::VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+        std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
       }
       if (simpleTaskInterface == nullptr || !getTaskCallbackValid()) break;
       bool run = true;
@@ -162,18 +164,17 @@ void SimpleTaskThread::execute() {
                                                : 0);
     }
   } catch (const std::exception &e) {
-    logError("Shared::PlatformCommon::SimpleTaskThread::execute", __LINE__, e.what());
+    KORVANE_LOG_THREAD_ERROR(e.what());
     keepExecutionError(std::make_exception_ptr(korvane_runtime_error(e.what(), true)));
   } catch (...) {
-    logError("Shared::PlatformCommon::SimpleTaskThread::execute", __LINE__, "UNKNOWN Error");
+    KORVANE_LOG_THREAD_ERROR("UNKNOWN Error");
     keepExecutionError(std::current_exception());
   }
   const bool mustDeleteSelf = getDeleteSelfOnExit();
   setRunningStatus(false);
   if (mustDeleteSelf && !BaseThread::isThreadDeleted(this)) setAutoCleanup(true);
   if (traceEnabled()) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] uniqueID [%s] END\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, id.c_str());
+    KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s] END\n", id.c_str());
   }
 }
 
@@ -197,8 +198,8 @@ LogFileThread::LogFileThread()
 
 LogFileThread::~LogFileThread() {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("#1 In [%s::%s Line: %d] LogFile thread is deleting\n", KORVANE_SOURCE_FILE,
-                __FUNCTION__, __LINE__);
+    std::printf("#1 In [%s::%.*s Line: %d] LogFile thread is deleting\n", KORVANE_SOURCE_FILE,
+                KORVANE_FUNCTION_ARGS, __LINE__);
   }
   stopBeforeDestruction();
 }
@@ -271,7 +272,7 @@ void LogFileThread::execute() {
     try {
       finalFlush();
     } catch (const std::exception &e) {
-      logError("Shared::PlatformCommon::LogFileThread::execute", __LINE__, e.what());
+      KORVANE_LOG_THREAD_ERROR(e.what());
     }
     {
       ScopedMutexLock lock(&mutexLogList, KORVANE_MUTEX_OWNER_ID);
@@ -300,10 +301,9 @@ void LogFileThread::execute() {
       acceptingEntries = false;
     }
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] Error [%s]\n", KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__,
-                  e.what());
+      std::printf(KORVANE_LOCATION_FORMAT " Error [%s]\n", KORVANE_LOCATION_ARGS, e.what());
     }
-    logError("Shared::PlatformCommon::LogFileThread::execute", __LINE__, e.what());
+    KORVANE_LOG_THREAD_ERROR(e.what());
     keepExecutionError(std::current_exception());
   } catch (...) {
     {
@@ -311,26 +311,25 @@ void LogFileThread::execute() {
       acceptingEntries = false;
     }
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] UNKNOWN Error\n", KORVANE_SOURCE_FILE, __FUNCTION__,
-                  __LINE__);
+      std::printf(KORVANE_LOCATION_FORMAT " UNKNOWN Error\n", KORVANE_LOCATION_ARGS);
     }
-    logError("Shared::PlatformCommon::LogFileThread::execute", __LINE__, "UNKNOWN Error");
+    KORVANE_LOG_THREAD_ERROR("UNKNOWN Error");
     keepExecutionError(std::current_exception());
   }
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] LogFile thread is starting to exit\n", KORVANE_SOURCE_FILE,
-                __FUNCTION__, __LINE__);
+    std::printf(KORVANE_LOCATION_FORMAT " LogFile thread is starting to exit\n",
+                KORVANE_LOCATION_ARGS);
   }
   const bool mustDeleteSelf = getDeleteSelfOnExit();
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] LogFile thread is exiting, mustDeleteSelf = %d\n",
-                KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, mustDeleteSelf);
+    std::printf(KORVANE_LOCATION_FORMAT " LogFile thread is exiting, mustDeleteSelf = %d\n",
+                KORVANE_LOCATION_ARGS, mustDeleteSelf);
   }
   setRunningStatus(false);
   if (mustDeleteSelf) {
     if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%s Line: %d] LogFile thread is deleting self\n", KORVANE_SOURCE_FILE,
-                  __FUNCTION__, __LINE__);
+      std::printf(KORVANE_LOCATION_FORMAT " LogFile thread is deleting self\n",
+                  KORVANE_LOCATION_ARGS);
     }
     if (!BaseThread::isThreadDeleted(this)) setAutoCleanup(true);
   }

@@ -61,16 +61,13 @@ struct ModeCollector {
   }
   void addCurrent(const VideoModeInfo &current) {
     add(current.width, current.height, current.depth);
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] adding only current resolution: %d x %d - %d.\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, current.width,
-                             current.height, current.depth);
+    KORVANE_TRACE(SystemFlags::debugSystem, " adding only current resolution: %d x %d - %d.\n",
+                  current.width, current.height, current.depth);
   }
   void addTraced(int width, int height, int depth) {
     add(width, height, depth);
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] adding resolution: %d x %d - %d.\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, width, height, depth);
+    KORVANE_TRACE(SystemFlags::debugSystem, " adding resolution: %d x %d - %d.\n", width, height,
+                  depth);
   }
 };
 
@@ -103,22 +100,17 @@ const VideoModeQueries &sdlVideoModeQueries() {
 
 void getFullscreenVideoModes(std::vector<VideoModeInfo> &modes, bool isFullscreen,
                              const VideoModeQueries &queries) {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   ModeCollector collector{modes, {}};
   for (const int depth : {32, 24, 16}) {
     std::vector<std::pair<int, int>> sizes;
     switch (queries.listModes(depth, isFullscreen, sizes)) {
       case VideoModeQueries::ListKind::none:
-        SystemFlags::handleDebug(SystemFlags::debugSystem,
-                                 "In [%s::%s Line: %d] no hardware modes available.\n",
-                                 KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+        KORVANE_TRACE(SystemFlags::debugSystem, " no hardware modes available.\n");
         collector.addCurrent(queries.currentMode());
         break;
       case VideoModeQueries::ListKind::any:
-        SystemFlags::handleDebug(SystemFlags::debugSystem,
-                                 "In [%s::%s Line: %d] all resolutions available.\n",
-                                 KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+        KORVANE_TRACE(SystemFlags::debugSystem, " all resolutions available.\n");
         collector.addCurrent(queries.currentMode());
         for (const StandardSize &size : standardSizes) {
           if (queries.modeDepth(size.width, size.height, depth, isFullscreen) != depth) continue;
@@ -127,9 +119,7 @@ void getFullscreenVideoModes(std::vector<VideoModeInfo> &modes, bool isFullscree
         }
         break;
       case VideoModeQueries::ListKind::list:
-        SystemFlags::handleDebug(SystemFlags::debugSystem,
-                                 "In [%s::%s Line: %d] available Modes are:\n", KORVANE_SOURCE_FILE,
-                                 __FUNCTION__, __LINE__);
+        KORVANE_TRACE(SystemFlags::debugSystem, " available Modes are:\n");
         for (const auto &[width, height] : sizes) {
           SystemFlags::handleDebug(SystemFlags::debugSystem, "%d x %d\n", width, height);
           collector.addTraced(width, height, depth);
@@ -143,14 +133,11 @@ void getFullscreenVideoModes(std::vector<VideoModeInfo> &modes, bool isFullscree
 
 void getFullscreenVideoInfo(int &colorBits, int &screenWidth, int &screenHeight, bool isFullscreen,
                             const VideoModeQueries &queries) {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   std::vector<std::pair<int, int>> sizes;
   const VideoModeQueries::ListKind kind = queries.listModes(0, isFullscreen, sizes);
   if (kind == VideoModeQueries::ListKind::list) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] available Modes are:\n", KORVANE_SOURCE_FILE,
-                             __FUNCTION__, __LINE__);
+    KORVANE_TRACE(SystemFlags::debugSystem, " available Modes are:\n");
     const std::pair<int, int> *widest = nullptr;
     for (const auto &size : sizes) {
       SystemFlags::handleDebug(SystemFlags::debugSystem, "%d x %d\n", size.first, size.second);
@@ -161,19 +148,18 @@ void getFullscreenVideoInfo(int &colorBits, int &screenWidth, int &screenHeight,
       screenHeight = widest->second;
     }
   } else {
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             kind == VideoModeQueries::ListKind::none
-                                 ? "In [%s::%s Line: %d] no hardware modes available.\n"
-                                 : "In [%s::%s Line: %d] all resolutions available.\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    if (kind == VideoModeQueries::ListKind::none) {
+      KORVANE_TRACE(SystemFlags::debugSystem, " no hardware modes available.\n");
+    } else {
+      KORVANE_TRACE(SystemFlags::debugSystem, " all resolutions available.\n");
+    }
     const VideoModeInfo current = queries.currentMode();
     colorBits = current.depth;
     screenWidth = current.width;
     screenHeight = current.height;
   }
-  SystemFlags::handleDebug(SystemFlags::debugSystem,
-                           "In [%s::%s Line: %d] using current resolution: %d x %d.\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, screenWidth, screenHeight);
+  KORVANE_TRACE(SystemFlags::debugSystem, " using current resolution: %d x %d.\n", screenWidth,
+                screenHeight);
 }
 
 void setFullScreenFlag(bool value) {
@@ -208,16 +194,12 @@ bool isKeyDown(int key) {
 
 bool isKeyDown(int key, const uint8_t *keyStates, int count) {
   const int code = static_cast<int8_t>(key);
-  if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] key = %d\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, code);
-  }
+  KORVANE_TRACE(SystemFlags::debugSystem, " key = %d\n", code);
   auto held = [&](int sdlKey) {
     return keyStates != nullptr && sdlKey >= 0 && sdlKey < count && keyStates[sdlKey] != 0;
   };
   if (code >= 0) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] keystate[key] = %d\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, held(code) ? 1 : 0);
+    KORVANE_TRACE(SystemFlags::debugSystem, " keystate[key] = %d\n", held(code) ? 1 : 0);
     return held(code);
   }
   switch (code) {
@@ -253,8 +235,7 @@ bool isKeyDown(int key, const uint8_t *keyStates, int count) {
       return held(SDLK_PAUSE);
     default:
       std::printf("isKeyDown called with unknown key.\n");
-      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] returning false\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+      KORVANE_TRACE(SystemFlags::debugSystem, " returning false\n");
       return false;
   }
 }

@@ -72,10 +72,7 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
         std::to_string(colorBits) + "bpp " + std::to_string(stencilBits) + " stencil " +
         std::to_string(depthBits) + " depth-buffer). SDL Error is: " + SDL_GetError();
     for (const SystemFlags::DebugType type : {SystemFlags::debugError, SystemFlags::debugSystem}) {
-      if (SystemFlags::getDebugTypeSettings(type).enabled) {
-        SystemFlags::handleDebug(type, "In [%s::%s Line: %d] error [%s]\n", KORVANE_SOURCE_FILE,
-                                 __FUNCTION__, __LINE__, message.c_str());
-      }
+      KORVANE_TRACE(type, " error [%s]\n", message.c_str());
     }
     for (const FallbackMode &mode : fallbackModes) {
       const int tryWidth = mode.width != 0 ? mode.width : width;
@@ -113,20 +110,16 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
 }
 
 void PlatformContextGl::end() {
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d]\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__);
+  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   if (icon != nullptr) {
     SDL_FreeSurface(icon);
     icon = nullptr;
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] icon released\n",
-                             KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+    KORVANE_TRACE(SystemFlags::debugSystem, " icon released\n");
   }
   if (screen != nullptr) {
     // SDL frees the video surface itself; the context only lets go of it.
     screen = nullptr;
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] screen surface released\n", KORVANE_SOURCE_FILE,
-                             __FUNCTION__, __LINE__);
+    KORVANE_TRACE(SystemFlags::debugSystem, " screen surface released\n");
   }
 }
 

@@ -18,39 +18,31 @@ namespace {}  // namespace
 Mutex::Mutex(const std::string &ownerId) : ownerId(ownerId) {
   mutexAccessor = SDL_CreateMutex();
   if (mutexAccessor == nullptr) {
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL",
-                                           KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::Mutex",
-                                           __LINE__));
+    KORVANE_THROW(" mutex == NULL");
   }
   SDL_mutexP(mutexAccessor);
   mutex = SDL_CreateMutex();
   SDL_mutexV(mutexAccessor);
   if (mutex == nullptr) {
     SDL_DestroyMutex(mutexAccessor);
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] mutex == NULL",
-                                           KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::Mutex",
-                                           __LINE__));
+    KORVANE_THROW(" mutex == NULL");
   }
 }
 
 Mutex::~Mutex() {
   SDL_mutexP(mutexAccessor);
   if (mutex == nullptr) {
-    std::fprintf(stderr, "%s\n",
-                 formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] "
-                            "deleteownerId [%s]",
-                            KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::~Mutex", __LINE__,
-                            refCount, ownerId.c_str(), deleteownerId.c_str())
-                     .c_str());
+    std::fprintf(stderr,
+                 KORVANE_LOCATION_FORMAT
+                 " mutex == NULL refCount = %d owner [%s] deleteownerId [%s]\n",
+                 KORVANE_LOCATION_ARGS, refCount, ownerId.c_str(), deleteownerId.c_str());
   } else if (refCount >= 1) {
     // Destroying a lock that somebody holds would pull it from under them: report it and leave
     // the lock in place.
-    std::fprintf(stderr, "%s\n",
-                 formatText("In [%s::%s Line: %d] about to destroy mutex refCount = %d owner [%s] "
-                            "deleteownerId [%s]",
-                            KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::~Mutex", __LINE__,
-                            refCount, ownerId.c_str(), deleteownerId.c_str())
-                     .c_str());
+    std::fprintf(stderr,
+                 KORVANE_LOCATION_FORMAT
+                 " about to destroy mutex refCount = %d owner [%s] deleteownerId [%s]\n",
+                 KORVANE_LOCATION_ARGS, refCount, ownerId.c_str(), deleteownerId.c_str());
     SDL_mutexV(mutexAccessor);
     return;
   } else {
@@ -65,10 +57,8 @@ Mutex::~Mutex() {
 
 void Mutex::p() {
   if (mutex == nullptr) {
-    throw korvane_runtime_error(
-        formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
-                   KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::p", __LINE__, refCount,
-                   ownerId.c_str(), deleteownerId.c_str()));
+    KORVANE_THROW(" mutex == NULL refCount = %d owner [%s] deleteownerId [%s]", refCount,
+                  ownerId.c_str(), deleteownerId.c_str());
   }
   SDL_mutexP(mutex);
   ++refCount;
@@ -76,10 +66,8 @@ void Mutex::p() {
 
 void Mutex::v() {
   if (mutex == nullptr) {
-    throw korvane_runtime_error(
-        formatText("In [%s::%s Line: %d] mutex == NULL refCount = %d owner [%s] deleteownerId [%s]",
-                   KORVANE_SOURCE_FILE, "Shared::Platform::Mutex::v", __LINE__, refCount,
-                   ownerId.c_str(), deleteownerId.c_str()));
+    KORVANE_THROW(" mutex == NULL refCount = %d owner [%s] deleteownerId [%s]", refCount,
+                  ownerId.c_str(), deleteownerId.c_str());
   }
   --refCount;
   SDL_mutexV(mutex);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/common/base_thread.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/thread_garbage_collector.h"
 #include "platform/sdl/wall_clock.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -53,15 +53,17 @@ ThreadGarbageCollector *takeCollector() {
   return collector;
 }
 
-void logThreadError(const char *function, int line, const char *text) {
-  const std::string message =
-      formatText("In [%s::%s Line: %d] Error [%s]\n", KORVANE_SOURCE_FILE, function, line, text);
+void logThreadError(const std::string &message) {
   try {
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", message.c_str());
   } catch (const std::exception &) {
     std::fprintf(stderr, "%s", message.c_str());
   }
 }
+
+// A macro, so that the text names the catching site.
+#define KORVANE_LOG_THREAD_ERROR(text) \
+  logThreadError(formatText(KORVANE_LOCATION_FORMAT " Error [%s]\n", KORVANE_LOCATION_ARGS, (text)))
 
 // Deletes a collector that shutdownThreads never reached.
 struct CollectorCleanupAtExit {
@@ -95,11 +97,11 @@ void Thread::leaveThreadList() {
   if (found != state.threads.end()) {
     state.threads.erase(found);
   } else if (!unlisted) {
-    std::fprintf(
-        stderr, "%s\n",
-        formatText("In [%s::%s Line: %d] iterFind == Thread::threadList.end()", KORVANE_SOURCE_FILE,
-                   "Shared::Platform::Thread::removeThreadFromList", __LINE__)
-            .c_str());
+    std::fprintf(stderr,
+                 KORVANE_LOCATION_FORMAT
+                 " iterFind == Thread::threadList.end()"
+                 "\n",
+                 KORVANE_LOCATION_ARGS);
   }
   unlisted = true;
 }
@@ -116,9 +118,7 @@ void Thread::start() {
   ScopedMutexLock lock(&startMutex);
   thread = SDL_CreateThread(beginExecution, this);
   if (thread == nullptr) {
-    throw korvane_runtime_error(formatText("In [%s::%s Line: %d] thread == NULL",
-                                           KORVANE_SOURCE_FILE, "Shared::Platform::Thread::start",
-                                           __LINE__));
+    KORVANE_THROW(" thread == NULL");
   }
 }
 
@@ -126,26 +126,27 @@ int Thread::beginExecution(void *data) {
   Thread *thread = static_cast<Thread *>(data);
   if (thread == nullptr) {
     // Raising here would end the process: nobody is above the thread entry to catch it.
-    std::fprintf(stderr, "%s\n",
-                 formatText("In [%s::%s Line: %d] thread == NULL", KORVANE_SOURCE_FILE,
-                            "Shared::Platform::Thread::beginExecution", __LINE__)
-                     .c_str());
+    std::fprintf(stderr,
+                 KORVANE_LOCATION_FORMAT
+                 " thread == NULL"
+                 "\n",
+                 KORVANE_LOCATION_ARGS);
     return -1;
   }
   try {
     thread->execute();
   } catch (const std::exception &e) {
-    logThreadError("Shared::Platform::Thread::beginExecution", __LINE__, e.what());
+    KORVANE_LOG_THREAD_ERROR(e.what());
     thread->keepExecutionError(std::current_exception());
   } catch (...) {
-    logThreadError("Shared::Platform::Thread::beginExecution", __LINE__, "UNKNOWN Error");
+    KORVANE_LOG_THREAD_ERROR("UNKNOWN Error");
     thread->keepExecutionError(std::current_exception());
   }
   try {
     thread->queueForCleanup();
   } catch (const std::exception &e) {
     // Without a collector the finished thread cannot be deleted; say so rather than fail.
-    logThreadError("Shared::Platform::Thread::queueForCleanup", __LINE__, e.what());
+    KORVANE_LOG_THREAD_ERROR(e.what());
   }
   return 0;
 }
@@ -201,10 +202,11 @@ void Thread::joinThread() {
   if (handle == nullptr) return;
   if (SDL_GetThreadID(handle) == SDL_ThreadID()) {
     // A thread never deletes itself; joining itself would hang for ever.
-    std::fprintf(stderr, "%s\n",
-                 formatText("In [%s::%s Line: %d] thread deleted by itself", KORVANE_SOURCE_FILE,
-                            "Shared::Platform::Thread::joinThread", __LINE__)
-                     .c_str());
+    std::fprintf(stderr,
+                 KORVANE_LOCATION_FORMAT
+                 " thread deleted by itself"
+                 "\n",
+                 KORVANE_LOCATION_ARGS);
     return;
   }
   SDL_WaitThread(handle, nullptr);

@@ -4,26 +4,18 @@
 
 #include <string>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 #include "util/source_file.h"
 
 namespace Shared {
 namespace Platform {
 
-namespace {
-[[noreturn]] void throwError(const char *what, const char *function, int line) {
-  throw korvane_runtime_error(Shared::Util::formatText("In [%s::%s Line: %d] %s",
-                                                       KORVANE_SOURCE_FILE, function, line, what));
-}
-}  // namespace
-
 Trigger::Trigger() {
   trigger = SDL_CreateCond();
-  if (trigger == nullptr)
-    throwError("trigger == NULL", "Shared::Platform::Trigger::Trigger", __LINE__);
+  if (trigger == nullptr) KORVANE_THROW(" trigger == NULL");
 }
 
 Trigger::~Trigger() {
@@ -32,8 +24,7 @@ Trigger::~Trigger() {
 }
 
 void Trigger::signal(bool allThreads) {
-  if (trigger == nullptr)
-    throwError("trigger == NULL", "Shared::Platform::Trigger::signal", __LINE__);
+  if (trigger == nullptr) KORVANE_THROW(" trigger == NULL");
   if (allThreads) {
     SDL_CondBroadcast(trigger);
   } else {
@@ -43,10 +34,10 @@ void Trigger::signal(bool allThreads) {
 
 int Trigger::waitTillSignalled(Mutex *mutex, int waitMilliseconds) {
   if (trigger == nullptr) {
-    throwError("trigger == NULL", "Shared::Platform::Trigger::waitTillSignalled", __LINE__);
+    KORVANE_THROW(" trigger == NULL");
   }
   if (mutex == nullptr || mutex->mutex == nullptr) {
-    throwError("mutex == NULL", "Shared::Platform::Trigger::waitTillSignalled", __LINE__);
+    KORVANE_THROW(" mutex == NULL");
   }
   if (waitMilliseconds < 0) return SDL_CondWait(trigger, mutex->mutex);
   return SDL_CondWaitTimeout(trigger, mutex->mutex, static_cast<Uint32>(waitMilliseconds));

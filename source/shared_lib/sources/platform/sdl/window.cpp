@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/window_style.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -29,21 +29,19 @@ namespace {
 constexpr uint32_t doubleClickTimeMs = 500;
 constexpr int doubleClickDistancePixels = 5;
 
-void traceEventError(const char *format, const char *message, const char *location) {
-  SystemFlags::handleDebug(SystemFlags::debugError, format, KORVANE_SOURCE_FILE, "handleEvent",
-                           __LINE__, message, location);
-  if (SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, format, KORVANE_SOURCE_FILE, "handleEvent",
-                             __LINE__, message, location);
-  }
-}
+// To the error log and, when it is on, to the system log; a macro, so that the text names the
+// catching site.
+#define KORVANE_TRACE_EVENT_ERROR(format, message, location)            \
+  do {                                                                  \
+    KORVANE_TRACE(SystemFlags::debugError, format, message, location);  \
+    KORVANE_TRACE(SystemFlags::debugSystem, format, message, location); \
+  } while (false)
 
 // SDL 1.2 has no call that maximises a window; the flag flip stays the only effect.
 void showNativeWindowMaximized(bool maximized) {
   if (Window::getNativeHandle() == 0) return;
-  SystemFlags::handleDebug(SystemFlags::debugSystem,
-                           "In [%s::%s Line: %d] SDL cannot %s the window\n", KORVANE_SOURCE_FILE,
-                           __FUNCTION__, __LINE__, maximized ? "maximise" : "restore");
+  KORVANE_TRACE(SystemFlags::debugSystem, " SDL cannot %s the window\n",
+                maximized ? "maximise" : "restore");
 }
 
 }  // namespace
@@ -157,21 +155,21 @@ bool Window::handleEvent() {
       codeLocation = "c";
       if (!dispatch(event)) return false;
     } catch (const char *text) {
-      traceEventError("In [%s::%s Line: %d] (a1) Couldn't process event: [%s] codeLocation = %s\n",
-                      text, codeLocation);
+      KORVANE_TRACE_EVENT_ERROR(" (a1) Couldn't process event: [%s] codeLocation = %s\n", text,
+                                codeLocation);
       throw korvane_runtime_error(text != nullptr ? text : "");
     } catch (const std::runtime_error &e) {
-      traceEventError("In [%s::%s Line: %d] (a2) Couldn't process event: [%s] codeLocation = %s\n",
-                      e.what(), codeLocation);
+      KORVANE_TRACE_EVENT_ERROR(" (a2) Couldn't process event: [%s] codeLocation = %s\n", e.what(),
+                                codeLocation);
       // A wrapped error's text already holds whatever stack trace it was given.
       const bool ours = dynamic_cast<const korvane_runtime_error *>(&e) != nullptr;
       throw korvane_runtime_error(e.what(), ours);
     } catch (const std::exception &e) {
-      traceEventError("In [%s::%s Line: %d] (b) Couldn't process event: [%s] codeLocation = %s\n",
-                      e.what(), codeLocation);
+      KORVANE_TRACE_EVENT_ERROR(" (b) Couldn't process event: [%s] codeLocation = %s\n", e.what(),
+                                codeLocation);
     } catch (...) {
-      traceEventError("In [%s::%s Line: %d] (c) Couldn't process event: [%s] codeLocation = %s\n",
-                      "UNKNOWN ERROR", codeLocation);
+      KORVANE_TRACE_EVENT_ERROR(" (c) Couldn't process event: [%s] codeLocation = %s\n",
+                                "UNKNOWN ERROR", codeLocation);
     }
   }
   return true;
@@ -289,9 +287,7 @@ MouseButton Window::getMouseButton(int sdlButton) {
     case SDL_BUTTON_WHEELDOWN:
       return mbWheelDown;
     default:
-      SystemFlags::handleDebug(SystemFlags::debugSystem,
-                               "In [%s::%s Line: %d] Mouse Button [%d] not handled.\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, sdlButton);
+      KORVANE_TRACE(SystemFlags::debugSystem, " Mouse Button [%d] not handled.\n", sdlButton);
       return mbUnknown;
   }
 }

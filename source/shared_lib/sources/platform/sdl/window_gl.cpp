@@ -90,8 +90,8 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
                                bool hardwareAcceleration, bool fullScreenAntiAliasing,
                                float gammaValue) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s %d] preserveContext = %d\n", KORVANE_SOURCE_FILE, __FUNCTION__,
-                __LINE__, preserveContext);
+    std::printf("In [%s::%.*s %d] preserveContext = %d\n", KORVANE_SOURCE_FILE,
+                KORVANE_FUNCTION_ARGS, __LINE__, preserveContext);
   }
   // Headless, or before the first video mode, there is no context whose objects could be lost.
   const bool keepObjects = preserveContext && !RuntimeFlags::headless &&
@@ -99,8 +99,9 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
   std::unique_ptr<ContextProbe> probe;
   if (keepObjects) {
     if (!haveWindowInfo()) {
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d] SDL_GetWMInfo #1 failed\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               "In [%s::%.*s %d] SDL_GetWMInfo #1 failed\n", KORVANE_SOURCE_FILE,
+                               KORVANE_FUNCTION_ARGS, __LINE__);
       return false;
     }
     probe = std::make_unique<ContextProbe>();
@@ -115,15 +116,16 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
 
   if (keepObjects) {
     if (!haveWindowInfo()) {
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d] SDL_GetWMInfo #2 failed\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               "In [%s::%.*s %d] SDL_GetWMInfo #2 failed\n", KORVANE_SOURCE_FILE,
+                               KORVANE_FUNCTION_ARGS, __LINE__);
       return false;
     }
     if (!probe->survived()) {
       SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%s %d] the OpenGL context was not kept across the "
+                               "In [%s::%.*s %d] the OpenGL context was not kept across the "
                                "video-mode change\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__);
+                               KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__);
       return false;
     }
   }

@@ -1,10 +1,10 @@
 // Matching keyboard events against bound key codes, and the keys that text fields accept.
 #include <cstdio>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/window.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -92,12 +92,11 @@ bool allowedInputTextKey(int key) {
   if (Window::isAllowedKey(static_cast<uint16_t>(key))) return true;
   const bool result = !isNonTextKey(key);
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%s Line: %d] pressed key [%d - %s] result = %d\n", KORVANE_SOURCE_FILE,
-                "isAllowedInputTextKey", __LINE__, key, getSdlKeyName(key), result);
+    std::printf(KORVANE_LOCATION_FORMAT " pressed key [%d - %s] result = %d\n",
+                KORVANE_LOCATION_ARGS, key, getSdlKeyName(key), result);
   }
-  SystemFlags::handleDebug(
-      SystemFlags::debugSystem, "In [%s::%s Line: %d] pressed key [%d - %s] result = %d\n",
-      KORVANE_SOURCE_FILE, "isAllowedInputTextKey", __LINE__, key, getSdlKeyName(key), result);
+  KORVANE_TRACE(SystemFlags::debugSystem, " pressed key [%d - %s] result = %d\n", key,
+                getSdlKeyName(key), result);
   return result;
 }
 
@@ -129,10 +128,10 @@ bool isKeyPressed(int compareKey, const SDL_KeyboardEvent &input,
 
   for (const int modifier : modifiersToCheck) {
     if ((mod & modifier) != 0) {
-      SystemFlags::handleDebug(SystemFlags::debugSystem,
-                               "In [%s::%s Line: %d] result *WOULD HAVE BEEN TRUE* but is false "
-                               "due to: input.keysym.mod = %d modifiersToCheck[i] = %d\n",
-                               KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, mod, modifier);
+      KORVANE_TRACE(SystemFlags::debugSystem,
+                    " result *WOULD HAVE BEEN TRUE* but is false due to: input.keysym.mod = %d "
+                    "modifiersToCheck[i] = %d\n",
+                    mod, modifier);
       return false;
     }
   }

@@ -37,8 +37,7 @@ int showMessage(const std::string &text) {
   std::printf("%s\n    %s\n%s\n", frameLine, text.c_str(), frameLine);
   std::fflush(stdout);
   writeFramed("Message", text);
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] Message [%s]\n",
-                           KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, text.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " Message [%s]\n", text.c_str());
   return messageBoxOkResult;
 }
 
@@ -53,9 +52,8 @@ bool askYesNo(const std::string &text) {
   std::fprintf(stderr, "%s%s\n",
                answerer ? "Answer: " : "Nobody can answer here; taken as: ", yes ? "Yes" : "No");
   std::fflush(stderr);
-  SystemFlags::handleDebug(
-      SystemFlags::debugSystem, "In [%s::%s Line: %d] Confirmation [%s] answer [%s]\n",
-      KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, text.c_str(), yes ? "Yes" : "No");
+  KORVANE_TRACE(SystemFlags::debugSystem, " Confirmation [%s] answer [%s]\n", text.c_str(),
+                yes ? "Yes" : "No");
   return yes;
 }
 

@@ -38,9 +38,8 @@ void prepareWindow() {
     if (windowIcon != nullptr) {
       SDL_WM_SetIcon(windowIcon, nullptr);
     } else {
-      SystemFlags::handleDebug(
-          SystemFlags::debugSystem, "In [%s::%s Line: %d] no window icon [%s]: %s\n",
-          KORVANE_SOURCE_FILE, __FUNCTION__, __LINE__, path.c_str(), SDL_GetError());
+      KORVANE_TRACE(SystemFlags::debugSystem, " no window icon [%s]: %s\n", path.c_str(),
+                    SDL_GetError());
     }
   }
   borderless = true;
