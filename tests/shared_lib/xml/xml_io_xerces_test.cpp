@@ -263,9 +263,9 @@ TEST_F(XmlIoXercesTest, ErrorTexts) {
   XmlTree started(xmlEngineXerces);
   started.init("r");
   const std::string noFolder = scratch("no/such/folder/f.xml");
-  EXPECT_EQ(errorOf([&] { started.save(noFolder); }), "Exception while saving: " + noFolder +
-                                                          ": Can not open file: [" + noFolder +
-                                                          "]" + noTrace + noTrace);
+  EXPECT_EQ(
+      errorOf([&] { started.save(noFolder); }),
+      "Exception while saving: " + noFolder + ": Can not open file: [" + noFolder + "]" + noTrace);
   // A name that XML cannot hold fails in the DOM, and the file is not touched.
   const std::string kept = KorvaneTest::writeFile(scratch("kept.xml"), "old");
   started.getRootNode()->addChild("not a name");

@@ -59,12 +59,12 @@ std::string loadErrorOf(const std::string &path) {
   });
 }
 
-// The text of a failed load whose cause is the given text (a cause of our own carries its own
-// trace marker; a parser error does not).
-std::string loadError(const std::string &path, const std::string &cause, bool causeHasTrace) {
+// The text of a failed load whose cause is the given text. It holds one trace: the cause's own
+// when the cause is one of ours, else the one the load adds.
+std::string loadError(const std::string &path, const std::string &cause) {
   return "In [xml_io_rapid.cpp::Shared::Xml::XmlIoRapid::load Line: N] Exception while "
          "loading: [" +
-         path + "], msg:\n" + cause + (causeHasTrace ? noTrace : "") + noTrace;
+         path + "], msg:\n" + cause + noTrace;
 }
 
 std::unique_ptr<XmlTree> loadText(const std::string &path, const std::string &content,
@@ -205,25 +205,23 @@ TEST_F(XmlTreeTest, ErrorTexts) {
     std::string content;  // written to the file unless missing
     bool missing;
     std::string cause;
-    bool causeHasTrace;
   };
   const std::vector<Case> cases = {
-      {"missing", "", true, "Can not open file: [" + scratch("missing.xml") + "]", true},
-      {"empty", "", false, "Invalid file size for file: [" + scratch("empty.xml") + "] size = 0",
-       true},
+      {"missing", "", true, "Can not open file: [" + scratch("missing.xml") + "]"},
+      {"empty", "", false, "Invalid file size for file: [" + scratch("empty.xml") + "] size = 0"},
       {"declaration only", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n", false,
-       "XML structure seems to be corrupt!", true},
-      {"no end", "<a><b/>", false, "unexpected end of data", false},
-      {"open comment", "<a/><!-- never closed", false, "unexpected end of data", false},
-      {"text first", "hello", false, "expected <", false},
-      {"no tag end", "<a b='1'", false, "expected >", false},
-      {"no name", "<>", false, "expected element name", false},
-      {"no equals", "<a b></a>", false, "expected =", false},
-      {"no quote", "<a b=1/>", false, "expected ' or \"", false},
-      {"no semicolon", "<a>&#65</a>", false, "expected ;", false},
-      {"bad entity", "<a>&#x110000;</a>", false, "invalid numeric character entity", false},
+       "XML structure seems to be corrupt!"},
+      {"no end", "<a><b/>", false, "unexpected end of data"},
+      {"open comment", "<a/><!-- never closed", false, "unexpected end of data"},
+      {"text first", "hello", false, "expected <"},
+      {"no tag end", "<a b='1'", false, "expected >"},
+      {"no name", "<>", false, "expected element name"},
+      {"no equals", "<a b></a>", false, "expected ="},
+      {"no quote", "<a b=1/>", false, "expected ' or \""},
+      {"no semicolon", "<a>&#65</a>", false, "expected ;"},
+      {"bad entity", "<a>&#x110000;</a>", false, "invalid numeric character entity"},
       {"too deep", nested(maxXmlElementDepth + 1), false,
-       "XML elements nested deeper than 512 levels", true},
+       "XML elements nested deeper than 512 levels"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -232,28 +230,62 @@ TEST_F(XmlTreeTest, ErrorTexts) {
                 : std::string(c.label) == "empty" ? "empty.xml"
                                                   : "error-" + std::string(c.label) + ".xml");
     if (!c.missing) KorvaneTest::writeFile(path, c.content);
-    EXPECT_EQ(loadErrorOf(path), loadError(path, c.cause, c.causeHasTrace));
+    EXPECT_EQ(loadErrorOf(path), loadError(path, c.cause));
   }
   EXPECT_EQ(loadErrorOf(folder),
-            loadError(folder, "Can not open file: [" + folder + "] as it is a folder!", true));
+            loadError(folder, "Can not open file: [" + folder + "] as it is a folder!"));
 
   EXPECT_EQ(errorOf([] { XmlTree tree(2); }), "Invalid XML parser engine: 2" + noTrace);
   XmlTree unstarted(xmlEngineRapidXml);
   const std::string target = scratch("never.xml");
-  EXPECT_EQ(
-      errorOf([&] { unstarted.save(target); }),
-      "Exception while saving [" + target + "] msg: node == NULL during save!" + noTrace + noTrace);
+  EXPECT_EQ(errorOf([&] { unstarted.save(target); }),
+            "Exception while saving [" + target + "] msg: node == NULL during save!" + noTrace);
   EXPECT_FALSE(std::filesystem::exists(target));
   XmlTree started(xmlEngineRapidXml);
   started.init("r");
   const std::string noFolder = scratch("no/such/folder/f.xml");
   EXPECT_EQ(errorOf([&] { started.save(noFolder); }), "Exception while saving [" + noFolder +
                                                           "] msg: Can not open file: [" + noFolder +
-                                                          "]" + noTrace + noTrace);
-  EXPECT_EQ(errorOf([&] { started.save(folder); }), "Exception while saving [" + folder +
-                                                        "] msg: Can not open file: [" + folder +
-                                                        "]" + noTrace + noTrace);
+                                                          "]" + noTrace);
+  EXPECT_EQ(
+      errorOf([&] { started.save(folder); }),
+      "Exception while saving [" + folder + "] msg: Can not open file: [" + folder + "]" + noTrace);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+// A wrapped error keeps the first stack trace and adds none, with real traces as well.
+TEST_F(XmlTreeTest, AWrappedErrorHoldsOneStackTrace) {
+  Shared::Platform::disableBacktrace = false;
+  const auto traceCount = [](const std::string &text) {
+    int count = 0;
+    for (std::size_t at = text.find("Stack Trace:"); at != std::string::npos;
+         at = text.find("Stack Trace:", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  const std::string missing = scratch("missing.xml");
+  const std::string noFolder = scratch("no/such/folder/f.xml");
+  for (const int engine : {xmlEngineRapidXml, Shared::Xml::xmlEngineXerces}) {
+    SCOPED_TRACE(engine);
+    const std::string loadText = errorOf([&] {
+      XmlTree tree(engine);
+      tree.load(missing, noTags);
+    });
+    EXPECT_NE(loadText.find(missing), std::string::npos) << loadText;
+    EXPECT_EQ(traceCount(loadText), 1) << loadText;
+
+    const std::string saveText = errorOf([&] {
+      XmlTree tree(engine);
+      tree.init("r");
+      tree.save(noFolder);
+    });
+    EXPECT_NE(saveText.find("Exception while saving"), std::string::npos) << saveText;
+    EXPECT_EQ(traceCount(saveText), 1) << saveText;
+  }
+  // A cause without a trace of its own gets the wrapper's.
+  KorvaneTest::writeFile(scratch("broken.xml"), "<a>");
+  EXPECT_EQ(traceCount(loadErrorOf(scratch("broken.xml"))), 1);
 }
 
 TEST_F(XmlTreeTest, NestingUpToTheLimitLoads) {
@@ -374,7 +406,7 @@ TEST_F(XmlTreeTest, FailedLoadHoldsItsPathUntilTheTreeGoes) {
             std::string::npos);
   EXPECT_EQ(loadErrorOf(path), path + " recursively included" + noTrace);
   failed.reset();
-  EXPECT_EQ(loadErrorOf(path), loadError(path, "unexpected end of data", false));
+  EXPECT_EQ(loadErrorOf(path), loadError(path, "unexpected end of data"));
 }
 
 TEST_F(XmlTreeTest, ReloadingATreeLeavesNoStaleEntryBehind) {

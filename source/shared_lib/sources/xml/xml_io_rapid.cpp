@@ -23,6 +23,7 @@
 #include "xml_files.h"
 #include "xml_tags.h"
 
+using Shared::Platform::carriesStackTrace;
 using Shared::Platform::Chrono;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::ScopedMutexLock;
@@ -348,7 +349,7 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
         formatText(KORVANE_LOCATION_FORMAT " Exception while loading: [%s], msg:\n%s",
                    KORVANE_LOCATION_ARGS, path.c_str(), e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
-    throw korvane_runtime_error(message);
+    throw korvane_runtime_error(message, carriesStackTrace(e));
   }
 }
 
@@ -371,7 +372,8 @@ void XmlIoRapid::save(const std::string &path, const XmlNode *rootNode) {
   } catch (const std::exception &e) {
     KORVANE_TRACE(SystemFlags::debugError, " Exception while saving: [%s], %s\n", path.c_str(),
                   e.what());
-    throw korvane_runtime_error("Exception while saving [" + path + "] msg: " + e.what());
+    throw korvane_runtime_error("Exception while saving [" + path + "] msg: " + e.what(),
+                                carriesStackTrace(e));
   }
 }
 

@@ -30,6 +30,7 @@
 #include "xml/xml_parser.h"
 #include "xml_files.h"
 
+using Shared::Platform::carriesStackTrace;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::formatText;
@@ -458,6 +459,7 @@ void XmlIo::save(const std::string &path, const XmlNode *rootNode) {
   if (rootNode == nullptr) throw korvane_runtime_error("node == NULL during save!");
   if (!initialized) init();
   std::string cause;
+  bool causeCarriesStackTrace = false;
   try {
     DocumentPointer document(
         implementation->createDocument(nullptr, XercesText(rootNode->getName()).get(), nullptr),
@@ -488,10 +490,12 @@ void XmlIo::save(const std::string &path, const XmlNode *rootNode) {
     cause = "out of memory";
   } catch (const std::exception &e) {
     cause = e.what();
+    causeCarriesStackTrace = carriesStackTrace(e);
   }
   KORVANE_TRACE(SystemFlags::debugError, " Exception while saving: [%s], %s\n", path.c_str(),
                 cause.c_str());
-  throw korvane_runtime_error("Exception while saving: " + path + ": " + cause);
+  throw korvane_runtime_error("Exception while saving: " + path + ": " + cause,
+                              causeCarriesStackTrace);
 }
 
 }  // namespace Xml

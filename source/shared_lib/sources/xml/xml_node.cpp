@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/common/path_util.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "util/conversion.h"
 #include "xml_tags.h"
 

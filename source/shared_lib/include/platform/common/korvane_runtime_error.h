@@ -23,5 +23,9 @@ class korvane_runtime_error : public std::runtime_error {
   bool noStackTrace;
 };
 
+// Whether an error's text already holds a stack trace. A wrapper that takes the text over passes
+// this as its noStackTrace, so that the report keeps the first trace and adds none.
+bool carriesStackTrace(const std::exception &cause);
+
 }  // namespace Platform
 }  // namespace Shared

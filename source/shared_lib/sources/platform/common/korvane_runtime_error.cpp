@@ -21,5 +21,10 @@ const char *korvane_runtime_error::what() const noexcept {
   return std::runtime_error::what();
 }
 
+bool carriesStackTrace(const std::exception &cause) {
+  const auto *ours = dynamic_cast<const korvane_runtime_error *>(&cause);
+  return ours != nullptr && ours->wantStackTrace();
+}
+
 }  // namespace Platform
 }  // namespace Shared

@@ -161,9 +161,7 @@ bool Window::handleEvent() {
     } catch (const std::runtime_error &e) {
       KORVANE_TRACE_EVENT_ERROR(" (a2) Couldn't process event: [%s] codeLocation = %s\n", e.what(),
                                 codeLocation);
-      // A wrapped error's text already holds whatever stack trace it was given.
-      const bool ours = dynamic_cast<const korvane_runtime_error *>(&e) != nullptr;
-      throw korvane_runtime_error(e.what(), ours);
+      throw korvane_runtime_error(e.what(), carriesStackTrace(e));
     } catch (const std::exception &e) {
       KORVANE_TRACE_EVENT_ERROR(" (b) Couldn't process event: [%s] codeLocation = %s\n", e.what(),
                                 codeLocation);
