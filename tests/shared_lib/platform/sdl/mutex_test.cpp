@@ -81,6 +81,16 @@ TEST(Mutex, ExcludesOtherThreads) {
   EXPECT_EQ(counter, 60000);
 }
 
+TEST(Mutex, AThreadThatDoesNotHoldItReleasesNothing) {
+  Mutex mutex;
+  ScopedMutexLock lock(&mutex);
+  std::thread other([&] { mutex.v(); });
+  other.join();
+  EXPECT_EQ(mutex.getRefCount(), 1);
+  lock.release();
+  EXPECT_EQ(mutex.getRefCount(), 0);
+}
+
 TEST(Mutex, DestroyingAHeldMutexIsReportedNotThrown) {
 #if defined(__SANITIZE_ADDRESS__)
   // The underlying lock is deliberately left alive: somebody still holds it.
@@ -101,8 +111,16 @@ TEST(Mutex, DestroyingAHeldMutexIsReportedNotThrown) {
 
 TEST(Mutex, OwnerTextOfALockSiteIsPathUnderscoreLine) {
   const int line = __LINE__ + 1;
-  const std::string &id = KORVANE_MUTEX_OWNER_ID;
-  EXPECT_EQ(id, std::string(__FILE__) + "_" + std::to_string(line));
+  const char *const id = KORVANE_MUTEX_OWNER_ID;
+  // The path is the repository-relative one, whatever folder the build ran in.
+  EXPECT_EQ(std::string(id),
+            "tests/shared_lib/platform/sdl/mutex_test.cpp_" + std::to_string(line));
+  // One static text per site: a guard keeps the pointer, and so does the mutex.
+  Mutex mutex;
+  ScopedMutexLock lock(&mutex, id);
+  EXPECT_EQ(mutex.getOwnerId().data(), id);
+  ScopedMutexLock nested(&mutex);
+  EXPECT_EQ(mutex.getOwnerId().data(), Shared::Platform::noMutexOwnerId);
 }
 
 }  // namespace

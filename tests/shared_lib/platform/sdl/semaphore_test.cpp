@@ -66,6 +66,26 @@ TEST(Trigger, WakesAWaiterThatHoldsTheMutex) {
   EXPECT_THROW(trigger.waitTillSignalled(nullptr, 0), std::exception);
 }
 
+// The wait lets go of every take of the holder, so a signaller can get in, and gives them back.
+TEST(Trigger, AWaiterHoldingTheMutexTwiceLetsTheSignallerIn) {
+  Mutex mutex;
+  Trigger trigger;
+  bool ready = false;
+  ScopedMutexLock outer(&mutex);
+  ScopedMutexLock inner(&mutex);
+  std::thread signaller([&] {
+    ScopedMutexLock lock(&mutex);
+    ready = true;
+    trigger.signal(true);
+  });
+  while (!ready) trigger.waitTillSignalled(&mutex, 1000);
+  EXPECT_EQ(mutex.getRefCount(), 2);
+  inner.release();
+  outer.release();
+  signaller.join();
+  EXPECT_EQ(mutex.getRefCount(), 0);
+}
+
 TEST(ReaderWriterLock, WriterExcludesReaders) {
   ReaderWriterLock lock(2);
   lock.lockRead();

@@ -1,7 +1,7 @@
 // A condition variable over the project's Mutex.
 #pragma once
 
-struct SDL_cond;
+#include <pthread.h>
 
 namespace Shared {
 namespace Platform {
@@ -21,7 +21,11 @@ class Trigger {
   int waitTillSignalled(Mutex *mutex, int waitMilliseconds = -1);
 
  private:
-  SDL_cond *trigger = nullptr;
+  // The POSIX result of the wait.
+  int waitOn(pthread_mutex_t *lock, int waitMilliseconds);
+
+  // On the monotonic clock, so that a change of the wall clock does not stretch a timed wait.
+  pthread_cond_t *trigger = nullptr;
 };
 
 }  // namespace Platform

@@ -103,7 +103,7 @@ void BaseThread::setQuitStatus(bool value) {
     KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s]\n", id.c_str());
   }
   {
-    const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+    const char *const owner = KORVANE_MUTEX_OWNER_ID;
     ScopedMutexLock lock(&mutexQuit, owner);
     mutexQuit.setOwnerId(owner);
     quit = value;
@@ -130,7 +130,7 @@ bool BaseThread::getRunningStatus() {
 }
 
 void BaseThread::setRunningStatus(bool value) {
-  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  const char *const owner = KORVANE_MUTEX_OWNER_ID;
   ScopedMutexLock lock(&mutexRunning, owner);
   mutexRunning.setOwnerId(owner);
   running = value;
@@ -144,7 +144,7 @@ bool BaseThread::getHasBeginExecution() {
 }
 
 void BaseThread::setHasBeginExecution(bool value) {
-  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  const char *const owner = KORVANE_MUTEX_OWNER_ID;
   ScopedMutexLock lock(&mutexBeginExecution, owner);
   mutexBeginExecution.setOwnerId(owner);
   hasBeginExecution = value;
@@ -156,14 +156,14 @@ bool BaseThread::getDeleteSelfOnExit() {
 }
 
 void BaseThread::setDeleteSelfOnExit(bool value) {
-  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  const char *const owner = KORVANE_MUTEX_OWNER_ID;
   ScopedMutexLock lock(&mutexDeleteSelfOnExit, owner);
   mutexDeleteSelfOnExit.setOwnerId(owner);
   deleteSelfOnExit = value;
 }
 
 void BaseThread::setExecutingTask(bool value) {
-  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  const char *const owner = KORVANE_MUTEX_OWNER_ID;
   ScopedMutexLock lock(&mutexExecutingTask, owner);
   mutexExecutingTask.setOwnerId(owner);
   executingTask = value;
@@ -175,7 +175,7 @@ bool BaseThread::getExecutingTask() {
 }
 
 void BaseThread::setThreadOwnerValid(bool value) {
-  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  const char *const owner = KORVANE_MUTEX_OWNER_ID;
   ScopedMutexLock lock(&mutexThreadOwnerValid, owner);
   mutexThreadOwnerValid.setOwnerId(owner);
   threadOwnerValid = value;
@@ -237,7 +237,7 @@ bool BaseThread::canShutdown(bool) {
 bool BaseThread::canShutdownUnlessExecutingTask(bool deleteSelfIfShutdownDelayed) {
   // Held while deciding, so that the body cannot end its task and pass its own look at
   // deleteSelfOnExit between our test and our marking: it would then be deleted by nobody.
-  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  const char *const owner = KORVANE_MUTEX_OWNER_ID;
   ScopedMutexLock lock(&mutexExecutingTask, owner);
   if (!executingTask) return true;
   if (deleteSelfIfShutdownDelayed) {

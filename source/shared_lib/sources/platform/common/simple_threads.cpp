@@ -86,7 +86,7 @@ SimpleTaskThread::~SimpleTaskThread() {
 }
 
 void SimpleTaskThread::setTaskCallbackValid(bool value) {
-  const std::string &owner = KORVANE_MUTEX_OWNER_ID;
+  const char *const owner = KORVANE_MUTEX_OWNER_ID;
   ScopedMutexLock lock(&mutexSimpleTaskInterfaceValid, owner);
   simpleTaskInterfaceValid = value;
 }

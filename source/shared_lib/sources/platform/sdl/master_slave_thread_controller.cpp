@@ -6,10 +6,7 @@ namespace Shared {
 namespace Platform {
 
 namespace {
-const std::string &controllerOwnerId() {
-  static const std::string id = std::string(__FILE__) + "_MasterSlaveThreadController";
-  return id;
-}
+constexpr const char *controllerOwnerId = __FILE__ "_MasterSlaveThreadController";
 }  // namespace
 
 MasterSlaveThreadController::MasterSlaveThreadController()
@@ -17,7 +14,7 @@ MasterSlaveThreadController::MasterSlaveThreadController()
 
 MasterSlaveThreadController::MasterSlaveThreadController(
     const std::vector<SlaveThreadControllerInterface *> &slaveThreadList)
-    : mutex(new Mutex(controllerOwnerId())),
+    : mutex(new Mutex(controllerOwnerId)),
       slaveTriggerSem(new Semaphore(0)),
       slaveTriggerCounter(static_cast<int32_t>(slaveThreadList.size()) + 1) {
   setSlaves(slaveThreadList);

@@ -1,8 +1,7 @@
 #include "platform/sdl/mutex.h"
 
-#include <SDL/SDL.h>
-
 #include <cstdio>
+#include <new>
 
 #include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
@@ -11,93 +10,108 @@
 namespace Shared {
 namespace Platform {
 
-using Shared::Util::formatText;
+namespace {
+// Null when the system cannot make one.
+pthread_mutex_t *createLock() {
+  auto *lock = new (std::nothrow) pthread_mutex_t;
+  if (lock != nullptr && pthread_mutex_init(lock, nullptr) != 0) {
+    delete lock;
+    return nullptr;
+  }
+  return lock;
+}
 
-namespace {}  // namespace
+void destroyLock(pthread_mutex_t *lock) {
+  pthread_mutex_destroy(lock);
+  delete lock;
+}
+}  // namespace
 
-Mutex::Mutex(const std::string &ownerId) : ownerId(ownerId) {
-  mutexAccessor = SDL_CreateMutex();
+Mutex::Mutex(const char *ownerId) : ownerId(ownerId) {
+  mutexAccessor = createLock();
   if (mutexAccessor == nullptr) {
     KORVANE_THROW(" mutex == NULL");
   }
-  SDL_mutexP(mutexAccessor);
-  mutex = SDL_CreateMutex();
-  SDL_mutexV(mutexAccessor);
+  pthread_mutex_lock(mutexAccessor);
+  mutex = createLock();
+  pthread_mutex_unlock(mutexAccessor);
   if (mutex == nullptr) {
-    SDL_DestroyMutex(mutexAccessor);
+    destroyLock(mutexAccessor);
     KORVANE_THROW(" mutex == NULL");
   }
 }
 
 Mutex::~Mutex() {
-  SDL_mutexP(mutexAccessor);
+  pthread_mutex_lock(mutexAccessor);
   if (mutex == nullptr) {
     std::fprintf(stderr,
                  KORVANE_LOCATION_FORMAT
                  " mutex == NULL refCount = %d owner [%s] deleteownerId [%s]\n",
-                 KORVANE_LOCATION_ARGS, refCount, ownerId.c_str(), deleteownerId.c_str());
+                 KORVANE_LOCATION_ARGS, refCount, ownerId, deleteownerId);
   } else if (refCount >= 1) {
     // Destroying a lock that somebody holds would pull it from under them: report it and leave
     // the lock in place.
     std::fprintf(stderr,
                  KORVANE_LOCATION_FORMAT
                  " about to destroy mutex refCount = %d owner [%s] deleteownerId [%s]\n",
-                 KORVANE_LOCATION_ARGS, refCount, ownerId.c_str(), deleteownerId.c_str());
-    SDL_mutexV(mutexAccessor);
+                 KORVANE_LOCATION_ARGS, refCount, ownerId, deleteownerId);
+    pthread_mutex_unlock(mutexAccessor);
     return;
   } else {
     deleteownerId = ownerId;
-    SDL_DestroyMutex(mutex);
+    destroyLock(mutex);
     mutex = nullptr;
   }
-  SDL_mutexV(mutexAccessor);
-  SDL_DestroyMutex(mutexAccessor);
+  pthread_mutex_unlock(mutexAccessor);
+  destroyLock(mutexAccessor);
   mutexAccessor = nullptr;
 }
 
 void Mutex::p() {
-  if (mutex == nullptr) {
-    KORVANE_THROW(" mutex == NULL refCount = %d owner [%s] deleteownerId [%s]", refCount,
-                  ownerId.c_str(), deleteownerId.c_str());
+  if (mutex == nullptr) [[unlikely]] {
+    // A lambda of its own (it keeps this function's name in the text), so that the taking path
+    // needs no stack frame.
+    [this]() __attribute__((noinline, cold)) {
+      KORVANE_THROW(" mutex == NULL refCount = %d owner [%s] deleteownerId [%s]", refCount, ownerId,
+                    deleteownerId);
+    }
+    ();
   }
-  SDL_mutexP(mutex);
+  const void *self = currentThreadTag();
+  if (holder.load(std::memory_order_relaxed) != self) {
+    pthread_mutex_lock(mutex);
+    holder.store(self, std::memory_order_relaxed);
+  }
   ++refCount;
 }
 
 void Mutex::v() {
-  if (mutex == nullptr) {
-    KORVANE_THROW(" mutex == NULL refCount = %d owner [%s] deleteownerId [%s]", refCount,
-                  ownerId.c_str(), deleteownerId.c_str());
-  }
-  --refCount;
-  SDL_mutexV(mutex);
-}
-
-void Mutex::setOwnerId(const std::string &ownerId) {
-  if (this->ownerId != ownerId) this->ownerId = ownerId;
-}
-
-ScopedMutexLock::ScopedMutexLock(Mutex *mutex, const std::string &ownerId)
-    : mutex(mutex), ownerId(ownerId) {
-  if (this->mutex != nullptr) {
-    this->mutex->p();
-    holding = true;
-    this->mutex->setOwnerId(ownerId);
-  }
-}
-
-ScopedMutexLock::~ScopedMutexLock() {
-  if (mutex != nullptr && holding) {
-    try {
-      mutex->v();
-    } catch (const std::exception &e) {
-      std::fprintf(stderr, "%s\n", e.what());
+  if (mutex == nullptr) [[unlikely]] {
+    // A lambda of its own (it keeps this function's name in the text), so that the taking path
+    // needs no stack frame.
+    [this]() __attribute__((noinline, cold)) {
+      KORVANE_THROW(" mutex == NULL refCount = %d owner [%s] deleteownerId [%s]", refCount, ownerId,
+                    deleteownerId);
     }
+    ();
+  }
+  if (holder.load(std::memory_order_relaxed) != currentThreadTag()) return;
+  if (--refCount == 0) {
+    holder.store(nullptr, std::memory_order_relaxed);
+    pthread_mutex_unlock(mutex);
+  }
+}
+
+void ScopedMutexLock::releaseInDestructor() noexcept {
+  try {
+    mutex->v();
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s\n", e.what());
   }
   mutex = nullptr;
 }
 
-void ScopedMutexLock::setMutexAndLock(Mutex *newMutex, const std::string &newOwnerId) {
+void ScopedMutexLock::setMutexAndLock(Mutex *newMutex, const char *newOwnerId) {
   if (mutex != nullptr && holding) {
     mutex->v();
     holding = false;
@@ -105,7 +119,7 @@ void ScopedMutexLock::setMutexAndLock(Mutex *newMutex, const std::string &newOwn
   mutex = newMutex;
   ownerId = newOwnerId;
   if (mutex != nullptr) {
-    mutex->p();
+    mutex->take();
     holding = true;
     mutex->setOwnerId(ownerId);
   }
