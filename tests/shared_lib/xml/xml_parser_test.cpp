@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -487,6 +489,61 @@ TEST_F(XmlTreeTest, LoadsOnSeveralThreadsAtOnce) {
   }
   for (std::thread &thread : threads) thread.join();
   EXPECT_EQ(good, std::vector<int>(threadCount, loadsPerThread));
+}
+
+// The load stack refuses a circle within one thread's inclusions only: two threads that hold the
+// same file at the same moment never refuse each other.
+TEST_F(XmlTreeTest, TwoThreadsLoadingOneFileAreNeverRefused) {
+  constexpr int loadsPerThread = 40;
+  const std::string path = KorvaneTest::writeFile(scratch("shared.xml"), "<a><b/></a>");
+  // Both trees are alive at each meeting, so every round overlaps.
+  std::barrier meeting(2);
+  std::vector<int> loaded(2, 0);
+  std::vector<std::string> refusals(2);
+  auto work = [&](int t) {
+    for (int i = 0; i < loadsPerThread; ++i) {
+      XmlTree tree(xmlEngineRapidXml);
+      meeting.arrive_and_wait();
+      try {
+        tree.load(path, noTags);
+        if (tree.getRootNode()->getName() == "a") ++loaded[t];
+      } catch (const korvane_runtime_error &e) {
+        refusals[t] = e.what();
+      }
+      meeting.arrive_and_wait();
+    }
+  };
+  std::thread first(work, 0);
+  std::thread second(work, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(loaded, std::vector<int>(2, loadsPerThread));
+  EXPECT_EQ(refusals, std::vector<std::string>(2)) << refusals[0] << refusals[1];
+
+  // Within one thread the same file held twice is still a recursive inclusion.
+  XmlTree holder(xmlEngineRapidXml);
+  holder.load(path, noTags);
+  EXPECT_EQ(loadErrorOf(path), path + " recursively included" + noTrace);
+}
+
+// A tree cleared on another thread than the one that loaded it leaves no entry behind.
+TEST_F(XmlTreeTest, ClearingOnAnotherThreadFreesTheLoadersPath) {
+  const std::string path = KorvaneTest::writeFile(scratch("handed.xml"), "<a/>");
+  auto tree = std::make_unique<XmlTree>(xmlEngineRapidXml);
+  std::promise<void> loaded;
+  std::promise<void> cleared;
+  std::string secondLoad;
+  std::thread loader([&] {
+    tree->load(path, noTags);
+    loaded.set_value();
+    cleared.get_future().wait();
+    secondLoad = loadErrorOf(path);
+  });
+  loaded.get_future().wait();
+  tree->clearRootNode();
+  cleared.set_value();
+  loader.join();
+  EXPECT_EQ(secondLoad, "(no error)");
 }
 
 }  // namespace

@@ -111,10 +111,10 @@ class XmlTree {
 
   // Starts an empty tree for saving.
   void init(const std::string &rootName);
-  // A path that another live tree holds is refused ("<path> recursively included"), which stops
-  // files that refer to each other from loading in a circle; skipStackCheck lifts the check and
-  // leaves this tree off the load stack. A failed load keeps the path held until the tree is
-  // cleared or destroyed.
+  // A path that another live tree loaded by the same thread holds is refused ("<path> recursively
+  // included"), which stops files that refer to each other from loading in a circle; trees of
+  // other threads never refuse a load. skipStackCheck lifts the check and leaves this tree off
+  // the load stack. A failed load keeps the path held until the tree is cleared or destroyed.
   void load(const std::string &path, const TagReplacementMap &tagReplacementMap,
             bool noValidation = false, bool skipStackCheck = false);
   void save(const std::string &path);

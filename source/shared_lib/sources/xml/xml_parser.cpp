@@ -1,5 +1,7 @@
 #include "xml/xml_parser.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -80,7 +82,21 @@ const std::string &loadStackKey() {
   return key;
 }
 
-using LoadStack = NamedItemRegistry<XmlTree *>;
+// A tree on the load stack and the thread that loaded it: a refusal stops one thread's chain of
+// inclusions from closing a circle, so trees that other threads load at the same time never
+// refuse each other.
+struct LoadStackEntry {
+  XmlTree *tree;
+  uint64_t loadingThread;
+};
+using LoadStack = NamedItemRegistry<LoadStackEntry>;
+
+// Never reused, unlike a thread id, so that a live tree of a finished thread refuses nobody.
+uint64_t currentThreadSerial() {
+  static std::atomic<uint64_t> nextSerial{1};
+  static thread_local const uint64_t serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
+  return serial;
+}
 
 XmlEngineParserType checkedEngineType(int engineType) {
   if (engineType != xmlEngineXerces && engineType != xmlEngineRapidXml) {
@@ -134,14 +150,23 @@ void XmlTree::load(const std::string &path, const TagReplacementMap &tagReplacem
   if (!skipStackCheck) {
     Mutex *mutex = LoadStack::getMutex(loadStackKey());
     ScopedMutexLock guard(mutex, KORVANE_MUTEX_OWNER_ID);
-    std::vector<XmlTree *> &loadStack = LoadStack::access(loadStackKey());
-    for (const XmlTree *tree : loadStack) {
-      if (tree->loadPath == path) throw korvane_runtime_error(path + " recursively included");
+    std::vector<LoadStackEntry> &loadStack = LoadStack::access(loadStackKey());
+    const uint64_t thread = currentThreadSerial();
+    LoadStackEntry *own = nullptr;
+    for (LoadStackEntry &entry : loadStack) {
+      if (entry.loadingThread == thread && entry.tree->loadPath == path) {
+        throw korvane_runtime_error(path + " recursively included");
+      }
+      if (entry.tree == this) own = &entry;
     }
     loadPath = path;
     // A second load into the same tree moves its entry rather than adding one: an entry left
     // behind would outlive the tree.
-    if (!onLoadStack) loadStack.push_back(this);
+    if (own != nullptr) {
+      own->loadingThread = thread;
+    } else {
+      loadStack.push_back({this, thread});
+    }
     onLoadStack = true;
   } else if (onLoadStack) {
     Mutex *mutex = LoadStack::getMutex(loadStackKey());
@@ -167,9 +192,10 @@ void XmlTree::clearRootNode() {
   if (onLoadStack) {
     Mutex *mutex = LoadStack::getMutex(loadStackKey());
     ScopedMutexLock guard(mutex, KORVANE_MUTEX_OWNER_ID);
-    std::vector<XmlTree *> &loadStack = LoadStack::access(loadStackKey());
+    // Whichever thread clears the tree, its entry goes.
+    std::vector<LoadStackEntry> &loadStack = LoadStack::access(loadStackKey());
     for (auto it = loadStack.begin(); it != loadStack.end(); ++it) {
-      if (*it == this) {
+      if (it->tree == this) {
         loadStack.erase(it);
         break;
       }
