@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -150,7 +151,7 @@ class HttpTest : public testing::Test {
 };
 
 TEST_F(HttpTest, ReplyBodyWithStatusAndUserAgent) {
-  CURLcode result = CURLE_FAILED_INIT;
+  int result = CURLE_FAILED_INIT;
   long status = -1;
   EXPECT_EQ(SystemFlags::getHTTP(server.url("/reply"), handle, 5, &result, &status), "hello world");
   EXPECT_EQ(result, CURLE_OK);
@@ -162,13 +163,13 @@ TEST_F(HttpTest, ReplyBodyWithStatusAndUserAgent) {
 
 TEST_F(HttpTest, NullHandleUsesSharedHandle) {
   ASSERT_NE(SystemFlags::curl_handle, nullptr);
-  CURLcode result = CURLE_FAILED_INIT;
+  int result = CURLE_FAILED_INIT;
   EXPECT_EQ(SystemFlags::getHTTP(server.url("/reply"), nullptr, 5, &result), "hello world");
   EXPECT_EQ(result, CURLE_OK);
 }
 
 TEST_F(HttpTest, ErrorPageIsReplyButStatusTellsItApart) {
-  CURLcode result = CURLE_FAILED_INIT;
+  int result = CURLE_FAILED_INIT;
   long status = 0;
   EXPECT_EQ(SystemFlags::getHTTP(server.url("/missing"), handle, 5, &result, &status),
             "no such page");
@@ -177,7 +178,7 @@ TEST_F(HttpTest, ErrorPageIsReplyButStatusTellsItApart) {
 }
 
 TEST_F(HttpTest, RedirectsFollowedUpToTwenty) {
-  CURLcode result = CURLE_FAILED_INIT;
+  int result = CURLE_FAILED_INIT;
   EXPECT_EQ(SystemFlags::getHTTP(server.url("/chain/20"), handle, 5, &result), "end of chain");
   EXPECT_EQ(result, CURLE_OK);
 
@@ -192,7 +193,7 @@ TEST_F(HttpTest, ClosedPortGivesErrorTextAndCode) {
   uint16_t port = 0;
   const int fd = listenOnLoopback(1, &port);
   close(fd);
-  CURLcode result = CURLE_OK;
+  int result = CURLE_OK;
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/reply";
   const std::string reply = SystemFlags::getHTTP(url, handle, 5, &result);
   EXPECT_EQ(result, CURLE_COULDNT_CONNECT);
@@ -212,7 +213,7 @@ TEST_F(HttpTest, ConnectTimeOutAndDefault) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
 
-  CURLcode result = CURLE_OK;
+  int result = CURLE_OK;
   std::string reply = SystemFlags::getHTTP(url, handle, 1, &result);
   EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT) << reply;
   EXPECT_NE(reply.find("Timeout"), std::string::npos) << reply;
@@ -229,7 +230,7 @@ TEST_F(HttpTest, ConnectTimeOutAndDefault) {
 }
 
 TEST_F(HttpTest, ServerThatNeverAnswersTimesOut) {
-  CURLcode result = CURLE_OK;
+  int result = CURLE_OK;
   const std::string reply = SystemFlags::getHTTP(server.url("/stall"), handle, 1, &result);
   EXPECT_EQ(result, CURLE_OPERATION_TIMEDOUT);
   EXPECT_FALSE(reply.empty());
@@ -259,7 +260,7 @@ TEST(HttpHandleTest, NullHandleRequestFailsWithCode) {
   SystemFlags::init(true);
   CURL *saved = SystemFlags::curl_handle;
   SystemFlags::curl_handle = nullptr;
-  CURLcode result = CURLE_OK;
+  int result = CURLE_OK;
   const std::string reply = SystemFlags::getHTTP("http://127.0.0.1:1/", nullptr, 1, &result);
   SystemFlags::curl_handle = saved;
   EXPECT_EQ(result, CURLE_BAD_FUNCTION_ARGUMENT);

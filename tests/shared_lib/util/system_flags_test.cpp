@@ -1,5 +1,10 @@
 #include "util/system_flags.h"
 
+// Every file that logs includes the debug log: it must not compile libcurl's headers.
+#if defined(CURLINC_CURL_H)
+#error "util/system_flags.h includes libcurl"
+#endif
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,5 +1,10 @@
 #include "xml/xml_node.h"
 
+// Every file that reads XML includes the node model: it must not compile Xerces's headers.
+#if defined(XERCESC_INCLUDE_GUARD_XERCESDEFS_HPP)
+#error "xml/xml_node.h includes Xerces"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <functional>

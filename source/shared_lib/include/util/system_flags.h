@@ -3,14 +3,16 @@
 // share a file) or to standard output.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <string>
+
+// libcurl's handle, declared as libcurl itself declares it, so that a file that logs does not
+// compile libcurl's headers.
+typedef void CURL;
 
 namespace Shared {
 namespace Platform {
@@ -71,11 +73,11 @@ class SystemFlags {
   // cleanupHTTP; the others pass none and share curl_handle. Transfer errors are never thrown.
   static CURL *initHTTP();
   // A time-out below 0 uses DEFAULT_HTTP_TIMEOUT. On a transfer error the reply is the
-  // library's error text and curlResult is non-zero. An HTTP error status is not a transfer
-  // error: its page is the reply, so callers that must tell a 404 page from a reply ask for the
-  // status code too.
+  // library's error text and curlResult (libcurl's CURLcode, as a number) is non-zero. An HTTP
+  // error status is not a transfer error: its page is the reply, so callers that must tell a 404
+  // page from a reply ask for the status code too.
   static std::string getHTTP(const std::string &URL, CURL *handle = nullptr, int timeOut = -1,
-                             CURLcode *curlResult = nullptr, long *httpStatusCode = nullptr);
+                             int *curlResult = nullptr, long *httpStatusCode = nullptr);
   static std::string escapeURL(const std::string &URL, CURL *handle = nullptr);
   static void cleanupHTTP(CURL **handle, bool globalCleanup = false);
   static void globalCleanupHTTP();

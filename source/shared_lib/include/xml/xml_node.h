@@ -9,16 +9,13 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <xercesc/util/XercesDefs.hpp>
+
+#include "xml/xerces_forward.h"
 
 namespace rapidxml {
 template <class Ch>
 class xml_node;
 }
-
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMNode;
-XERCES_CPP_NAMESPACE_END
 
 namespace Shared {
 namespace Xml {
@@ -76,7 +73,7 @@ class XmlNode {
           const std::shared_ptr<const TagReplacementMap> &tagReplacementMap);
   // Converts a parsed Xerces element and everything below it. Attribute values are expanded with
   // the map; element texts are kept as parsed, CDATA content included.
-  XmlNode(const XERCES_CPP_NAMESPACE::DOMNode *node,
+  XmlNode(const XercesDom::DOMNode *node,
           const std::shared_ptr<const TagReplacementMap> &tagReplacementMap);
   ~XmlNode();
   XmlNode(const XmlNode &) = delete;

@@ -6,12 +6,8 @@
 #include <string>
 
 #include "platform/sdl/mutex.h"
+#include "xml/xerces_forward.h"
 #include "xml/xml_node.h"
-
-XERCES_CPP_NAMESPACE_BEGIN
-class DOMImplementation;
-class DOMLSParser;
-XERCES_CPP_NAMESPACE_END
 
 namespace Shared {
 namespace Xml {
@@ -71,7 +67,7 @@ class XmlIo {
 
   // The root element of the parsed file. It belongs to the held parser and lives until the next
   // load or cleanup.
-  const XERCES_CPP_NAMESPACE::DOMNode *loadDOMNode(const std::string &path, bool noValidation);
+  const XercesDom::DOMNode *loadDOMNode(const std::string &path, bool noValidation);
   // The same tree as XmlIoRapid::load gives, except that element texts keep CDATA content and are
   // not tag-expanded, and that each element's attributes come in the DOM's order (by name).
   std::unique_ptr<XmlNode> load(const std::string &path, const TagReplacementMap &tagReplacementMap,
@@ -90,8 +86,8 @@ class XmlIo {
  private:
   struct ParseLimits;
 
-  XERCES_CPP_NAMESPACE::DOMImplementation *implementation = nullptr;  // not owned
-  XERCES_CPP_NAMESPACE::DOMLSParser *parser = nullptr;
+  XercesDom::DOMImplementation *implementation = nullptr;  // not owned
+  XercesDom::DOMLSParser *parser = nullptr;
   // What the held parser was built with; it must outlive the parser.
   std::unique_ptr<ParseLimits> parseLimits;
   // Guards every member and the platform flag, and serialises loads and saves.

@@ -1,4 +1,6 @@
 // The HTTP client of SystemFlags: a blocking GET into a text, over libcurl.
+#include <curl/curl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -117,8 +119,8 @@ CURL *SystemFlags::initHTTP() {
   return handle;
 }
 
-std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeOut,
-                                 CURLcode *curlResult, long *httpStatusCode) {
+std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeOut, int *curlResult,
+                                 long *httpStatusCode) {
   if (handle == nullptr) handle = curl_handle;
   if (httpStatusCode != nullptr) *httpStatusCode = 0;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -37,6 +38,9 @@ using Shared::Util::formatText;
 using Shared::Util::SystemFlags;
 
 namespace xc = XERCES_CPP_NAMESPACE;
+
+static_assert(std::is_same_v<Shared::Xml::XercesDom::DOMNode, xc::DOMNode>,
+              "xml/xerces_forward.h declares another Xerces version than the one built with");
 
 namespace Shared {
 namespace Xml {
