@@ -1,6 +1,6 @@
 #include "platform/common/korvane_runtime_error.h"
 
-#include "platform/win32/platform_exception_handler.h"
+#include "platform/common/platform_exception_handler.h"
 
 namespace Shared {
 namespace Platform {

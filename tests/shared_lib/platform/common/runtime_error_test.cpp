@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "platform/common/korvane_runtime_error.h"
-#include "platform/win32/platform_exception_handler.h"
+#include "platform/common/platform_exception_handler.h"
 
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::PlatformExceptionHandler;
@@ -49,6 +49,14 @@ TEST(RuntimeError, DisabledBacktrace) {
   const std::string text = korvane_runtime_error("oops").what();
   Shared::Platform::disableBacktrace = false;
   EXPECT_EQ(text, "oops\nStack Trace:\ndisabled...");
+}
+
+// What a wrapper asks before it takes an error's text over: only our own error with a trace
+// carries one.
+TEST(RuntimeError, CarriesStackTraceOnlyWhenItsTextHoldsOne) {
+  EXPECT_TRUE(Shared::Platform::carriesStackTrace(korvane_runtime_error("traced")));
+  EXPECT_FALSE(Shared::Platform::carriesStackTrace(korvane_runtime_error("plain", true)));
+  EXPECT_FALSE(Shared::Platform::carriesStackTrace(std::runtime_error("foreign")));
 }
 
 class RecordingHandler : public PlatformExceptionHandler {

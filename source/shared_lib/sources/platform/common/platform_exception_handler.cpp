@@ -1,4 +1,4 @@
-#include "platform/win32/platform_exception_handler.h"
+#include "platform/common/platform_exception_handler.h"
 
 #include <SDL/SDL.h>
 #include <cxxabi.h>
