@@ -1,7 +1,7 @@
 # Shared by scripts/play and scripts/test: the repository root and the parallel build.
 set -euo pipefail
 KORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-KORVANE_JOBS="$(nproc)"
+KORVANE_JOBS="${KORVANE_JOBS:-$(nproc)}"
 
 # korvane_build DIR CMAKE-ARGS...: configures (once) and builds one configuration.
 korvane_build() {

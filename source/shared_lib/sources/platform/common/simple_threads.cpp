@@ -171,11 +171,12 @@ void SimpleTaskThread::execute() {
     keepExecutionError(std::current_exception());
   }
   const bool mustDeleteSelf = getDeleteSelfOnExit();
-  setRunningStatus(false);
-  if (mustDeleteSelf && !BaseThread::isThreadDeleted(this)) setAutoCleanup(true);
+  // Traced while still running: whoever waits for the thread to end may close the log next.
   if (traceEnabled()) {
     KORVANE_TRACE(SystemFlags::debugSystem, " uniqueID [%s] END\n", id.c_str());
   }
+  setRunningStatus(false);
+  if (mustDeleteSelf && !BaseThread::isThreadDeleted(this)) setAutoCleanup(true);
 }
 
 void stopAndDeleteTaskThread(SimpleTaskThread *thread) {

@@ -9,11 +9,20 @@ namespace Platform {
 
 namespace {
 std::atomic<TickSource> tickSource{nullptr};
+
+uint32_t sdlTicks() {
+  // SDL starts its counter on the first call, without a lock; that call is made once here, under
+  // the guard of a static's initialisation, so that threads timing their first step at the same
+  // moment never race on it (the program's SDL_Init starts it earlier still).
+  static const uint32_t firstCall = SDL_GetTicks();
+  static_cast<void>(firstCall);
+  return SDL_GetTicks();
 }
+}  // namespace
 
 uint32_t getTicks() {
   const TickSource source = tickSource.load(std::memory_order_acquire);
-  return source != nullptr ? source() : SDL_GetTicks();
+  return source != nullptr ? source() : sdlTicks();
 }
 
 void setTickSource(TickSource source) {
