@@ -168,9 +168,20 @@ TEST(RandomGen, TwoGeneratorsSeededAlikeAgreeOnAnyMix) {
         ASSERT_EQ(a.rand(), b.rand());
     }
   }
-  a.init(42);
-  b.init(42 + RandomGen::modulus);
-  EXPECT_EQ(a.rand(), b.rand()) << "seeds are taken modulo 714025";
+}
+
+TEST(RandomGen, SeedsAreTakenModulo714025) {
+  // The state after seeding is the seed's remainder, which keeps the seed's sign.
+  const struct {
+    int32_t seed, state;
+  } cases[] = {{42, 42},      {714067, 42},        {714025, 0},         {714024, 714024},
+               {-714030, -5}, {INT32_MAX, 410472}, {INT32_MIN, -410473}};
+  for (const auto &c : cases) {
+    RandomGen gen;
+    gen.setLastNumber(12345);
+    gen.init(c.seed);
+    EXPECT_EQ(gen.getLastNumber(), c.state) << c.seed;
+  }
 }
 
 }  // namespace

@@ -3,17 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <regex>
 #include <set>
 
 #include "facilities/game_util.h"
-#include "global/config.h"
 #include "global/lang.h"
-#include "platform/common/object_cache.h"
+#include "support/game_settings_fixture.h"
 #include "support/test_support.h"
-#include "util/properties.h"
 
 using testing::StartsWith;
 
@@ -21,27 +17,8 @@ namespace Game = Vrell::Game;
 
 namespace {
 
-void setDataFolder(const std::string &value) {
-  auto *cache = Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
-      "pathCache_");
-  if (value.empty()) {
-    cache->erase("data");
-  } else {
-    (*cache)["data"] = value;
-  }
-}
-
-// The translations read the user-data folder through the registered game settings, which live
-// for the whole process: built here alike to the core-data path suite of this program, so that
-// the order of the suites does not matter.
-void ensureGameSettings() {
-  const std::string program = KorvaneTest::scratchDir() + "program/";
-  KorvaneTest::writeFile(program + "vrell.ini",
-                         "UserData_Root=" + KorvaneTest::scratchDir() + "userdata\n");
-  Shared::Util::Properties::setApplicationPath(program + "korvane");
-  Game::Config::getInstance();
-  Shared::Util::Properties::setApplicationPath("");
-}
+using KorvaneTest::registeredGameSettings;
+using KorvaneTest::setPathCache;
 
 TEST(AboutTextsTest, VersionBuildAndContactLines) {
   EXPECT_EQ(Game::getAboutText(0), "Korvane v3.8-dev (Shared Library v0.4.1)");
@@ -62,8 +39,9 @@ TEST(AboutTextsTest, VersionBuildAndContactLines) {
 }
 
 TEST(AboutTextsTest, TeamRowsWithTranslatedRoles) {
-  ensureGameSettings();
-  setDataFolder(std::string(KORVANE_SOURCE_DIR) + "/");
+  // The translations read the user-data folder through the registered game settings.
+  registeredGameSettings();
+  setPathCache("data", std::string(KORVANE_SOURCE_DIR) + "/");
   Game::Lang &lang = Game::Lang::getInstance();
 
   lang.loadLanguage("english", false);
@@ -99,18 +77,18 @@ TEST(AboutTextsTest, TeamRowsWithTranslatedRoles) {
     EXPECT_EQ(Game::getTeamMemberName(row), "") << row;
     EXPECT_EQ(Game::getTeamMemberRole(row), "") << row;
   }
-  setDataFolder("");
+  setPathCache("data", "");
 }
 
 TEST(AboutTextsTest, RoleMissingInEnglishShowsItsKey) {
-  ensureGameSettings();
+  registeredGameSettings();
   const std::string root = KorvaneTest::scratchDir() + "about-root/";
   KorvaneTest::writeFile(root + "data/lang/english.lng", "Programming=Programming\n");
-  setDataFolder(root);
+  setPathCache("data", root);
   Game::Lang::getInstance().loadLanguage("english", false);
   EXPECT_EQ(Game::getTeamMemberRole(0), "Programming");
   EXPECT_EQ(Game::getTeamMemberRole(6), "???LinuxPort???");
-  setDataFolder("");
+  setPathCache("data", "");
 }
 
 }  // namespace

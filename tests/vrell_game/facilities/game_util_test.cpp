@@ -5,15 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <regex>
 
 #include "global/config.h"
-#include "platform/common/object_cache.h"
+#include "support/game_settings_fixture.h"
 #include "support/test_support.h"
-#include "util/properties.h"
 
-using Shared::Util::Properties;
 namespace Game = Vrell::Game;
 
 namespace {
@@ -81,12 +78,8 @@ TEST(GamePathTest, CustomSettingsReadWithoutInserting) {
 class CoreDataPathTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string program = KorvaneTest::scratchDir() + "program/";
-    userData = KorvaneTest::scratchDir() + "userdata";
-    KorvaneTest::writeFile(program + "vrell.ini", "UserData_Root=" + userData + "\n");
-    Properties::setApplicationPath(program + "korvane");
-    Game::Config::getInstance();
-    Properties::setApplicationPath("");
+    userData = KorvaneTest::registeredGameSettings().getString("UserData_Root");
+    while (!userData.empty() && userData.back() == '/') userData.pop_back();
   }
   void TearDown() override { Game::customSettings.clear(); }
   static std::string userData;
