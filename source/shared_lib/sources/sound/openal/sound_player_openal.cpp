@@ -16,6 +16,7 @@ namespace Shared {
 namespace Sound {
 namespace OpenAL {
 
+using Shared::Platform::carriesStackTrace;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Util::SystemFlags;
 
@@ -492,7 +493,7 @@ void SoundPlayerOpenAL::updateStreams() {
     SOUND_TRACE_SHORT(SystemFlags::debugSound, " error [%s]\n", e.what());
     KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
     printOpenALInfo();
-    throw korvane_runtime_error(e.what());
+    throw korvane_runtime_error(e.what(), carriesStackTrace(e));
   } catch (...) {
     KORVANE_TRACE(SystemFlags::debugError, " UNKNOWN Error\n");
     printOpenALInfo();
