@@ -120,12 +120,23 @@ bool uploadIntoPowerOfTwo2D(GLenum target, const TextureUploadFormats &formats,
   return allocated == GL_NO_ERROR && copied == GL_NO_ERROR;
 }
 
-// GLU reads the whole image, so it is never handed a missing one.
+// GLU reads the whole image, so it is never handed a missing one. GLU answers 0 even when
+// OpenGL refused its uploads (drivers refuse compressed 1-D images), so an OpenGL error after
+// the build is its failure too.
+template <typename Build>
+GLint buildMipmaps(const uint8_t *pixels, Build build) {
+  if (pixels == nullptr) return GLU_INVALID_VALUE;
+  const GLint result = build();
+  const GLenum error = glGetError();
+  return result != 0 ? result : static_cast<GLint>(error);
+}
+
 GLint buildMipmaps2D(GLenum target, int storage, const Pixmap2D &pixmap, int pixelFormat,
                      const uint8_t *pixels) {
-  if (pixels == nullptr) return GLU_INVALID_VALUE;
-  return gluBuild2DMipmaps(target, storage, pixmap.getW(), pixmap.getH(),
-                           static_cast<GLenum>(pixelFormat), GL_UNSIGNED_BYTE, pixels);
+  return buildMipmaps(pixels, [&] {
+    return gluBuild2DMipmaps(target, storage, pixmap.getW(), pixmap.getH(),
+                             static_cast<GLenum>(pixelFormat), GL_UNSIGNED_BYTE, pixels);
+  });
 }
 
 // Steps shared by 2-D textures and cube faces with mip-maps: the compressed upload, the
@@ -192,10 +203,11 @@ void Texture1DGl::init(FilterType filter, int maxAnisotropy) {
   glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
   if (mipmap) {
-    auto build = [&](int storage) -> GLint {
-      if (pixels == nullptr) return GLU_INVALID_VALUE;
-      return gluBuild1DMipmaps(GL_TEXTURE_1D, storage, pixmap.getW(),
-                               static_cast<GLenum>(formats.pixel), GL_UNSIGNED_BYTE, pixels);
+    auto build = [&](int storage) {
+      return buildMipmaps(pixels, [&] {
+        return gluBuild1DMipmaps(GL_TEXTURE_1D, storage, pixmap.getW(),
+                                 static_cast<GLenum>(formats.pixel), GL_UNSIGNED_BYTE, pixels);
+      });
     };
     GLint result = build(formats.compression);
     if (result != 0 && formats.compression != formats.internal) result = build(formats.internal);
