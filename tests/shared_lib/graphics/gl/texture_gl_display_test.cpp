@@ -1,9 +1,7 @@
 // The OpenGL textures under a real X server (Xvfb with Mesa's software renderer): every upload is
 // read back, texel by texel or through a drawn quad.
 #include <GL/glew.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,30 +16,17 @@
 #include "graphics/graphics_factory.h"
 #include "graphics/graphics_interface.h"
 #include "graphics/texture_manager.h"
-#include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
-#include "platform/sdl/window_gl.h"
+#include "shared_lib/graphics/gl_test_window.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 
 using namespace Shared::Graphics;
 using namespace Shared::Graphics::Gl;
 using Shared::Platform::RuntimeFlags;
-using Shared::Platform::WindowGl;
 using Shared::Util::SystemFlags;
 
 namespace {
-
-// Mesa unloads its driver when SDL closes the display, after which the leak report cannot name
-// the driver's frames; keeping it mapped lets lsan.supp find them by library name.
-int keepDriverLoaded(dl_phdr_info *info, size_t, void *) {
-  if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr) {
-    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-  return 0;
-}
-
-class TestWindow : public WindowGl {};
 
 // The graphics factory the tests install: the OpenGL texture kinds and nothing else.
 class GlTextureFactory : public GraphicsFactory {
@@ -51,19 +36,6 @@ class GlTextureFactory : public GraphicsFactory {
   Texture3D *newTexture3D() override { return new Texture3DGl(); }
   TextureCube *newTextureCube() override { return new TextureCubeGl(); }
 };
-
-constexpr int windowSide = 64;
-
-std::unique_ptr<TestWindow> openWindow() {
-  auto window = std::make_unique<TestWindow>();
-  window->setText("Korvane textures");
-  window->setSize(windowSide, windowSide);
-  window->create();
-  window->initGl(32, 24, 8, false, false, 0.0f);
-  window->makeCurrentGl();
-  dl_iterate_phdr(keepDriverLoaded, nullptr);
-  return window;
-}
 
 // Bytes that differ from texel to texel and from component to component.
 void fillPattern(uint8_t *bytes, uint64_t count, int seed = 0) {
@@ -118,14 +90,11 @@ struct SystemLog {
   }
 };
 
-class TextureGlDisplay : public testing::Test {
+class TextureGlDisplay : public KorvaneTest::GlTestWindow {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    RuntimeFlags::headless = false;
-    Shared::PlatformCommon::setFullScreenFlag(false);
-    window = openWindow();
+    GlTestWindow::SetUp();
+    if (HasFatalFailure()) return;
     GraphicsInterface::getInstance().setFactory(&factory);
     Texture::useTextureCompression = false;
     Texture::enableATIHacks = false;
@@ -138,9 +107,8 @@ class TextureGlDisplay : public testing::Test {
     Texture::enableATIHacks = false;
     RuntimeFlags::verbose = false;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    window.reset();
+    GlTestWindow::TearDown();
     GraphicsInterface::getInstance().setCurrentContext(nullptr);
-    SDL_Quit();
   }
 
   Texture2DGl *newTexture2D(int w, int h, int components, bool mipmap, int seed = 0) {
@@ -153,38 +121,24 @@ class TextureGlDisplay : public testing::Test {
 
   // Draws the texture over the whole window, texture coordinate (0, 0) at the bottom left.
   static void drawQuad(GLenum target, unsigned int handle) {
-    glViewport(0, 0, windowSide, windowSide);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear();
     glEnable(target);
     glBindTexture(target, handle);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
+    glVertex2f(0, 0);
     glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
+    glVertex2f(width, 0);
     glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
+    glVertex2f(width, height);
     glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
+    glVertex2f(0, height);
     glEnd();
     glDisable(target);
   }
 
-  static std::vector<uint8_t> windowPixel(int x, int y) {
-    std::vector<uint8_t> pixel(3, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel;
-  }
-
   GlTextureFactory factory;
-  std::unique_ptr<TestWindow> window;
   std::unique_ptr<TextureManager> manager;
 };
 
@@ -255,8 +209,8 @@ TEST_F(TextureGlDisplay, RowsLandBottomFirst) {
   pixmap->setPixel(1, 1, green);
   manager->initTexture(texture);
   drawQuad(GL_TEXTURE_2D, texture->getHandle());
-  EXPECT_EQ(windowPixel(windowSide / 2, 1), (std::vector<uint8_t>{255, 0, 0}));
-  EXPECT_EQ(windowPixel(windowSide / 2, windowSide - 2), (std::vector<uint8_t>{0, 255, 0}));
+  EXPECT_EQ(pixel(width / 2, 1), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(pixel(width / 2, height - 2), (std::vector<int>{0, 255, 0}));
 }
 
 TEST_F(TextureGlDisplay, CompressionPacksLargerImagesAndLeavesTwelveBytesAlone) {
@@ -514,21 +468,23 @@ TEST_F(TextureGlDisplay, FrameBuffersRenderIntoATwoDimensionalTexture) {
   EXPECT_NE(target->getRenderBufferId(), 0u);
   EXPECT_TRUE(target->checkFrameBufferStatus());
 
+  // The left half only, in the texture's texels: the right half keeps the clear of (0, 0, 0, 0).
   glViewport(0, 0, 16, 8);
   glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
   glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_TEXTURE_2D);
+  glOrtho(0, 16, 0, 8, -1, 1);
   glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
-  // The left half only: the right half keeps the clear of (0, 0, 0, 0).
   glBegin(GL_QUADS);
-  glVertex2f(-1, -1);
-  glVertex2f(0, -1);
-  glVertex2f(0, 1);
-  glVertex2f(-1, 1);
+  glVertex2f(0, 0);
+  glVertex2f(8, 0);
+  glVertex2f(8, 8);
+  glVertex2f(0, 8);
   glEnd();
   glColor4f(1, 1, 1, 1);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glViewport(0, 0, width, height);
   TextureGl::bindDefaultFrameBuffer();
 
   glBindTexture(GL_TEXTURE_2D, target->getHandle());
@@ -578,12 +534,10 @@ TEST_F(TextureGlDisplay, FrameBuffersNeedATextureWithWidthAndHeight) {
   EXPECT_EQ(cube->getFrameBufferId(), 0u);
 }
 
-// Runs in a process of its own: the first texture of a process decides about frame buffers.
-// Exit codes: 0 as expected, 1 frame buffers were still found, 2 the driver offers none anyway.
+// Runs in a process of its own, the death test's: the first texture of a process decides about
+// frame buffers. Exit codes: 0 as expected, 1 frame buffers were still found, 2 the driver
+// offers none anyway.
 [[noreturn]] void frameBuffersAfterOverride() {
-  SDL_Init(SDL_INIT_VIDEO);
-  Shared::PlatformCommon::setFullScreenFlag(false);
-  std::unique_ptr<TestWindow> window = openWindow();
   const char *extensions = getGlExtensions();
   if (extensions == nullptr || std::strstr(extensions, "GL_EXT_framebuffer_object") == nullptr) {
     _exit(2);
@@ -593,8 +547,7 @@ TEST_F(TextureGlDisplay, FrameBuffersNeedATextureWithWidthAndHeight) {
   _exit(TextureGl::supportsFrameBuffers() ? 1 : 0);
 }
 
-TEST(TextureGlFrameBuffersDisplay, AnExtensionOverrideBeforeTheFirstTextureTurnsThemOff) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+TEST_F(TextureGlDisplay, AnExtensionOverrideBeforeTheFirstTextureTurnsFrameBuffersOff) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(frameBuffersAfterOverride(), testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "graphics/gl/gl_error_report.h"
 #include "graphics/gl/opengl.h"
 #include "graphics/gl/texture_gl.h"
 #include "graphics/math_util.h"
@@ -47,11 +48,6 @@ TextureUploadFormats uploadFormats(const Texture &texture, int components, uint6
         path.c_str(), bytesPerTexel(formats.pixel), components));
   }
   return formats;
-}
-
-const char *gluText(GLenum error) {
-  const GLubyte *text = gluErrorString(error);
-  return text != nullptr ? reinterpret_cast<const char *>(text) : "";
 }
 
 const std::string &pathOr(const std::string &pixmapPath, const std::string &fallback) {
@@ -215,7 +211,7 @@ void Texture1DGl::init(FilterType filter, int maxAnisotropy) {
       throw korvane_runtime_error(
           formatText("Error building texture 1D mipmaps, returned: %d [%s] for [%s] w = %d, "
                      "glCompressionFormat = %d",
-                     result, gluText(static_cast<GLenum>(result)),
+                     result, glErrorText(static_cast<GLenum>(result)),
                      pathOr(pixmap.getPath(), path).c_str(), pixmap.getW(), formats.compression));
     }
   } else {
@@ -232,8 +228,8 @@ void Texture1DGl::init(FilterType filter, int maxAnisotropy) {
     if (!done) {
       throw korvane_runtime_error(formatText(
           "Error creating texture 1D, returned: %d [%s] (%X) [%s] w = %d, glCompressionFormat = %d",
-          static_cast<int>(error), gluText(error), error, pathOr(pixmap.getPath(), path).c_str(),
-          pixmap.getW(), formats.compression));
+          static_cast<int>(error), glErrorText(error), error,
+          pathOr(pixmap.getPath(), path).c_str(), pixmap.getW(), formats.compression));
     }
   }
   inited = true;
@@ -284,7 +280,7 @@ void Texture2DGl::init(FilterType filter, int maxAnisotropy) {
       throw korvane_runtime_error(formatText(
           "Error building texture 2D mipmaps [%s], returned: %d [%s] for [%s] w = %d, h = %d, "
           "glCompressionFormat = %d",
-          path.c_str(), static_cast<int>(error), gluText(error),
+          path.c_str(), static_cast<int>(error), glErrorText(error),
           pathOr(pixmap.getPath(), path).c_str(), pixmap.getW(), pixmap.getH(),
           formats.compression));
     }
@@ -303,7 +299,7 @@ void Texture2DGl::init(FilterType filter, int maxAnisotropy) {
       throw korvane_runtime_error(
           formatText("Error creating texture 2D [%s], returned: %d [%s] (%X) [%s] w = %d, h = %d, "
                      "glInternalFormat = %d, glFormat = %d, glCompressionFormat = %d",
-                     path.c_str(), static_cast<int>(error), gluText(error), error,
+                     path.c_str(), static_cast<int>(error), glErrorText(error), error,
                      pathOr(pixmap.getPath(), path).c_str(), pixmap.getW(), pixmap.getH(),
                      formats.internal, formats.pixel, formats.compression));
     }
@@ -380,7 +376,7 @@ void Texture3DGl::init(FilterType, int) {
     throw korvane_runtime_error(formatText(
         "Error creating texture 3D, returned: %d [%s] (%X) [%s] w = %d, h = %d, d = %d, "
         "glCompressionFormat = %d",
-        static_cast<int>(error), gluText(error), error, pathOr(pixmap.getPath(), path).c_str(),
+        static_cast<int>(error), glErrorText(error), error, pathOr(pixmap.getPath(), path).c_str(),
         pixmap.getW(), pixmap.getH(), pixmap.getD(), formats.compression));
   }
   inited = true;
@@ -433,7 +429,7 @@ void TextureCubeGl::init(FilterType filter, int) {
         throw korvane_runtime_error(formatText(
             "Error building texture cube mipmaps, returned: %d [%s] for [%s] w = %d, h = %d, "
             "glCompressionFormat = %d",
-            static_cast<int>(error), gluText(error), face.getPath().c_str(), face.getW(),
+            static_cast<int>(error), glErrorText(error), face.getPath().c_str(), face.getW(),
             face.getH(), formats.compression));
       }
     } else {
@@ -447,7 +443,7 @@ void TextureCubeGl::init(FilterType filter, int) {
         throw korvane_runtime_error(
             formatText("Error creating texture cube, returned: %d [%s] (%X) [%s] w = %d, h = %d, "
                        "glCompressionFormat = %d",
-                       static_cast<int>(error), gluText(error), error, face.getPath().c_str(),
+                       static_cast<int>(error), glErrorText(error), error, face.getPath().c_str(),
                        face.getW(), face.getH(), formats.compression));
       }
     }
