@@ -267,6 +267,60 @@ TEST_F(LuaScriptTest, SandboxKeepsThePureLibraries) {
   EXPECT_EQ(reported, std::vector<std::string>{"1,2,3 2 7 false caughtxx28tableLua 5.1"});
 }
 
+// Arguments that make Lua 5.1's own unpack and pattern matcher write past the interpreter's
+// stacks and kill the process, inside pcall too. In the sandbox each ends in a Lua error.
+TEST_F(LuaScriptTest, SandboxTurnsStackOverrunsIntoLuaErrors) {
+  const struct {
+    const char *script;
+    const char *message;
+  } hostile[] = {
+      {"x = unpack({}, -2^31, 0)", "too many results to unpack"},
+      {"x = unpack({}, 0, 2^31 - 1)", "too many results to unpack"},
+      {"x = unpack({}, 1, 8001)", "too many results to unpack"},
+      {"x = unpack({}, -2^62, 2^62)", "too many results to unpack"},
+      {"string.find(string.rep('a', 4e5), string.rep('a?', 4e5))", "pattern too long"},
+      {"string.find(string.rep('a', 300), string.rep('a?', 300))", "pattern too complex"},
+      {"string.match(string.rep('a', 300), string.rep('a*', 300))", "pattern too complex"},
+      {"for w in string.gmatch('aaa', string.rep('(a)', 300)) do end", "pattern too complex"},
+      {"string.gsub('aaa', string.rep('a-', 300), '')", "pattern too complex"},
+      {"x = (string.rep('a', 1000)):match(string.rep('a?', 1000))", "pattern too complex"},
+  };
+  LuaScript script;
+  script.registerFunction(report, "report");
+  for (const auto &h : hostile) {
+    SCOPED_TRACE(h.script);
+    EXPECT_THAT(thrownText([&] { script.loadCode(h.script, "=hostile"); }),
+                testing::AllOf(StartsWith("Error initializing lua: Runtime error: "),
+                               HasSubstr(h.message)));
+    script.loadCode(std::string("report(tostring(pcall(function() ") + h.script + " end)))",
+                    "=caught");
+  }
+  EXPECT_EQ(reported, std::vector<std::string>(std::size(hostile), "false"));
+  reported.clear();
+
+  // The state stays usable, and ordinary arguments behave as Lua's own functions do.
+  script.loadCode(R"(
+    local t = {1, 2, 3, n = 'x'}
+    report(table.concat({unpack(t)}, ',') .. ' ' .. table.concat({unpack(t, 2)}, ',') .. ' ' ..
+           select('#', unpack(t, 1, 0)) .. ' ' .. select('#', unpack(t, -1, 1)) .. ' ' ..
+           tostring((unpack(t, 1.9, 2.5))) .. ' ' .. select('#', unpack({}, 1, 7000)))
+    local big = {}
+    for i = 1, 7990 do big[i] = i end
+    report(select('#', unpack(big)) .. ' ' .. select(7990, unpack(big)))
+    local words = {}
+    for w in ('one two  three'):gmatch('%a+') do words[#words + 1] = w end
+    report(table.concat(words, '|') .. ' ' .. string.find('key = value', '(%w+)%s*=%s*(%w+)') ..
+           ' ' .. select(2, string.gsub('a-b-c', '%-', '+')) .. ' ' ..
+           string.match('[x]', '%b[]') .. ' ' .. tostring(string.find('a?a?', 'a?a?', 1, true)) ..
+           ' ' .. tostring(string.find(string.rep('a?', 4e5), string.rep('a?', 4e5), 1, true)) ..
+           ' ' .. string.match(string.rep('a', 250), string.rep('a?', 200)):len() .. ' ' ..
+           string.gsub('hello', 'l+', function(m) return '<' .. m .. '>' end))
+  )",
+                  "ordinary");
+  EXPECT_EQ(reported, (std::vector<std::string>{"1,2,3 2,3 0 3 1 7000", "7990 7990",
+                                                "one|two|three 1 2 [x] 1 1 200 he<ll>o"}));
+}
+
 TEST_F(LuaScriptTest, DisabledSandboxKeepsTheFullLibraries) {
   LuaScript::setDisableSandbox(true);
   LuaScript script;

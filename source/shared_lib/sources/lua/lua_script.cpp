@@ -1,5 +1,7 @@
 #include "lua/lua_script.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <lua.hpp>
@@ -155,6 +157,124 @@ int guardedDoFile(lua_State *L) {
   return lua_gettop(L) - n;
 }
 
+// Lua 5.1's unpack computes its count in int arithmetic whose overflow check the compiler may
+// drop, and then pushes that many values past the end of the stack. Lua lets a C function have
+// at most this many stack slots (LUAI_MAXCSTACK), so no larger unpack could ever succeed.
+constexpr int64_t maxUnpackResults = LUAI_MAXCSTACK;
+
+// The integer Lua 5.1 would take for an argument (its cast truncates), clamped to the range in
+// which a double still tells integers apart, so that the range arithmetic below cannot overflow.
+int64_t truncatedArgument(lua_Number value) {
+  constexpr int64_t limit = int64_t{1} << 53;
+  if (!(value == value)) return 0;  // NaN
+  if (value >= static_cast<lua_Number>(limit)) return limit;
+  if (value <= -static_cast<lua_Number>(limit)) return -limit;
+  return static_cast<int64_t>(value);
+}
+
+// unpack(list [, i [, j]]) as Lua 5.1 has it, with the count checked before anything is pushed.
+int boundedUnpack(lua_State *L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int64_t first = truncatedArgument(luaL_optnumber(L, 2, 1));
+  const int64_t last = lua_isnoneornil(L, 3) ? static_cast<int64_t>(luaL_getn(L, 1))
+                                             : truncatedArgument(luaL_checknumber(L, 3));
+  if (first > last) return 0;
+  const int64_t count = last - first + 1;
+  if (count > maxUnpackResults || !lua_checkstack(L, static_cast<int>(count))) {
+    return luaL_error(L, "too many results to unpack");
+  }
+  for (int64_t index = first; index <= last; ++index) {
+    lua_pushnumber(L, static_cast<lua_Number>(index));
+    lua_rawget(L, 1);
+  }
+  return static_cast<int>(count);
+}
+
+// Lua 5.1's pattern matcher recurses once per quantifier and capture without any limit, so a long
+// pattern overflows the C stack. These bounds are far above any pattern a script writes by hand;
+// the quantifier bound is the matcher depth later Lua versions enforce (MAXCCALLS).
+constexpr std::size_t maxPatternBytes = 4096;
+constexpr int maxPatternRecursions = 200;
+static_assert(maxPatternRecursions < static_cast<int>(maxPatternBytes));
+
+// Counts the pattern items that make the matcher recurse: quantifiers and capture brackets,
+// skipping escapes, the operands of %b and %f, and character sets as the matcher reads them.
+// Quantifier characters that the matcher would take literally are counted too: a few more never
+// matter against the bound.
+int patternRecursions(const char *pattern, std::size_t length) {
+  const char *p = pattern;
+  const char *end = pattern + length;
+  int recursions = 0;
+  const auto skipSet = [&]() {  // p is just past '['
+    if (p < end && *p == '^') ++p;
+    do {
+      if (p >= end) return;
+      if (*(p++) == '%' && p < end) ++p;
+    } while (p < end && *p != ']');
+    if (p < end) ++p;
+  };
+  while (p < end) {
+    const char c = *(p++);
+    if (c == '%') {
+      if (p >= end) break;
+      const char escaped = *(p++);
+      if (escaped == 'b') {
+        p += std::min<std::ptrdiff_t>(2, end - p);
+      } else if (escaped == 'f' && p < end && *p == '[') {
+        ++p;
+        skipSet();
+      }
+    } else if (c == '[') {
+      skipSet();
+    } else if (c == '?' || c == '*' || c == '+' || c == '-' || c == '(' || c == ')') {
+      ++recursions;
+    }
+  }
+  return recursions;
+}
+
+// Runs the original function (upvalue 1) on every argument once the pattern (argument 2) has
+// passed the bounds. With checkPlainFlag, a true fourth argument asks for a plain search, which
+// does not use the matcher. Holds no C++ object: Lua errors leave by longjmp.
+int guardedPatternCall(lua_State *L, bool checkPlainFlag) {
+  const bool plain = checkPlainFlag && lua_toboolean(L, 4);
+  if (!plain && lua_type(L, 2) == LUA_TSTRING) {
+    size_t length = 0;
+    const char *pattern = lua_tolstring(L, 2, &length);
+    if (length > maxPatternBytes) {
+      return luaL_error(L, "pattern too long (%d bytes, at most %d)", static_cast<int>(length),
+                        static_cast<int>(maxPatternBytes));
+    }
+    const int recursions = patternRecursions(pattern, length);
+    if (recursions > maxPatternRecursions) {
+      return luaL_error(L, "pattern too complex (%d quantifiers and captures, at most %d)",
+                        recursions, maxPatternRecursions);
+    }
+  }
+  const int arguments = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, arguments, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int guardedFind(lua_State *L) {
+  return guardedPatternCall(L, true);
+}
+
+int guardedPatternFunction(lua_State *L) {
+  return guardedPatternCall(L, false);
+}
+
+// Replaces string[name] with a closure of guard over the original.
+void wrapStringFunction(lua_State *L, const char *name, lua_CFunction guard) {
+  lua_getglobal(L, "string");
+  lua_getfield(L, -1, name);
+  lua_pushcclosure(L, guard, 1);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 LuaScript::LuaScript() {
@@ -183,6 +303,13 @@ void LuaScript::applySandbox() {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   filterTable(L, [](const char *name) { return isListed(name, allowedGlobals); });
   lua_pop(L, 1);
+
+  // The library functions that a hostile argument makes write past the interpreter's stacks.
+  lua_register(L, "unpack", boundedUnpack);
+  wrapStringFunction(L, "find", guardedFind);
+  for (const char *name : {"match", "gmatch", "gsub"}) {
+    wrapStringFunction(L, name, guardedPatternFunction);
+  }
 }
 
 void LuaScript::guardChunkLoaders() {
