@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/path_util.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "support/test_support.h"
 
 namespace {
@@ -90,6 +90,46 @@ TEST(FolderOperationsTest, RemoveFolderKeepsFoldersHoldingHiddenEntries) {
   EXPECT_FALSE(exists("hid/sub/shown"));
   EXPECT_TRUE(exists("hid/sub/.hidden"));
   EXPECT_NE(out.find("CANNOT REMOVE FOLDER [hid/sub] in [hid]"), std::string::npos) << out;
+}
+
+TEST(FolderOperationsTest, RemoveFolderReportsEachLeftoverOnceInOnePass) {
+  // A leftover at the bottom of a deep chain keeps every folder above it. Retrying each failed
+  // folder as a tree of its own would cost 2^22 refusals here.
+  constexpr int depth = 22;
+  for (const char *leftover : {".hidden", "back\\slash"}) {
+    SCOPED_TRACE(leftover);
+    std::string folder = "chain";
+    std::vector<std::string> chain;
+    for (int level = 1; level <= depth; ++level) {
+      folder += "/d" + std::to_string(level);
+      chain.push_back(folder);
+      writeFile(folder + "/file", "x");
+    }
+    writeFile(folder + "/" + leftover, "");
+
+    testing::internal::CaptureStdout();
+    removeFolder("chain");
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::size_t lines = 0;
+    for (std::size_t at = out.find("CANNOT REMOVE FOLDER"); at != std::string::npos;
+         at = out.find("CANNOT REMOVE FOLDER", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, chain.size()) << out;
+    for (const std::string &kept : chain) {
+      const std::string line = "CANNOT REMOVE FOLDER [" + kept + "] in [chain]\n";
+      EXPECT_EQ(out.find(line), out.rfind(line)) << kept;
+      EXPECT_NE(out.find(line), std::string::npos) << kept;
+      EXPECT_FALSE(exists(kept + "/file"));
+    }
+    EXPECT_TRUE(exists(folder + "/" + leftover));
+
+    ASSERT_EQ(std::remove((folder + "/" + leftover).c_str()), 0);
+    testing::internal::CaptureStdout();
+    removeFolder("chain");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(exists("chain"));
+  }
 }
 
 TEST(FolderOperationsTest, RemoveFolderNeverReachesOutsideThroughBackslashNames) {

@@ -13,8 +13,10 @@ void createDirectoryPaths(const std::string &path);
 
 // Deletes everything below path, then path itself. Symbolic links are deleted as links and never
 // followed, so nothing outside the tree is touched; a path that is itself a link loses only the
-// link. Entries whose names begin with '.' are not listed, so a folder holding one stays (and
-// says so on standard output). Failures are not reported to the caller.
+// link. Entries whose names begin with '.' (or hold a backslash) are not listed, so a folder
+// holding one stays, with its parents; each folder left is named once on standard output ("CANNOT
+// REMOVE FOLDER [<folder>] in [<path>]"), in one pass over the tree. Failures are not reported
+// to the caller.
 void removeFolder(const std::string &path);
 
 // One file, by its UTF-8 path as it stands; true on success.

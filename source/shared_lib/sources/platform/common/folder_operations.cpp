@@ -98,9 +98,11 @@ void removeFolder(const std::string &path) {
     if (!isFolder) continue;
     const int result = ::rmdir(utf8PathToWide(*item).c_str());
     KORVANE_TRACE(SystemFlags::debugSystem, " item [%s] result = %d\n", item->c_str(), result);
+    // The reverse walk has already tried everything below this folder, and a second listing
+    // of it would miss the same unlisted entries: retrying it here would make every ancestor
+    // retry every failing descendant, twice the work per level of depth.
     if (result != 0 && *item != path) {
       std::printf("CANNOT REMOVE FOLDER [%s] in [%s]\n", item->c_str(), path.c_str());
-      removeFolder(*item);
     }
   }
 
