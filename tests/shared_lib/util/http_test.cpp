@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
 #include "util/system_flags.h"
 
 using Shared::Util::SystemFlags;
@@ -44,7 +46,8 @@ int listenOnLoopback(int backlog, uint16_t *port) {
 }
 
 // A one-thread HTTP/1.0 server for the paths the tests ask for. "/stall" is read and then never
-// answered, so its connection stays open until the server stops.
+// answered, so its connection stays open until the server stops; "/trickle" is answered on a
+// thread of its own with two body bytes a second, for at most a minute.
 class TinyHttpServer {
  public:
   TinyHttpServer() {
@@ -54,6 +57,7 @@ class TinyHttpServer {
   ~TinyHttpServer() {
     stop = true;
     worker.join();
+    for (std::thread &trickler : tricklers) trickler.join();
     for (int fd : stalled) close(fd);
     if (listener >= 0) close(listener);
   }
@@ -74,10 +78,24 @@ class TinyHttpServer {
         stalled.push_back(client);
         continue;
       }
+      if (request.rfind("GET /trickle", 0) == 0) {
+        tricklers.emplace_back([this, client] { trickle(client); });
+        continue;
+      }
       const std::string reply = answer(request);
       send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
       close(client);
     }
+  }
+
+  void trickle(int client) {
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    bool open = send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+    for (int step = 0; open && !stop && step < 120; ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      open = send(client, "x", 1, MSG_NOSIGNAL) > 0;
+    }
+    close(client);
   }
 
   static std::string readRequest(int client) {
@@ -110,6 +128,12 @@ class TinyHttpServer {
                       at == std::string::npos ? "" : request.substr(at + 12, end - at - 12));
     }
     if (path == "/zero") return response("200 OK", std::string("ab\0cd", 5));
+    if (path.rfind("/bytes/", 0) == 0) {
+      return response("200 OK", std::string(std::strtoul(path.c_str() + 7, nullptr, 10), 'b'));
+    }
+    if (path.rfind("/redirect/", 0) == 0) {
+      return response("302 Found", "", "Location: " + path.substr(10) + "\r\n");
+    }
     if (path.rfind("/hop/", 0) == 0) {
       const int hop = std::atoi(path.c_str() + 5);
       return response("302 Found", "", "Location: /hop/" + std::to_string(hop + 1) + "\r\n");
@@ -126,6 +150,7 @@ class TinyHttpServer {
   uint16_t port = 0;
   std::atomic<bool> stop{false};
   std::vector<int> stalled;
+  std::vector<std::thread> tricklers;
   std::thread worker;
 };
 
@@ -144,6 +169,7 @@ class HttpTest : public testing::Test {
     SystemFlags::cleanupHTTP(&handle);
     EXPECT_EQ(handle, nullptr);
     SystemFlags::DEFAULT_HTTP_TIMEOUT = 10;
+    SystemFlags::MAX_HTTP_REPLY_BYTES = int64_t{64} << 20;
   }
 
   CURL *handle = nullptr;
@@ -236,6 +262,77 @@ TEST_F(HttpTest, ServerThatNeverAnswersTimesOut) {
   EXPECT_FALSE(reply.empty());
   // The handle stays usable.
   EXPECT_EQ(SystemFlags::getHTTP(server.url("/reply"), handle, 5, &result), "hello world");
+}
+
+TEST_F(HttpTest, TricklingServerIsCutOffByTheOverallLimit) {
+  // Two bytes a second pass the stall check; the whole transfer may take ten times the connect
+  // time-out in force, which is the default one for 0 and -1. The three run side by side.
+  SystemFlags::DEFAULT_HTTP_TIMEOUT = 1;
+  const int timeOuts[] = {1, 0, -1};
+  int results[3] = {CURLE_OK, CURLE_OK, CURLE_OK};
+  std::string replies[3];
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> fetchers;
+  for (int i = 0; i < 3; ++i) {
+    fetchers.emplace_back([&, i] {
+      CURL *own = SystemFlags::initHTTP();
+      replies[i] = SystemFlags::getHTTP(server.url("/trickle"), own, timeOuts[i], &results[i]);
+      SystemFlags::cleanupHTTP(&own);
+    });
+  }
+  for (std::thread &fetcher : fetchers) fetcher.join();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(results[i], CURLE_OPERATION_TIMEDOUT) << timeOuts[i] << ": " << replies[i];
+  }
+  // The server would trickle for a minute; the limit is 10 seconds.
+  EXPECT_GE(elapsed, std::chrono::seconds(9));
+  EXPECT_LT(elapsed, std::chrono::seconds(30));
+}
+
+TEST_F(HttpTest, ReplyPastTheSizeLimitIsRefused) {
+  SystemFlags::MAX_HTTP_REPLY_BYTES = 1 << 20;
+  int result = CURLE_FAILED_INIT;
+  EXPECT_EQ(SystemFlags::getHTTP(server.url("/bytes/1048576"), handle, 5, &result).size(),
+            1048576u);
+  EXPECT_EQ(result, CURLE_OK);
+  const std::string reply = SystemFlags::getHTTP(server.url("/bytes/1048577"), handle, 5, &result);
+  EXPECT_EQ(result, CURLE_WRITE_ERROR);
+  EXPECT_EQ(reply, "Reply refused: larger than 1048576 bytes");
+  SystemFlags::getHTTP(server.url("/bytes/5000000"), handle, 5, &result);
+  EXPECT_EQ(result, CURLE_WRITE_ERROR);
+  EXPECT_EQ(SystemFlags::getHTTP(server.url("/reply"), handle, 5, &result), "hello world");
+}
+
+TEST_F(HttpTest, OnlyHttpAndHttpsAreSpokenRedirectsIncluded) {
+  KorvaneTest::writeFile("secret.txt", "not for the network");
+  const std::string absoluteSecret = KorvaneTest::scratchDir() + "secret.txt";
+  // A local port that must never see a byte.
+  uint16_t port = 0;
+  const int victim = listenOnLoopback(4, &port);
+  const std::string gopher = "gopher://127.0.0.1:" + std::to_string(port) + "/_SET%20x%201";
+  const std::string urls[] = {
+      "file://" + absoluteSecret,
+      gopher,
+      "dict://127.0.0.1:" + std::to_string(port) + "/x",
+      server.url("/redirect/file://" + absoluteSecret),
+      server.url("/redirect/" + gopher),
+  };
+  for (const std::string &url : urls) {
+    int result = CURLE_OK;
+    const std::string reply = SystemFlags::getHTTP(url, handle, 2, &result);
+    EXPECT_EQ(result, CURLE_UNSUPPORTED_PROTOCOL) << url << ": " << reply;
+    EXPECT_EQ(reply.find("not for the network"), std::string::npos) << url;
+  }
+  pollfd waiting{victim, POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 200), 0) << "something connected to the local port";
+  close(victim);
+  // A redirect between the two web schemes stays allowed.
+  int result = CURLE_FAILED_INIT;
+  EXPECT_EQ(
+      SystemFlags::getHTTP(server.url("/redirect/" + server.url("/reply")), handle, 5, &result),
+      "hello world");
+  EXPECT_EQ(result, CURLE_OK);
 }
 
 TEST(HttpEscapeTest, EscapesEverythingButUnreserved) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -72,10 +73,13 @@ class SystemFlags {
   // HTTP client. Threads that fetch make their own handle with initHTTP and release it with
   // cleanupHTTP; the others pass none and share curl_handle. Transfer errors are never thrown.
   static CURL *initHTTP();
-  // A time-out below 0 uses DEFAULT_HTTP_TIMEOUT. On a transfer error the reply is the
-  // library's error text and curlResult (libcurl's CURLcode, as a number) is non-zero. An HTTP
-  // error status is not a transfer error: its page is the reply, so callers that must tell a 404
-  // page from a reply ask for the status code too.
+  // A time-out below 0 uses DEFAULT_HTTP_TIMEOUT. The whole transfer may take at most
+  // httpOverallLimitFactor times the time-out (DEFAULT_HTTP_TIMEOUT when the argument is 0 or
+  // less), and its reply at most MAX_HTTP_REPLY_BYTES; only http and https are spoken, redirects
+  // included. On a transfer error the reply is the library's error text (or, for a reply past
+  // the size limit, one that says so) and curlResult (libcurl's CURLcode, as a number) is non-zero.
+  // An HTTP error status is not a transfer error: its page is the reply, so callers that must tell
+  // a 404 page from a reply ask for the status code too.
   static std::string getHTTP(const std::string &URL, CURL *handle = nullptr, int timeOut = -1,
                              int *curlResult = nullptr, long *httpStatusCode = nullptr);
   static std::string escapeURL(const std::string &URL, CURL *handle = nullptr);
@@ -86,6 +90,12 @@ class SystemFlags {
   // Connect time-out in seconds of requests that name none; the entry routine replaces it with
   // the setting "DEFAULT_HTTP_TIMEOUT".
   static int DEFAULT_HTTP_TIMEOUT;
+  // Replies come from servers the player does not control; none of the game's lists, pages or
+  // downloads fetched this way comes near this size (bytes).
+  static int64_t MAX_HTTP_REPLY_BYTES;
+  // A server that trickles a byte now and then passes every stall check; this bounds the whole
+  // transfer instead, in multiples of the connect time-out.
+  static constexpr int httpOverallLimitFactor = 10;
 
  private:
   static SystemFlagsType *setupRequiredMembers();

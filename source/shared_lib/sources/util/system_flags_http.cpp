@@ -1,9 +1,12 @@
 // The HTTP client of SystemFlags: a blocking GET into a text, over libcurl.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
@@ -18,6 +21,7 @@ using Shared::Platform::ScopedMutexLock;
 
 CURL *SystemFlags::curl_handle = nullptr;
 int SystemFlags::DEFAULT_HTTP_TIMEOUT = 10;
+int64_t SystemFlags::MAX_HTTP_REPLY_BYTES = int64_t{64} << 20;
 
 namespace {
 
@@ -28,6 +32,10 @@ constexpr std::size_t errorBufferSize = 256;
 // A time-out of 0 leaves the connect time-out to libcurl, whose own default is 300 seconds; the
 // stall limit then uses the same figure.
 constexpr long libraryDefaultTimeoutSeconds = 300;
+
+// Every URL the game fetches is a web address; other schemes would let a reply or a redirect
+// read local files (file://) or write chosen bytes to any local port (gopher://, telnet://).
+const char *const allowedProtocols = "http,https";
 
 bool globalInitDone = false;
 
@@ -41,12 +49,23 @@ bool systemTraceOn() {
   return SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem).enabled;
 }
 
+struct ReplyBuffer {
+  std::string bytes;
+  std::size_t limit = 0;
+  bool tooLarge = false;
+};
+
 // libcurl hands the body over in blocks. Returning less than the block fails the transfer with
-// libcurl's write error, which is what a reply that cannot be stored must do.
-std::size_t appendToReply(char *data, std::size_t size, std::size_t count, void *reply) {
+// libcurl's write error, which is what a reply that cannot (or may not) be stored must do.
+std::size_t appendToReply(char *data, std::size_t size, std::size_t count, void *buffer) {
+  auto *reply = static_cast<ReplyBuffer *>(buffer);
   const std::size_t bytes = size * count;
+  if (bytes > reply->limit - reply->bytes.size()) {
+    reply->tooLarge = true;
+    return 0;
+  }
   try {
-    static_cast<std::string *>(reply)->append(data, bytes);
+    reply->bytes.append(data, bytes);
   } catch (const std::bad_alloc &) {
     return 0;
   }
@@ -124,14 +143,20 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
   if (handle == nullptr) handle = curl_handle;
   if (httpStatusCode != nullptr) *httpStatusCode = 0;
 
-  std::string reply;
+  ReplyBuffer buffer;
+  buffer.limit = static_cast<std::size_t>(std::max<int64_t>(0, MAX_HTTP_REPLY_BYTES));
   char errorBuffer[errorBufferSize] = {};
   const long connectTimeout = timeOut >= 0 ? timeOut : DEFAULT_HTTP_TIMEOUT;
+  const long limitBase = timeOut > 0                ? timeOut
+                         : DEFAULT_HTTP_TIMEOUT > 0 ? DEFAULT_HTTP_TIMEOUT
+                                                    : libraryDefaultTimeoutSeconds;
   CURLcode result = CURLE_BAD_FUNCTION_ARGUMENT;
   if (handle != nullptr) {
     curl_easy_setopt(handle, CURLOPT_URL, URL.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowedProtocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToReply);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &buffer);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
@@ -143,6 +168,7 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      connectTimeout > 0 ? connectTimeout : libraryDefaultTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, limitBase * httpOverallLimitFactor);
 
     result = curl_easy_perform(handle);
 
@@ -162,10 +188,13 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
   }
 
   // Callers read the reply as a text.
+  std::string reply = std::move(buffer.bytes);
   const std::size_t end = reply.find('\0');
   if (end != std::string::npos) reply.resize(end);
   if (curlResult != nullptr) *curlResult = result;
-  if (result != CURLE_OK) {
+  if (result != CURLE_OK && buffer.tooLarge) {
+    reply = "Reply refused: larger than " + std::to_string(buffer.limit) + " bytes";
+  } else if (result != CURLE_OK) {
     // Some failures leave the buffer empty; an empty reply must not pass for an empty page.
     reply = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(result);
   }
