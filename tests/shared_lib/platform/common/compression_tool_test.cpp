@@ -1,6 +1,7 @@
 #include "platform/common/compression_tool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -154,6 +155,56 @@ TEST(CompressionToolTest, DamagedStreamsFailAndLeaveNoOutput) {
     EXPECT_FALSE(exists(out)) << c.name;
   }
   EXPECT_EQ(openFileCount(), filesBefore);
+}
+
+// Only what the tool was asked to make may change, and only once it is whole.
+TEST(CompressionToolTest, InputAndEarlierOutputSurviveAndLinksAreNotWrittenThrough) {
+  const std::string folder = path("keep/");
+  const std::string content = threeMebibytes();
+  const std::string in = KorvaneTest::writeFile(folder + "save.xml", content);
+  ASSERT_EQ(symlink("save.xml", (folder + "save-link.xml").c_str()), 0);
+
+  // The output names the input: as it stands, through a link, or spelt another way.
+  for (const std::string &out : {in, folder + "save-link.xml", folder + "./save.xml"}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(compressFileToZip(in, out, 5)) << out;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Output file is the input file!\n");
+    EXPECT_FALSE(extractFileFromZip(in, out)) << out;
+    EXPECT_TRUE(KorvaneTest::readFile(in) == content) << out;
+  }
+
+  // A failed expansion leaves the good file already at the output path.
+  const std::string good = KorvaneTest::writeFile(folder + "good.xml", "<game turn=\"40\"/>");
+  const std::string damaged = KorvaneTest::writeFile(folder + "damaged.zip", "not a stream");
+  const std::string packed = folder + "save.zip";
+  ASSERT_TRUE(compressFileToZip(in, packed, 5));
+  const std::string stream = KorvaneTest::readFile(packed);
+  const std::string truncated =
+      KorvaneTest::writeFile(folder + "truncated.zip", stream.substr(0, stream.size() / 2));
+  for (const std::string &bad : {damaged, truncated}) {
+    EXPECT_FALSE(extractFileFromZip(bad, good)) << bad;
+    EXPECT_EQ(KorvaneTest::readFile(good), "<game turn=\"40\"/>") << bad;
+  }
+  EXPECT_FALSE(extractFileFromZip(packed, good, 1024)) << "past the expansion limit";
+  EXPECT_EQ(KorvaneTest::readFile(good), "<game turn=\"40\"/>");
+  ASSERT_TRUE(extractFileFromZip(packed, good));
+  EXPECT_TRUE(KorvaneTest::readFile(good) == content);
+
+  // An output that is a link: the link is replaced, what it points at is untouched.
+  const std::string victim = KorvaneTest::writeFile(path("victim.txt"), "someone else's file");
+  const std::string link = folder + "out-link.zip";
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(extractFileFromZip(damaged, link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  ASSERT_TRUE(compressFileToZip(in, link, 5));
+  EXPECT_EQ(KorvaneTest::readFile(victim), "someone else's file");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(inflateWithZlib(KorvaneTest::readFile(link), content.size()) == content);
+
+  // Nothing of the runs stays behind beside the outputs.
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }
 
 TEST(CompressionToolTest, ExpansionLimitRefusesBomb) {

@@ -47,6 +47,13 @@ enum class FileReplaceFailure { none, create, write, replace };
 bool replaceFileContent(const std::string &path, const std::string &content,
                         FileReplaceFailure *failure = nullptr, std::string *reason = nullptr);
 
+// Creates a new, empty file in the folder of systemPath (a path as the system takes it), under
+// systemPath's name plus a suffix no other file has, open for writing, with the permissions of
+// the file at systemPath or 0644 when there is none. Returns the descriptor and names the file in
+// temporary, or returns -1 with errno set. Renaming it over systemPath then replaces that file
+// whole, and replaces a link there rather than writing through it.
+int createFileBeside(const std::string &systemPath, std::string &temporary);
+
 // The content up to its first zero byte; throws "Can not open file: [<path>]".
 std::string readWholeFile(const std::string &path);
 

@@ -1,5 +1,7 @@
 #include "platform/common/compression_tool.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -7,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "platform/common/folder_operations.h"
 #include "util/conversion.h"
 #include "util/system_flags.h"
 
@@ -54,8 +58,10 @@ bool parseByteLimit(const char *text, int64_t *limit) {
   return true;
 }
 
-// Owns both files of a run; unless the run succeeds, the output is removed, since a half-written
-// saved game must never be taken for a whole one.
+// Owns both files of a run. The output is written to a new file beside the output path, which
+// takes the output's place only once the run has succeeded: a failed run leaves whatever was at
+// the output path as it was (a good saved game must never give way to a half-written one), and a
+// link there is replaced rather than written through.
 class RunFiles {
  public:
   explicit RunFiles(const char *outPath) : outPath(outPath) {}
@@ -63,19 +69,32 @@ class RunFiles {
     if (in != nullptr) std::fclose(in);
     if (out != nullptr) {
       std::fclose(out);
-      std::remove(outPath);
+      std::remove(temporaryPath.c_str());
     }
   }
   RunFiles(const RunFiles &) = delete;
   RunFiles &operator=(const RunFiles &) = delete;
 
-  // Closes both; false (and the output removed) when the output could not be flushed.
+  bool openOutput() {
+    const int descriptor = Shared::PlatformCommon::createFileBeside(outPath, temporaryPath);
+    if (descriptor < 0) return false;
+    out = fdopen(descriptor, "wb");
+    if (out == nullptr) {
+      ::close(descriptor);
+      std::remove(temporaryPath.c_str());
+    }
+    return out != nullptr;
+  }
+
+  // Closes both and puts the output in place; false (and the output path untouched) when the
+  // output could not be flushed or moved.
   bool closeAll() {
     std::fclose(in);
     in = nullptr;
-    const bool written = std::fclose(out) == 0;
+    bool written = std::fclose(out) == 0;
     out = nullptr;
-    if (!written) std::remove(outPath);
+    if (written) written = std::rename(temporaryPath.c_str(), outPath) == 0;
+    if (!written) std::remove(temporaryPath.c_str());
     return written;
   }
 
@@ -84,7 +103,21 @@ class RunFiles {
 
  private:
   const char *outPath;
+  std::string temporaryPath;
 };
+
+// The input file itself, whatever path names it (a link, another spelling): writing the output
+// there would destroy the input.
+bool namesTheInput(FILE *in, const char *outPath) {
+  struct stat inInfo, outInfo;
+  return ::fstat(fileno(in), &inInfo) == 0 && ::stat(outPath, &outInfo) == 0 &&
+         inInfo.st_dev == outInfo.st_dev && inInfo.st_ino == outInfo.st_ino;
+}
+
+bool isFolder(const char *path) {
+  struct stat info;
+  return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 class DeflateStream {
  public:
@@ -299,8 +332,11 @@ int runCompressionTool(int argc, const char *argv[]) {
     std::printf("Failed opening input file!\n");
     return 1;
   }
-  files.out = std::fopen(outPath, "wb");
-  if (files.out == nullptr) {
+  if (namesTheInput(files.in, outPath)) {
+    std::printf("Output file is the input file!\n");
+    return 1;
+  }
+  if (isFolder(outPath) || !files.openOutput()) {
     std::printf("Failed opening output file!\n");
     return 1;
   }

@@ -198,6 +198,22 @@ std::string readWholeFile(const std::string &path) {
   return content;
 }
 
+int createFileBeside(const std::string &systemPath, std::string &temporary) {
+  static std::atomic<unsigned> sequence{0};
+  struct stat info;
+  const mode_t mode =
+      ::stat(systemPath.c_str(), &info) == 0 ? (info.st_mode & 07777) : static_cast<mode_t>(0644);
+  int descriptor = -1;
+  // A name already taken (by another save of the same file) just takes the next number.
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    temporary = systemPath + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++sequence);
+    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor >= 0) ::fchmod(descriptor, mode);
+  return descriptor;
+}
+
 bool replaceFileContent(const std::string &path, const std::string &content,
                         FileReplaceFailure *failure, std::string *reason) {
   auto fail = [&](FileReplaceFailure step) {
@@ -205,22 +221,10 @@ bool replaceFileContent(const std::string &path, const std::string &content,
     if (reason != nullptr) *reason = std::strerror(errno);
     return false;
   };
-  static std::atomic<unsigned> sequence{0};
   const std::string target = utf8PathToWide(path);
-  struct stat info;
-  const mode_t mode =
-      ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : static_cast<mode_t>(0644);
-
   std::string temporary;
-  int descriptor = -1;
-  // A name already taken (by another save of the same file) just takes the next number.
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    temporary = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++sequence);
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 && errno != EEXIST) break;
-  }
+  const int descriptor = createFileBeside(target, temporary);
   if (descriptor < 0) return fail(FileReplaceFailure::create);
-  ::fchmod(descriptor, mode);
 
   bool written = true;
   for (std::size_t done = 0; written && done < content.size();) {
