@@ -379,13 +379,14 @@ std::string Config::relocateDataFilePath(const std::string &path) {
     const std::size_t position = path.find(marker);
     if (position == std::string::npos) continue;
     const std::string relative = path.substr(position + std::strlen(marker));
-    std::string result = path;
     if (climbsOutOfItsFolder(relative)) {
+      // Not the path itself either: opened as it stands it would lead out just the same.
       KORVANE_TRACE(SystemFlags::debugError,
                     " Error [content path [%s] leaves its folder; it is not relocated]\n",
                     path.c_str());
-      return result;
+      return std::string();
     }
+    std::string result = path;
     for (std::string folder : getInstance().getPathListForType(kind)) {
       ensureTrailingSlash(folder);
       if (fileExists(folder + relative)) {

@@ -106,7 +106,9 @@ class Config {
   std::vector<std::string> getPathListForType(DataFolderKind kind,
                                               const std::string &scenarioFolder = "") const;
   // A stored content path ("old/install/techs/x/y.xml") mapped onto the first present search
-  // folder holding the same relative file; unchanged when none does.
+  // folder holding the same relative file; unchanged when none does. A path whose part after the
+  // folder marker climbs out with ".." gives the empty path (and an error line in the log):
+  // callers take it for a file that is not there.
   static std::string relocateDataFilePath(const std::string &path);
 
   // Key bindings (the store of the key-binding files). The SDL 1.2 key code bound to an action:

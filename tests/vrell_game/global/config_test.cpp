@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/common/object_cache.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/object_cache.h"
 #include "support/test_support.h"
 #include "util/properties.h"
 #include "util/system_flags.h"
@@ -339,12 +339,20 @@ TEST_F(ConfigRegistryTest, RelocateFindsTheRelativeFileInTheSearchFolders) {
   EXPECT_EQ(Config::relocateDataFilePath("a/maps/none"), "a/maps/none");
   EXPECT_EQ(Config::relocateDataFilePath("no/marker/here.xml"), "no/marker/here.xml");
 
-  // A stored path may come from a peer: it is never relocated out of the content folders.
+  // A stored path may come from a peer: one that climbs out of the content folders comes back
+  // empty, so that neither it nor a relocated form of it is opened.
   KorvaneTest::writeFile(data + "escape.xml", "outside the techs folder");
-  EXPECT_EQ(Config::relocateDataFilePath("old/techs/../escape.xml"), "old/techs/../escape.xml");
-  EXPECT_EQ(Config::relocateDataFilePath("old/techs/t/..\\..\\escape.xml"),
-            "old/techs/t/..\\..\\escape.xml");
-  EXPECT_EQ(Config::relocateDataFilePath("old/techs/.."), "old/techs/..");
+  const std::string error = KorvaneTest::scratchDir() + "relocate-error.log";
+  auto &errorLog = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
+  errorLog.enabled = true;
+  errorLog.logFileName = error;
+  for (const char *climbing : {"old/techs/../escape.xml", "old/techs/t/..\\..\\escape.xml",
+                               "old/techs/..", "techs/../../../../etc/passwd"}) {
+    EXPECT_EQ(Config::relocateDataFilePath(climbing), "") << climbing;
+  }
+  SystemFlags::Close();  // flushes the log and forgets its settings
+  EXPECT_THAT(KorvaneTest::readFile(error),
+              HasSubstr("Error [content path [techs/../../../../etc/passwd] leaves its folder"));
   KorvaneTest::writeFile(data + "techs/t..x/y.xml", "dots inside a name");
   EXPECT_EQ(Config::relocateDataFilePath("old/techs/t..x/y.xml"), data + "techs/t..x/y.xml");
   setPathCache("data", "");
