@@ -222,6 +222,55 @@ TEST_F(FolderTreeChecksum, CacheFileAnswersALaterRunUntilTheTreeChanges) {
   EXPECT_EQ(readCacheFile(cacheFile).crc, second);
 }
 
+TEST_F(FolderTreeChecksum, FutureDatedCacheFileIsComputedAgain) {
+  const std::string root = base + "techs/forge";
+  const std::string pattern = root + "/*";
+  writeTree(root, kTechTree);
+  setTreeTime(root, time(nullptr) - 3600);
+  const uint32_t first = getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr);
+  const std::string cacheFile =
+      getFormattedCRCCacheFileName(getFolderTreeContentsCheckSumCacheKey(pattern, ".xml"));
+
+  // The cache file claims a write time a day ahead: every change made until then would look
+  // older than it. A change made now must still be noticed by a later run.
+  const time_t now = time(nullptr);
+  const std::string futureDated = std::to_string(now + 2 * 86400) + "," + std::to_string(first) +
+                                  "," + std::to_string(now + 86400);
+  const std::string guard = root + "/factions/north/units/guard/guard.xml";
+  writeFile(guard, "<unit><size value=\"7\"/></unit>");
+  forgetMemoryCaches(pattern, ".xml");
+  writeFile(cacheFile, futureDated);
+  const uint32_t second = getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr);
+  EXPECT_EQ(second, referenceTreeSum(root, ".xml"));
+  EXPECT_NE(second, first);
+  const CacheFileFields rewritten = readCacheFile(cacheFile);
+  EXPECT_EQ(rewritten.crc, second);
+  EXPECT_LE(rewritten.written, time(nullptr));
+}
+
+TEST_F(FolderTreeChecksum, ClearAfterAnInPlaceReplacementWithOldTimesGivesTheNewSum) {
+  // A download that unpacks over a tree and restores the archive's old file times changes no
+  // time the cache could notice; the download code clears the tree's entries afterwards.
+  const std::string root = base + "techs/forge";
+  const std::string pattern = root + "/*";
+  writeTree(root, kTechTree);
+  const time_t archiveTime = time(nullptr) - 7 * 86400;
+  setTreeTime(root, archiveTime);
+  const uint32_t before = getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr);
+
+  writeFile(root + "/forge.xml", "<tech-tree version=\"2\"/>");
+  writeFile(root + "/attack_types/blade.xml", "<attack-type name=\"sharper blade\"/>");
+  setTreeTime(root, archiveTime);
+  clearFolderTreeContentsCheckSum(pattern, ".xml");
+  Checksum::clearFileCache();
+  const uint32_t after = getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr);
+  EXPECT_EQ(after, referenceTreeSum(root, ".xml"));
+  EXPECT_NE(after, before);
+  // A later run reads the rewritten cache file, which holds the new sum.
+  forgetMemoryCaches(pattern, ".xml");
+  EXPECT_EQ(getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr), after);
+}
+
 TEST_F(FolderTreeChecksum, AddedOrRemovedFilesMakeALaterRunCompute) {
   const std::string root = base + "techs/forge";
   const std::string pattern = root + "/*";
@@ -314,6 +363,12 @@ TEST_F(FolderTreeChecksum, CacheFileValidity) {
       {"000000000000000000001" + future + ",1,2", false, 0, 2},  // a field over 20 characters
       {future, false, 0, 0},
       {"", false, 0, 0},
+      // Written in the future (a clock jump, damage), or valid for longer than any file written
+      // here: neither is trusted.
+      {future + ",123," + std::to_string(now + 3600), false, 0, now + 3600},
+      {std::to_string(now + 14 * 86400 - 60) + ",123,456", true, 123, 456},
+      {std::to_string(now + 14 * 86400 + 3600) + ",123,456", false, 0, 456},
+      {"9223372036854775807,123,456", false, 0, 456},
   };
   int index = 0;
   for (const Case &c : cases) {

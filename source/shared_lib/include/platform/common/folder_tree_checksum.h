@@ -42,8 +42,9 @@ std::pair<std::string, std::string> getFolderTreeContentsCheckSumListCacheKey(
 
 // getCRCCacheFilePath() + "CRC_CACHE_" + the decimal CRC-32 of cache name and entry key.
 std::string getFormattedCRCCacheFileName(const std::pair<std::string, std::string> &cacheKeys);
-// (valid, write time): valid while the refresh date lies ahead and the checksum field reads;
-// value is set only then. The write time is 0 when the file does not give one.
+// (valid, write time): valid while the refresh date lies ahead, but no more than 14 days ahead,
+// the write time does not lie ahead, and the checksum field reads; value is set only then. The
+// write time is 0 when the file does not give one.
 std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, uint32_t &value);
 // Replaces the file whole, valid for a random 1 to 14 days; a file that cannot be written is
 // skipped (and logged).

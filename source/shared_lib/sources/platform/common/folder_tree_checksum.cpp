@@ -45,6 +45,10 @@ const int kOldestTrustedYear = 2012, kOldestTrustedMonth = 7, kOldestTrustedDay 
 const int kRefreshDayDraws = 15;
 const int kRefreshDaysWhenZeroDrawn = 3;
 const time_t kSecondsPerDay = 86400;
+// No cache file this program writes is valid for longer; one that claims more was not written
+// by it as it stands (damage, a clock that jumped back since).
+constexpr int kMaxRefreshDays = kRefreshDayDraws - 1;
+static_assert(kRefreshDaysWhenZeroDrawn >= 1 && kRefreshDaysWhenZeroDrawn <= kMaxRefreshDays);
 // Each field of a cache file has at most this many characters (a signed 64-bit decimal).
 const std::size_t kMaxCacheFieldLength = 20;
 
@@ -314,7 +318,11 @@ std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, u
   const time_t now = time(nullptr);
   const time_t refresh = static_cast<time_t>(refreshDate);
 
-  if (checksumRead && refresh > 0 && refresh > oldestTrusted && refresh > now) {
+  // A write time after now says nothing about which changes came after it: the trees' file
+  // times are compared with it, and every later change would pass for an earlier one.
+  const bool plausible = static_cast<time_t>(writeTime) <= now &&
+                         refresh <= now + static_cast<time_t>(kMaxRefreshDays) * kSecondsPerDay;
+  if (checksumRead && plausible && refresh > 0 && refresh > oldestTrusted && refresh > now) {
     value = crc;
     result.first = true;
     if (tracing()) {
