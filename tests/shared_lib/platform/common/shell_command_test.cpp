@@ -222,6 +222,61 @@ TEST(ArchiveExtractCommandTest, HostileNamesArriveAsOneArgumentAndRunNothing) {
   }
 }
 
+TEST(ArchiveExtractCommandTest, TemplatesThatExpandAPlaceholderAgainAreRefused) {
+  // Inside these the shell parses the inserted word once more, quotes and all, so a name such as
+  // this one would run its commands.
+  const std::string hostileName = "\"$(touch pwned)\"'`touch pwned`'";
+  const char *refused[] = {
+      "x \"$(echo {archivename})\"",
+      "x $(printf %s {outputpath})",
+      "x `echo {archivename}`",
+      "x \"`echo {archivename}`\"",
+      "x ${UNSET:-{archivename}}",
+      "x \"${UNSET:-{archivename}}\"",
+      "x ${UNSET:-$(echo {archivename})}",
+      "x <<EOF\n{archivename}\nEOF",
+      "x <<'EOF'\n{archivename}\nEOF",
+      // The end of a command substitution is not looked for: everything after its start counts.
+      "x $(case a in a) true;; esac) {archivename}",
+      "x -mmt=$(nproc) {archivename}",
+  };
+  for (const char *parameterTemplate : refused) {
+    EXPECT_EQ(KorvaneTest::errorOf([&] {
+                buildArchiveExtractCommand("tool", parameterTemplate, "out/", hostileName);
+              })
+                  .rfind("The archive extraction parameters [" + std::string(parameterTemplate) +
+                             "] put {outputpath} or {archivename} inside $(...), ${...}, "
+                             "backquotes or a here-document",
+                         0),
+              0u)
+        << parameterTemplate;
+  }
+
+  // Expansions that are closed, quoted or escaped before the placeholder leave it a plain word.
+  const std::string tool = writeScript("record2.sh", "printf '%s\\0' \"$@\" > args.bin\n");
+  const struct {
+    const char *parameterTemplate;
+    std::vector<std::string> arguments;
+  } allowed[] = {
+      {"x ${UNSET:-a} {archivename}", {"x", "a", hostileName}},
+      {"x `echo b` {archivename}", {"x", "b", hostileName}},
+      {"x '$(' {archivename}", {"x", "$(", hostileName}},
+      {"x \\$\\( {archivename}", {"x", "$(", hostileName}},
+      {"x \"\\`\" '`' {archivename}", {"x", "`", "`", hostileName}},
+      {"x '<<' {archivename}", {"x", "<<", hostileName}},
+  };
+  for (const auto &a : allowed) {
+    std::remove("args.bin");
+    std::string commandLine;
+    ASSERT_NO_THROW(commandLine =
+                        buildArchiveExtractCommand(tool, a.parameterTemplate, "out/", hostileName))
+        << a.parameterTemplate;
+    ASSERT_TRUE(runShellCommand(commandLine, 0, nullptr)) << commandLine;
+    EXPECT_EQ(recordedArguments(), a.arguments) << commandLine;
+  }
+  EXPECT_FALSE(fileExists("pwned"));
+}
+
 TEST(ArchiveExtractCommandTest, ExtractsATarArchiveWithAQuoteAndASpaceInItsName) {
   writeFile("content/readme.txt", "extracted\n");
   ASSERT_EQ(std::system("tar -cf plain.tar -C content readme.txt"), 0);

@@ -26,7 +26,10 @@ constexpr int shellCommandAnyExitCode = -999999;
 // replaced. Both values come from downloaded content, so each becomes exactly one literal shell
 // word: single-quoted, closing and reopening any quoting the template has open at the
 // placeholder, and with "./" before a relative name that would otherwise read as an option.
-// Inserted text is never searched for placeholders.
+// Inserted text is never searched for placeholders. A template that puts a placeholder inside
+// "$(...)", "${...}", backquotes or a here-document, where the shell would take the inserted
+// word apart again, is refused with korvane_runtime_error (after a "$(" or the start of a
+// here-document, every later placeholder counts as inside).
 std::string buildArchiveExtractCommand(const std::string &command,
                                        const std::string &parameterTemplate,
                                        const std::string &outputPath,

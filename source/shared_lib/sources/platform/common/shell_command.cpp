@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <vector>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "util/system_flags.h"
 
@@ -62,6 +64,88 @@ void appendWord(std::string &result, QuoteState state, const std::string &word) 
 
 bool escapableInDoubleQuotes(char c) {
   return c == '$' || c == '`' || c == '"' || c == '\\' || c == '\n';
+}
+
+bool placeholderAt(const std::string &text, std::size_t at) {
+  return text.compare(at, outputPathTag.size(), outputPathTag) == 0 ||
+         text.compare(at, archiveNameTag.size(), archiveNameTag) == 0;
+}
+
+// Whether a placeholder stands where the shell reads the text a second time or not as words:
+// inside a command substitution ("$(...)", backquotes), a parameter expansion ("${...}") or the
+// body of a here-document. Quotes restart inside a substitution, so the quoted word would be
+// taken apart there. Quoting is followed as the shell does; where an end cannot be found without
+// parsing the commands inside (a "$(" may hold a "case" whose patterns end in ')', a
+// here-document ends at a line of its own), everything after the start counts as inside.
+bool placeholderInsideExpansion(const std::string &parameterTemplate) {
+  enum class Context { top, parameter, backquote };
+  struct Frame {
+    Context context;
+    QuoteState quote;
+  };
+  std::vector<Frame> frames{{Context::top, QuoteState::none}};
+  bool unboundedStart = false;  // "$(" seen, or a here-document begun
+  bool hereDocumentOpened = false;
+  const std::size_t length = parameterTemplate.size();
+  for (std::size_t i = 0; i < length;) {
+    if (placeholderAt(parameterTemplate, i)) {
+      if (frames.size() > 1 || unboundedStart) return true;
+      ++i;
+      continue;
+    }
+    Frame &frame = frames.back();
+    const char c = parameterTemplate[i];
+    const char next = i + 1 < length ? parameterTemplate[i + 1] : '\0';
+    if (frame.quote == QuoteState::single) {
+      if (c == '\'') frame.quote = QuoteState::none;
+      ++i;
+      continue;
+    }
+    if (c == '\\') {
+      // An escaped character is literal, but a placeholder after the backslash is still one.
+      i += placeholderAt(parameterTemplate, i + 1) ? 1 : 2;
+      continue;
+    }
+    if (c == '$' && next == '(') {
+      unboundedStart = true;
+      i += 2;
+      continue;
+    }
+    if (c == '$' && next == '{') {
+      frames.push_back({Context::parameter, QuoteState::none});
+      i += 2;
+      continue;
+    }
+    if (c == '`') {
+      if (frame.context == Context::backquote) {
+        frames.pop_back();
+      } else {
+        frames.push_back({Context::backquote, QuoteState::none});
+      }
+      ++i;
+      continue;
+    }
+    ++i;
+    if (frame.quote == QuoteState::doubled) {
+      if (c == '"') frame.quote = QuoteState::none;
+      continue;
+    }
+    if (c == '\'') {
+      frame.quote = QuoteState::single;
+    } else if (c == '"') {
+      frame.quote = QuoteState::doubled;
+    } else if (frame.context == Context::parameter && c == '}') {
+      frames.pop_back();
+    } else if (c == '<' && next == '<') {
+      // A here-document, whose body begins on the next line (the command processor here reads
+      // "<<<" as one too).
+      hereDocumentOpened = true;
+      ++i;
+    } else if (c == '\n' && hereDocumentOpened) {
+      unboundedStart = true;
+    }
+  }
+  return false;
 }
 
 std::string substitutePlaceholders(const std::string &parameterTemplate,
@@ -126,6 +210,12 @@ std::string buildArchiveExtractCommand(const std::string &command,
                                        const std::string &parameterTemplate,
                                        const std::string &outputPath,
                                        const std::string &archiveName) {
+  if (placeholderInsideExpansion(parameterTemplate)) {
+    throw Shared::Platform::korvane_runtime_error(
+        "The archive extraction parameters [" + parameterTemplate +
+        "] put {outputpath} or {archivename} inside $(...), ${...}, backquotes or a "
+        "here-document, where no quoting keeps a name from running commands");
+  }
   return command + " " +
          substitutePlaceholders(parameterTemplate, quoteShellWord(outputPath),
                                 quoteShellWord(archiveName));
