@@ -371,6 +371,43 @@ TEST_F(XmlTreeTest, HostileFilesGiveErrorsNotCrashes) {
   }
 }
 
+TEST_F(XmlTreeTest, NumericReferencesOutsideUnicodeTextAreRefusedAsXercesDoes) {
+  // Each would load as something else than it says: a wrapped value, a cut value, bytes that are
+  // no UTF-8.
+  const char *refused[] = {
+      "<a>&#x10000000000000041;</a>",
+      "<a>&#18446744073709551681;</a>",
+      "<a>&#99999999999999999999999999999;</a>",
+      "<a image='x&#0;.png'/>",
+      "<a>x&#x0;.png</a>",
+      "<a>&#;</a>",
+      "<a b=\"&#x;\"/>",
+      "<a>&#xD800;</a>",
+      "<a b='&#xDFFF;'/>",
+      "<a>&#55296;</a>",
+      "<a>&#x110000;</a>",
+  };
+  int index = 0;
+  for (const char *content : refused) {
+    SCOPED_TRACE(content);
+    const std::string path =
+        KorvaneTest::writeFile(scratch("reference" + std::to_string(index++) + ".xml"), content);
+    EXPECT_EQ(loadErrorOf(path), loadError(path, "invalid numeric character entity"));
+    EXPECT_NE(errorOf([&] {
+                XmlTree tree(Shared::Xml::xmlEngineXerces);
+                tree.load(path, noTags);
+              }),
+              "(no error)");
+  }
+
+  // The edges of what may be written stay as they were.
+  auto tree = loadText(scratch("references.xml"),
+                       "<a v='&#x0041;&#0066;&#xD7FF;&#xE000;&#x10FFFF;'>&#x1F600;&#1114111;</a>");
+  EXPECT_EQ(tree->getRootNode()->getAttribute("v")->getValue(),
+            "AB\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF");
+  EXPECT_EQ(tree->getRootNode()->getText(), "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
+}
+
 TEST_F(XmlTreeTest, LoadStackRefusesAPathHeldByALiveTree) {
   const std::string path = KorvaneTest::writeFile(scratch("held.xml"), "<a/>");
   const std::string refusal = path + " recursively included" + noTrace;

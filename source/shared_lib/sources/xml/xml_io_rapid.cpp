@@ -187,6 +187,38 @@ int deepestElementNesting(const char *text, int stopAbove) {
   }
 }
 
+// The value of a digit as the parser reads one in a numeric character reference: hexadecimal
+// letters count in decimal references too. -1 for any other character.
+int referenceDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Refuses, before the parse, every numeric character reference that the parser would turn into
+// something no XML text may hold: its value arithmetic wraps ("&#x10000000000000041;" gives
+// "A"), it writes a zero byte into a value ("x&#0;.png" opens as "x") and it encodes surrogates
+// as invalid UTF-8. Raised as the parser's own error for references beyond Unicode, so that every
+// refused reference reads alike. The scan reads up to the first zero byte, where the parse ends.
+void refuseInvalidCharacterReferences(char *text) {
+  constexpr unsigned long maxCodePoint = 0x10FFFF;
+  for (char *p = std::strstr(text, "&#"); p != nullptr; p = std::strstr(p, "&#")) {
+    char *start = p;
+    p += 2;
+    const unsigned long base = *p == 'x' ? 16 : 10;
+    if (base == 16) ++p;
+    unsigned long code = 0;
+    for (int digit = referenceDigit(*p); digit >= 0; digit = referenceDigit(*++p)) {
+      code = code * base + static_cast<unsigned long>(digit);
+      if (code > maxCodePoint) break;
+    }
+    if (code == 0 || code > maxCodePoint || (code >= 0xD800 && code <= 0xDFFF)) {
+      throw rapidxml::parse_error("invalid numeric character entity", start);
+    }
+  }
+}
+
 using OpenFile = std::unique_ptr<FILE, int (*)(FILE *)>;
 
 OpenFile openForReading(const std::string &path) {
@@ -333,6 +365,7 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
       throw korvane_runtime_error(
           formatText("XML elements nested deeper than %d levels", maxXmlElementDepth));
     }
+    refuseInvalidCharacterReferences(buffer.data());
     // A document of its own per load: nothing is shared between loads or threads, and its node
     // storage is returned as soon as the tree is built.
     auto document = std::make_unique<RapidDocument>();
