@@ -141,6 +141,31 @@ TEST(PropertiesLoadTest, ConvertsTheCodePageByFileKindAndLegacyFonts) {
   EXPECT_EQ(keysInOrder(keys), (std::vector<std::string>{"\xC3\xA9"}));
 }
 
+TEST(PropertiesLoadTest, ByteOrderMarkIsNotPartOfTheFirstKey) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char *name;
+    std::string fileBytes;
+    bool forceLegacyFonts;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"bom_key", mark + "first=1\nsecond=2\n", false, {"first", "second"}},
+      {"bom_legacy", mark + "first=1\n", true, {"first"}},
+      {"bom_latin1", mark + "first=caf\xE9\n", false, {"first"}},
+      {"bom_comment", mark + "; comment=1\nk=v\n", false, {"k"}},
+      {"bom_crlf", mark + "first=1\r\n", false, {"first"}},
+      // Only the start of the file holds one.
+      {"bom_later", "a=1\n" + mark + "b=2\n", false, {"a", mark + "b"}},
+  };
+  for (const auto &c : cases) {
+    Shared::Graphics::Font::forceLegacyFonts = c.forceLegacyFonts;
+    const Properties p = loaded(std::string(c.name) + ".ini", c.fileBytes);
+    EXPECT_EQ(keysInOrder(p), c.keys) << c.name;
+  }
+  Shared::Graphics::Font::forceLegacyFonts = false;
+  EXPECT_EQ(loaded("bom_value.ini", mark + "first=1\n").getInt("first"), 1);
+}
+
 TEST(PropertiesGetterTest, DefaultsAndMissingKeys) {
   const Properties p = loaded("get.ini", "empty=\nname=x\nbad=12abc\nyes=true\nno=0\n");
   EXPECT_EQ(p.getString("missing", "def"), "def");

@@ -9,9 +9,9 @@
 
 #include "global/config.h"
 #include "graphics/font.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
 #include "platform/sdl/window.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "util/properties.h"
@@ -312,6 +312,16 @@ TEST_F(LangTest, NativeNamesAreCachedOnlyWhenFound) {
   EXPECT_TRUE(lang.languageFileHasCode("nl", KorvaneTest::writeFile(path, "ISO639-1=nl\n")));
   EXPECT_FALSE(lang.languageFileHasCode("NL", path));
   EXPECT_FALSE(lang.languageFileHasCode("nl", KorvaneTest::writeFile(path, "Other=nl\n")));
+}
+
+TEST_F(LangTest, ByteOrderMarkBeforeTheFirstKeyOfALanguageFile) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string path = KorvaneTest::scratchDir() + "native/marked.lng";
+  KorvaneTest::writeFile(path, mark + "ISO639-1=nl\nNativeLanguageName=Nederlands\n");
+  EXPECT_TRUE(lang.languageFileHasCode("nl", path));
+  const std::string named = KorvaneTest::scratchDir() + "native/marked-name.lng";
+  KorvaneTest::writeFile(named, mark + "NativeLanguageName=Nederlands\n");
+  EXPECT_EQ(lang.readNativeLanguageName("marked", named), "Nederlands");
 }
 
 TEST_F(LangTest, DataFolderWithoutLanguagesIsAnError) {

@@ -29,6 +29,9 @@ namespace {
 // The line buffer of the file format: at most 4095 bytes of text per line.
 constexpr std::size_t maxLineLength = 4095;
 
+// Editors put it before the first line of UTF-8 files; it is not text of the file.
+const std::string utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 std::string convertCodePage(const std::string &line, bool fileIsUtf8) {
   const bool legacy = Shared::Graphics::Font::forceLegacyFonts;
   std::unique_ptr<char[]> converted;
@@ -103,6 +106,10 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
           SystemFlags::debugError,
           " Error [line %d of [%s] is longer than %d bytes; the rest of it was dropped]\n",
           lineNumber, filePath.c_str(), static_cast<int>(maxLineLength));
+    }
+    // Taken off before the code-page conversion, which would make other bytes of it.
+    if (lineNumber == 1 && line.compare(0, utf8ByteOrderMark.size(), utf8ByteOrderMark) == 0) {
+      line.erase(0, utf8ByteOrderMark.size());
     }
     if (!line.empty()) line = convertCodePage(line, fileIsUtf8);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
