@@ -187,6 +187,7 @@ Config::Config(ConfigTypes types, FileNames names, MustExist mustExist)
                     fileName.second.c_str());
     }
   }
+  if (configTypes.first == cfgMainKeys) reportBindingsThatAreNoNumber();
 }
 
 // Leaves an existing, empty file at the user path, creating its missing folders first. An

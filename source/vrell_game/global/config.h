@@ -118,7 +118,8 @@ class Config {
   // The SDL 1.2 key code of a binding text, tried in this order: a number ("27", "-1"; the empty
   // text is 0, a code that matches no key); a "vk" name ("vkLeft"); a character between
   // apostrophes ("'a'"); an SDL key name ("up"); the first character. Characters count as signed
-  // bytes, so a byte above 127 gives a negative code. An unknown "vk" name throws
+  // bytes, so a byte above 127 gives a negative code. A text that only begins like a number
+  // ("1a", "1 ", "--") skips the first step: "1a" gives 49. An unknown "vk" name throws
   // korvane_runtime_error "Unsupported key translation [<text>]".
   static int translateStringToSDLKey(const std::string &value);
 
@@ -126,6 +127,9 @@ class Config {
   const Properties &layerFor(const std::string &key) const;
   Properties &writableLayer(bool tempValue);
   void createUserFile();
+  // Key-binding stores name, once as they load, every binding that only begins like a number,
+  // in the error log.
+  void reportBindingsThatAreNoNumber() const;
 
   std::pair<Properties, Properties> fileProperties;
   Properties overrides;

@@ -4,13 +4,17 @@
 #include <cstdint>
 
 #include "global/config.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/key_names.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
 
 namespace Vrell {
 namespace Game {
+
+using Shared::Util::SystemFlags;
 
 namespace {
 
@@ -31,7 +35,33 @@ int characterCode(char c) {
   return static_cast<int8_t>(c);
 }
 
+// "1a", "1 " and "--" pass the loose numeric test (a digit or '-' first, anything after) but are
+// no number; they are read as a name or a character instead.
+bool numericStepApplies(const std::string &value, int *number) {
+  return Shared::Util::IsNumeric(value.c_str(), true) && Shared::Util::tryParseInt(value, number);
+}
+
+bool looksNumericButIsNot(const std::string &value) {
+  int number = 0;
+  return Shared::Util::IsNumeric(value.c_str(), true) && !numericStepApplies(value, &number);
+}
+
 }  // namespace
+
+void Config::reportBindingsThatAreNoNumber() const {
+  const auto check = [](const Properties &layer, const std::string &path) {
+    for (int i = 0; i < layer.getPropertyCount(); ++i) {
+      const std::string value = layer.getValueAt(i);
+      if (!looksNumericButIsNot(value)) continue;
+      KORVANE_TRACE(SystemFlags::debugError,
+                    " Error [key binding %s=%s in [%s] is no number; it is read as a key name or "
+                    "character]\n",
+                    layer.getKeyAt(i).c_str(), value.c_str(), path.c_str());
+    }
+  };
+  if (fileLoadedFlags.first) check(fileProperties.first, fileName.first);
+  if (fileLoadedFlags.second) check(fileProperties.second, fileName.second);
+}
 
 int Config::getSDLKey(const char *key) const {
   std::string value = notFoundValue;
@@ -41,7 +71,8 @@ int Config::getSDLKey(const char *key) const {
 }
 
 int Config::translateStringToSDLKey(const std::string &value) {
-  if (Shared::Util::IsNumeric(value.c_str(), true)) return Shared::Util::parseInt(value);
+  int number = 0;
+  if (numericStepApplies(value, &number)) return number;
 
   if (Shared::PlatformCommon::startsWith(value, "vk")) {
     for (const VirtualKey &key : virtualKeys) {

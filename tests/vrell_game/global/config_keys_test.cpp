@@ -6,9 +6,12 @@
 
 #include "global/config.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "support/game_settings_fixture.h"
 #include "support/test_support.h"
+#include "util/system_flags.h"
 
 using Shared::Platform::korvane_runtime_error;
+using Shared::Util::SystemFlags;
 using testing::HasSubstr;
 using Vrell::Game::Config;
 
@@ -71,7 +74,7 @@ TEST(KeyBindingTest, TextsToSdlKeyCodesInOrder) {
   }
 }
 
-TEST(KeyBindingTest, UnknownVkNamesAndBadNumbersThrow) {
+TEST(KeyBindingTest, UnknownVkNamesThrow) {
   for (const char *text : {"vkleft", "vk", "vkF13"}) {
     try {
       Config::translateStringToSDLKey(text);
@@ -80,8 +83,55 @@ TEST(KeyBindingTest, UnknownVkNamesAndBadNumbersThrow) {
       EXPECT_THAT(e.what(), HasSubstr(std::string("Unsupported key translation [") + text + "]"));
     }
   }
-  // Numeric in the loose sense (a leading digit) but no number.
-  EXPECT_THROW(Config::translateStringToSDLKey("1up"), korvane_runtime_error);
+}
+
+TEST(KeyBindingTest, TextsThatOnlyBeginLikeANumberAreReadWithoutTheNumericStep) {
+  // Numeric in the loose sense (a digit or '-' first, anything after) but no number: they used
+  // to throw on every lookup; now they go on to the name and character steps.
+  const KeyCase cases[] = {
+      {"1a", '1'}, {"1 ", '1'}, {"--", '-'}, {"1up", '1'}, {"-x", '-'}, {"12345678901", '1'},
+  };
+  for (const KeyCase &c : cases) {
+    EXPECT_EQ(Config::translateStringToSDLKey(c.text), c.code) << "[" << c.text << "]";
+  }
+}
+
+TEST(KeyBindingTest, BindingsThatAreNoNumberAreLoggedOnceAtLoad) {
+  KorvaneTest::registeredGameSettings();  // the key-binding store follows its user-data folder
+  const std::string dir = KorvaneTest::scratchDir() + "badkeys/";
+  const std::string mainPath =
+      KorvaneTest::writeFile(dir + "vrellkeys.ini", "Digit=1a\nBlank=1 \nGood=27\nChar=x\n");
+  const std::string userName = "badkeys-user.ini";
+  const std::string userPath = KorvaneTest::scratchDir() + "registry/user/" + userName;
+  KorvaneTest::writeFile(userPath, "Dash=--\n");
+  const std::string errorLog = dir + "error.log";
+  auto &error = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
+  error.enabled = true;
+  error.logFileName = errorLog;
+
+  Config keys({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys}, {mainPath, userName},
+              {true, false});
+  ASSERT_EQ(keys.getFilePath(true), userPath);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(keys.getSDLKey("Digit"), 49);
+    EXPECT_EQ(keys.getSDLKey("Blank"), 49);
+    EXPECT_EQ(keys.getSDLKey("Dash"), 45);
+    EXPECT_EQ(keys.getSDLKey("Good"), 27);
+  }
+  SystemFlags::Close();  // flushes the log and forgets its settings
+
+  const std::string logged = KorvaneTest::readFile(errorLog);
+  const std::string expected[] = {
+      "key binding Digit=1a in [" + mainPath + "] is no number",
+      "key binding Blank=1  in [" + mainPath + "] is no number",
+      "key binding Dash=-- in [" + userPath + "] is no number",
+  };
+  for (const std::string &line : expected) {
+    EXPECT_NE(logged.find(line), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(line), logged.rfind(line)) << "logged more than once: " << line;
+  }
+  EXPECT_EQ(logged.find("Good="), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("Char="), std::string::npos) << logged;
 }
 
 TEST(KeyBindingTest, UserFileOverMainFileWithoutOverrides) {
