@@ -1,0 +1,76 @@
+#include "particle_attributes.h"
+
+#include "util/conversion.h"
+#include "xml/xml_node.h"
+
+namespace Shared {
+namespace Graphics {
+namespace ParticleAttributes {
+
+using Shared::Util::formatFloat;
+using Shared::Xml::XmlNode;
+
+namespace {
+const Shared::Xml::TagReplacementMap noTags;
+}
+
+void addInt(XmlNode *node, const std::string &name, int value) {
+  node->addAttribute(name, std::to_string(value), noTags);
+}
+
+void addBool(XmlNode *node, const std::string &name, bool value) {
+  node->addAttribute(name, value ? "1" : "0", noTags);
+}
+
+void addFloat(XmlNode *node, const std::string &name, float value) {
+  node->addAttribute(name, formatFloat(value, floatDecimals), noTags);
+}
+
+void addVec3(XmlNode *node, const std::string &name, const Vec3f &value) {
+  node->addAttribute(name,
+                     "x [" + formatFloat(value.x, floatDecimals) + "] y [" +
+                         formatFloat(value.y, floatDecimals) + "] z [" +
+                         formatFloat(value.z, floatDecimals) + "]",
+                     noTags);
+}
+
+void addVec4(XmlNode *node, const std::string &name, const Vec4f &value) {
+  node->addAttribute(name,
+                     "x [" + formatFloat(value.x, floatDecimals) + "] y [" +
+                         formatFloat(value.y, floatDecimals) + "] z [" +
+                         formatFloat(value.z, floatDecimals) + "] w [" +
+                         formatFloat(value.w, floatDecimals) + "]",
+                     noTags);
+}
+
+void addText(XmlNode *node, const std::string &name, const std::string &value) {
+  node->addAttribute(name, value, noTags);
+}
+
+int readInt(const XmlNode *node, const std::string &name) {
+  return node->getAttribute(name)->getIntValue();
+}
+
+bool readBool(const XmlNode *node, const std::string &name) {
+  return node->getAttribute(name)->getIntValue() != 0;
+}
+
+float readFloat(const XmlNode *node, const std::string &name) {
+  return node->getAttribute(name)->getFloatValue();
+}
+
+Vec3f readVec3(const XmlNode *node, const std::string &name) {
+  return Vec3f::fromString(node->getAttribute(name)->getValue());
+}
+
+Vec4f readVec4(const XmlNode *node, const std::string &name) {
+  return Vec4f::fromString(node->getAttribute(name)->getValue());
+}
+
+std::string readText(const XmlNode *node, const std::string &name) {
+  return node->getAttribute(name)->getValue();
+}
+
+}  // namespace ParticleAttributes
+}  // namespace Graphics
+}  // namespace Shared
