@@ -98,18 +98,31 @@ TEST(ParticleSystemTest, AFullPoolReusesItsWeakestParticle) {
   EXPECT_EQ(ps.getParticles().size(), 3u);
 }
 
-TEST(ParticleSystemTest, DeadParticlesAreReplacedByTheLastLiveOne) {
-  PlainParticleSystem ps(10);
-  ps.setEmissionRate(1.0f);
+TEST(ParticleSystemTest, EveryLiveParticleMovesOncePerUpdateWhileOthersDie) {
+  PlainParticleSystem ps(100);
+  ps.setEmissionRate(10.0f);
   ps.setMaxParticleEnergy(3);
   ps.setVarParticleEnergy(0);
-  for (int i = 0; i < 20; ++i) {
-    ps.update();
-    // Each particle lives three updates (emitted with 3, dies on reaching 0): at most four are
-    // alive after any update, all with energy left, packed at the front.
-    ASSERT_LE(ps.getAliveParticleCount(), 4);
-    for (int j = 0; j < ps.getAliveParticleCount(); ++j) EXPECT_GT(ps.getParticle(j)->energy, 0);
+  ps.update();  // 11 born together
+  ps.update();
+  ps.update();
+  ASSERT_EQ(ps.getAliveParticleCount(), 31);
+  // The 11 first-born die together; the slots they leave take the younger ones, which still
+  // move in this update.
+  ps.update();
+  ASSERT_EQ(ps.getAliveParticleCount(), 30);
+  int bornNow = 0;
+  for (int j = 0; j < ps.getAliveParticleCount(); ++j) {
+    const Particle &p = *ps.getParticle(j);
+    EXPECT_GT(p.energy, 0);
+    if (p.energy == 3) {
+      ++bornNow;
+      EXPECT_EQ(p.pos.y, 0.0f);
+    } else {
+      EXPECT_EQ(p.pos.y, static_cast<float>(3 - p.energy));  // one unit per update lived
+    }
   }
+  EXPECT_EQ(bornNow, 10);
 }
 
 TEST(ParticleSystemTest, FadingMovesButNeverEmitsAndEndsEmpty) {

@@ -51,17 +51,21 @@ void ParticleSystem::update() {
   }
   if (state == sPause) return;
 
-  for (int i = 0; i < aliveParticleCount; ++i) {
+  // Every live particle moves once per pass: a dead one's slot takes the last live particle,
+  // which has not moved yet in this pass, and the slot is visited again for it.
+  int i = 0;
+  while (i < aliveParticleCount) {
     Particle *p = &particles[static_cast<std::size_t>(i)];
     updateParticle(p);
     if (deathTest(p)) {
       --aliveParticleCount;
-      // The last live particle takes the slot; it is not moved again in this pass.
       if (aliveParticleCount > 0 && i != aliveParticleCount) {
         particles[static_cast<std::size_t>(i)] =
             particles[static_cast<std::size_t>(aliveParticleCount)];
+        continue;
       }
     }
+    ++i;
   }
 
   if (state == sFade) return;
