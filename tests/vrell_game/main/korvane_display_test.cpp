@@ -21,6 +21,7 @@
 #include "vrell_game/main/korvane_process.h"
 
 // Last: Xlib's macros (None, Bool, Status, True, False) would break the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -28,14 +29,34 @@ using namespace KorvaneTest;
 
 namespace {
 
-// A top-level window of the display, found by its title.
+// The process that owns a window, as SDL records it in _NET_WM_PID; 0 when none is recorded.
+long windowProcessId(Display *display, Window window) {
+  const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+  if (property == 0) return 0;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char *data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                         &items, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32 && items == 1) pid = *reinterpret_cast<long *>(data);
+    XFree(data);
+  }
+  return pid;
+}
+
+// A top-level window of the display, found by its title and owning process: other display tests
+// running at the same time open windows of the same title.
 struct FoundWindow {
   Window id;
   int width;
   int height;
 };
 
-std::optional<FoundWindow> findWindow(Display *display, Window parent, const char *title) {
+std::optional<FoundWindow> findWindow(Display *display, Window parent, const char *title,
+                                      long processId) {
   Window root = 0, unusedParent = 0;
   Window *children = nullptr;
   unsigned int count = 0;
@@ -44,7 +65,7 @@ std::optional<FoundWindow> findWindow(Display *display, Window parent, const cha
   for (unsigned int i = 0; i < count && !found; ++i) {
     char *name = nullptr;
     if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-      if (std::strcmp(name, title) == 0) {
+      if (std::strcmp(name, title) == 0 && windowProcessId(display, children[i]) == processId) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
             attributes.map_state == IsViewable) {
@@ -53,7 +74,7 @@ std::optional<FoundWindow> findWindow(Display *display, Window parent, const cha
       }
       XFree(name);
     }
-    if (!found) found = findWindow(display, children[i], title);
+    if (!found) found = findWindow(display, children[i], title, processId);
   }
   if (children != nullptr) XFree(children);
   return found;
@@ -94,7 +115,7 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   std::optional<FoundWindow> window;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), "Korvane");
+    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
     if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(window.has_value()) << game.output() << game.errorOutput();

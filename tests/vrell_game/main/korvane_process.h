@@ -156,6 +156,7 @@ class KorvaneProcess {
   }
 
   void signal(int number) { kill(pid, number); }
+  pid_t processId() const { return pid; }
 
   const std::string &output() const { return out; }
   const std::string &errorOutput() const { return err; }
