@@ -1,0 +1,41 @@
+// The key frames of a mesh interpolated for one point of its animation: t from 0 to 1 and whether
+// the animation cycles. The renderer draws from getVertices and getNormals, which fall back to the
+// mesh's own arrays when it has a single frame.
+#pragma once
+
+#include <memory>
+
+#include "graphics/vec.h"
+
+namespace Shared {
+namespace Graphics {
+
+class Mesh;
+
+class InterpolationData {
+ public:
+  explicit InterpolationData(const Mesh *mesh);
+  ~InterpolationData();
+  InterpolationData(const InterpolationData &) = delete;
+  InterpolationData &operator=(const InterpolationData &) = delete;
+
+  const Vec3f *getVertices() const;
+  const Vec3f *getNormals() const;
+
+  // Positions, then normals. A t outside [0, 1] (or NaN) is printed and thrown before either
+  // array changes.
+  void update(float t, bool cycle);
+  void updateVertices(float t, bool cycle);
+  void updateNormals(float t, bool cycle);
+
+ private:
+  void checkRange(float t, bool cycle) const;
+
+  const Mesh *mesh;
+  // Only for meshes of more than one frame; filled by the first update.
+  std::unique_ptr<Vec3f[]> vertices;
+  std::unique_ptr<Vec3f[]> normals;
+};
+
+}  // namespace Graphics
+}  // namespace Shared

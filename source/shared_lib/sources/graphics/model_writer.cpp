@@ -1,0 +1,271 @@
+// Writing a model as a version-4 V3D file, converting its textures on request. The new file is
+// written beside the old one and replaces it in one rename, so that a failure at any point leaves
+// the old model and its textures as they were.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "graphics/model.h"
+#include "graphics/pixmap.h"
+#include "graphics/texture.h"
+#include "graphics/texture_manager.h"
+#include "model_io.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
+#include "platform/sdl/runtime_flags.h"
+#include "util/conversion.h"
+#include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+
+namespace Shared {
+namespace Graphics {
+
+using Platform::korvane_runtime_error;
+using Platform::RuntimeFlags;
+using Util::formatText;
+
+namespace {
+
+constexpr uint8_t writtenVersion = 4;
+// The model header holds the mesh count in 16 bits.
+constexpr uint32_t maxMeshCount = 65535;
+constexpr std::size_t meshHeaderSize = 116;
+constexpr int textureComponentCounts[meshTextureCount] = {-1, 1, 3, 1, 1};
+
+struct FileCloser {
+  void operator()(std::FILE *file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+void put(unsigned char *&at, const void *value, std::size_t size) {
+  std::memcpy(at, value, size);
+  at += size;
+}
+
+void putVec3(unsigned char *&at, const Vec3f &v) {
+  put(at, &v.x, sizeof(float));
+  put(at, &v.y, sizeof(float));
+  put(at, &v.z, sizeof(float));
+}
+
+// path inside base (both made absolute with links resolved)?
+bool isInside(const std::string &path, const std::string &base) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path file = fs::weakly_canonical(fs::absolute(path, error), error);
+  if (error) return false;
+  const fs::path folder =
+      fs::weakly_canonical(fs::absolute(base.empty() ? "." : base, error), error);
+  if (error) return false;
+  const fs::path relative = file.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
+}
+
+void writeImage(Pixmap2D &pixmap, const std::string &format, const std::string &file) {
+  if (format == "tga") {
+    pixmap.saveTga(file);
+  } else if (format == "bmp") {
+    pixmap.saveBmp(file);
+  } else if (format == "jpg") {
+    pixmap.saveJpg(file);
+  } else if (format == "png") {
+    pixmap.savePng(file);
+  } else {
+    throw korvane_runtime_error("Unsupported texture format: [" + format + "]");
+  }
+}
+
+}  // namespace
+
+void Model::saveV3d(const std::string &path, const std::string &textureFormat, bool keepsmallest,
+                    const std::string &textureRoot) {
+  // Both would write a broken file: refused before anything is opened.
+  if (meshCount > maxMeshCount) {
+    throw korvane_runtime_error(formatText(
+        "Cant save a model of %u meshes: a V3D file holds at most %u", meshCount, maxMeshCount));
+  }
+  for (uint32_t i = 0; i < meshCount; ++i) {
+    if (meshes[i].getHasBuiltVBOs()) {
+      throw korvane_runtime_error(formatText(
+          "Cant save mesh %u of [%s]: its arrays live in buffer objects", i, path.c_str()));
+    }
+  }
+
+  const std::string temporary = path + "cvt";
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+  if (file == nullptr) {
+    throw korvane_runtime_error("Cant open file for writing: [" + temporary + "]");
+  }
+  const std::string format = Util::toLowerCase(textureFormat);
+
+  const unsigned char fileHeader[4] = {'V', '3', 'D', writtenVersion};
+  std::fwrite(fileHeader, sizeof(fileHeader), 1, file.get());
+  const uint16_t count = static_cast<uint16_t>(meshCount);
+  const uint8_t type = 0;
+  std::fwrite(&count, sizeof(count), 1, file.get());
+  std::fwrite(&type, sizeof(type), 1, file.get());
+
+  TextureDeleteList textureDeleteList;
+  for (uint32_t i = 0; i < meshCount; ++i) {
+    meshes[i].save(static_cast<int>(i), file.get(), textureManager, format, textureDeleteList,
+                   keepsmallest, path, textureRoot);
+  }
+
+  // A full disk must not pass for a written model: the old one would be replaced by a torn one.
+  const bool writeFailed = std::ferror(file.get()) != 0;
+  const bool closeFailed = std::fclose(file.release()) != 0;
+  if (writeFailed || closeFailed) {
+    throw korvane_runtime_error("Cant write file: [" + temporary + "]");
+  }
+
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    throw korvane_runtime_error("Cant replace model file [" + path + "] with [" + temporary +
+                                "]: " + std::strerror(errno));
+  }
+  for (const auto &entry : textureDeleteList) {
+    if (std::remove(entry.first.c_str()) != 0 && errno != ENOENT) {
+      std::printf("Cant remove superseded texture file [%s]: %s\n", entry.first.c_str(),
+                  std::strerror(errno));
+    }
+  }
+}
+
+void Mesh::save(int meshIndex, std::FILE *file, TextureManager *manager,
+                const std::string &textureFormat, TextureDeleteList &textureDeleteList,
+                bool keepsmallest, const std::string &modelFile, const std::string &textureRoot) {
+  unsigned char header[meshHeaderSize] = {};
+  unsigned char *at = header;
+  std::memcpy(at, name.data(), std::min(name.size(), mapPathSize));
+  at += mapPathSize;
+  put(at, &frameCount, sizeof(frameCount));
+  put(at, &vertexCount, sizeof(vertexCount));
+  put(at, &indexCount, sizeof(indexCount));
+  putVec3(at, diffuseColor);
+  putVec3(at, specularColor);
+  put(at, &specularPower, sizeof(specularPower));
+  put(at, &opacity, sizeof(opacity));
+  const uint32_t properties = (customColor ? 1u : 0u) + (twoSided ? 2u : 0u) + (noSelect ? 4u : 0u);
+  put(at, &properties, sizeof(properties));
+  put(at, &textureFlags, sizeof(textureFlags));
+  std::fwrite(header, sizeof(header), 1, file);
+
+  if (RuntimeFlags::verbose) {
+    std::printf(
+        "Save, this = %p, Found meshTextureCount = %d, meshHeader.textures = %d meshIndex = %d\n",
+        static_cast<void *>(this), meshTextureCount, static_cast<int>(textureFlags), meshIndex);
+  }
+
+  for (int i = 0; i < meshTextureCount; ++i) {
+    if ((textureFlags & (1u << i)) == 0) continue;
+    if (RuntimeFlags::verbose) {
+      std::printf("Save, [%d] mesh texture ptr [%p]\n", i, static_cast<void *>(textures[i]));
+    }
+    const std::string fileName =
+        textureNameToSave(meshIndex, i, manager, textureFormat, textureDeleteList, keepsmallest,
+                          modelFile, textureRoot);
+    if (fileName.size() > mapPathSize) {
+      throw korvane_runtime_error("file.length() > mapPathSize, file.length() = " +
+                                  std::to_string(fileName.size()));
+    }
+    unsigned char field[mapPathSize] = {};
+    std::memcpy(field, fileName.data(), fileName.size());
+    std::fwrite(field, sizeof(field), 1, file);
+  }
+
+  const std::size_t frameVertices = static_cast<std::size_t>(frameCount) * vertexCount;
+  if (frameVertices > 0) {
+    std::fwrite(vertices.get(), sizeof(Vec3f), frameVertices, file);
+    std::fwrite(normals.get(), sizeof(Vec3f), frameVertices, file);
+  }
+  if (textureFlags != 0 && vertexCount > 0) {
+    std::fwrite(texCoords.get(), sizeof(Vec2f), vertexCount, file);
+  }
+  if (indexCount > 0) std::fwrite(indices.get(), sizeof(uint32_t), indexCount, file);
+}
+
+std::string Mesh::textureNameToSave(int meshIndex, int i, TextureManager *manager,
+                                    const std::string &textureFormat,
+                                    TextureDeleteList &textureDeleteList, bool keepsmallest,
+                                    const std::string &modelFile, const std::string &textureRoot) {
+  Texture2D *texture = textures[i];
+  // A texture that did not load keeps its name, so that the model still finds it once the file
+  // is back.
+  if (texture == nullptr) return textureNames[i];
+
+  const std::string texturePath = texture->getPath();
+  if (RuntimeFlags::verbose) std::printf("Save, Found mesh texture [%s]\n", texturePath.c_str());
+  const std::string usedExtension = PlatformCommon::getFileExtension(texturePath);
+  // The name as the file held it, relative to the model's folder, with the extension of the
+  // image actually used (the reader may have found skin.png for skin.tga).
+  std::string name =
+      textureNames[i].empty() ? PlatformCommon::getFileNameFromPath(texturePath) : textureNames[i];
+  if (!name.empty() && Util::toLowerCase(PlatformCommon::getFileExtension(name)) !=
+                           Util::toLowerCase(usedExtension)) {
+    name = ModelIo::replaceFinalExtension(name, usedExtension);
+  }
+
+  if (!textureFormat.empty() && Util::toLowerCase(usedExtension) != textureFormat) {
+    const std::string modelFolder = PlatformCommon::getDirectoryFromPath(modelFile);
+    const bool allowed = isInside(texturePath, modelFolder) ||
+                         (!textureRoot.empty() && isInside(texturePath, textureRoot));
+    if (textureFormat != "tga" && textureFormat != "bmp" && textureFormat != "jpg" &&
+        textureFormat != "png") {
+      throw korvane_runtime_error("Unsupported texture format: [" + textureFormat + "]");
+    }
+    if (!allowed) {
+      std::printf(
+          "Warning: texture [%s] lies outside the model's folder [%s], it is kept unconverted\n",
+          texturePath.c_str(), modelFolder.c_str());
+      KORVANE_TRACE(Util::SystemFlags::debugError,
+                    " texture [%s] lies outside the model's folder [%s], kept unconverted\n",
+                    texturePath.c_str(), modelFolder.c_str());
+    } else {
+      const long originalSize = PlatformCommon::getFileSize(texturePath);
+      const std::string newFile = ModelIo::replaceFinalExtension(texturePath, textureFormat);
+      if (RuntimeFlags::verbose) {
+        std::printf("Save, Convert from [%s] to [%s]\n", texturePath.c_str(), newFile.c_str());
+      }
+      writeImage(*texture->getPixmap(), textureFormat, newFile);
+      const long newSize = PlatformCommon::getFileSize(newFile);
+      // An original that is gone (converted by an earlier save) cannot be the smaller one: the
+      // new image would otherwise be deleted with nothing left in its place.
+      const bool discard =
+          keepsmallest && PlatformCommon::fileExists(texturePath) && newSize > originalSize;
+      if (discard) {
+        if (RuntimeFlags::verbose) {
+          std::printf("Texture will not be converted, keeping smallest texture [%s]\n",
+                      texturePath.c_str());
+        }
+        ++textureDeleteList[newFile];
+      } else {
+        ++textureDeleteList[texturePath];
+      }
+      if (RuntimeFlags::verbose) {
+        std::printf("Save, load new texture [%s] originalSize [%ld] newSize [%ld]\n",
+                    newFile.c_str(), originalSize, newSize);
+      }
+      if (!discard) {
+        bool ownedByNobody = false;
+        // The manager keeps the new texture; the mesh goes on drawing its old one.
+        const Texture2D *converted = loadMeshTexture(
+            meshIndex, i, manager != nullptr ? manager : textureManager, newFile,
+            textureComponentCounts[i], ownedByNobody, false, nullptr, "", modelFile, newFile);
+        if (converted == nullptr) {
+          throw korvane_runtime_error("Converted texture cannot be loaded: [" + newFile + "]");
+        }
+        name = ModelIo::replaceFinalExtension(name, textureFormat);
+      }
+    }
+  }
+  if (RuntimeFlags::verbose) std::printf("Save, new texture file [%s]\n", name.c_str());
+  if (name.empty()) throw korvane_runtime_error("file.length() == 0");
+  return name;
+}
+
+}  // namespace Graphics
+}  // namespace Shared
