@@ -81,8 +81,32 @@ void InterpolationData::checkRange(float t, bool cycle) const {
 }
 
 void InterpolationData::update(float t, bool cycle) {
-  updateVertices(t, cycle);
-  updateNormals(t, cycle);
+  checkRange(t, cycle);
+  // Both arrays in one pass: the same frames and fraction, and twice the streams in flight.
+  const uint32_t frameCount = mesh->getFrameCount();
+  const uint32_t vertexCount = mesh->getVertexCount();
+  if (frameCount <= 1 || vertices == nullptr || mesh->getVertices() == nullptr ||
+      mesh->getNormals() == nullptr) {
+    return;
+  }
+  const FramePair pair = choose(frameCount, t, cycle);
+  const std::size_t prev = static_cast<std::size_t>(pair.prev) * vertexCount;
+  const std::size_t next = static_cast<std::size_t>(pair.next) * vertexCount;
+  const Vec3f *va = mesh->getVertices() + prev;
+  const Vec3f *vb = mesh->getVertices() + next;
+  const Vec3f *na = mesh->getNormals() + prev;
+  const Vec3f *nb = mesh->getNormals() + next;
+  Vec3f *vo = vertices.get();
+  Vec3f *no = normals.get();
+  const float local = pair.local;
+  for (uint32_t j = 0; j < vertexCount; ++j) {
+    vo[j].x = va[j].x + (vb[j].x - va[j].x) * local;
+    vo[j].y = va[j].y + (vb[j].y - va[j].y) * local;
+    vo[j].z = va[j].z + (vb[j].z - va[j].z) * local;
+    no[j].x = na[j].x + (nb[j].x - na[j].x) * local;
+    no[j].y = na[j].y + (nb[j].y - na[j].y) * local;
+    no[j].z = na[j].z + (nb[j].z - na[j].z) * local;
+  }
 }
 
 void InterpolationData::updateVertices(float t, bool cycle) {
