@@ -150,9 +150,10 @@ TEST_F(ModelWriteTest, TexturesAreConvertedOnRequest) {
     const char *kept;
   };
   const std::vector<Case> cases = {
-      {"png", false, true, "png"}, {"png", true, true, "png"},   {"PNG", false, true, "png"},
-      {"jpg", true, true, "jpg"},  {"bmp", false, true, "bmp"},  {"bmp", true, true, "tga"},
-      {"png", true, false, "tga"}, {"png", false, false, "png"}, {"tga", true, true, "tga"},
+      {"png", false, true, "png"},  {"png", true, true, "png"},   {"PNG", false, true, "png"},
+      {"jpg", true, true, "jpg"},   {"bmp", false, true, "bmp"},  {"bmp", true, true, "tga"},
+      {"png", true, false, "tga"},  {"png", false, false, "png"}, {"tga", true, true, "tga"},
+      {"jpg", false, false, "jpg"}, {"tga", false, true, "tga"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.format) + (c.keepsmallest ? " keepsmallest" : "") +
