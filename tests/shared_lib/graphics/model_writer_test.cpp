@@ -293,6 +293,20 @@ TEST_F(ModelWriteTest, TheOldModelIsReplacedOnlyByACompleteNewOne) {
   EXPECT_EQ(errorOf([&] { model->save(folder + "none/unit.v3d"); }),
             traced("Cant open file for writing: [" + folder + "none/unit.v3dcvt]"));
 
+  // A version-3 file may hold more meshes than the 16 bits of version 4 can count.
+  V3dMesh empty;
+  empty.properties = 1;
+  const std::string oneMesh = v3dFile(3, {empty}).substr(8);
+  std::string many = v3dFile(3, {}, 65536);
+  for (int i = 0; i < 65536; ++i) many += oneMesh;
+  const std::string manyPath = writeFile(folder + "many.v3d", many);
+  std::unique_ptr<Model> crowded = loaded(manyPath);
+  ASSERT_EQ(crowded->getMeshCount(), 65536u);
+  EXPECT_EQ(errorOf([&] { crowded->save(manyPath); }),
+            traced("Cant save a model of 65536 meshes: a V3D file holds at most 65535"));
+  EXPECT_EQ(readFile(manyPath), many);
+  EXPECT_FALSE(exists(manyPath + "cvt"));
+
   // A folder where the model should go: the rename fails, so nothing is deleted.
   const std::string blocked = folder + "blocked.v3d";
   writeFile(blocked + "/inside", "x");

@@ -1,6 +1,7 @@
 // Writing a model as a version-4 V3D file, converting its textures on request. The new file is
 // written beside the old one and replaces it in one rename, so that a failure at any point leaves
 // the old model and its textures as they were.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -138,6 +139,11 @@ void Model::saveV3d(const std::string &path, const std::string &textureFormat, b
 void Mesh::save(int meshIndex, std::FILE *file, TextureManager *manager,
                 const std::string &textureFormat, TextureDeleteList &textureDeleteList,
                 bool keepsmallest, const std::string &modelFile, const std::string &textureRoot) {
+  if (hasBuiltVBOs) {
+    throw korvane_runtime_error(
+        formatText("Cant save mesh %d of [%s]: its arrays live in buffer objects", meshIndex,
+                   modelFile.c_str()));
+  }
   unsigned char header[meshHeaderSize] = {};
   unsigned char *at = header;
   std::memcpy(at, name.data(), std::min(name.size(), mapPathSize));
