@@ -11,6 +11,7 @@
 #include "global/core_data.h"
 #include "global/game_constants.h"
 #include "global/lang.h"
+#include "graphics/gl/particle_resources_gl.h"
 #include "graphics/renderer.h"
 #include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
@@ -133,6 +134,8 @@ Program::~Program() {
 void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool toggleFullScreen) {
   window = newWindow;
   if (!toggleFullScreen) applyDisplaySettings();
+  // Saved games name the textures and models of their particle systems, headless too.
+  Shared::Graphics::Gl::installParticleResourceQueries();
 
   const Config &config = Config::getInstance();
   window->setText(GameConstants::applicationName);

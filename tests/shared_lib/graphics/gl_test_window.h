@@ -61,6 +61,20 @@ class GlTestWindow : public testing::Test {
     SDL_Quit();
   }
 
+  // A new video mode of w x h pixels, set up for drawing in pixels like the first. SDL makes a new
+  // OpenGL context for it.
+  void changeVideoMode(int w, int h) {
+    ASSERT_TRUE(window->ChangeVideoMode(false, w, h, true, 32, 24, 8, false, false, 0.0f));
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    clear();
+  }
+
   static void clear() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
