@@ -26,6 +26,8 @@ class PixelPackBuffers {
   // (the read would run past the mapped memory), or when the mapping fails.
   std::unique_ptr<Pixmap2D> readPixels(int x, int y, int width, int height, int components);
   void cleanup();
+  // Lets go of the names without touching the device (its context is gone).
+  void forget();
 
   // Whether the buffers exist and the current context knows them: a context that a video-mode
   // change replaced took them with it.

@@ -12,7 +12,16 @@ namespace Graphics {
 namespace {
 // Two, so that one buffer can be read while the driver fills the other.
 constexpr int pixelReadBufferCount = 2;
-std::unique_ptr<PixelPackBuffers> processBuffers;
+// Released at exit without a word to the driver: by then the window and its context are gone,
+// and with them the buffers.
+struct ProcessBuffers {
+  ~ProcessBuffers() {
+    if (buffers != nullptr) buffers->forget();
+  }
+  std::unique_ptr<PixelPackBuffers> buffers;
+};
+ProcessBuffers process;
+std::unique_ptr<PixelPackBuffers> &processBuffers = process.buffers;
 }  // namespace
 
 PixelPackBuffers::PixelPackBuffers(int count, int64_t byteSize) {
@@ -76,6 +85,10 @@ void PixelPackBuffers::cleanup() {
     if (usable()) glDeleteBuffersARB(static_cast<GLsizei>(bufferNames.size()), bufferNames.data());
     bufferNames.clear();
   }
+}
+
+void PixelPackBuffers::forget() {
+  bufferNames.clear();
 }
 
 void initPixelReadBuffers(int64_t bytes) {
