@@ -170,7 +170,7 @@ void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool t
     const bool initOk = soundRenderer.init(window);
     KORVANE_TRACE(SystemFlags::debugSystem, " initOk = %d\n", initOk ? 1 : 0);
     if (!initOk) showMessage("Sound System could not be initialzed!");
-    if (soundRenderer.getRunThreadSafe()) {
+    if (soundRenderer.runningThreaded()) {
       static const std::string initThreadId =
           std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
       Shared::PlatformCommon::stopAndDeleteTaskThread(soundThreadManager.release());
@@ -227,7 +227,7 @@ void Program::stopSoundThread() {
 
 void Program::restartSoundThread() {
   stopSoundThread();
-  if (SoundRenderer::getInstance().getRunThreadSafe()) {
+  if (SoundRenderer::getInstance().runningThreaded()) {
     static const std::string restartThreadId =
         std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
     startSoundThread(restartThreadId);

@@ -3,6 +3,7 @@
 // little-endian signed 16-bit or unsigned 8-bit PCM.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,9 +47,10 @@ class Sound {
   Sound &operator=(const Sound &) = delete;
 
   const SoundInfo *getInfo() const { return &info; }
-  // Linear gain 0..1; the game's sound renderer sets it before each play.
-  float getVolume() const { return volume; }
-  void setVolume(float value) { volume = value; }
+  // Linear gain 0..1; the game's sound renderer sets it before each play. Atomic: the main thread
+  // writes it while the sound task may be reading it for a stream.
+  float getVolume() const { return volume.load(std::memory_order_relaxed); }
+  void setVolume(float value) { volume.store(value, std::memory_order_relaxed); }
   std::string getFileName() const { return fileName; }
 
  protected:
@@ -58,7 +60,7 @@ class Sound {
 
   std::unique_ptr<SoundFileLoader> soundFileLoader;
   SoundInfo info;
-  float volume = 0.0f;
+  std::atomic<float> volume{0.0f};
   std::string fileName;
 };
 
