@@ -41,7 +41,11 @@ void setUpSettings() {
                                        ("korvane-main-loop-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder / "user");
   std::ofstream(folder / "vrell.ini") << "UserData_Root=" << (folder / "user").string() << "/\n"
-                                      << "ScreenWidth=1024\nScreenHeight=768\n";
+                                      << "ScreenWidth=1024\nScreenHeight=768\n"
+                                      // The sound renderer's keys, for no sound at all.
+                                      << "FactorySound=None\nSoundStaticBuffers=8\n"
+                                      << "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
+                                      << "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n";
   Shared::Util::Properties::setApplicationPath((folder / "korvane").string());
   Vrell::Game::Config::getInstance();
   Shared::Platform::RuntimeFlags::headless = true;
