@@ -57,6 +57,10 @@ TEST(RuntimeError, CarriesStackTraceOnlyWhenItsTextHoldsOne) {
   EXPECT_TRUE(Shared::Platform::carriesStackTrace(korvane_runtime_error("traced")));
   EXPECT_FALSE(Shared::Platform::carriesStackTrace(korvane_runtime_error("plain", true)));
   EXPECT_FALSE(Shared::Platform::carriesStackTrace(std::runtime_error("foreign")));
+  // A wrapper that took a traced text over carries that trace, so its own wrapper adds none.
+  const korvane_runtime_error inner("inner");
+  const korvane_runtime_error wrapper(std::string("outer\n") + inner.what(), true);
+  EXPECT_TRUE(Shared::Platform::carriesStackTrace(wrapper));
 }
 
 class RecordingHandler : public PlatformExceptionHandler {

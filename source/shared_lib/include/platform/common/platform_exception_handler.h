@@ -7,6 +7,9 @@
 namespace Shared {
 namespace Platform {
 
+// The line that begins every stack-trace text.
+constexpr const char *stackTraceHeading = "\nStack Trace:\n";
+
 class PlatformExceptionHandler {
  public:
   virtual ~PlatformExceptionHandler() = default;

@@ -1,5 +1,7 @@
 #include "platform/common/korvane_runtime_error.h"
 
+#include <string_view>
+
 #include "platform/common/platform_exception_handler.h"
 
 namespace Shared {
@@ -23,7 +25,11 @@ const char *korvane_runtime_error::what() const noexcept {
 
 bool carriesStackTrace(const std::exception &cause) {
   const auto *ours = dynamic_cast<const korvane_runtime_error *>(&cause);
-  return ours != nullptr && ours->wantStackTrace();
+  if (ours == nullptr) return false;
+  // A wrapper made without a trace of its own still holds the trace of the text it took over,
+  // so that chains of wrappers several levels deep report one trace.
+  return ours->wantStackTrace() ||
+         std::string_view(ours->what()).find(stackTraceHeading) != std::string_view::npos;
 }
 
 }  // namespace Platform

@@ -47,7 +47,7 @@ void writeAll(int fd, const char *text, size_t length) {
 }  // namespace
 
 std::string PlatformExceptionHandler::getStackTrace() {
-  std::string text = "\nStack Trace:\n";
+  std::string text = stackTraceHeading;
   if (disableBacktrace) return text + "disabled...";
 
   void *frames[maxFrames];
