@@ -57,6 +57,14 @@ void Renderer::replaceInstance(Renderer *replacement) {
   replacementRenderer = replacement;
 }
 
+Shared::Graphics::Texture2D *Renderer::newTexture2D(Shared::Graphics::ResourceScope) {
+  return nullptr;
+}
+
+Shared::Graphics::Model *Renderer::newModel(Shared::Graphics::ResourceScope) {
+  return nullptr;
+}
+
 void Renderer::init() {
   rendererEnded = false;
   if (!canDraw()) return;

@@ -1,10 +1,13 @@
 // The game's renderer, one per process. So far it draws what the shell and the program states
 // need of it: clearing, the 2D menu projection, the program's message box (its frame and button,
 // and its text on standard error, since no font is loaded yet), the 2D pointer and the buffer
-// swap. Headless it draws nothing. Main thread only.
+// swap. Headless it draws nothing. It makes no textures or models yet: loaders get none from
+// it, as a headless program does. Main thread only.
 #pragma once
 
 #include <string>
+
+#include "graphics/renderer_interface.h"
 
 namespace Vrell {
 namespace Game {
@@ -12,7 +15,7 @@ namespace Game {
 class GraphicMessageBox;
 class Program;
 
-class Renderer {
+class Renderer : public Shared::Graphics::RendererInterface {
  public:
   static Renderer &getInstance();
   // Puts another renderer in the place of the game's (a test's recording one); nullptr restores
@@ -21,7 +24,11 @@ class Renderer {
 
   Renderer(const Renderer &) = delete;
   Renderer &operator=(const Renderer &) = delete;
-  virtual ~Renderer() = default;
+  ~Renderer() override = default;
+
+  // None, whatever the scope, until the renderer draws content.
+  Shared::Graphics::Texture2D *newTexture2D(Shared::Graphics::ResourceScope rs) override;
+  Shared::Graphics::Model *newModel(Shared::Graphics::ResourceScope rs) override;
 
   // Global set-up once the OpenGL context is current.
   virtual void init();

@@ -60,3 +60,18 @@ TEST_F(RendererBox, HeadlessNothingIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Content loaders ask the renderer for textures and models; it makes none until it draws
+// content, as a headless program makes none.
+TEST(RendererResources, NoScopeGetsTexturesOrModelsYet) {
+  Shared::Graphics::RendererInterface &renderer = Renderer::getInstance();
+  for (auto scope :
+       {Shared::Graphics::rsGlobal, Shared::Graphics::rsMenu, Shared::Graphics::rsGame}) {
+    EXPECT_EQ(renderer.newTexture2D(scope), nullptr) << scope;
+    EXPECT_EQ(renderer.newModel(scope), nullptr) << scope;
+  }
+}
+
+}  // namespace
