@@ -1,0 +1,52 @@
+// The reading and writing helpers that the particle-type files share. Internal to the
+// particle types.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "graphics/vec.h"
+
+namespace Shared {
+namespace Graphics {
+class GameParticleSystem;
+class UnitParticleSystem;
+}  // namespace Graphics
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
+
+namespace Vrell {
+namespace Game {
+namespace ParticleTypeReading {
+
+// The saved floats of the templates carry 16 decimals.
+constexpr int savedFloatDecimals = 16;
+
+// The "value" attribute of the named child, through the XML layer's checks.
+float floatValue(const Shared::Xml::XmlNode *node, const char *childName);
+float floatValue(const Shared::Xml::XmlNode *node, const char *childName, float min, float max);
+int intValue(const Shared::Xml::XmlNode *node, const char *childName);
+bool boolValue(const Shared::Xml::XmlNode *node, const char *childName);
+// absent when the node has no such child.
+bool boolValue(const Shared::Xml::XmlNode *node, const char *childName, bool absent);
+std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childName);
+// The "x", "y", "z" attributes of the named child.
+Shared::Graphics::Vec3f vectorValue(const Shared::Xml::XmlNode *node, const char *childName);
+// The "red", "green", "blue", "alpha" attributes of the named child, each within [0, 1].
+Shared::Graphics::Vec4f colorValue(const Shared::Xml::XmlNode *node, const char *childName);
+// A file's rate per second as a rate per world update at the current update rate.
+float perUpdate(float perSecond);
+
+void addFloat(Shared::Xml::XmlNode *node, const char *name, float value);
+void addInt(Shared::Xml::XmlNode *node, const char *name, int value);
+void addBool(Shared::Xml::XmlNode *node, const char *name, bool value);
+
+// Child systems that nobody manages yet, deleted with all their descendants.
+void deleteSystems(const std::vector<Shared::Graphics::UnitParticleSystem *> &systems);
+void deleteChildSystems(Shared::Graphics::GameParticleSystem *system);
+
+}  // namespace ParticleTypeReading
+}  // namespace Game
+}  // namespace Vrell
