@@ -1,0 +1,134 @@
+// Loading a tech tree without graphics, as a dedicated server does for every match: a generated
+// tree of 100 tech resource types, each with a model and two particle files, against the goal
+// of under 1 ms per resource type.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "global/config.h"
+#include "platform/sdl/runtime_flags.h"
+#include "types/tech_tree.h"
+#include "util/checksum.h"
+#include "util/properties.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int resourceTypeCount = 100;
+constexpr int particleFilesPerResource = 2;
+constexpr double goalMillisecondsPerResourceType = 1.0;
+
+void writeText(const fs::path &path, const std::string &text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string particleFile(int variant) {
+  return "<?xml version=\"1.0\" standalone=\"yes\"?>\n<particle-system>\n"
+         "\t<texture value=\"true\" luminance=\"true\" path=\"images/glow.bmp\"/>\n"
+         "\t<primitive value=\"quad\"/>\n\t<offset x=\"0\" y=\"1\" z=\"0\"/>\n"
+         "\t<color red=\"1\" green=\"0.8\" blue=\"0.2\" alpha=\"1\"/>\n"
+         "\t<color-no-energy red=\"1\" green=\"0.8\" blue=\"0.2\" alpha=\"0\"/>\n"
+         "\t<size value=\"0.5\"/>\n\t<size-no-energy value=\"0.1\"/>\n"
+         "\t<speed value=\"2\"/>\n\t<gravity value=\"0\"/>\n\t<emission-rate value=\"" +
+         std::to_string(variant + 1) +
+         "\"/>\n"
+         "\t<energy-max value=\"40\"/>\n\t<energy-var value=\"10\"/>\n"
+         "\t<shape value=\"conical\"/>\n\t<angle value=\"30\"/>\n"
+         "\t<direction x=\"0\" y=\"1\" z=\"0\"/>\n\t<radius value=\"0.8\"/>\n"
+         "\t<relative value=\"false\"/>\n\t<fixed value=\"true\"/>\n"
+         "\t<lifetime value=\"3\"/>\n</particle-system>\n";
+}
+
+// The settings the loaders read and the generated tree, in a folder of the benchmark's own that
+// is removed at exit.
+class GeneratedTree {
+ public:
+  GeneratedTree() {
+    folder = fs::temp_directory_path() / ("korvane-techtree-bench-" + std::to_string(getpid()));
+    writeText(folder / "vrell.ini", "UserData_Root=" + (folder / "user").string() + "/\n");
+    Shared::Util::Properties::setApplicationPath((folder / "korvane").string());
+    Vrell::Game::Config::getInstance();
+    Shared::Platform::RuntimeFlags::headless = true;
+
+    const fs::path tree = folder / "techs" / "generated";
+    writeText(tree / "generated.xml",
+              "<?xml version=\"1.0\" standalone=\"yes\"?>\n<tech-tree>\n"
+              "\t<attack-types><attack-type name=\"sword\"/><attack-type name=\"arrow\"/>"
+              "</attack-types>\n"
+              "\t<armor-types><armor-type name=\"leather\"/><armor-type name=\"plate\"/>"
+              "</armor-types>\n"
+              "\t<damage-multipliers><damage-multiplier attack=\"arrow\" armor=\"plate\" "
+              "value=\"0.5\"/></damage-multipliers>\n</tech-tree>\n");
+    for (int i = 0; i < resourceTypeCount; ++i) {
+      const std::string name = "resource" + std::to_string(1000 + i);
+      const fs::path dir = tree / "resources" / name;
+      std::string particles;
+      for (int p = 0; p < particleFilesPerResource; ++p) {
+        const std::string file = "particles/effect" + std::to_string(p) + ".xml";
+        writeText(dir / file, particleFile(p));
+        particles += "\t\t\t\t<particle-file path=\"" + file + "\"/>\n";
+      }
+      writeText(dir / (name + ".xml"),
+                "<?xml version=\"1.0\" standalone=\"yes\"?>\n<resource>\n"
+                "\t<image path=\"images/" +
+                    name +
+                    ".bmp\"/>\n\t<type value=\"tech\">\n"
+                    "\t\t<model path=\"models/" +
+                    name + ".v3d\">\n\t\t\t<particles value=\"true\">\n" + particles +
+                    "\t\t\t</particles>\n\t\t</model>\n"
+                    "\t\t<default-amount value=\"1500\"/>\n\t\t<resource-number value=\"" +
+                    std::to_string(i + 1) + "\"/>\n\t</type>\n</resource>\n");
+    }
+  }
+  ~GeneratedTree() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  std::string techsFolder() const { return (folder / "techs").string(); }
+
+ private:
+  fs::path folder;
+};
+
+GeneratedTree &generatedTree() {
+  static GeneratedTree tree;
+  return tree;
+}
+
+void BM_TechTreeLoadHeadless(benchmark::State &state) {
+  const std::vector<std::string> pathList = {generatedTree().techsFolder()};
+  double totalMilliseconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto tree = std::make_unique<Vrell::Game::TechTree>(pathList);
+    Shared::Util::Checksum checksum;
+    Vrell::Game::LoadedFileList files;
+    tree->loadTech("generated", {}, &checksum, files);
+    if (tree->getResourceTypeCount() != resourceTypeCount) {
+      state.SkipWithError("the generated tree did not load");
+      return;
+    }
+    benchmark::DoNotOptimize(files);
+    tree.reset();
+    totalMilliseconds +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double perResourceType =
+      totalMilliseconds / static_cast<double>(state.iterations()) / resourceTypeCount;
+  state.counters["ms_per_resource_type"] = perResourceType;
+  state.counters["goal_ms_per_resource_type"] = goalMillisecondsPerResourceType;
+  state.counters["ratio_to_goal"] = perResourceType / goalMillisecondsPerResourceType;
+}
+BENCHMARK(BM_TechTreeLoadHeadless)->Unit(benchmark::kMillisecond);
+
+}  // namespace

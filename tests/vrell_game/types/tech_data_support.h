@@ -1,0 +1,53 @@
+// The data folders of the tech-tree tests: each test works on its own copy of the fixture tech
+// trees under "techs/", beside the project's language files, with the game settings pointing
+// at it and English as the language.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "facilities/logger.h"
+#include "global/lang.h"
+#include "support/game_settings_fixture.h"
+#include "support/test_support.h"
+
+namespace TechDataTest {
+
+// A fresh copy under the scratch folder, with a trailing "/".
+inline std::string freshDataRoot(const std::string &name) {
+  namespace fs = std::filesystem;
+  const std::string root = KorvaneTest::scratchDir() + "techroots/" + name + "/";
+  fs::remove_all(root);
+  fs::create_directories(root + "data/lang");
+  fs::copy(KorvaneTest::fixturePath("techtree/techs"), root + "techs", fs::copy_options::recursive);
+  for (const char *language : {"english.lng", "deutsch.lng"}) {
+    fs::copy_file(std::string(KORVANE_SOURCE_DIR) + "/data/lang/" + language,
+                  root + "data/lang/" + language);
+  }
+  return root;
+}
+
+class TechDataFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    KorvaneTest::registeredGameSettings().setString(
+        "UserData_Root", KorvaneTest::scratchDir() + "techtree-user/", true);
+    Vrell::Game::Logger::getInstance().setFile(KorvaneTest::scratchDir() + "loading-log.txt");
+  }
+  void TearDown() override {
+    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::registeredGameSettings().setString("UserData_Root", "", true);
+  }
+
+  // Makes a fresh copy the data folder; returns its path.
+  std::string useFreshRoot(const std::string &name, const std::string &language = "english") {
+    const std::string root = freshDataRoot(name);
+    KorvaneTest::setPathCache("data", root);
+    Vrell::Game::Lang::getInstance().loadLanguage(language, false);
+    return root;
+  }
+};
+
+}  // namespace TechDataTest
