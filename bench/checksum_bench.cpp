@@ -1,8 +1,11 @@
 // Checksum throughput over a generated tech-tree-like folder of 2,000 files and about 50 MB: the
-// engine's tree checksum cold (every file read), with the per-file cache warm (a scan only) and
-// answered from the memory cache, against plain zlib crc32 and the byte-wise table definition
-// over the same bytes in memory.
+// engine's tree checksum cold (every file read) and one XML file's checksum, each against zlib
+// crc32 over the same files read with one read() each; the tree checksum with the per-file cache
+// warm (a scan only) and answered from the memory cache; plain zlib crc32 and the byte-wise
+// table definition over the same bytes in memory.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_compare.h"
 #include "platform/common/folder_tree_checksum.h"
 #include "util/checksum.h"
 
@@ -31,6 +35,7 @@ struct BenchTree {
   std::string root;
   std::string pattern;
   std::vector<unsigned char> allBytes;
+  std::string oneXmlFile;
 
   BenchTree() {
     root = (fs::temp_directory_path() / ("korvane_checksum_bench_" + std::to_string(getpid())))
@@ -63,6 +68,7 @@ struct BenchTree {
         name.insert(0, 1, 'f');
         name += xml ? ".xml" : ".g3d";
         std::ofstream(dir + "/" + name, std::ios::binary) << content;
+        if (xml && oneXmlFile.empty()) oneXmlFile = dir + "/" + name;
         allBytes.insert(allBytes.end(), content.begin(), content.end());
       }
     }
@@ -79,17 +85,62 @@ BenchTree &tree() {
   return instance;
 }
 
-void BM_TreeChecksumCold(benchmark::State &state) {
-  BenchTree &t = tree();
-  for (auto _ : state) {
-    Checksum::clearFileCache();
-    benchmark::DoNotOptimize(
-        getFolderTreeContentsCheckSumRecursively(t.pattern, "", nullptr, true));
+// The yardstick's file checksum: one open, one read() of the whole file into a buffer kept
+// between files, one crc32 call.
+uint32_t zlibFileCrc(const std::string &path, std::vector<unsigned char> &buffer) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return 0;
+  struct stat info;
+  uint32_t crc = 0;
+  if (::fstat(descriptor, &info) == 0) {
+    if (buffer.size() < static_cast<std::size_t>(info.st_size)) buffer.resize(info.st_size);
+    const ssize_t got = ::read(descriptor, buffer.data(), static_cast<std::size_t>(info.st_size));
+    if (got > 0) crc = static_cast<uint32_t>(crc32(0, buffer.data(), static_cast<uInt>(got)));
   }
+  ::close(descriptor);
+  return crc;
+}
+
+// The cold tree checksum (the per-file cache emptied first, so every file is read) against a walk
+// of the same tree with std::filesystem and zlibFileCrc per file.
+void BM_TreeChecksumColdVsZlibRead(benchmark::State &state) {
+  BenchTree &t = tree();
+  const std::string top = t.root + "/tech";
+  std::vector<unsigned char> buffer;
+  KorvaneBench::compareInterleaved(
+      state, 1,
+      [&] {
+        Checksum::clearFileCache();
+        benchmark::DoNotOptimize(
+            getFolderTreeContentsCheckSumRecursively(t.pattern, "", nullptr, true));
+      },
+      [&] {
+        uint32_t total = 0;
+        for (const fs::directory_entry &entry : fs::recursive_directory_iterator(top)) {
+          if (entry.is_regular_file()) total += zlibFileCrc(entry.path().string(), buffer);
+        }
+        benchmark::DoNotOptimize(total);
+      });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(t.allBytes.size()));
 }
-BENCHMARK(BM_TreeChecksumCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeChecksumColdVsZlibRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One 25 KB XML data file's checksum, its cache entry dropped first, against zlibFileCrc.
+void BM_XmlFileChecksumVsZlibRead(benchmark::State &state) {
+  BenchTree &t = tree();
+  std::vector<unsigned char> buffer;
+  KorvaneBench::compareInterleaved(
+      state, 100,
+      [&] {
+        Checksum::removeFileFromCache(t.oneXmlFile);
+        Checksum checksum;
+        checksum.addFile(t.oneXmlFile);
+        benchmark::DoNotOptimize(checksum.getSum());
+      },
+      [&] { benchmark::DoNotOptimize(zlibFileCrc(t.oneXmlFile, buffer)); });
+}
+BENCHMARK(BM_XmlFileChecksumVsZlibRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_TreeChecksumFileCacheWarm(benchmark::State &state) {
   BenchTree &t = tree();

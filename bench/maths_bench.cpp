@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_compare.h"
 #include "util/deterministic_math.h"
 
 namespace {
@@ -26,100 +27,95 @@ const std::vector<float> &arguments() {
   return values;
 }
 
+// Sums f over the arguments: one pass is one timed call.
 template <typename F>
-void runUnary(benchmark::State &state, F f) {
-  const std::vector<float> &args = arguments();
-  for (auto _ : state) {
-    float sum = 0;
-    for (float x : args) sum += f(x);
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(args.size()));
+float sumUnary(F f) {
+  float sum = 0;
+  for (float x : arguments()) sum += f(x);
+  return sum;
 }
 
 template <typename F>
-void runBinary(benchmark::State &state, F f) {
+float sumBinary(F f) {
   const std::vector<float> &args = arguments();
-  for (auto _ : state) {
-    float sum = 0;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) sum += f(args[i], args[i + 1]);
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(args.size() - 1));
+  float sum = 0;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) sum += f(args[i], args[i + 1]);
+  return sum;
+}
+
+// The deterministic routine against the C library's over the same arguments, in turns.
+template <typename Det, typename Lib>
+void compareUnary(benchmark::State &state, Det det, Lib lib) {
+  KorvaneBench::compareInterleaved(
+      state, 1, [&] { benchmark::DoNotOptimize(sumUnary(det)); },
+      [&] { benchmark::DoNotOptimize(sumUnary(lib)); });
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(arguments().size()));
+}
+
+template <typename Det, typename Lib>
+void compareBinary(benchmark::State &state, Det det, Lib lib) {
+  KorvaneBench::compareInterleaved(
+      state, 1, [&] { benchmark::DoNotOptimize(sumBinary(det)); },
+      [&] { benchmark::DoNotOptimize(sumBinary(lib)); });
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(arguments().size() - 1));
 }
 
 float positive(float x) {
   return std::fabs(x) + 0.001f;
 }
 
-void BM_DetSqrt(benchmark::State &s) {
-  runUnary(s, [](float x) { return DetMath::sqrt(positive(x)); });
+void BM_SqrtVsLibrary(benchmark::State &s) {
+  compareUnary(
+      s, [](float x) { return DetMath::sqrt(positive(x)); },
+      [](float x) { return std::sqrt(positive(x)); });
 }
-void BM_LibSqrt(benchmark::State &s) {
-  runUnary(s, [](float x) { return std::sqrt(positive(x)); });
+void BM_FloorVsLibrary(benchmark::State &s) {
+  compareUnary(
+      s, [](float x) { return DetMath::floor(x); }, [](float x) { return std::floor(x); });
 }
-void BM_DetFloor(benchmark::State &s) {
-  runUnary(s, [](float x) { return DetMath::floor(x); });
+void BM_SinVsLibrary(benchmark::State &s) {
+  compareUnary(
+      s, [](float x) { return DetMath::sin(x); }, [](float x) { return std::sin(x); });
 }
-void BM_LibFloor(benchmark::State &s) {
-  runUnary(s, [](float x) { return std::floor(x); });
+void BM_CosVsLibrary(benchmark::State &s) {
+  compareUnary(
+      s, [](float x) { return DetMath::cos(x); }, [](float x) { return std::cos(x); });
 }
-void BM_DetSin(benchmark::State &s) {
-  runUnary(s, [](float x) { return DetMath::sin(x); });
+void BM_Log10VsLibrary(benchmark::State &s) {
+  compareUnary(
+      s, [](float x) { return DetMath::log10(positive(x)); },
+      [](float x) { return std::log10(positive(x)); });
 }
-void BM_LibSin(benchmark::State &s) {
-  runUnary(s, [](float x) { return std::sin(x); });
+void BM_Atan2VsLibrary(benchmark::State &s) {
+  compareBinary(
+      s, [](float y, float x) { return DetMath::atan2(y, x); },
+      [](float y, float x) { return std::atan2(y, x); });
 }
-void BM_DetCos(benchmark::State &s) {
-  runUnary(s, [](float x) { return DetMath::cos(x); });
+void BM_PowVsLibrary(benchmark::State &s) {
+  compareBinary(
+      s, [](float x, float y) { return DetMath::pow(positive(x), y * 0.1f); },
+      [](float x, float y) { return std::pow(positive(x), y * 0.1f); });
 }
-void BM_LibCos(benchmark::State &s) {
-  runUnary(s, [](float x) { return std::cos(x); });
+void BM_PowIntegerVsLibrary(benchmark::State &s) {
+  compareUnary(
+      s, [](float x) { return DetMath::pow(x, 6.0f); }, [](float x) { return std::pow(x, 6.0f); });
 }
-void BM_DetLog10(benchmark::State &s) {
-  runUnary(s, [](float x) { return DetMath::log10(positive(x)); });
-}
-void BM_LibLog10(benchmark::State &s) {
-  runUnary(s, [](float x) { return std::log10(positive(x)); });
-}
-void BM_DetAtan2(benchmark::State &s) {
-  runBinary(s, [](float y, float x) { return DetMath::atan2(y, x); });
-}
-void BM_LibAtan2(benchmark::State &s) {
-  runBinary(s, [](float y, float x) { return std::atan2(y, x); });
-}
-void BM_DetPow(benchmark::State &s) {
-  runBinary(s, [](float x, float y) { return DetMath::pow(positive(x), y * 0.1f); });
-}
-void BM_LibPow(benchmark::State &s) {
-  runBinary(s, [](float x, float y) { return std::pow(positive(x), y * 0.1f); });
-}
-void BM_DetPowInteger(benchmark::State &s) {
-  runUnary(s, [](float x) { return DetMath::pow(x, 6.0f); });
-}
-void BM_LibPowInteger(benchmark::State &s) {
-  runUnary(s, [](float x) { return std::pow(x, 6.0f); });
-}
-void BM_TruncateToDecimals(benchmark::State &s) {
-  runUnary(s, [](float x) { return Shared::Util::truncateToDecimals(x, 6); });
+void BM_TruncateToDecimals(benchmark::State &state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        sumUnary([](float x) { return Shared::Util::truncateToDecimals(x, 6); }));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(arguments().size()));
 }
 
-BENCHMARK(BM_DetSqrt);
-BENCHMARK(BM_LibSqrt);
-BENCHMARK(BM_DetFloor);
-BENCHMARK(BM_LibFloor);
-BENCHMARK(BM_DetSin);
-BENCHMARK(BM_LibSin);
-BENCHMARK(BM_DetCos);
-BENCHMARK(BM_LibCos);
-BENCHMARK(BM_DetLog10);
-BENCHMARK(BM_LibLog10);
-BENCHMARK(BM_DetAtan2);
-BENCHMARK(BM_LibAtan2);
-BENCHMARK(BM_DetPow);
-BENCHMARK(BM_LibPow);
-BENCHMARK(BM_DetPowInteger);
-BENCHMARK(BM_LibPowInteger);
+BENCHMARK(BM_SqrtVsLibrary)->UseManualTime();
+BENCHMARK(BM_FloorVsLibrary)->UseManualTime();
+BENCHMARK(BM_SinVsLibrary)->UseManualTime();
+BENCHMARK(BM_CosVsLibrary)->UseManualTime();
+BENCHMARK(BM_Log10VsLibrary)->UseManualTime();
+BENCHMARK(BM_Atan2VsLibrary)->UseManualTime();
+BENCHMARK(BM_PowVsLibrary)->UseManualTime();
+BENCHMARK(BM_PowIntegerVsLibrary)->UseManualTime();
 BENCHMARK(BM_TruncateToDecimals);
 
 }  // namespace
