@@ -11,17 +11,43 @@
 // processor would produce, so that even a NaN hashes the same on every peer.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace Shared {
 namespace Util {
 namespace DetMath {
 
-// Correctly rounded (error 0). sqrt(-0) is -0; negative numbers give NaN.
-float sqrt(float x);
+// The one NaN every routine gives.
+constexpr float canonicalNaN() {
+  return std::bit_cast<float>(0x7fc00000u);
+}
+
+// Correctly rounded (error 0). sqrt(-0) is -0; negative numbers give NaN. Inline: it is one
+// instruction.
+inline float sqrt(float x) {
+  if (!(x >= 0)) return canonicalNaN();  // negatives and NaN; -0 passes and stays -0
+#if defined(__SSE__) || defined(__x86_64__)
+  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
+#else
+  // Double rounding is harmless for square roots: 53 >= 2 * 24 + 2.
+  return static_cast<float>(__builtin_sqrt(static_cast<double>(x)));
+#endif
+}
 
 // Exact. Keeps the sign of zero; values of magnitude 2^23 and more are already integers.
-float floor(float x);
+inline float floor(float x) {
+  if (x != x) return canonicalNaN();
+  const float ax = x < 0 ? -x : x;
+  if (ax >= 0x1p23f || x == 0) return x;
+  float t = static_cast<float>(static_cast<int32_t>(x));  // truncation, exact both ways
+  if (t > x) t -= 1.0f;
+  return t;
+}
 
 // Radians. Error at most 1 ulp; nearly always correctly rounded. Arguments of any magnitude are
 // reduced exactly against 2/pi, so huge arguments are as accurate as small ones. Infinities and

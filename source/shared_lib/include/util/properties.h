@@ -13,6 +13,8 @@
 namespace Shared {
 namespace Util {
 
+class PathTagExpander;
+
 class Properties {
  public:
   using PropertyEntry = std::pair<std::string, std::string>;
@@ -88,6 +90,9 @@ class Properties {
   static bool expandTagsInValue(std::string &value, const PropertyMap *tagMap = nullptr);
   // The built-in tags with their present values, with extraTags assigned over them.
   static PropertyMap buildTagReplacementMap(const PropertyMap *extraTags = nullptr);
+  // The built-in tags with their present values, in their fixed order, ready to expand many
+  // values: what expandTagsInValue with no tagMap applies.
+  static PathTagExpander builtInTagExpander();
 
   static void setApplicationPath(const std::string &value);
   static std::string getApplicationPath();

@@ -3,12 +3,12 @@
 // share a file) or to standard output.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <string>
 
 // libcurl's handle, declared as libcurl itself declares it, so that a file that logs does not
@@ -41,6 +41,8 @@ class SystemFlags {
     debugError = 8,
   };
   static constexpr int debugTypeCount = 9;
+  // One record per debug type, indexed by the type: a trace's flag test is an index, no search.
+  using DebugTypeTable = std::array<SystemFlagsType, debugTypeCount>;
 
   // The process-wide instance's destructor closes every log at exit.
   ~SystemFlags();
@@ -50,7 +52,7 @@ class SystemFlags {
 
   static SystemFlagsType &getDebugTypeSettings(DebugType type);
   // Whether a debug type is on: the one test a disabled trace costs.
-  static bool isEnabled(DebugType type);
+  static inline bool isEnabled(DebugType type);
 
   static void handleDebug(DebugType type, const char *format, ...)
       __attribute__((format(printf, 2, 3)));
@@ -104,7 +106,7 @@ class SystemFlags {
 
   // Created by the first init (or trace) and filled before other threads start; atomic because a
   // trace on another thread may still find it missing and create it through the locked init.
-  static std::atomic<std::map<DebugType, SystemFlagsType> *> debugTypeTable;
+  static std::atomic<DebugTypeTable *> debugTypeTable;
   static std::atomic<Shared::PlatformCommon::LogFileThread *> threadLogger;
   // A log writer that did not stop within Close's limit: the log files stay open until it has.
   static Shared::PlatformCommon::LogFileThread *abandonedThreadLogger;
@@ -136,6 +138,12 @@ class SystemFlagsType {
 };
 
 inline bool SystemFlags::isEnabled(DebugType type) {
+  const DebugTypeTable *table = debugTypeTable.load(std::memory_order_acquire);
+  if (table != nullptr && static_cast<unsigned>(type) < static_cast<unsigned>(debugTypeCount))
+      [[likely]] {
+    return (*table)[type].enabled.load(std::memory_order_relaxed);
+  }
+  // No table yet (or any more): the full lookup creates it, or answers while shutting down.
   return getDebugTypeSettings(type).enabled.load(std::memory_order_relaxed);
 }
 

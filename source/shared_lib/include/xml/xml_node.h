@@ -8,42 +8,64 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "xml/xerces_forward.h"
-
-namespace rapidxml {
-template <class Ch>
-class xml_node;
-}
-
 namespace Shared {
+namespace Util {
+class PathTagExpander;
+}
 namespace Xml {
 
 // Path tag (such as "$COMMONDATAPATH") to the text that replaces it.
 using TagReplacementMap = std::map<std::string, std::string>;
+
+// Text that the loaders' nodes share: internal to the engines.
+struct XmlNodeStorage;
+class XmlNodeBuilder;
+
+// Text that an attribute holds itself.
+struct XmlAttributeText {
+  std::string name;
+  std::string value;
+};
 
 class XmlAttribute {
  public:
   // Expands the map's tags in the value once, here; setValue later stores text as given.
   XmlAttribute(const std::string &name, const std::string &value,
                const TagReplacementMap &tagReplacementMap);
-  // The same with a map that many attributes of one load share: it is never changed, so a
-  // shared copy behaves as each attribute's own while a large file keeps one map, not one per
-  // attribute.
-  XmlAttribute(const std::string &name, const std::string &value,
-               std::shared_ptr<const TagReplacementMap> tagReplacementMap);
   XmlAttribute(const XmlAttribute &) = delete;
   XmlAttribute &operator=(const XmlAttribute &) = delete;
+  // A node keeps its loaded attributes by value; moving is how they get there.
+  XmlAttribute(XmlAttribute &&other) noexcept = default;
+  XmlAttribute &operator=(XmlAttribute &&) = delete;
 
-  const std::string &getName() const { return name; }
+  // Only the engines make one of these: it opens the constructor of loaded attributes.
+  class LoadKey {
+    friend class XmlNodeBuilder;
+    LoadKey() = default;
+  };
+  // A loaded attribute: name and value are text that the load keeps for the whole tree.
+  XmlAttribute(LoadKey, const std::string *name, std::string_view value, bool expandedByTags,
+               bool hasCommonDataTag)
+      : name(name),
+        valueData(value.data()),
+        valueSize(static_cast<uint32_t>(value.size())),
+        expandedByTags(expandedByTags),
+        hasCommonDataTag(hasCommonDataTag) {
+    // No load keeps a value this long in its text; the attribute holds it instead.
+    if (value.size() > UINT32_MAX) ownValue(std::string(value));
+  }
+
+  const std::string &getName() const { return *name; }
   // A value that holds a resolved path (expanded by a tag, or naming the common-data folder) is
   // returned as it is; only a plain value loses a leading slash and gets the prefix.
   std::string getValue(const std::string &prefix = "", bool stripSlash = false) const;
   // getValue, after checking that a plain value uses only characters that every file system
   // accepts in the same way.
   std::string getRestrictedValue(const std::string &prefix = "", bool stripSlash = false) const;
-  void setValue(const std::string &newValue) { value = newValue; }
+  void setValue(const std::string &newValue);
 
   // Only "true" and "false".
   bool getBoolValue() const;
@@ -55,41 +77,50 @@ class XmlAttribute {
   float getFloatValue(float min, float max) const;
 
  private:
-  void expand(const std::string &rawValue);
+  friend class XmlNodeBuilder;
+  XmlAttribute(const std::string &name, const std::string &value,
+               const Shared::Util::PathTagExpander &tags);
 
-  std::string value;
-  std::string name;
+  std::string_view value() const { return {valueData, valueSize}; }
+  void ownValue(std::string text);
+
+  // Points at the load's copy of the name, or at owned->name.
+  const std::string *name;
+  // The value: text of the load, or owned->value.
+  const char *valueData;
+  uint32_t valueSize;
   bool expandedByTags = false;
   bool hasCommonDataTag = false;
-  std::shared_ptr<const TagReplacementMap> tagReplacementMap;
+  // Text the attribute holds itself: built in memory, or given by setValue.
+  std::unique_ptr<XmlAttributeText> owned;
+};
+
+class XmlNode;
+// Deletes a node, or for a node that lives in its load's memory only ends its life.
+struct XmlNodeDeleter {
+  void operator()(XmlNode *node) const;
 };
 
 class XmlNode {
  public:
   explicit XmlNode(const std::string &name);
-  // Converts a parsed RapidXML element and everything below it; element texts and attribute
-  // values are expanded with the map.
-  XmlNode(const rapidxml::xml_node<char> *node,
-          const std::shared_ptr<const TagReplacementMap> &tagReplacementMap);
-  // Converts a parsed Xerces element and everything below it. Attribute values are expanded with
-  // the map; element texts are kept as parsed, CDATA content included.
-  XmlNode(const XercesDom::DOMNode *node,
-          const std::shared_ptr<const TagReplacementMap> &tagReplacementMap);
   ~XmlNode();
   XmlNode(const XmlNode &) = delete;
   XmlNode &operator=(const XmlNode &) = delete;
 
-  const std::string &getName() const { return name; }
-  const std::string &getText() const { return text; }
+  const std::string &getName() const { return *name; }
+  const std::string &getText() const { return *text; }
   std::size_t getChildCount() const { return children.size(); }
-  std::size_t getAttributeCount() const { return attributes.size(); }
+  std::size_t getAttributeCount() const;
+  using OwnedNode = std::unique_ptr<XmlNode, XmlNodeDeleter>;
   // The fallback that child lookups consult when this node lacks a child; not owned, and it must
   // outlive every lookup on this node.
   void setSuper(XmlNode *node) { superNode = node; }
   XmlNode *getSuper() const { return superNode; }
 
   XmlNode *addChild(const std::string &childName, const std::string &childText = "");
-  // Names need not be unique: lookups return the first match, saving writes every one.
+  // Names need not be unique: lookups return the first match, saving writes every one. The
+  // attribute lives as long as the node.
   XmlAttribute *addAttribute(const std::string &attributeName, const std::string &value,
                              const TagReplacementMap &tagReplacementMap = TagReplacementMap());
   // Returns how many were removed; the super node is not touched.
@@ -114,13 +145,29 @@ class XmlNode {
   std::string getTreeString() const;
 
  private:
+  friend class XmlNodeBuilder;
+  friend struct XmlNodeDeleter;
+  // A loaded node; name and text point into the load's storage.
+  XmlNode(const std::string *name, const std::string *text);
+
   const XmlNode *chainNodeFor(const std::string &childName) const;
   void appendTreeString(std::string &out) const;
+  XmlNodeStorage &ownStorage();
 
-  std::string name;
-  std::string text;
-  std::vector<std::unique_ptr<XmlNode>> children;
-  std::vector<std::unique_ptr<XmlAttribute>> attributes;
+  // Point at text of the load that built the node, or at the node's own storage.
+  const std::string *name;
+  const std::string *text;
+  std::vector<OwnedNode> children;
+  // The attributes of the file, in the load's memory, sized once from the parser's count and
+  // never grown, so that pointers to them stay valid; those added later live in the storage,
+  // after them.
+  XmlAttribute *loadedAttributes = nullptr;
+  uint32_t loadedAttributeCount = 0;
+  // Made in the load's memory, which the root frees.
+  bool inLoadMemory = false;
+  // Created only when needed: a node built in memory, attributes added later, and for the root
+  // of a load everything the loaded nodes point into.
+  std::unique_ptr<XmlNodeStorage> storage;
   XmlNode *superNode = nullptr;
 };
 

@@ -4,11 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#define KORVANE_HAVE_SSE_SQRT 1
-#endif
-
 // Method: each routine converts its float arguments to double (exact), reduces the argument with
 // exact or error-free steps, evaluates a short polynomial in double precision and rounds once to
 // float. The double-precision part carries an error of a few units in 2^-53, far below half a
@@ -21,10 +16,6 @@ namespace Util {
 namespace DetMath {
 
 namespace {
-
-constexpr float canonicalNaN() {
-  return std::bit_cast<float>(0x7fc00000u);
-}
 
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double kHalfPi = 0x1.921fb54442d18p+0;
@@ -58,8 +49,9 @@ double reduceHalfPi(float ax, int *quadrant) {
   const int k = biased - 150;                         // |x| = m * 2^k
   // Window bits first .. first+127. Then |x| * 2/pi = m * window * 2^(k - first - 127) mod 4.
   const int first = k - 1 > 1 ? k - 1 : 1;
-  const uint64_t w0 = twoOverPiBits(first);
-  const uint64_t w1 = twoOverPiBits(first + 64);
+  // Below 2^26 the window is always the first 128 bits.
+  const uint64_t w0 = first == 1 ? kTwoOverPi[0] : twoOverPiBits(first);
+  const uint64_t w1 = first == 1 ? kTwoOverPi[1] : twoOverPiBits(first + 64);
   // Product m * (w0:w1), 152 bits, as p2:p1:p0 (p2 holds the top 24 bits).
   const unsigned __int128 lo = static_cast<unsigned __int128>(m) * w1;
   const unsigned __int128 hi = static_cast<unsigned __int128>(m) * w0 + (lo >> 64);
@@ -91,29 +83,30 @@ double reduceHalfPi(float ax, int *quadrant) {
 }
 
 // sin and cos of |y| <= pi/4 by their Taylor series, truncated where the next term is below
-// 2^-56 of the result.
-double sinKernel(double y) {
+// 2^-56 of the result: sin y = y + (y y^2) P(y^2) and cos y = (1 - y^2 / 2) + (y^2 y^2) Q(y^2),
+// both of the form A + (B y^2) R(y^2), so that one evaluation with the coefficients of the one
+// wanted serves either without a branch (a quadrant picks the kernel, and quadrants come in no
+// order a processor could predict).
+constexpr double kKernelCoefficients[2][7] = {
+    {-0x1.5555555555555p-3, 0x1.1111111111111p-7, -0x1.a01a01a01a01ap-13, 0x1.71de3a556c734p-19,
+     -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33, -0x1.ae7f3e733b81fp-41},
+    {0x1.5555555555555p-5, -0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-16, -0x1.27e4fb7789f5cp-22,
+     0x1.1eed8eff8d898p-29, -0x1.93974a8c07c9dp-37, 0x1.ae7f3e733b81fp-45}};
+
+// The sin kernel (useCos 0) or the cos kernel (useCos 1) of y.
+double sinCosKernel(double y, int useCos) {
+  const double *c = kKernelCoefficients[useCos];
   const double y2 = y * y;
   const double p =
-      -0x1.5555555555555p-3 +
-      y2 * (0x1.1111111111111p-7 +
-            y2 * (-0x1.a01a01a01a01ap-13 +
-                  y2 * (0x1.71de3a556c734p-19 +
-                        y2 * (-0x1.ae64567f544e4p-26 +
-                              y2 * (0x1.6124613a86d09p-33 + y2 * -0x1.ae7f3e733b81fp-41)))));
-  return y + y * y2 * p;
+      c[0] + y2 * (c[1] + y2 * (c[2] + y2 * (c[3] + y2 * (c[4] + y2 * (c[5] + y2 * c[6])))));
+  const double a = useCos ? 1.0 - 0.5 * y2 : y;
+  const double b = useCos ? y2 : y;
+  return a + b * y2 * p;
 }
 
-double cosKernel(double y) {
-  const double y2 = y * y;
-  const double p =
-      0x1.5555555555555p-5 +
-      y2 * (-0x1.6c16c16c16c17p-10 +
-            y2 * (0x1.a01a01a01a01ap-16 +
-                  y2 * (-0x1.27e4fb7789f5cp-22 +
-                        y2 * (0x1.1eed8eff8d898p-29 +
-                              y2 * (-0x1.93974a8c07c9dp-37 + y2 * 0x1.ae7f3e733b81fp-45)))));
-  return 1.0 - 0.5 * y2 + y2 * y2 * p;
+// -r when negate is set, exactly as unary minus would give it (zeros included).
+float negatedIf(float r, uint32_t negate) {
+  return std::bit_cast<float>(std::bit_cast<uint32_t>(r) ^ (negate << 31));
 }
 
 // sin (wantCos false) or cos of a finite x.
@@ -126,35 +119,16 @@ float sinCos(float x, bool wantCos) {
   } else {
     y = reduceHalfPi(ax, &quadrant);
   }
+  const uint32_t q = static_cast<uint32_t>(quadrant);
   if (wantCos) {
-    switch (quadrant) {
-      case 0:
-        return static_cast<float>(cosKernel(y));
-      case 1:
-        return static_cast<float>(-sinKernel(y));
-      case 2:
-        return static_cast<float>(-cosKernel(y));
-      default:
-        return static_cast<float>(sinKernel(y));
-    }
+    // Quadrants 0 to 3: cos, -sin, -cos, sin.
+    const float r = static_cast<float>(sinCosKernel(y, static_cast<int>((q & 1u) ^ 1u)));
+    return negatedIf(r, ((q + 1u) >> 1) & 1u);
   }
-  double r;
-  switch (quadrant) {
-    case 0:
-      r = sinKernel(y);
-      break;
-    case 1:
-      r = cosKernel(y);
-      break;
-    case 2:
-      r = -sinKernel(y);
-      break;
-    default:
-      r = -cosKernel(y);
-      break;
-  }
-  // sin is odd; testing the sign bit also gives sin(-0) = -0.
-  return static_cast<float>(std::bit_cast<uint32_t>(x) >> 31 ? -r : r);
+  // Quadrants 0 to 3: sin, cos, -sin, -cos; sin is odd, and testing the sign bit also gives
+  // sin(-0) = -0.
+  const float r = static_cast<float>(sinCosKernel(y, static_cast<int>(q & 1u)));
+  return negatedIf(r, ((q >> 1) & 1u) ^ (std::bit_cast<uint32_t>(x) >> 31));
 }
 
 // atan(k/8) for k = 0..8, the table points of the arc tangent.
@@ -189,11 +163,12 @@ double log2Positive(double x) {
   uint64_t bits = std::bit_cast<uint64_t>(x);
   int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
   bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
-  double mant = std::bit_cast<double>(bits);
-  if (mant > 0x1.6a09e667f3bcdp+0) {  // sqrt(2)
-    mant *= 0.5;
-    ++e;
-  }
+  // Above sqrt(2) the mantissa is halved (one less in its exponent field, exactly mant * 0.5)
+  // and e grows by one: without a branch, which random mantissas would mispredict.
+  const uint64_t fold = std::bit_cast<double>(bits) > 0x1.6a09e667f3bcdp+0 ? 1 : 0;
+  bits -= fold << 52;
+  e += static_cast<int>(fold);
+  const double mant = std::bit_cast<double>(bits);
   const double s = (mant - 1.0) / (mant + 1.0);
   const double s2 = s * s;
   constexpr double inverseOdd[11] = {1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11, 1.0 / 13,
@@ -206,8 +181,11 @@ double log2Positive(double x) {
 
 // 2^t for t in [-160, 130]: t = n + f, |f| <= 1/2, 2^f = exp(f ln2) by Taylor to degree 13.
 double exp2Bounded(double t) {
-  const double nd = t < 0 ? static_cast<double>(static_cast<int64_t>(t - 0.5))
-                          : static_cast<double>(static_cast<int64_t>(t + 0.5));
+  // Rounded half away from zero: t - 0.5 is t + (-0.5) exactly, so one sum serves both signs
+  // and no branch waits on the sign.
+  const double half =
+      std::bit_cast<double>(std::bit_cast<uint64_t>(0.5) | (static_cast<uint64_t>(t < 0) << 63));
+  const double nd = static_cast<double>(static_cast<int64_t>(t + half));
   const double g = (t - nd) * kLn2;  // t - nd is exact (Sterbenz)
   double p = 0x1.6124613a86d09p-33;  // 1/13!
   constexpr double inverseFactorials[13] = {1.0,
@@ -246,25 +224,6 @@ int integerKind(float y) {
 }
 
 }  // namespace
-
-float sqrt(float x) {
-  if (!(x >= 0)) return canonicalNaN();  // negatives and NaN; -0 passes and stays -0
-#ifdef KORVANE_HAVE_SSE_SQRT
-  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
-#else
-  // Double rounding is harmless for square roots: 53 >= 2 * 24 + 2.
-  return static_cast<float>(__builtin_sqrt(static_cast<double>(x)));
-#endif
-}
-
-float floor(float x) {
-  if (isNaN(x)) return canonicalNaN();
-  const float ax = x < 0 ? -x : x;
-  if (ax >= 0x1p23f || x == 0) return x;
-  float t = static_cast<float>(static_cast<int32_t>(x));  // truncation, exact both ways
-  if (t > x) t -= 1.0f;
-  return t;
-}
 
 float sin(float x) {
   if (isNaN(x) || isInf(x)) return canonicalNaN();

@@ -1,11 +1,13 @@
 #include "util/properties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "graphics/font.h"
 #include "platform/common/folder_operations.h"
@@ -15,6 +17,7 @@
 #include "platform/sdl/ticks.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
+#include "util/path_tags.h"
 #include "util/random_gen.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -32,7 +35,8 @@ constexpr std::size_t maxLineLength = 4095;
 // Editors put it before the first line of UTF-8 files; it is not text of the file.
 const std::string utf8ByteOrderMark = "\xEF\xBB\xBF";
 
-std::string convertCodePage(const std::string &line, bool fileIsUtf8) {
+// The code page conversion of one line, when the file and the legacy-fonts flag ask for one.
+bool convertCodePage(std::string &line, bool fileIsUtf8) {
   const bool legacy = Shared::Graphics::Font::forceLegacyFonts;
   std::unique_ptr<char[]> converted;
   if (!fileIsUtf8 && !legacy) {
@@ -40,28 +44,23 @@ std::string convertCodePage(const std::string &line, bool fileIsUtf8) {
   } else if (fileIsUtf8 && legacy) {
     converted.reset(Shared::Platform::convertUtf8ToLatin1(line.c_str()));
   } else {
-    return line;
+    return false;
   }
-  return converted ? std::string(converted.get()) : std::string();
+  if (converted) {
+    line.assign(converted.get());
+  } else {
+    line.clear();
+  }
+  return true;
 }
 
-// Reads up to the next LF (not kept). Returns false at the end of the file with nothing read.
-// Bytes beyond maxLineLength are dropped; truncated tells the caller.
-bool readLine(FILE *file, std::string &line, bool &truncated) {
-  line.clear();
-  truncated = false;
-  int c = 0;
-  bool any = false;
-  while ((c = std::getc(file)) != EOF) {
-    any = true;
-    if (c == '\n') return true;
-    if (line.size() < maxLineLength) {
-      line.push_back(static_cast<char>(c));
-    } else {
-      truncated = true;
-    }
-  }
-  return any;
+// The whole file, read in one piece; false on a read error (what was read is kept).
+bool readWholeFile(FILE *file, std::string &content) {
+  content.clear();
+  char chunk[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) content.append(chunk, got);
+  return std::ferror(file) == 0;
 }
 
 void replaceEntryValue(Properties::PropertyVector &entries, const std::string &key,
@@ -84,7 +83,6 @@ std::runtime_error accessError(const std::string &key, const std::string &path,
 
 void Properties::load(const std::string &filePath, bool clearCurrentProperties) {
   path = filePath;
-  const bool fileIsUtf8 = Shared::PlatformCommon::isValidUtf8File(filePath);
   const std::string systemPath = Shared::Platform::utf8PathToWide(filePath);
   FILE *file =
       Shared::PlatformCommon::isDirectory(filePath) ? nullptr : std::fopen(systemPath.c_str(), "r");
@@ -94,14 +92,28 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
   }
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
 
+  // One read serves both the UTF-8 test and the lines: the file is the same bytes for both.
+  std::string content;
+  const bool fileIsUtf8 =
+      readWholeFile(file, content) && Shared::Platform::isWellFormedUtf8(content);
+  closer.reset();
+
   if (clearCurrentProperties) clear();
 
+  // The tags' values are read once for the whole file.
+  const PathTagExpander tags = builtInTagExpander();
   std::string line;
-  bool truncated = false;
+  std::string expandedValue;
   int lineNumber = 0;
-  while (readLine(file, line, truncated)) {
+  for (std::size_t start = 0; start < content.size();) {
+    const char *lineEnd = static_cast<const char *>(
+        std::memchr(content.data() + start, '\n', content.size() - start));
+    const std::size_t end = lineEnd == nullptr ? content.size() : lineEnd - content.data();
+    const std::size_t length = end - start;
+    line.assign(content, start, std::min(length, maxLineLength));
+    start = end + 1;
     ++lineNumber;
-    if (truncated) {
+    if (length > maxLineLength) {
       KORVANE_TRACE(
           SystemFlags::debugError,
           " Error [line %d of [%s] is longer than %d bytes; the rest of it was dropped]\n",
@@ -111,30 +123,30 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
     if (lineNumber == 1 && line.compare(0, utf8ByteOrderMark.size(), utf8ByteOrderMark) == 0) {
       line.erase(0, utf8ByteOrderMark.size());
     }
-    if (!line.empty()) line = convertCodePage(line, fileIsUtf8);
+    if (!line.empty()) convertCodePage(line, fileIsUtf8);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.back() == '\r') line.pop_back();
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos) continue;
 
-    const std::string key = line.substr(0, equals);
-    const std::string rawValue = line.substr(equals + 1);
-    std::string expandedValue = rawValue;
-    if (expandTagsInValue(expandedValue) && SystemFlags::VERBOSE_MODE_ENABLED) {
+    std::string key = line.substr(0, equals);
+    const std::string_view rawValue = std::string_view(line).substr(equals + 1);
+    const bool expanded = tags.mayHoldTag(rawValue) && tags.expand(rawValue, expandedValue);
+    if (!expanded) expandedValue.assign(rawValue);
+    if (expanded && SystemFlags::VERBOSE_MODE_ENABLED) {
       std::printf("Property key [%s] now has value [%s] original_value [%s]\n", key.c_str(),
-                  expandedValue.c_str(), rawValue.c_str());
+                  expandedValue.c_str(), std::string(rawValue).c_str());
     }
 
-    if (rawValues.count(key) != 0) {
-      rawValues[key] = rawValue;
-      expandedValues[key] = expandedValue;
-      replaceEntryValue(rawEntries, key, rawValue);
-      replaceEntryValue(expandedEntries, key, expandedValue);
+    const auto [raw, inserted] = rawValues.try_emplace(key, rawValue);
+    expandedValues.insert_or_assign(key, expandedValue);
+    if (inserted) {
+      rawEntries.emplace_back(key, rawValue);
+      expandedEntries.emplace_back(std::move(key), expandedValue);
     } else {
-      rawValues[key] = rawValue;
-      expandedValues[key] = expandedValue;
-      rawEntries.push_back({key, rawValue});
-      expandedEntries.push_back({key, expandedValue});
+      raw->second.assign(rawValue);
+      replaceEntryValue(rawEntries, key, raw->second);
+      replaceEntryValue(expandedEntries, key, expandedValue);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
 #include "platform/win32/wide_path.h"
+#include "util/path_tags.h"
 #include "util/properties.h"
 
 namespace Shared {
@@ -118,16 +119,13 @@ Properties::PropertyVector builtInTags() {
 }  // namespace
 
 bool Properties::expandTagsInValue(std::string &value, const PropertyMap *tagMap) {
-  const std::string original = value;
-  if (tagMap == nullptr) {
-    for (const PropertyEntry &tag : builtInTags()) {
-      Shared::PlatformCommon::replaceAll(value, tag.first, tag.second);
-    }
-  } else {
-    for (const auto &tag : *tagMap)
-      Shared::PlatformCommon::replaceAll(value, tag.first, tag.second);
-  }
-  return value != original;
+  const PathTagExpander expander =
+      tagMap == nullptr ? PathTagExpander(builtInTags()) : PathTagExpander(*tagMap);
+  return expander.expandInPlace(value);
+}
+
+PathTagExpander Properties::builtInTagExpander() {
+  return PathTagExpander(builtInTags());
 }
 
 Properties::PropertyMap Properties::buildTagReplacementMap(const PropertyMap *extraTags) {

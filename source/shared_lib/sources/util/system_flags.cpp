@@ -26,8 +26,7 @@ using Shared::Platform::ScopedMutexLock;
 bool SystemFlags::VERBOSE_MODE_ENABLED = false;
 bool SystemFlags::SHUTDOWN_PROGRAM_MODE = false;
 std::atomic<bool> SystemFlags::threadedLoggingEnabled{false};
-std::atomic<std::map<SystemFlags::DebugType, SystemFlagsType> *> SystemFlags::debugTypeTable{
-    nullptr};
+std::atomic<SystemFlags::DebugTypeTable *> SystemFlags::debugTypeTable{nullptr};
 std::atomic<Shared::PlatformCommon::LogFileThread *> SystemFlags::threadLogger{nullptr};
 Shared::PlatformCommon::LogFileThread *SystemFlags::abandonedThreadLogger = nullptr;
 bool SystemFlags::quietConsole = false;
@@ -133,12 +132,11 @@ void SystemFlags::init(bool quietConsole) {
       }
       return;
     }
-    auto *table = new std::map<DebugType, SystemFlagsType>();
+    auto *table = new DebugTypeTable();
     for (int type = 0; type < debugTypeCount; ++type) {
-      const DebugType t = static_cast<DebugType>(type);
-      table->emplace(t, SystemFlagsType(t));
+      (*table)[type].debugType = static_cast<DebugType>(type);
     }
-    debugTypeTable = table;
+    debugTypeTable.store(table, std::memory_order_release);
   }
   if (threadLogger.load() == nullptr && !SHUTDOWN_PROGRAM_MODE) {
     auto *logger = new Shared::PlatformCommon::LogFileThread();
@@ -192,10 +190,12 @@ SystemFlagsType &SystemFlags::getDebugTypeSettings(DebugType type) {
   if (debugTypeTable == nullptr) {
     throw std::runtime_error("unknown return value for SystemFlagsType!");
   }
-  std::map<DebugType, SystemFlagsType> &table = *debugTypeTable.load();
-  auto it = table.find(type);
-  if (it == table.end()) it = table.emplace(type, SystemFlagsType(type)).first;
-  return it->second;
+  if (static_cast<unsigned>(type) >= static_cast<unsigned>(debugTypeCount)) {
+    // Not one of the nine: a record that stays disabled unless its caller switches it on.
+    static SystemFlagsType *unknownType = new SystemFlagsType(type);
+    return *unknownType;
+  }
+  return (*debugTypeTable.load())[type];
 }
 
 bool SystemFlags::isLogThreadRunning() {
@@ -282,8 +282,8 @@ void SystemFlags::openLogStream(SystemFlagsType &record) {
   ScopedMutexLock lock(&openingMutex(), KORVANE_MUTEX_OWNER_ID);
   if (record.fileStream != nullptr) return;
 
-  for (auto &[otherType, other] : *debugTypeTable.load()) {
-    if (otherType != record.debugType && other.logFileName == record.logFileName &&
+  for (SystemFlagsType &other : *debugTypeTable.load()) {
+    if (&other != &record && other.logFileName == record.logFileName &&
         other.fileStream != nullptr) {
       record.fileStream = other.fileStream;
       record.mutex = other.mutex;
@@ -386,8 +386,8 @@ void SystemFlags::Close() {
 
   if (debugTypeTable != nullptr) {
     if (!quietConsole && VERBOSE_MODE_ENABLED) std::printf("START Closing logfiles\n");
-    std::map<DebugType, SystemFlagsType> *table = debugTypeTable.exchange(nullptr);
-    for (auto &entry : *table) entry.second.closeLogStream();
+    DebugTypeTable *table = debugTypeTable.exchange(nullptr);
+    for (SystemFlagsType &entry : *table) entry.closeLogStream();
     delete table;
     if (!quietConsole && VERBOSE_MODE_ENABLED) std::printf("END Closing logfiles\n");
   }

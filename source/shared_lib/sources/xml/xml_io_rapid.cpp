@@ -1,15 +1,21 @@
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <rapidxml.hpp>
 #include <rapidxml_print.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
@@ -17,11 +23,12 @@
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/format.h"
+#include "util/path_tags.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_parser.h"
 #include "xml_files.h"
-#include "xml_tags.h"
+#include "xml_node_storage.h"
 
 using Shared::Platform::carriesStackTrace;
 using Shared::Platform::Chrono;
@@ -46,24 +53,28 @@ namespace {
 
 // Cuts every span from "<!--" to the end of the next "-->"; an opening without a later closing
 // stays with everything after it. The same cut as replaceAllBetweenTokens with an empty
-// replacement, made in one pass so that a file of many comments cannot make it quadratic.
-void removeComments(std::string &text) {
-  static const std::string open = "<!--";
-  static const std::string close = "-->";
-  std::size_t start = text.find(open);
-  if (start == std::string::npos) return;
-  std::string result;
-  result.reserve(text.size());
-  std::size_t copied = 0;
-  while (start != std::string::npos) {
-    const std::size_t end = text.find(close, start + open.size());
-    if (end == std::string::npos) break;
-    result.append(text, copied, start - copied);
+// replacement, made in place in one pass so that a file of many comments cannot make it
+// quadratic. Returns the new length; the text stays zero-terminated.
+std::size_t removeComments(char *text, std::size_t size) {
+  static constexpr std::string_view open = "<!--";
+  static constexpr std::string_view close = "-->";
+  const std::string_view all(text, size);
+  std::size_t start = all.find(open);
+  if (start == std::string_view::npos) return size;
+  std::size_t written = start;
+  std::size_t copied = start;
+  while (start != std::string_view::npos) {
+    const std::size_t end = all.find(close, start + open.size());
+    if (end == std::string_view::npos) break;
+    std::memmove(text + written, text + copied, start - copied);
+    written += start - copied;
     copied = end + close.size();
-    start = text.find(open, copied);
+    start = all.find(open, copied);
   }
-  result.append(text, copied, std::string::npos);
-  text.swap(result);
+  std::memmove(text + written, text + copied, size - copied);
+  written += size - copied;
+  text[written] = '\0';
+  return written;
 }
 
 // The deepest element nesting of the text (the root alone is 1), up to the first zero byte; the
@@ -101,8 +112,10 @@ int deepestElementNesting(const char *text, int stopAbove) {
     skipBlanks(p);
     if (*p == '\0') return deepest;
     if (*p != '<') {
-      if (depth == 0) return deepest;       // "expected <"
-      while (*p != '\0' && *p != '<') ++p;  // element text
+      if (depth == 0) return deepest;  // "expected <"
+      // Element text: up to the next tag, or to the end.
+      const char *tag = std::strchr(p, '<');
+      p = tag != nullptr ? tag : p + std::strlen(p);
       continue;
     }
     if (depth > 0 && p[1] == '/') {
@@ -169,8 +182,9 @@ int deepestElementNesting(const char *text, int stopAbove) {
       const char quote = *p;
       if (quote != '\'' && quote != '"') return deepest;
       ++p;
-      while (*p != '\0' && *p != quote) ++p;
-      if (*p != quote) return deepest;
+      const char *closing = std::strchr(p, quote);
+      if (closing == nullptr) return deepest;
+      p = closing;
       ++p;
       skipBlanks(p);
     }
@@ -232,22 +246,83 @@ long fileSizeOf(FILE *file) {
   return std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
 }
 
-std::string readWholeFile(FILE *file, long size, const std::string &path) {
+// The whole file and a zero byte after it, which the parser stops at.
+std::unique_ptr<char[]> readWholeFile(FILE *file, long size, const std::string &path) {
   if (size <= 0) {
     throw korvane_runtime_error("Invalid file size for file: [" + path +
                                 "] size = " + Shared::Util::formatInt64(size));
   }
   std::rewind(file);
-  // std::string keeps the zero byte after its last character, which the parser stops at.
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-  if (read != bytes.size()) {
+  const std::size_t wanted = static_cast<std::size_t>(size);
+  std::unique_ptr<char[]> bytes(new char[wanted + 1]);
+  const std::size_t read = std::fread(bytes.get(), 1, wanted, file);
+  if (read != wanted) {
     throw korvane_runtime_error("Can not read file: [" + path + "] read " +
                                 Shared::Util::formatInt64(static_cast<int64_t>(read)) + " of " +
                                 Shared::Util::formatInt64(size) + " bytes");
   }
+  bytes[wanted] = '\0';
   return bytes;
 }
+
+// Memory for one parse's RapidXML nodes, mapped from the system in large regions and unmapped
+// as soon as the tree is built: the parser's nodes take several times the file's size, and
+// from the ordinary heap they would stay resident beside the tree. The parser takes plain
+// functions, so the regions of the parse running on this thread are found through a
+// thread-local pointer.
+class ParserMemory {
+ public:
+  ParserMemory() : previous(current) { current = this; }
+  ~ParserMemory() {
+    current = previous;
+    for (const Region &region : regions) ::munmap(region.start, region.size);
+  }
+  ParserMemory(const ParserMemory &) = delete;
+  ParserMemory &operator=(const ParserMemory &) = delete;
+
+  static void *allocate(std::size_t size) {
+    if (current == nullptr) throw std::bad_alloc();
+    return current->take(size);
+  }
+  // Blocks are returned all at once, with the regions.
+  static void release(void *) {}
+
+ private:
+  static constexpr std::size_t regionBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t blockAlignment = alignof(std::max_align_t);
+
+  struct Region {
+    void *start;
+    std::size_t size;
+  };
+
+  void *take(std::size_t size) {
+    size = (size + blockAlignment - 1) / blockAlignment * blockAlignment;
+    if (size > left) {
+      const std::size_t mapped = size > regionBytes ? size : regionBytes;
+      void *start =
+          ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (start == MAP_FAILED) throw std::bad_alloc();
+      // Large pages where the system offers them: far fewer faults for memory used once.
+      ::madvise(start, mapped, MADV_HUGEPAGE);
+      regions.push_back({start, mapped});
+      free = static_cast<char *>(start);
+      left = mapped;
+    }
+    void *block = free;
+    free += size;
+    left -= size;
+    return block;
+  }
+
+  static thread_local ParserMemory *current;
+  ParserMemory *previous;
+  std::vector<Region> regions;
+  char *free = nullptr;
+  std::size_t left = 0;
+};
+
+thread_local ParserMemory *ParserMemory::current = nullptr;
 
 using RapidDocument = rapidxml::xml_document<char>;
 using RapidNode = rapidxml::xml_node<char>;
@@ -276,33 +351,103 @@ RapidNode *newElement(RapidDocument &document, const XmlNode &node) {
 // ---------------------------------------------------------------------------------------------
 // Conversion of parsed elements
 
-XmlNode::XmlNode(const rapidxml::xml_node<char> *node,
-                 const std::shared_ptr<const TagReplacementMap> &tagReplacementMap) {
-  if (node == nullptr) throw korvane_runtime_error("XML structure seems to be corrupt!");
-  name.assign(node->name(), node->name_size());
-  if (node->type() == rapidxml::node_document) name = "document";
-  if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("Found XML Node\nName [%s]\nValue [%s]\n", name.c_str(),
-                std::string(node->value(), node->value_size()).c_str());
+namespace {
+
+// Builds the tree of one parse. Names, texts and expanded values go into the load's text; a
+// value that expansion leaves alone is kept where the parser left it, in the file's bytes.
+class RapidConversion {
+ public:
+  RapidConversion(const TagReplacementMap &tagReplacementMap, XmlLoadedText &text)
+      : tags(tagReplacementMap), text(text), verbose(SystemFlags::VERBOSE_MODE_ENABLED) {}
+
+  // The root is made apart from the load's memory, which it comes to own.
+  XmlNode::OwnedNode convert(const RapidNode *node, bool isRoot) {
+    if (node == nullptr) throw korvane_runtime_error("XML structure seems to be corrupt!");
+    const bool isDocument = node->type() == rapidxml::node_document;
+    const std::string *name =
+        text.name(isDocument ? std::string_view("document")
+                             : std::string_view(node->name(), node->name_size()));
+    if (verbose) {
+      std::printf("Found XML Node\nName [%s]\nValue [%s]\n", name->c_str(),
+                  std::string(node->value(), node->value_size()).c_str());
+    }
+    XmlNode::OwnedNode converted =
+        isRoot ? XmlNodeBuilder::loadedRoot(name) : XmlNodeBuilder::loadedNode(text, name);
+
+    // Children are not counted first: that would walk the parsed nodes twice, and their
+    // pointers take little room.
+    std::vector<XmlNode::OwnedNode> &children = XmlNodeBuilder::children(*converted);
+    for (const RapidNode *child = node->first_node(); child != nullptr;
+         child = child->next_sibling()) {
+      if (child->type() == rapidxml::node_element) children.push_back(convert(child, false));
+    }
+
+    std::size_t attributeCount = 0;
+    for (const RapidAttribute *attribute = node->first_attribute(); attribute != nullptr;
+         attribute = attribute->next_attribute()) {
+      ++attributeCount;
+    }
+    if (attributeCount > 0) {
+      XmlNodeBuilder::reserveLoadedAttributes(*converted, text, attributeCount);
+      for (const RapidAttribute *attribute = node->first_attribute(); attribute != nullptr;
+           attribute = attribute->next_attribute()) {
+        addAttribute(*converted, *attribute);
+      }
+    }
+
+    if (node->type() == rapidxml::node_element && children.empty() && node->value_size() > 0) {
+      const std::string_view value(node->value(), node->value_size());
+      if (tags.mayHoldTag(value) && tags.expand(value, expanded)) {
+        XmlNodeBuilder::setLoadedText(*converted, text.text(expanded));
+      } else {
+        XmlNodeBuilder::setLoadedText(*converted, text.text(value));
+      }
+    }
+    return converted;
   }
-  bool hasElementChildren = false;
-  for (const RapidNode *child = node->first_node(); child != nullptr;
-       child = child->next_sibling()) {
-    if (child->type() != rapidxml::node_element) continue;
-    hasElementChildren = true;
-    children.push_back(std::make_unique<XmlNode>(child, tagReplacementMap));
+
+ private:
+  using RapidAttribute = rapidxml::xml_attribute<char>;
+
+  void addAttribute(XmlNode &node, const RapidAttribute &attribute) {
+    const std::string *name = text.name(std::string_view(attribute.name(), attribute.name_size()));
+    const std::string_view value =
+        attribute.value_size() == 0 ? std::string_view()
+                                    : std::string_view(attribute.value(), attribute.value_size());
+    // One scan tells both whether a tag may occur and whether the common-data tag may.
+    unsigned char seen = 0;
+    for (const char c : value) seen |= byteKinds[static_cast<unsigned char>(c)];
+    const bool hasCommonDataTag =
+        (seen & mayBeginCommonDataTag) != 0 && containsCommonDataTag(value);
+    if ((seen & mayBeginTag) != 0 && tags.expand(value, expanded)) {
+      XmlNodeBuilder::addLoadedAttribute(node, name, text.copy(expanded), true, hasCommonDataTag);
+    } else {
+      XmlNodeBuilder::addLoadedAttribute(node, name, value, false, hasCommonDataTag);
+    }
   }
-  for (const rapidxml::xml_attribute<char> *attribute = node->first_attribute();
-       attribute != nullptr; attribute = attribute->next_attribute()) {
-    attributes.push_back(std::make_unique<XmlAttribute>(
-        std::string(attribute->name(), attribute->name_size()),
-        std::string(attribute->value(), attribute->value_size()), tagReplacementMap));
+
+  static constexpr unsigned char mayBeginTag = 1;
+  static constexpr unsigned char mayBeginCommonDataTag = 2;
+
+  std::array<unsigned char, 256> kindsOfBytes() const {
+    std::array<unsigned char, 256> kinds{};
+    for (std::size_t b = 0; b < kinds.size(); ++b) {
+      if (tags.beginsTagAt(static_cast<unsigned char>(b))) kinds[b] |= mayBeginTag;
+    }
+    kinds['$'] |= mayBeginCommonDataTag;
+    kinds['%'] |= mayBeginCommonDataTag;
+    return kinds;
   }
-  if (node->type() == rapidxml::node_element && !hasElementChildren) {
-    text.assign(node->value(), node->value_size());
-    if (tagReplacementMap != nullptr) expandTags(text, *tagReplacementMap);
-  }
-}
+
+  const Shared::Util::PathTagExpander tags;
+  const std::array<unsigned char, 256> byteKinds = kindsOfBytes();
+  XmlLoadedText &text;
+  const bool verbose;
+  // Reused for every expansion of the load.
+  std::string expanded;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // XmlIoRapid
@@ -348,35 +493,45 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
       throw korvane_runtime_error("Can not open file: [" + path + "] as it is a folder!");
     }
     // The steps are timed here, so that every timing line names this function.
-    std::string buffer;
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
     {
       const OpenFile file = openForReading(path);
       KORVANE_PRINT_ELAPSED(verbose, chrono);
-      const long size = fileSizeOf(file.get());
+      const long fileSize = fileSizeOf(file.get());
       KORVANE_PRINT_ELAPSED(verbose, chrono);
-      buffer = readWholeFile(file.get(), size, path);
+      buffer = readWholeFile(file.get(), fileSize, path);
+      size = static_cast<std::size_t>(fileSize);
     }
     KORVANE_PRINT_ELAPSED(verbose, chrono);
 
-    removeComments(buffer);
+    size = removeComments(buffer.get(), size);
     KORVANE_PRINT_ELAPSED(verbose, chrono);
 
-    if (deepestElementNesting(buffer.c_str(), maxXmlElementDepth) > maxXmlElementDepth) {
+    if (deepestElementNesting(buffer.get(), maxXmlElementDepth) > maxXmlElementDepth) {
       throw korvane_runtime_error(
           formatText("XML elements nested deeper than %d levels", maxXmlElementDepth));
     }
     refuseInvalidCharacterReferences(buffer.data());
     // A document of its own per load: nothing is shared between loads or threads, and its node
     // storage is returned as soon as the tree is built.
-    auto document = std::make_unique<RapidDocument>();
-    document->parse<rapidxml::parse_no_data_nodes>(buffer.data());
-    KORVANE_PRINT_ELAPSED(verbose, chrono);
+    auto loaded = std::make_unique<XmlLoadedText>();
+    XmlNode::OwnedNode root;
+    {
+      ParserMemory parserMemory;
+      auto document = std::make_unique<RapidDocument>();
+      document->set_allocator(&ParserMemory::allocate, &ParserMemory::release);
+      document->parse<rapidxml::parse_no_data_nodes>(buffer.get());
+      KORVANE_PRINT_ELAPSED(verbose, chrono);
 
-    // One copy of the map for the whole file, shared by every attribute built from it.
-    auto sharedTags = std::make_shared<const TagReplacementMap>(tagReplacementMap);
-    auto root = std::make_unique<XmlNode>(document->first_node(), sharedTags);
+      RapidConversion conversion(tagReplacementMap, *loaded);
+      root = conversion.convert(document->first_node(), true);
+    }
+    loaded->keepBytes(std::move(buffer));
+    XmlNodeBuilder::keepLoadedText(*root, std::move(loaded));
     KORVANE_PRINT_ELAPSED(verbose, chrono);
-    return root;
+    // The root is never in a load's memory, so a plain owner deletes it the same way.
+    return std::unique_ptr<XmlNode>(root.release());
   } catch (const std::exception &e) {
     const std::string message =
         formatText(KORVANE_LOCATION_FORMAT " Exception while loading: [%s], msg:\n%s",

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -26,10 +27,12 @@
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
 #include "util/format.h"
+#include "util/path_tags.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_parser.h"
 #include "xml_files.h"
+#include "xml_node_storage.h"
 
 using Shared::Platform::carriesStackTrace;
 using Shared::Platform::korvane_runtime_error;
@@ -229,18 +232,24 @@ bool XmlIo::initialized = false;
 // ---------------------------------------------------------------------------------------------
 // Conversion of parsed elements
 
-XmlNode::XmlNode(const xc::DOMNode *node,
-                 const std::shared_ptr<const TagReplacementMap> &tagReplacementMap) {
+namespace {
+
+// Converts a parsed element and everything below it. Attribute values are expanded with the
+// tags; element texts are kept as parsed, CDATA content included.
+XmlNode::OwnedNode convertDomNode(const xc::DOMNode *node,
+                                  const Shared::Util::PathTagExpander &tags) {
   if (node == nullptr || node->getNodeName() == nullptr || *node->getNodeName() == 0) {
     throw korvane_runtime_error("XML structure seems to be corrupt!");
   }
-  name = node->getNodeType() == documentNodeType ? "document" : toUtf8(node->getNodeName());
+  XmlNode::OwnedNode converted(new XmlNode(
+      node->getNodeType() == documentNodeType ? "document" : toUtf8(node->getNodeName())));
   bool hasElementChildren = false;
+  std::vector<XmlNode::OwnedNode> &children = XmlNodeBuilder::children(*converted);
   for (const xc::DOMNode *child = node->getFirstChild(); child != nullptr;
        child = child->getNextSibling()) {
     if (child->getNodeType() != elementNodeType) continue;
     hasElementChildren = true;
-    children.push_back(std::make_unique<XmlNode>(child, tagReplacementMap));
+    children.push_back(convertDomNode(child, tags));
   }
   if (const xc::DOMNamedNodeMap *map = node->getAttributes(); map != nullptr) {
     for (XMLSize_t i = 0; i < map->getLength(); ++i) {
@@ -249,14 +258,17 @@ XmlNode::XmlNode(const xc::DOMNode *node,
       if (attribute->getNodeName() == nullptr || *attribute->getNodeName() == 0) {
         throw korvane_runtime_error("XML attribute seems to be corrupt!");
       }
-      attributes.push_back(std::make_unique<XmlAttribute>(
-          toUtf8(attribute->getNodeName()), toUtf8(attribute->getNodeValue()), tagReplacementMap));
+      XmlNodeBuilder::addAttribute(*converted, toUtf8(attribute->getNodeName()),
+                                   toUtf8(attribute->getNodeValue()), tags);
     }
   }
   if (node->getNodeType() == elementNodeType && !hasElementChildren) {
-    text = toUtf8(node->getTextContent());
+    XmlNodeBuilder::setText(*converted, toUtf8(node->getTextContent()));
   }
+  return converted;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // XmlIo
@@ -421,8 +433,8 @@ std::unique_ptr<XmlNode> XmlIo::load(const std::string &path,
   printVerbose(path, noValidation);
   const xc::DOMNode *rootElement = loadDOMNode(path, noValidation);
   try {
-    auto sharedTags = std::make_shared<const TagReplacementMap>(tagReplacementMap);
-    auto root = std::make_unique<XmlNode>(rootElement, sharedTags);
+    auto root = std::unique_ptr<XmlNode>(
+        convertDomNode(rootElement, Shared::Util::PathTagExpander(tagReplacementMap)).release());
     cleanup();
     return root;
   } catch (const xc::XMLException &e) {
