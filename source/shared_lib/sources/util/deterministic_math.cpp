@@ -159,7 +159,7 @@ double atanUnit(double a) {
 
 // log2 of a positive finite double: x = mant * 2^e with mant in [sqrt(1/2), sqrt(2)), and
 // ln(mant) = 2 atanh(s) with s = (mant - 1) / (mant + 1), |s| <= 0.1716, series to s^23.
-double log2Positive(double x) {
+constexpr double log2Positive(double x) {
   uint64_t bits = std::bit_cast<uint64_t>(x);
   int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
   bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
@@ -180,7 +180,7 @@ double log2Positive(double x) {
 }
 
 // 2^t for t in [-160, 130]: t = n + f, |f| <= 1/2, 2^f = exp(f ln2) by Taylor to degree 13.
-double exp2Bounded(double t) {
+constexpr double exp2Bounded(double t) {
   // Rounded half away from zero: t - 0.5 is t + (-0.5) exactly, so one sum serves both signs
   // and no branch waits on the sign.
   const double half =
@@ -205,6 +205,92 @@ double exp2Bounded(double t) {
   const int n = static_cast<int>(nd);
   const double scale = std::bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
   return p * scale;
+}
+
+// A quick pow of the general case, exact to about 2^-47 of the result (the routine above to
+// about 2^-50): log2 by a table of 128 points with a short series, 2^t by a table of 33 points
+// with a short series, both evaluated with independent products so that they do not wait on one
+// another. Its result is used only when every value within quickPowMargin of it rounds to the
+// same float, and the result of log2Positive and exp2Bounded lies well within that margin: the
+// float is then the one they give, bit for bit. Otherwise (about one call in 8000) they answer.
+constexpr double quickPowMargin = 0x1p-38;
+
+struct LogPoint {
+  double inverse;  // 1/c rounded to 10 bits, so that mant * inverse is exact
+  double log2Inverse;
+};
+
+// Points c for the folded mantissa in [sqrt(1/2), sqrt(2)): the 64 groups below 1 (exponent
+// field 1022) and the 64 from 1 (1023) by their top 7 fraction bits, next to 1 the point 1 itself
+// so that log2 near 1 suffers no cancellation.
+struct LogTable {
+  LogPoint points[256];
+  constexpr LogTable() : points{} {
+    for (int folded = 0; folded < 2; ++folded) {
+      for (int top = 0; top < 128; ++top) {
+        const double low = (1.0 + top / 128.0) * (folded ? 0.5 : 1.0);
+        const double high = (1.0 + (top + 1) / 128.0) * (folded ? 0.5 : 1.0);
+        const double centre = (low + high) / 2;
+        double inverse = 1.0;
+        if (!(low <= 1.0 && 1.0 <= high)) {
+          const double scaled = 1024.0 / centre;
+          inverse = static_cast<double>(static_cast<int64_t>(scaled + 0.5)) / 1024.0;
+        }
+        LogPoint &point = points[folded * 128 + top];
+        point.inverse = inverse;
+        point.log2Inverse = inverse == 1.0 ? 0.0 : log2Positive(inverse);
+      }
+    }
+  }
+};
+constexpr LogTable kLogTable;
+
+// 2^(j/32) for j = 0 .. 31.
+struct Exp2Table {
+  double values[32];
+  constexpr Exp2Table() : values{} {
+    for (int j = 0; j < 32; ++j) values[j] = exp2Bounded(j / 32.0);
+  }
+};
+constexpr Exp2Table kExp2Table;
+
+// pow(ax, y) for a positive finite ax, or 0 when the quick result cannot be trusted to round as
+// the exact routine does.
+float quickPow(float ax, float y) {
+  uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(ax));
+  int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+  bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+  const uint64_t fold = std::bit_cast<double>(bits) > 0x1.6a09e667f3bcdp+0 ? 1 : 0;
+  bits -= fold << 52;
+  e += static_cast<int>(fold);
+  const double mant = std::bit_cast<double>(bits);
+  const LogPoint &point = kLogTable.points[(fold << 7) | ((bits >> 45) & 0x7f)];
+  const double z = mant * point.inverse - 1.0;  // exact: 24 bits times 10 bits, then near 1
+  // log2(1 + z) = z / ln 2 * (1 - z/2 + z^2/3 - ... - z^7/8), |z| < 1/150.
+  const double z2 = z * z;
+  const double q = ((1.0 - z * 0.5) + z2 * (1.0 / 3 - z * 0.25)) +
+                   (z2 * z2) * ((0.2 - z * (1.0 / 6)) + z2 * (1.0 / 7 - z * 0.125));
+  const double log2x = static_cast<double>(e) + (z * kInvLn2 * q - point.log2Inverse);
+  const double t = static_cast<double>(y) * log2x;
+  // Normal floats only: beyond, the exact routine handles the edges.
+  if (!(t > -125.0 && t < 127.0)) return 0;
+  // k = t * 32 rounded to an integer in one addition (any nearby integer serves): adding 1.5 *
+  // 2^52 leaves k in the low 32 bits of the sum, and t = k/32 + g with |g| <= 1/64.
+  constexpr double roundingShift = 0x1.8p52;
+  const double shifted = t * 32.0 + roundingShift;
+  const int64_t k = static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
+  const double kd = shifted - roundingShift;
+  const double u = (t - kd * (1.0 / 32)) * kLn2;  // |u| <= ln 2 / 64
+  // 2^g = e^u = 1 + u + u^2/2 + ... + u^6/720.
+  const double u2 = u * u;
+  const double p = ((1.0 + u) + u2 * (0.5 + u * (1.0 / 6))) +
+                   (u2 * u2) * ((1.0 / 24 + u * (1.0 / 120)) + u2 * (1.0 / 720));
+  const int n = static_cast<int>(k >> 5);  // floor(k / 32)
+  const double scale = std::bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
+  const double r = kExp2Table.values[k & 31] * p * scale;
+  const float below = static_cast<float>(r * (1.0 - quickPowMargin));
+  const float above = static_cast<float>(r * (1.0 + quickPowMargin));
+  return below == above ? below : 0;
 }
 
 bool isNaN(float x) {
@@ -300,6 +386,8 @@ float pow(float x, float y) {
     const float rf = static_cast<float>(r);
     return negate ? -rf : rf;
   }
+  const float quick = quickPow(ax, y);
+  if (quick != 0) return negate ? -quick : quick;
   double t = static_cast<double>(y) * log2Positive(ax);
   // Beyond these the float result is infinite or zero whatever the rounding.
   if (t > 130.0) t = 130.0;

@@ -40,5 +40,10 @@ std::vector<std::string> getFolderTreeContentsListRecursively(
     const std::string &path, const std::string &filterFileExt, bool includeFolders,
     const std::vector<std::string> *seedList = nullptr);
 
+// The files of getFolderTreeContentsListRecursively without folders, less the links that name
+// a folder: what a tree checksum counts, told apart by the folder entries' own types.
+std::vector<std::string> getFolderTreeFilesRecursively(const std::string &path,
+                                                       const std::string &filterFileExt);
+
 }  // namespace PlatformCommon
 }  // namespace Shared

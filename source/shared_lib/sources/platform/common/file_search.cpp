@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
@@ -19,17 +21,34 @@ namespace {
 using Shared::Util::SystemFlags;
 
 // One entry found by globEntries: the path as the pattern's folder part spelled it plus the
-// name, and whether it is a folder itself (not a link to one).
+// name, whether it is a folder itself (not a link to one), and whether it names a folder at all
+// (a folder, or a link to one).
 struct GlobEntry {
   std::string path;
   std::string name;
   bool isFolder;
+  bool namesFolder;
 };
 
-bool isRealFolder(const std::string &path) {
-  struct stat info;
-  return ::lstat(Shared::Platform::utf8PathToWide(path).c_str(), &info) == 0 &&
-         S_ISDIR(info.st_mode);
+// The kinds of an entry from its directory entry type; only links and entries of unknown type
+// (file systems that do not say) need the file system asked, once.
+void classify(GlobEntry &entry, unsigned char type) {
+  struct ::stat info;
+  if (type == DT_UNKNOWN) {
+    if (::lstat(Shared::Platform::utf8PathToWide(entry.path).c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+      entry.isFolder = entry.namesFolder = true;
+      return;
+    }
+    if (!S_ISLNK(info.st_mode)) return;
+    type = DT_LNK;
+  }
+  if (type == DT_DIR) {
+    entry.isFolder = entry.namesFolder = true;
+  } else if (type == DT_LNK) {
+    entry.namesFolder = ::stat(Shared::Platform::utf8PathToWide(entry.path).c_str(), &info) == 0 &&
+                        S_ISDIR(info.st_mode);
+  }
 }
 
 // The glob routine of the file search. The folder part is never expanded, so a folder whose
@@ -43,26 +62,37 @@ std::vector<GlobEntry> globEntries(const std::string &pattern) {
   const std::string namePattern =
       separator == std::string::npos ? pattern : pattern.substr(separator + 1);
   if (namePattern.empty()) return entries;
+  // "*" with FNM_PERIOD is every name that does not begin with '.': no need to ask fnmatch.
+  const bool everyVisibleName = namePattern == "*";
 
   DIR *dir = ::opendir(folder.empty() ? "." : Shared::Platform::utf8PathToWide(folder).c_str());
   if (dir == nullptr) return entries;
+  std::vector<std::pair<std::string, unsigned char>> found;
   while (const dirent *entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (::fnmatch(namePattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    const char *name = entry->d_name;
+    if (everyVisibleName ? name[0] == '.' : ::fnmatch(namePattern.c_str(), name, FNM_PERIOD) != 0) {
+      continue;
+    }
     // Inside the program '\' is a separator, so a name holding one ('..\..\x', as an archive
     // made elsewhere may leave it) would later name some other path, possibly outside this
     // folder: such an entry is not listed at all.
-    if (name.find('\\') != std::string::npos) {
+    if (std::strchr(name, '\\') != nullptr) {
       KORVANE_TRACE(SystemFlags::debugSystem, " SKIPPED NAME WITH BACKSLASH [%s%s]\n",
-                    folder.c_str(), name.c_str());
+                    folder.c_str(), name);
       continue;
     }
-    entries.push_back({folder + name, name, false});
+    found.emplace_back(name, entry->d_type);
   }
   ::closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const GlobEntry &a, const GlobEntry &b) { return a.path < b.path; });
-  for (GlobEntry &entry : entries) entry.isFolder = isRealFolder(entry.path);
+  // Every path begins with the same folder part, so the names alone give the paths' order.
+  std::sort(found.begin(), found.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  entries.reserve(found.size());
+  for (auto &[name, type] : found) {
+    GlobEntry entry{folder + name, std::move(name), false, false};
+    classify(entry, type);
+    entries.push_back(std::move(entry));
+  }
   return entries;
 }
 
@@ -143,37 +173,47 @@ void findAllInPathList(const std::vector<std::string> &paths, const std::string 
 namespace {
 // The recursion of getFolderTreeContentsListRecursively, appending to one list instead of
 // copying the partial list at every level.
+// onlyFiles leaves out links to folders as well.
 void collectTree(const std::string &path, const std::string &filterFileExt, bool includeFolders,
-                 std::vector<std::string> &results) {
+                 bool onlyFiles, std::vector<std::string> &results) {
   std::string pattern = path;
   if (pattern.size() > 1 && endsWith(pattern, "*.")) pattern.replace(pattern.size() - 2, 2, "*");
   // Without brace expansion "{,.}*" (every entry, hidden ones too) reads as "*".
   if (endsWith(pattern, "{,.}*")) replaceAll(pattern, "{,.}*", "*");
 
   const std::vector<GlobEntry> entries = globEntries(pattern);
+  const bool tracing = SystemFlags::isEnabled(SystemFlags::debugSystem);
   for (const GlobEntry &entry : entries) {
     const bool skipItem = entry.name == "." || entry.name == "..";
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "~~~~~~~~~~~ Glob file [%s] skipItem = %d\n",
-                             entry.path.c_str(), skipItem);
+    if (tracing) {
+      SystemFlags::handleDebug(SystemFlags::debugSystem,
+                               "~~~~~~~~~~~ Glob file [%s] skipItem = %d\n", entry.path.c_str(),
+                               skipItem);
+    }
     if (skipItem || entry.isFolder) continue;
+    if (onlyFiles && entry.namesFolder) continue;
     if (filterFileExt.empty() || endsWith(entry.path, filterFileExt)) results.push_back(entry.path);
   }
 
   for (const GlobEntry &entry : entries) {
     if (!entry.isFolder) continue;
     const bool skipItem = entry.name == "." || entry.name == "..";
-    SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "~~~~~~~~~~~ Glob folder [%s] skipItem = %d\n", entry.path.c_str(),
-                             skipItem);
+    if (tracing) {
+      SystemFlags::handleDebug(SystemFlags::debugSystem,
+                               "~~~~~~~~~~~ Glob folder [%s] skipItem = %d\n", entry.path.c_str(),
+                               skipItem);
+    }
     if (skipItem) continue;
     if (includeFolders) results.push_back(entry.path);
     std::string below = entry.path;
     ensureTrailingSlash(below);
-    collectTree(below + "*", filterFileExt, includeFolders, results);
+    collectTree(below + "*", filterFileExt, includeFolders, onlyFiles, results);
   }
 
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s] scanning [%s]\n",
-                           KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, pattern.c_str());
+  if (tracing) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s] scanning [%s]\n",
+                             KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, pattern.c_str());
+  }
 }
 }  // namespace
 
@@ -182,9 +222,17 @@ std::vector<std::string> getFolderTreeContentsListRecursively(
     const std::vector<std::string> *seedList) {
   std::vector<std::string> results;
   if (seedList != nullptr) results = *seedList;
-  collectTree(path, filterFileExt, includeFolders, results);
+  collectTree(path, filterFileExt, includeFolders, false, results);
   if (seedList == nullptr)
     KORVANE_TRACE(SystemFlags::debugSystem, " EXITING TOP LEVEL RECURSION\n");
+  return results;
+}
+
+std::vector<std::string> getFolderTreeFilesRecursively(const std::string &path,
+                                                       const std::string &filterFileExt) {
+  std::vector<std::string> results;
+  collectTree(path, filterFileExt, false, true, results);
+  KORVANE_TRACE(SystemFlags::debugSystem, " EXITING TOP LEVEL RECURSION\n");
   return results;
 }
 

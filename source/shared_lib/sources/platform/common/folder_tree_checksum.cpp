@@ -116,12 +116,11 @@ std::string listEntryKey(const std::vector<std::string> &paths, const std::strin
 // The files a tree checksum counts, in scan order.
 std::vector<std::string> treeFiles(const std::string &path, const std::string &filterFileExt) {
   std::vector<std::string> kept;
-  for (const std::string &file : getFolderTreeContentsListRecursively(path, filterFileExt, false)) {
-    // The listing leaves links as entries; a link to a folder is not a file to checksum.
-    if (isDirectory(file)) continue;
+  // A link to a folder is not a file to checksum.
+  for (std::string &file : getFolderTreeFilesRecursively(path, filterFileExt)) {
     if (endsWith(file, ".") || endsWith(file, "..") || endsWith(file, ".svn")) continue;
     if (!filterFileExt.empty() && !endsWith(file, filterFileExt)) continue;
-    kept.push_back(file);
+    kept.push_back(std::move(file));
   }
   return kept;
 }

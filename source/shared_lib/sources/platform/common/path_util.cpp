@@ -168,8 +168,27 @@ std::string sanitizePath(const std::string &path) {
   return replaceAll(result, "//", "/");
 }
 
+namespace {
+// Whether some segment of the path is exactly "." or "..": only those are folded, and most paths
+// (every file name with an extension among them) hold dots but no such segment.
+bool hasDotSegment(const std::string &path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    const std::size_t length = end - start;
+    if ((length == 1 && path[start] == '.') ||
+        (length == 2 && path[start] == '.' && path[start + 1] == '.')) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+}  // namespace
+
 void collapseDotSegments(std::string &path) {
-  if (path.find('.') == std::string::npos) return;
+  if (path.find('.') == std::string::npos || !hasDotSegment(path)) return;
   std::vector<Segment> segments = splitSegments(path);
   removeDotSegments(segments);
   removeParentSegments(segments);
