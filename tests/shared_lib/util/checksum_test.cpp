@@ -147,6 +147,28 @@ TEST_F(ChecksumFiles, XmlFilesLeaveOutCommentsAndLayoutWhitespace) {
   }
 }
 
+// The kept bytes are gathered in groups of sixteen, with comments found by their '!': random
+// texts made of the bytes that matter, of lengths on both sides of the group size and with
+// comment markers across group edges, must keep exactly what the byte-by-byte rule keeps.
+TEST_F(ChecksumFiles, XmlRuleHoldsAcrossGroupEdges) {
+  const char alphabet[] = {'<', '!', '-', '>', ' ', '\t', '\n', '\r', 'a', 'x'};
+  std::mt19937 random(20241228);
+  for (int round = 0; round < 300; ++round) {
+    std::string content(random() % 70 + (round % 3) * 40, '\0');
+    for (char &b : content) b = alphabet[random() % sizeof(alphabet)];
+    // Plant whole markers now and then, so that comments open and close often.
+    for (int marker = 0; marker < 3 && !content.empty(); ++marker) {
+      const std::string text = random() % 2 ? "<!--" : "-->";
+      const std::size_t at = random() % content.size();
+      content.replace(at, std::min(text.size(), content.size() - at), text);
+    }
+    const std::string path = writeFile(scratchDir() + "edges/data.xml", content);
+    Checksum::removeFileFromCache(path);
+    EXPECT_EQ(fileSum(path), crcReference(xmlReferenceFilter(content), crcReference("data.xml")))
+        << "round " << round << " [" << content << "]";
+  }
+}
+
 TEST_F(ChecksumFiles, XmlTestIsLowercaseOnly) {
   const std::string content = "<a>\n<!-- c -->\n</a>";
   const std::string path = writeFile(scratchDir() + "upper/x.XML", content);

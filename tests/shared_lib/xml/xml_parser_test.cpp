@@ -123,6 +123,34 @@ TEST_F(XmlTreeTest, SavedFileMatchesTheGoldenBytes) {
   EXPECT_EQ(KorvaneTest::readFile(scratch("resaved2.xml")), golden);
 }
 
+// A loaded tree keeps its attributes where the load put them: adding, changing and removing
+// afterwards moves none of the ones handed out.
+TEST_F(XmlTreeTest, LoadedNodesKeepTheirPointersThroughChanges) {
+  TagReplacementMap tags = {{"{T}", "/tt"}};
+  auto tree = loadText(scratch("kept.xml"),
+                       "<r a=\"1\" b=\"{T}/b\"><c n=\"1\"/><d/><c n=\"2\"/><e n=\"3\"/></r>", tags);
+  XmlNode *root = tree->getRootNode();
+  Shared::Xml::XmlAttribute *a = root->getAttribute("a");
+  Shared::Xml::XmlAttribute *b = root->getAttribute("b");
+  XmlNode *e = root->getChild("e");
+  std::vector<Shared::Xml::XmlAttribute *> added;
+  for (int i = 0; i < 100; ++i) added.push_back(root->addAttribute("x" + std::to_string(i), "v"));
+  a->setValue("changed, and longer than any text kept inline");
+  EXPECT_EQ(root->removeChildrenByName("c"), 2);
+
+  EXPECT_EQ(root->getAttributeCount(), 102u);
+  EXPECT_EQ(root->getAttributeAt(0), a);
+  EXPECT_EQ(root->getAttributeAt(1), b);
+  EXPECT_EQ(root->getAttributeAt(2), added[0]);
+  EXPECT_EQ(root->getAttributeAt(101), added[99]);
+  EXPECT_EQ(root->getAttribute("x57"), added[57]);
+  EXPECT_EQ(a->getValue(), "changed, and longer than any text kept inline");
+  EXPECT_EQ(b->getValue("data/"), "/tt/b");  // expanded: never prefixed
+  EXPECT_EQ(root->getChild("e"), e);
+  EXPECT_EQ(e->getAttribute("n")->getIntValue(), 3);
+  EXPECT_EQ(root->getTreeString(), "r (d e ) ");
+}
+
 TEST_F(XmlTreeTest, ElementTextsAndValuesAsParsed) {
   struct Case {
     const char *content;

@@ -109,8 +109,48 @@ float negatedIf(float r, uint32_t negate) {
   return std::bit_cast<float>(std::bit_cast<uint32_t>(r) ^ (negate << 31));
 }
 
+// A quick sin or cos of arguments below 2^17 in magnitude, exact to about 2^-37 of the result
+// (the routine below to about 2^-50): the argument reduced by three parts of pi/2 (the first two
+// short enough that their multiples are exact), shorter kernels evaluated with independent
+// products. Its result is used only when every value within quickSinCosMargin of it rounds to
+// the same float, which holds the results of both routines: the float is then the one the
+// routine below gives, bit for bit. Otherwise (about one call in 1000) that routine answers.
+constexpr double quickSinCosMargin = 0x1p-35;
+constexpr double kHalfPiPart1 = 0x1.921fb544p+0;
+constexpr double kHalfPiPart2 = 0x1.0b4611a6p-34;
+constexpr double kHalfPiPart3 = 0x1.3198a2e037073p-69;
+constexpr double kTwoOverPiDouble = 0x1.45f306dc9c883p-1;
+
+bool quickSinCos(float x, bool wantCos, float &result) {
+  const float ax = x < 0 ? -x : x;
+  if (!(ax < 0x1p17f)) return false;
+  const double a = ax;
+  // k = a * 2/pi rounded to an integer in one addition (any nearby integer serves).
+  constexpr double roundingShift = 0x1.8p52;
+  const double shifted = a * kTwoOverPiDouble + roundingShift;
+  const uint32_t q = static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)) & 3u;
+  const double k = shifted - roundingShift;
+  const double y = ((a - k * kHalfPiPart1) - k * kHalfPiPart2) - k * kHalfPiPart3;
+  const uint32_t useCos = wantCos ? (q & 1u) ^ 1u : q & 1u;
+  const double *c = kKernelCoefficients[useCos];
+  const double y2 = y * y;
+  const double y4 = y2 * y2;
+  // The first five terms of each series: the rest stay below 2^-37 of the result.
+  const double p = ((c[0] + y2 * c[1]) + y4 * (c[2] + y2 * c[3])) + (y4 * y4) * c[4];
+  const double r = (useCos ? 1.0 - 0.5 * y2 : y) + (useCos ? y2 : y) * y2 * p;
+  const float below = static_cast<float>(r * (1.0 - quickSinCosMargin));
+  const float above = static_cast<float>(r * (1.0 + quickSinCosMargin));
+  if (below != above) return false;
+  const uint32_t negate =
+      wantCos ? ((q + 1u) >> 1) & 1u : ((q >> 1) & 1u) ^ (std::bit_cast<uint32_t>(x) >> 31);
+  result = negatedIf(below, negate);
+  return true;
+}
+
 // sin (wantCos false) or cos of a finite x.
 float sinCos(float x, bool wantCos) {
+  float quick = 0;
+  if (quickSinCos(x, wantCos, quick)) return quick;
   const float ax = x < 0 ? -x : x;
   double y;
   int quadrant = 0;
