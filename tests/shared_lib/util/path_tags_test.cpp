@@ -40,7 +40,9 @@ TEST(PathTagExpander, GivesWhatReplacingEachTagInTurnGives) {
     const std::string expected = replacedInTurn(value, tags);
     const bool changed = expander.expand(value, expanded);
     EXPECT_EQ(changed, expected != value) << value;
-    if (changed) EXPECT_EQ(expanded, expected) << value;
+    if (changed) {
+      EXPECT_EQ(expanded, expected) << value;
+    }
     std::string inPlace = value;
     EXPECT_EQ(expander.expandInPlace(inPlace), expected != value) << value;
     EXPECT_EQ(inPlace, expected) << value;
