@@ -92,13 +92,19 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
   }
   std::unique_ptr<FILE, int (*)(FILE *)> closer(file, &std::fclose);
 
-  // One read serves both the UTF-8 test and the lines: the file is the same bytes for both.
-  std::string content;
+  // One read serves both the UTF-8 test and the lines: the file is the same bytes for both. The
+  // buffer is kept for the thread's next load, which then allocates nothing for it.
+  static thread_local std::string content;
   const bool fileIsUtf8 =
       readWholeFile(file, content) && Shared::Platform::isWellFormedUtf8(content);
   closer.reset();
 
   if (clearCurrentProperties) clear();
+  // Room for every line at once, rather than growing entry by entry.
+  const std::size_t lineCount =
+      static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+  rawEntries.reserve(rawEntries.size() + lineCount);
+  expandedEntries.reserve(expandedEntries.size() + lineCount);
 
   // The tags' values are read once for the whole file.
   const PathTagExpander tags = builtInTagExpander();
