@@ -112,10 +112,9 @@ float negatedIf(float r, uint32_t negate) {
 // A quick sin or cos of arguments below 2^17 in magnitude, exact to about 2^-37 of the result
 // (the routine below to about 2^-50): the argument reduced by three parts of pi/2 (the first two
 // short enough that their multiples are exact), shorter kernels evaluated with independent
-// products. Its result is used only when every value within quickSinCosMargin of it rounds to
-// the same float, which holds the results of both routines: the float is then the one the
-// routine below gives, bit for bit. Otherwise (about one call in 1000) that routine answers.
-constexpr double quickSinCosMargin = 0x1p-35;
+// products. Its result is used only when every value within 2^-35 of it rounds to the same
+// float, which holds the results of both routines: the float is then the one the routine below
+// gives, bit for bit. Otherwise (about one call in 1000) that routine answers.
 constexpr double kHalfPiPart1 = 0x1.921fb544p+0;
 constexpr double kHalfPiPart2 = 0x1.0b4611a6p-34;
 constexpr double kHalfPiPart3 = 0x1.3198a2e037073p-69;
@@ -138,12 +137,18 @@ bool quickSinCos(float x, bool wantCos, float &result) {
   // The first five terms of each series: the rest stay below 2^-37 of the result.
   const double p = ((c[0] + y2 * c[1]) + y4 * (c[2] + y2 * c[3])) + (y4 * y4) * c[4];
   const double r = (useCos ? 1.0 - 0.5 * y2 : y) + (useCos ? y2 : y) * y2 * p;
-  const float below = static_cast<float>(r * (1.0 - quickSinCosMargin));
-  const float above = static_cast<float>(r * (1.0 + quickSinCosMargin));
-  if (below != above) return false;
+  // The rounding to float is settled unless the 29 bits that it drops lie within the margin of
+  // their half-way value; the margin, 2^18 units of r's last place, is at least 2^-35 of r.
+  // (A result below the normal floats comes only from an argument that small, and is then the
+  // argument itself, exactly.)
+  constexpr int64_t half = int64_t{1} << 28;
+  constexpr int64_t marginUnits = int64_t{1} << 18;
+  const int64_t fromHalf =
+      static_cast<int64_t>(std::bit_cast<uint64_t>(r) & ((half << 1) - 1)) - half;
+  if (fromHalf > -marginUnits && fromHalf < marginUnits) return false;
   const uint32_t negate =
       wantCos ? ((q + 1u) >> 1) & 1u : ((q >> 1) & 1u) ^ (std::bit_cast<uint32_t>(x) >> 31);
-  result = negatedIf(below, negate);
+  result = negatedIf(static_cast<float>(r), negate);
   return true;
 }
 
@@ -248,38 +253,37 @@ constexpr double exp2Bounded(double t) {
 }
 
 // A quick pow of the general case, exact to about 2^-47 of the result (the routine above to
-// about 2^-50): log2 by a table of 128 points with a short series, 2^t by a table of 33 points
+// about 2^-50): log2 by a table of 128 points with a short series, 2^t by a table of 32 points
 // with a short series, both evaluated with independent products so that they do not wait on one
-// another. Its result is used only when every value within quickPowMargin of it rounds to the
-// same float, and the result of log2Positive and exp2Bounded lies well within that margin: the
-// float is then the one they give, bit for bit. Otherwise (about one call in 8000) they answer.
-constexpr double quickPowMargin = 0x1p-38;
+// another. Its result is used only when every value within 2^-38 of it rounds to the same float,
+// and the result of log2Positive and exp2Bounded lies well within that margin: the float is
+// then the one they give, bit for bit. Otherwise (about one call in 8000) they answer.
 
 struct LogPoint {
-  double inverse;  // 1/c rounded to 10 bits, so that mant * inverse is exact
-  double log2Inverse;
+  // m * scaledInverse - 1 is z for the point: exact, since the inverse has 10 bits.
+  double scaledInverse;
+  // What the point adds to the exponent: log2 x = (e + offset) + log2(1 + z).
+  double offset;
 };
 
-// Points c for the folded mantissa in [sqrt(1/2), sqrt(2)): the 64 groups below 1 (exponent
-// field 1022) and the 64 from 1 (1023) by their top 7 fraction bits, next to 1 the point 1 itself
-// so that log2 near 1 suffers no cancellation.
+// One point per group of mantissas m in [1, 2) with the same top 7 fraction bits. From 1.4140625
+// on (a little below sqrt(2)) the group is taken as m/2 with the exponent one higher, so that
+// every x near 1, above or below, has a point of its own at 1 and log2 suffers no cancellation.
 struct LogTable {
-  LogPoint points[256];
+  LogPoint points[128];
   constexpr LogTable() : points{} {
-    for (int folded = 0; folded < 2; ++folded) {
-      for (int top = 0; top < 128; ++top) {
-        const double low = (1.0 + top / 128.0) * (folded ? 0.5 : 1.0);
-        const double high = (1.0 + (top + 1) / 128.0) * (folded ? 0.5 : 1.0);
-        const double centre = (low + high) / 2;
-        double inverse = 1.0;
-        if (!(low <= 1.0 && 1.0 <= high)) {
-          const double scaled = 1024.0 / centre;
-          inverse = static_cast<double>(static_cast<int64_t>(scaled + 0.5)) / 1024.0;
-        }
-        LogPoint &point = points[folded * 128 + top];
-        point.inverse = inverse;
-        point.log2Inverse = inverse == 1.0 ? 0.0 : log2Positive(inverse);
+    for (int top = 0; top < 128; ++top) {
+      const bool halved = top >= 53;
+      const double scale = halved ? 0.5 : 1.0;
+      const double low = (1.0 + top / 128.0) * scale;
+      const double high = (1.0 + (top + 1) / 128.0) * scale;
+      double inverse = 1.0;
+      if (!(low <= 1.0 && 1.0 <= high)) {
+        const double scaled = 1024.0 / ((low + high) / 2);
+        inverse = static_cast<double>(static_cast<int64_t>(scaled + 0.5)) / 1024.0;
       }
+      points[top].scaledInverse = inverse * scale;
+      points[top].offset = (halved ? 1.0 : 0.0) - (inverse == 1.0 ? 0.0 : log2Positive(inverse));
     }
   }
 };
@@ -297,40 +301,42 @@ constexpr Exp2Table kExp2Table;
 // pow(ax, y) for a positive finite ax, or 0 when the quick result cannot be trusted to round as
 // the exact routine does.
 float quickPow(float ax, float y) {
-  uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(ax));
-  int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-  bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
-  const uint64_t fold = std::bit_cast<double>(bits) > 0x1.6a09e667f3bcdp+0 ? 1 : 0;
-  bits -= fold << 52;
-  e += static_cast<int>(fold);
-  const double mant = std::bit_cast<double>(bits);
-  const LogPoint &point = kLogTable.points[(fold << 7) | ((bits >> 45) & 0x7f)];
-  const double z = mant * point.inverse - 1.0;  // exact: 24 bits times 10 bits, then near 1
-  // log2(1 + z) = z / ln 2 * (1 - z/2 + z^2/3 - ... - z^7/8), |z| < 1/150.
+  const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(ax));
+  const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+  const double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+  const LogPoint &point = kLogTable.points[(bits >> 45) & 0x7f];
+  const double z = m * point.scaledInverse - 1.0;  // |z| < 1/150
+  // log2(1 + z) = z / ln 2 * (1 - z/2 + z^2/3 - ... - z^7/8).
   const double z2 = z * z;
   const double q = ((1.0 - z * 0.5) + z2 * (1.0 / 3 - z * 0.25)) +
                    (z2 * z2) * ((0.2 - z * (1.0 / 6)) + z2 * (1.0 / 7 - z * 0.125));
-  const double log2x = static_cast<double>(e) + (z * kInvLn2 * q - point.log2Inverse);
-  const double t = static_cast<double>(y) * log2x;
+  const double log2x = (static_cast<double>(e) + point.offset) + (z * kInvLn2) * q;
+  // 32 t, where t = y log2 x: the result is 2^t.
+  const double t32 = (static_cast<double>(y) * 32.0) * log2x;
   // Normal floats only: beyond, the exact routine handles the edges.
-  if (!(t > -125.0 && t < 127.0)) return 0;
-  // k = t * 32 rounded to an integer in one addition (any nearby integer serves): adding 1.5 *
+  if (!(t32 > -125.0 * 32 && t32 < 127.0 * 32)) return 0;
+  // k = 32 t rounded to an integer in one addition (any nearby integer serves): adding 1.5 *
   // 2^52 leaves k in the low 32 bits of the sum, and t = k/32 + g with |g| <= 1/64.
   constexpr double roundingShift = 0x1.8p52;
-  const double shifted = t * 32.0 + roundingShift;
+  const double shifted = t32 + roundingShift;
   const int64_t k = static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
-  const double kd = shifted - roundingShift;
-  const double u = (t - kd * (1.0 / 32)) * kLn2;  // |u| <= ln 2 / 64
+  const double u = (t32 - (shifted - roundingShift)) * (kLn2 / 32);  // g ln 2, |u| <= ln 2 / 64
+  // 2^(k/32) = 2^n * 2^(j/32) with n = floor(k / 32), j = k mod 32.
+  const double scale = std::bit_cast<double>(static_cast<uint64_t>((k >> 5) + 1023) << 52) *
+                       kExp2Table.values[k & 31];
   // 2^g = e^u = 1 + u + u^2/2 + ... + u^6/720.
   const double u2 = u * u;
   const double p = ((1.0 + u) + u2 * (0.5 + u * (1.0 / 6))) +
                    (u2 * u2) * ((1.0 / 24 + u * (1.0 / 120)) + u2 * (1.0 / 720));
-  const int n = static_cast<int>(k >> 5);  // floor(k / 32)
-  const double scale = std::bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
-  const double r = kExp2Table.values[k & 31] * p * scale;
-  const float below = static_cast<float>(r * (1.0 - quickPowMargin));
-  const float above = static_cast<float>(r * (1.0 + quickPowMargin));
-  return below == above ? below : 0;
+  const double r = scale * p;
+  // The rounding to float is settled unless the 29 bits that it drops lie within the margin of
+  // their half-way value; the margin, 2^15 units of r's last place, is at least 2^-38 of r.
+  constexpr int64_t half = int64_t{1} << 28;
+  constexpr int64_t marginUnits = int64_t{1} << 15;
+  const int64_t dropped = static_cast<int64_t>(std::bit_cast<uint64_t>(r) & ((half << 1) - 1));
+  const int64_t fromHalf = dropped - half;
+  if (fromHalf > -marginUnits && fromHalf < marginUnits) return 0;
+  return static_cast<float>(r);
 }
 
 bool isNaN(float x) {
@@ -393,6 +399,12 @@ float atan2(float y, float x) {
 
 float pow(float x, float y) {
   constexpr float inf = std::numeric_limits<float>::infinity();
+  // The common case first: a positive finite base other than 1 and a finite exponent other
+  // than 0, where the quick route's rounding check also covers the small integer powers below.
+  if (x > 0 && x < inf && x != 1.0f && y != 0 && y - y == 0) {
+    const float quick = quickPow(x, y);
+    if (quick != 0) return quick;
+  }
   if (y == 0 || x == 1.0f) return 1.0f;
   if (isNaN(x) || isNaN(y)) return canonicalNaN();
   const int kind = integerKind(y);
@@ -426,8 +438,10 @@ float pow(float x, float y) {
     const float rf = static_cast<float>(r);
     return negate ? -rf : rf;
   }
-  const float quick = quickPow(ax, y);
-  if (quick != 0) return negate ? -quick : quick;
+  if (xNeg) {
+    const float quick = quickPow(ax, y);
+    if (quick != 0) return negate ? -quick : quick;
+  }
   double t = static_cast<double>(y) * log2Positive(ax);
   // Beyond these the float result is infinite or zero whatever the rounding.
   if (t > 130.0) t = 130.0;
