@@ -512,7 +512,7 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
       throw korvane_runtime_error(
           formatText("XML elements nested deeper than %d levels", maxXmlElementDepth));
     }
-    refuseInvalidCharacterReferences(buffer.data());
+    refuseInvalidCharacterReferences(buffer.get());
     // A document of its own per load: nothing is shared between loads or threads, and its node
     // storage is returned as soon as the tree is built.
     auto loaded = std::make_unique<XmlLoadedText>();
