@@ -1,6 +1,7 @@
 #include "facilities/about_texts.h"
 
 #include "facilities/game_util.h"
+#include "global/game_constants.h"
 #include "global/lang.h"
 
 namespace Vrell {
@@ -11,7 +12,6 @@ namespace {
 constexpr const char *ownershipNotice =
     "Copyright (c) the Korvane developers. Korvane comes with ABSOLUTELY NO WARRANTY.";
 constexpr const char *webSite = "https://korvane.example.org/";
-constexpr const char *bugReports = "https://korvane.example.org/issues";
 constexpr const char *chatChannel = "irc://irc.example.org/#korvane";
 
 struct TeamMember {
@@ -63,7 +63,7 @@ std::string getAboutContactText(int index) {
     case 0:
       return std::string("Web: ") + webSite;
     case 1:
-      return std::string("Bug reports: ") + " " + bugReports;
+      return std::string("Bug reports: ") + " " + GameConstants::bugReportAddress;
     case 2:
       return std::string("IRC: ") + chatChannel;
     default:

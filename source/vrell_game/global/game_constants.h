@@ -55,6 +55,8 @@ class GameConstants {
 
   // The product name (window caption, error reports).
   static constexpr const char *applicationName = "Korvane";
+  // Where users are asked to report bugs: a build setting (KORVANE_BUG_REPORT_ADDRESS).
+  static const char *const bugReportAddress;
 
   // The pictures a faction or scenario may bring, by folder and file pattern.
   static constexpr const char *loadingScreenFolder = "loading_screen";

@@ -11,6 +11,9 @@ Program *mainProgram = nullptr;
 bool gameInitialized = false;
 bool disableHeadlessConsole = false;
 std::string executablePath;
+std::string errorReportApplicationName;
+std::string errorReportAddress;
+Shared::PlatformCommon::FileCRCPreCacheThread *crcPreCacheThread = nullptr;
 
 void setGameFlag(int64_t flags) {
   RuntimeFlags::gameFlags |= static_cast<uint64_t>(flags);

@@ -4,7 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+
+namespace Shared {
+namespace Graphics {
+class Texture2D;
+}
+namespace PlatformCommon {
+class FileCRCPreCacheThread;
+}
+}  // namespace Shared
 
 namespace Vrell {
 namespace Game {
@@ -19,6 +29,17 @@ extern bool gameInitialized;
 extern bool disableHeadlessConsole;
 // The running program's full path.
 extern std::string executablePath;
+// The product name and the address for bug reports that the error reports show; empty until the
+// main routine has stored them.
+extern std::string errorReportApplicationName;
+extern std::string errorReportAddress;
+// The background checksum pre-cache of the tech trees, null when none runs.
+extern Shared::PlatformCommon::FileCRCPreCacheThread *crcPreCacheThread;
+
+// The object-cache entries of the player colour textures (by player index) and the faction
+// preview textures (by name); the renderer owns the textures.
+using PlayerTextureCache = std::map<int, Shared::Graphics::Texture2D *>;
+using FactionPreviewTextureCache = std::map<std::string, Shared::Graphics::Texture2D *>;
 
 // Game flag bits, ORed into the process-wide set.
 constexpr int64_t gameFlagLanOnly = 1;  // hosted games stay off the master server

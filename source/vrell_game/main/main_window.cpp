@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "global/metrics.h"
+#include "global/process_state.h"
 #include "main/program.h"
 #include "main/program_state.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -36,6 +37,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::releaseProgram() {
+  // The error paths find the shell through the process-wide pointer: it must never outlive it.
+  if (mainProgram == program) mainProgram = nullptr;
   delete program;
   program = nullptr;
 }

@@ -5,9 +5,12 @@
 #include <xmmintrin.h>
 
 #include <cstdio>
+#include <string>
 
 #include "facilities/game_util.h"
 #include "main/command_line.h"
+#include "main/crash_report.h"
+#include "main/process_cleanup.h"
 #include "main/vrell_main.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
@@ -133,17 +136,28 @@ int mainSetup(int argc, char **argv) {
 int runWithCrashDumps(int argc, char **argv) {
   // The Windows build's exception policy has no counterpart here: exceptions raised inside
   // window callbacks already reach the program.
+  installCrashGuards(argc, argv);
   return vrellMainSEHWrapper(argc, argv);
 }
 
 int vrellMainSEHWrapper(int argc, char **argv) {
   precomputeVersionTexts();
-  const int result = vrellMain(argc, argv);
-  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
-  if (!RuntimeFlags::sdlShutDown) {
-    RuntimeFlags::sdlShutDown = true;
-    SDL_Quit();
+  return runMainRoutineAndCleanUp([argc, argv] { return vrellMain(argc, argv); });
+}
+
+int runMainRoutineAndCleanUp(const std::function<int()> &mainRoutine) {
+  int result = 1;
+  try {
+    result = mainRoutine();
+  } catch (const std::string &) {
+    // The crash handler's own throw at the end of its report: the error is reported and the
+    // shell is gone, so only the clean-up is left. A second report would replace "error.log".
+    result = 1;
   }
+  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
+  cleanupProcessObjects();
+  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
+  shutDownSdlOnce();
   if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   return result;
 }

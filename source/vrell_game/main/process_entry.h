@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace Vrell {
 namespace Game {
@@ -15,6 +16,9 @@ int mainSetup(int argc, char **argv);
 int runWithCrashDumps(int argc, char **argv);
 // Runs the main routine, then the process clean-up and SDL's shut-down once.
 int vrellMainSEHWrapper(int argc, char **argv);
+// The wrapper's part after the version texts: runs the routine and takes the crash handler's
+// closing throw (the reported error's text) as status 1; then the clean-up and SDL's shut-down.
+int runMainRoutineAndCleanUp(const std::function<int()> &mainRoutine);
 
 // The processor features the start-up reports, from the identification instruction.
 struct CpuFeatures {

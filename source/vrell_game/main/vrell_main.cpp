@@ -10,18 +10,26 @@
 
 #include "facilities/game_util.h"
 #include "global/config.h"
+#include "global/game_constants.h"
 #include "global/process_state.h"
 #include "graphics/renderer.h"
 #include "main/command_line.h"
+#include "main/debug_log_setup.h"
+#include "main/exception_handler.h"
 #include "main/headless_console.h"
 #include "main/main_window.h"
+#include "main/process_cleanup.h"
 #include "main/program.h"
 #include "main/version_info.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
+#include "platform/common/simple_threads.h"
+#include "platform/common/video_mode.h"
 #include "platform/posix/socket_manager.h"
+#include "platform/sdl/chrono.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
+#include "sound/sound_renderer.h"
 #include "util/properties.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -30,9 +38,20 @@ namespace Vrell {
 namespace Game {
 
 using Shared::Platform::RuntimeFlags;
+using Shared::PlatformCommon::SimpleTaskThread;
 using Shared::Util::SystemFlags;
 
 namespace {
+
+// How long the sound fades out at shutdown until the setting "ShutdownFadeSoundMilliseconds" is
+// read.
+constexpr int64_t defaultShutdownFadeSoundMillis = 1000;
+
+struct TaskThreadStopper {
+  void operator()(SimpleTaskThread *thread) const {
+    Shared::PlatformCommon::stopAndDeleteTaskThread(thread);
+  }
+};
 
 bool hasOption(int argc, char **argv, const char *option) {
   return findCommandArgument(argc, argv, option);
@@ -98,8 +117,8 @@ const char *findUnbuiltToolMode(int argc, char **argv) {
   return nullptr;
 }
 
-// The main loop: one console command at most and one frame per pass, while the program is not
-// asked to quit and the window's event pump goes on.
+}  // namespace
+
 void runMainLoop(Program &program) {
   const bool readConsole = RuntimeFlags::headless && !disableHeadlessConsole;
   HeadlessConsole console(STDIN_FILENO);
@@ -124,7 +143,20 @@ void runMainLoop(Program &program) {
   }
 }
 
-}  // namespace
+void handleMainRoutineError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Shared::Platform::korvane_runtime_error &e) {
+    // Its text carries its own stack trace.
+    reportCaughtException(e);
+  } catch (const std::exception &e) {
+    ExceptionHandler::handleRuntimeError(e.what(), true);
+  } catch (const char *e) {
+    ExceptionHandler::handleRuntimeError(e, true);
+  } catch (const std::string &e) {
+    ExceptionHandler::handleRuntimeError(e.c_str(), true);
+  }
+}
 
 int vrellMain(int argc, char **argv) {
   // A: the switches that everything after them reads.
@@ -137,8 +169,11 @@ int vrellMain(int argc, char **argv) {
   applyHeadlessOption(argc, argv);
 
   executablePath = Shared::PlatformCommon::getExecutablePath(argc > 0 ? argv[0] : "", true);
+  errorReportApplicationName = GameConstants::applicationName;
+  errorReportAddress = GameConstants::bugReportAddress;
   SystemFlags::threadedLoggingEnabled = false;
   Shared::Platform::disableBacktrace = false;
+  crcPreCacheThread = nullptr;
   Shared::Util::Properties::setApplicationPath(
       Shared::PlatformCommon::getDirectoryFromPath(executablePath));
   Shared::Util::Properties::setGameVersion(getGameVersion());
@@ -177,10 +212,26 @@ int vrellMain(int argc, char **argv) {
 
   // D: logging and settings.
   SystemFlags::init(informationMode);
+  ExceptionHandler exceptionHandler;
+  exceptionHandler.install(getCrashDumpFileName());
+  int64_t shutdownFadeSoundMillis = defaultShutdownFadeSoundMillis;
+  Shared::Platform::Chrono shutdownFadeSoundChrono;
 
   std::unique_ptr<MainWindow> mainWindow;
+  // The sound worker, once taken from the shell in an error: stopped however the routine ends.
+  std::unique_ptr<SimpleTaskThread, TaskThreadStopper> soundThread;
+  // Fades the sound out while the error is shown, as the normal end does.
+  auto fadeOutSoundForError = [&] {
+    if (RuntimeFlags::headless || mainProgram == nullptr) return;
+    soundThread.reset(mainProgram->getSoundThread(true));
+    if (soundThread == nullptr) return;
+    SoundRenderer::getInstance().stopAllSounds(shutdownFadeSoundMillis);
+    shutdownFadeSoundChrono.start();
+  };
+
   try {
-    Config::getInstance();
+    Config &config = Config::getInstance();
+    setupDebugLogging(config, informationMode);
     if (const char *mode = findUnbuiltToolMode(argc, argv)) {
       std::fprintf(stderr, "%s: this mode is not available yet.\n", mode);
       return 1;
@@ -203,17 +254,25 @@ int vrellMain(int argc, char **argv) {
     // H: the main loop and the shutdown.
     runMainLoop(*program);
     const int status = program->getExitStatus();
+    cleanupCRCThread();
+    Shared::PlatformCommon::showCursor(true);
+    cleanupCRCThread();
     Renderer::getInstance().setProgram(nullptr);
     mainProgram = nullptr;
     mainWindow.reset();
     return status;
-  } catch (const std::exception &e) {
-    // Reported here until the crash handler writes "error.log" and shows the error.
-    std::fprintf(stderr, "\nError: %s\n", e.what());
-    Renderer::getInstance().setProgram(nullptr);
-    mainProgram = nullptr;
-    mainWindow.reset();
-    return 1;
+  } catch (const Shared::Platform::korvane_runtime_error &) {
+    fadeOutSoundForError();
+    handleMainRoutineError(std::current_exception());
+  } catch (const std::exception &) {
+    fadeOutSoundForError();
+    handleMainRoutineError(std::current_exception());
+  } catch (const char *) {
+    fadeOutSoundForError();
+    handleMainRoutineError(std::current_exception());
+  } catch (const std::string &) {
+    fadeOutSoundForError();
+    handleMainRoutineError(std::current_exception());
   }
 }
 

@@ -5,10 +5,23 @@
 // error that ended the start-up or the loop, 2 after the usage text.
 #pragma once
 
+#include <exception>
+
 namespace Vrell {
 namespace Game {
 
+class Program;
+
 int vrellMain(int argc, char **argv);
+
+// The main loop: one console command at most and one frame per pass, while the program is not
+// asked to quit and the window's event pump goes on.
+void runMainLoop(Program &program);
+
+// The main routine's top-level handling of a caught error of the four kinds it catches (a
+// korvane_runtime_error, any other standard exception, a C text, a std::string): the crash
+// handler reports it, shows it and ends the routine by throwing its text. Any other kind goes on.
+[[noreturn]] void handleMainRoutineError(std::exception_ptr error);
 
 }  // namespace Game
 }  // namespace Vrell

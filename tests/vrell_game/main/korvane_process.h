@@ -47,8 +47,9 @@ class KorvaneProcess {
   // Variables with an empty value are removed from the child's environment.
   using Environment = std::map<std::string, std::string>;
 
+  // program: another built program of the project in place of korvane.
   KorvaneProcess(const std::vector<std::string> &arguments, const std::string &folder,
-                 Environment environment = {}) {
+                 Environment environment = {}, const std::string &program = korvaneBinary()) {
     // A child that ended must not end the test through a write to its input.
     ::signal(SIGPIPE, SIG_IGN);
     Environment env = {{"HOME", folder},
@@ -80,7 +81,7 @@ class KorvaneProcess {
     std::vector<char *> envp;
     for (std::string &text : envTexts) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::vector<std::string> all = {korvaneBinary()};
+    std::vector<std::string> all = {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &a : all) argv.push_back(a.data());
@@ -205,8 +206,9 @@ struct KorvaneResult {
 // Runs korvane to its end with no input.
 inline KorvaneResult runKorvane(const std::vector<std::string> &arguments,
                                 const std::string &folder,
-                                KorvaneProcess::Environment environment = {}) {
-  KorvaneProcess process(arguments, folder, std::move(environment));
+                                KorvaneProcess::Environment environment = {},
+                                const std::string &program = korvaneBinary()) {
+  KorvaneProcess process(arguments, folder, std::move(environment), program);
   process.closeInput();
   const int status = process.wait();
   return {status, process.output(), process.errorOutput()};

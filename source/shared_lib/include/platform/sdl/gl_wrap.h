@@ -43,6 +43,10 @@ class PlatformContextGl {
 
 // The platform's own OpenGL extension list: none on this platform.
 const char *getPlatformExtensions(const PlatformContextGl *context);
+// Whether a context has been created and GLEW has loaded the OpenGL entry points, so that a
+// frame can be drawn (the error path asks before it runs its message loop).
+bool areGlEntryPointsLoaded();
+
 // An OpenGL entry point by name, through SDL.
 void *getGlProcAddress(const char *name);
 

@@ -15,6 +15,8 @@ constexpr int messageBoxOkResult = 1;
 // Captioned "Message", after a framed copy of the text on standard output; returns
 // messageBoxOkResult once shown.
 int showMessage(const std::string &text);
+// The same under another caption (the crash reports' "Unhandled error", the fatal error's).
+int showMessage(const std::string &text, const std::string &caption);
 
 // Captioned "Confirmation", buttons Yes and No; true for Yes. Without a hook nobody can answer,
 // and the question is taken as answered No: the cautious answer to a confirmation.

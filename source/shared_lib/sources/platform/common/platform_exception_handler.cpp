@@ -12,7 +12,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/common/crash_dump_handler.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "util/source_file.h"
 
 namespace Shared {
 namespace Platform {
@@ -26,13 +28,30 @@ PlatformExceptionHandler *installedHandler = nullptr;
 constexpr int maxFrames = 128;
 constexpr size_t lineBufferSize = 8096;
 
-std::string demangle(const char *symbol) {
+// The plain trace keeps short names; a crash report's symbols may run to 2000 characters.
+constexpr size_t traceSymbolLength = 256;
+constexpr size_t crashSymbolLength = 2000;
+
+std::string demangle(const char *symbol, size_t maxLength = traceSymbolLength) {
   if (symbol == nullptr) return "";
   int status = 0;
   std::unique_ptr<char, decltype(&std::free)> name(
       abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
-  if (status == 0 && name) return std::string(name.get()).substr(0, 256);
-  return std::string(symbol).substr(0, 256);
+  if (status == 0 && name) return std::string(name.get()).substr(0, maxLength);
+  return std::string(symbol).substr(0, maxLength);
+}
+
+// A demangled symbol's qualified function name: its parameter list gives way to the crash
+// report's "()". The demangler's "(anonymous namespace)" becomes "{anonymous}", whose parenthesis
+// would read as a parameter list.
+std::string functionNameOf(std::string demangled) {
+  static const std::string anonymous = "(anonymous namespace)";
+  for (std::size_t at = demangled.find(anonymous); at != std::string::npos;
+       at = demangled.find(anonymous, at)) {
+    demangled.replace(at, anonymous.size(), "{anonymous}");
+  }
+  const std::string_view name = Shared::Util::qualifiedFunctionName(demangled);
+  return name.empty() ? demangled : std::string(name);
 }
 
 void writeAll(int fd, const char *text, size_t length) {
@@ -77,6 +96,41 @@ std::string PlatformExceptionHandler::getStackTrace() {
   return text;
 }
 
+std::string PlatformExceptionHandler::formatCrashFrames(const CrashContext &context,
+                                                        int skipFrames) {
+  std::string text;
+  for (int i = skipFrames < 0 ? 0 : skipFrames; i < context.frameCount; ++i) {
+    const auto address = reinterpret_cast<uintptr_t>(context.frames[i]);
+    text += std::to_string(address);
+    text += "|";
+    Dl_info info{};
+    const bool found = dladdr(context.frames[i], &info) != 0;
+    if (found && info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
+      text += info.dli_fname;
+      text += "|";
+    } else {
+      text += "Unknown module|";
+    }
+    if (found && info.dli_sname != nullptr) {
+      text += functionNameOf(demangle(info.dli_sname, crashSymbolLength));
+      text += "()";
+    } else {
+      text += "Unknown function";
+    }
+    text += "|\n";
+  }
+  return text;
+}
+
+PlatformExceptionHandler::~PlatformExceptionHandler() {
+  // A fault after the handler is gone must not call into it.
+  if (installedHandler == this) installedHandler = nullptr;
+}
+
+void PlatformExceptionHandler::handle(const CrashContext &) {
+  handle();
+}
+
 void PlatformExceptionHandler::install(const std::string &dumpFileName) {
   this->dumpFileName = dumpFileName;
   installedHandler = this;
@@ -105,6 +159,19 @@ int PlatformExceptionHandler::handler(int signalNumber) {
     }
   }
   if (self != nullptr) self->handle();
+  return 1;
+}
+
+int PlatformExceptionHandler::handler(CrashContext &context) {
+  PlatformExceptionHandler *self = installedHandler;
+  if (!context.dumpWritten) {
+    if (CrashDumpHandler *dumps = CrashDumpHandler::getInstalled()) {
+      dumps->writeMinidump(context);
+    } else if (self != nullptr && !self->dumpFileName.empty()) {
+      context.dumpWritten = CrashDumpHandler::writeReport(self->dumpFileName.c_str(), context);
+    }
+  }
+  if (self != nullptr) self->handle(context);
   return 1;
 }
 

@@ -28,6 +28,9 @@ SDL_Surface *sdlSetVideoMode(int width, int height, int bitsPerPixel, uint32_t f
 
 PlatformContextGl::VideoModeFunction videoModeFunction = sdlSetVideoMode;
 
+// Set once GLEW has loaded the entry points; they stay loaded for the process.
+bool glEntryPointsLoaded = false;
+
 struct FallbackMode {
   int width;  // 0: the requested size
   int height;
@@ -97,6 +100,7 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
     std::fprintf(stderr, "Error [main]: glewInit failed: %s\n", text);
     throw std::runtime_error(text);
   }
+  glEntryPointsLoaded = true;
 
   // Four bytes per pixel: the read-back is RGBA.
   Graphics::initPixelReadBuffers(static_cast<int64_t>(width) * height * 4);
@@ -126,6 +130,10 @@ void PlatformContextGl::end() {
 void PlatformContextGl::swapBuffers() {
   if (RuntimeFlags::headless) return;
   SDL_GL_SwapBuffers();
+}
+
+bool areGlEntryPointsLoaded() {
+  return glEntryPointsLoaded;
 }
 
 const char *getPlatformExtensions(const PlatformContextGl *) {

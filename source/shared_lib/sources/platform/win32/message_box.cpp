@@ -33,10 +33,14 @@ void writeFramed(const std::string &caption, const std::string &text) {
 }  // namespace
 
 int showMessage(const std::string &text) {
+  return showMessage(text, "Message");
+}
+
+int showMessage(const std::string &text, const std::string &caption) {
   // The console copy of the message, in the form every build has printed before its box.
   std::printf("%s\n    %s\n%s\n", frameLine, text.c_str(), frameLine);
   std::fflush(stdout);
-  writeFramed("Message", text);
+  writeFramed(caption, text);
   KORVANE_TRACE(SystemFlags::debugSystem, " Message [%s]\n", text.c_str());
   return messageBoxOkResult;
 }

@@ -1,0 +1,230 @@
+#include "main/crash_report.h"
+
+#include <SDL/SDL.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "facilities/game_util.h"
+#include "global/config.h"
+#include "global/game_constants.h"
+#include "global/process_state.h"
+#include "graphics/renderer.h"
+#include "main/command_line.h"
+#include "main/main_window.h"
+#include "main/program.h"
+#include "platform/common/fault_handlers.h"
+#include "platform/common/path_util.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/wide_path.h"
+#include "util/conversion.h"
+#include "util/system_flags.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::CrashContext;
+using Shared::Platform::RuntimeFlags;
+using Shared::Util::SystemFlags;
+
+std::unique_ptr<Shared::Platform::CrashDumpHandler> crashDumpHandler;
+std::string lastRuntimeError;
+
+namespace {
+
+constexpr const char *dumpFileExtension = ".dmp";
+constexpr const char *errorLogFileName = "error.log";
+// Frames of the terminate handler and the runtime's terminate call above the thrower.
+constexpr int uncaughtExceptionSkipFrames = 2;
+// fatalExit logs this many calls and shows its box on the first only, so that a storm of faults
+// ends with one message.
+constexpr int fatalExitLoggedCalls = 5;
+constexpr size_t fatalExitMessageBytes = 260;
+constexpr size_t minidumpMessageChars = 8096;
+
+std::atomic<int> fatalExitCalls{0};
+std::atomic<ProcessEndFunction> processEndFunction{nullptr};
+
+std::string localTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64] = {};
+  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string errorLogFolder() {
+  std::string folder = getReadWriteDataPath(GameConstants::logsPathKey);
+  if (!folder.empty()) return folder;
+  try {
+    folder = Config::getInstance().getString("UserData_Root", "");
+  } catch (const std::exception &e) {
+    // Without settings the report still has to go somewhere: the working folder.
+    std::fprintf(stderr, "No settings for the error log's folder: %s\n", e.what());
+    folder.clear();
+  }
+  if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
+  return folder;
+}
+
+}  // namespace
+
+void installCrashGuards(int argc, char **argv) {
+  std::string minidumpId = getCrashDumpFileName();
+  const std::string extension = dumpFileExtension;
+  if (minidumpId.size() >= extension.size() &&
+      minidumpId.compare(minidumpId.size() - extension.size(), extension.size(), extension) == 0) {
+    minidumpId.erase(minidumpId.size() - extension.size());
+  }
+  crashDumpHandler = std::make_unique<Shared::Platform::CrashDumpHandler>(
+      Shared::Platform::utf8PathToWide("."), minidumpId, minidumpCallback, nullptr);
+  Shared::Platform::installFaultHandlers(
+      structuredExceptionFilter, !findCommandArgument(argc, argv, "--disable-sigsegv-handler"));
+}
+
+bool minidumpCallback(const char *dumpPath, const char *minidumpId, void *, const CrashContext *,
+                      bool succeeded) {
+  const char *folder = dumpPath != nullptr ? dumpPath : "(null)";
+  const char *id = minidumpId != nullptr ? minidumpId : "(null)";
+  std::printf("\n======= In MinidumpCallback...\n");
+  std::printf(
+      "\n***ERROR details captured:\nCrash minidump folder: %s\nfile: %s.dmp\nSucceeded: %d\n",
+      folder, id, succeeded ? 1 : 0);
+  std::fflush(stdout);
+  if (!RuntimeFlags::headless) {
+    char text[minidumpMessageChars];
+    std::snprintf(text, sizeof(text),
+                  "An unhandled error was detected.\n\nA crash dump file has been created in the "
+                  "folder:\n%s\nCrash dump filename is: %s.dmp",
+                  folder, id);
+    Shared::Platform::showMessage(text, "Unhandled error");
+  }
+  return succeeded;
+}
+
+void structuredExceptionFilter(CrashContext &context) {
+  // The dump, its callback and the crash handler's report (which writes "error.log").
+  Shared::Platform::PlatformExceptionHandler::handler(context);
+  if (Shared::Platform::PlatformExceptionHandler::getInstalledHandler() == nullptr) {
+    // No crash handler yet, or no longer: the report is written here.
+    reportStructuredException(context, false);
+  }
+  fatalExit("%s", crashHeadline(context).c_str());
+}
+
+std::string crashHeadline(const CrashContext &context) {
+  using Shared::Util::formatInt64;
+  switch (context.kind) {
+    case CrashContext::Kind::signal:
+      if (context.signalNumber == SIGSEGV) {
+        return std::string("Access violation. Illegal ") +
+               (context.writeAccess ? "write" : "read") + " by " +
+               formatInt64(static_cast<int64_t>(context.instructionAddress)) + " at " +
+               formatInt64(static_cast<int64_t>(context.accessedAddress));
+      }
+      return "SEH exception thrown. Exception code: " + formatInt64(context.signalNumber) + " at " +
+             formatInt64(static_cast<int64_t>(context.instructionAddress));
+    case CrashContext::Kind::uncaughtException:
+      if (context.knownType) return context.exceptionType + ":" + context.exceptionText;
+      return "An exception of unknown type was thrown";
+    case CrashContext::Kind::none:
+      break;
+  }
+  return "unknown type";
+}
+
+void appendStackTrace(std::string &text, const CrashContext &context, int skipFrames) {
+  text += Shared::Platform::PlatformExceptionHandler::formatCrashFrames(context, skipFrames);
+}
+
+void reportStructuredException(CrashContext &context, bool exitProcess) {
+  if (crashDumpHandler != nullptr && !context.dumpWritten) crashDumpHandler->writeMinidump(context);
+  if (context.kind == CrashContext::Kind::none) fatalExit("unknown type");
+
+  std::string text = crashHeadline(context) + "\n";
+  const int skipFrames =
+      context.kind == CrashContext::Kind::uncaughtException ? uncaughtExceptionSkipFrames : 0;
+  appendStackTrace(text, context, skipFrames);
+  if (exitProcess) fatalExit("%s", text.c_str());
+  writeErrorLog(text.c_str(), true);
+}
+
+void writeErrorLog(const char *msg, bool printPath) {
+  const std::string path = errorLogFolder() + errorLogFileName;
+  std::FILE *file = std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "w");
+  const char *note = "COULD NOT SAVE TO ERROR logfile [%s]\n";
+  if (file != nullptr) {
+    std::fprintf(file, "[%s] Runtime Error information:\n", localTimeText().c_str());
+    std::fprintf(file, "======================================================\n");
+    std::fprintf(file, "%s\n", msg != nullptr ? msg : "null");
+    if (std::fclose(file) == 0) note = "Error saved to logfile [%s]\n";
+  }
+  if (printPath) {
+    std::printf(note, path.c_str());
+    std::fflush(stdout);
+  }
+}
+
+void fatalExit(const char *format, ...) {
+  const int call = ++fatalExitCalls;
+  if (call <= fatalExitLoggedCalls) {
+    char buffer[fatalExitMessageBytes] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    const std::string message = std::string(buffer) + " [" + lastRuntimeError + "]";
+    const std::string title = errorReportApplicationName + " fatal error";
+    SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", message.c_str());
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "%s\n", message.c_str());
+    if (call == 1) {
+      if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_WM_GrabInput(SDL_GRAB_OFF);
+      }
+      if (!RuntimeFlags::headless) Shared::Platform::showMessage(message, title);
+    }
+  }
+  deleteMainProgram();
+  shutDownSdlOnce();
+  endProcess(1);
+}
+
+void deleteMainProgram() {
+  Program *program = mainProgram;
+  if (program == nullptr) return;
+  mainProgram = nullptr;
+  if (Renderer::getInstance().getProgram() == program) Renderer::getInstance().setProgram(nullptr);
+  auto *owner = dynamic_cast<MainWindow *>(program->getWindow());
+  if (owner != nullptr && owner->getProgram() == program) {
+    owner->releaseProgram();
+  } else {
+    delete program;
+  }
+}
+
+void shutDownSdlOnce() {
+  if (RuntimeFlags::sdlShutDown) return;
+  RuntimeFlags::sdlShutDown = true;
+  SDL_Quit();
+}
+
+void endProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (ProcessEndFunction function = processEndFunction.load()) function(status);
+  _exit(status);
+}
+
+void setProcessEndFunction(ProcessEndFunction function) {
+  processEndFunction.store(function);
+}
+
+}  // namespace Game
+}  // namespace Vrell
