@@ -27,12 +27,15 @@ extern "C" const char *__tsan_default_options() {
 
 int main(int argc, char **argv) {
   namespace fs = std::filesystem;
+  // A test that runs part of itself in a child process (child_run.h) hands its folder on, so that
+  // both see the same files; the parent removes it.
+  const char *inherited = std::getenv("KORVANE_TEST_SCRATCH");
   std::string pattern = (fs::temp_directory_path() / "korvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  if (inherited == nullptr && mkdtemp(pattern.data()) == nullptr) {
     perror("mkdtemp");
     return 2;
   }
-  const fs::path scratch = pattern;
+  const fs::path scratch = inherited != nullptr ? fs::path(inherited) : fs::path(pattern);
   const fs::path home = scratch / "home";
   fs::create_directories(home / ".config");
   setenv("HOME", home.c_str(), 1);
@@ -49,8 +52,10 @@ int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
 
-  std::error_code ignored;
-  fs::current_path(fs::temp_directory_path(), ignored);
-  fs::remove_all(scratch, ignored);
+  if (inherited == nullptr) {
+    std::error_code ignored;
+    fs::current_path(fs::temp_directory_path(), ignored);
+    fs::remove_all(scratch, ignored);
+  }
   return result;
 }
