@@ -34,6 +34,16 @@ std::atomic<bool> inErrorHandler{false};
 
 const char *const separatorLine = "\n=====================================\n";
 
+// The message box; a headless server has none, so there the text goes to the console alone.
+void showErrorText(const std::string &text) {
+  if (RuntimeFlags::headless) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  Shared::Platform::showMessage(text);
+}
+
 bool shellShowsErrors() {
   return mainProgram != nullptr && gameInitialized;
 }
@@ -71,7 +81,7 @@ void ExceptionHandler::handle() {
   SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", text.c_str());
   SystemFlags::handleDebug(SystemFlags::debugSystem, "%s\n", text.c_str());
   if (shellShowsErrors()) mainProgram->showMessage(text.c_str());
-  Shared::Platform::showMessage(text);
+  showErrorText(text);
 }
 
 void ExceptionHandler::handle(const Shared::Platform::CrashContext &context) {
@@ -81,7 +91,7 @@ void ExceptionHandler::handle(const Shared::Platform::CrashContext &context) {
   Shared::Platform::CrashContext report = context;
   reportStructuredException(report, false);
   if (shellShowsErrors()) mainProgram->showMessage(text.c_str());
-  Shared::Platform::showMessage(text);
+  showErrorText(text);
 }
 
 void ExceptionHandler::handleException(const std::exception &e) {
@@ -125,7 +135,7 @@ void ExceptionHandler::handleRuntimeError(const char *msg, bool withStackTrace) 
         " will close.\nError msg = [" + errorText + "]\n\nPlease report this bug to " +
         (sdlDown ? std::string() : errorReportAddress) + ", attaching the generated " +
         getCrashDumpFileName() + " file.";
-    Shared::Platform::showMessage(text);
+    showErrorText(text);
   }
 
   deleteMainProgram();
@@ -149,7 +159,7 @@ void ExceptionHandler::DisplayMessage(const char *msg, bool exitApp) {
   if (shellShowsErrors()) {
     mainProgram->showMessage(text);
   } else {
-    Shared::Platform::showMessage(text);
+    showErrorText(text);
   }
 
   if (!exitApp) return;

@@ -123,6 +123,10 @@ TEST(CrashReport, AHeadlessServerShowsNoBoxButStillReports) {
   EXPECT_NE(run.result.out.find("\n======= In MinidumpCallback...\n"), std::string::npos);
   EXPECT_EQ(run.result.err.find("[Unhandled error]"), std::string::npos) << run.result.err;
   EXPECT_EQ(run.result.err.find("fatal error]"), std::string::npos) << run.result.err;
+  EXPECT_EQ(run.result.err.find("[Message]"), std::string::npos) << run.result.err;
+  EXPECT_NE(run.result.out.find("#1 An error occurred and Korvane will close.\n"),
+            std::string::npos)
+      << "the crash handler's text goes to the console";
   EXPECT_NE(readFile(run.logs + "error.log").find("Access violation. Illegal write by "),
             std::string::npos);
 }

@@ -289,7 +289,7 @@ TEST_F(ErrorHandling, AScreenThatFailsInTheMainLoopEndsTheProgramWithItsReportAn
       << errorLog();
 }
 
-TEST(ErrorHandlingInTheProgram, AnErrorBeforeTheFirstScreenEndsWithTheBoxTheReportAndStatus1) {
+TEST(ErrorHandlingInTheProgram, AnErrorBeforeTheFirstScreenEndsWithItsTextTheReportAndStatus1) {
   // Settings without a value that the window needs: the start-up fails opening it.
   const std::string folder = freshFolder("no-screen-width");
   std::string settings = readFile(std::string(KORVANE_SOURCE_DIR) + "/vrell.ini");
@@ -297,15 +297,16 @@ TEST(ErrorHandlingInTheProgram, AnErrorBeforeTheFirstScreenEndsWithTheBoxTheRepo
   writeFile(folder + "vrell.ini", settings);
   const KorvaneResult r = runKorvane({"--headless-server-mode"}, folder);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("[Message]\n    #2 An error occurred and Korvane will close.\nError msg = "
-                       "[Error accessing value: ScreenWidth in: vrell.ini\n"),
+  EXPECT_NE(r.out.find("#2 An error occurred and Korvane will close.\nError msg = [Error "
+                       "accessing value: ScreenWidth in: vrell.ini\n"),
             std::string::npos)
-      << r.err;
+      << r.out;
+  EXPECT_EQ(r.err.find("[Message]"), std::string::npos) << "a headless server shows no box";
   const std::string log = readFile(folder + ".korvane/error.log");
   EXPECT_NE(log.find("Runtime Error information:\n"), std::string::npos) << r.out;
   EXPECT_NE(log.find("Error accessing value: ScreenWidth in: vrell.ini\n"), std::string::npos);
-  EXPECT_NE(log.find("\nStack Trace:\n"), std::string::npos) << "a standard exception's text "
-                                                                "gets the handler's stack";
+  EXPECT_NE(log.find("\nStack Trace:\n"), std::string::npos)
+      << "a standard exception's text gets the handler's stack";
 }
 
 }  // namespace
