@@ -117,6 +117,17 @@ TEST(CrashReport, EveryFaultEndsInItsDumpItsReportAndStatus1) {
   }
 }
 
+TEST(CrashReport, AStackOverflowIsReportedFromTheHandlersOwnStack) {
+  const ProbeRun run = runProbe("fault-overflow", {"overflow"});
+  EXPECT_EQ(run.result.status, 1) << run.result.err;
+  const std::vector<std::string> lines = linesOf(readFile(run.logs + "error.log"));
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_TRUE(
+      std::regex_match(lines[2], std::regex(R"(Access violation\. Illegal write by \d+ at \d+)")))
+      << lines[2];
+  EXPECT_NE(lines[3].find("|probeStackOverflow()|"), std::string::npos) << lines[3];
+}
+
 TEST(CrashReport, AHeadlessServerShowsNoBoxButStillReports) {
   const ProbeRun run = runProbe("fault-headless", {"write", "--headless-server-mode"});
   EXPECT_EQ(run.result.status, 1);

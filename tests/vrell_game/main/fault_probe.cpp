@@ -9,6 +9,7 @@
 //   divide            an integer division by zero
 //   throw             a std::runtime_error nobody catches
 //   throw-unknown     an int nobody catches
+//   overflow          a recursion that runs out of stack
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,8 @@
 #include "platform/sdl/runtime_flags.h"
 #include "util/system_flags.h"
 
-// The sanitizers' own fault handlers would take the signals that this program is about.
+// The sanitizers' own fault handlers would take the signals that this program is about; and a
+// process that ends in a fault leaves what it allocated, which is no leak to report.
 extern "C" const char *__asan_default_options() {
   return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
          "detect_leaks=0";
@@ -40,6 +42,8 @@ namespace {
 volatile std::uintptr_t faultAddress = 16;
 volatile int one = 1;
 volatile int zero = 0;
+// Far deeper than any stack: the recursion ends in the fault.
+volatile int recursionLimit = 1 << 30;
 
 }  // namespace
 
@@ -57,10 +61,19 @@ __attribute__((noinline, no_sanitize("undefined"))) int probeDivideFault() {
   return one / zero;
 }
 
+// Each call keeps a frame of its own that the compiler cannot drop.
+__attribute__((noinline)) int probeStackOverflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= recursionLimit) return frame[0];
+  return probeStackOverflow(depth + 1) + frame[0];
+}
+
 int main(int argc, char **argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s write|read|divide|throw|throw-unknown [options]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s write|read|divide|throw|throw-unknown|overflow [options]\n",
+                 argv[0]);
     return 2;
   }
   using Shared::Platform::RuntimeFlags;
@@ -89,6 +102,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(fault, "divide") == 0) return probeDivideFault();
   if (std::strcmp(fault, "throw") == 0) throw std::runtime_error("thrown by the probe");
   if (std::strcmp(fault, "throw-unknown") == 0) throw 42;
+  if (std::strcmp(fault, "overflow") == 0) return probeStackOverflow(0);
   std::printf("no fault happened\n");
   return 0;
 }
