@@ -15,6 +15,18 @@ std::string errorReportApplicationName;
 std::string errorReportAddress;
 Shared::PlatformCommon::FileCRCPreCacheThread *crcPreCacheThread = nullptr;
 
+bool ProcessSwitches::useOldProtocol = true;
+int ProcessSwitches::broadcastPort = 61357;
+bool ProcessSwitches::disableNagle = false;
+int ProcessSwitches::socketSendBufferSize = -1;
+int ProcessSwitches::socketReceiveBufferSize = -1;
+bool ProcessSwitches::upnpEnabled = true;
+bool ProcessSwitches::videoPlaybackDisabled = false;
+bool ProcessSwitches::forceFTGLFonts = false;
+bool ProcessSwitches::enable3DFontRendering = true;
+bool ProcessSwitches::noTeamColors = false;
+std::string ProcessSwitches::defaultFontName = "fixed";
+
 void setGameFlag(int64_t flags) {
   RuntimeFlags::gameFlags |= static_cast<uint64_t>(flags);
 }

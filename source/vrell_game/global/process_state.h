@@ -49,6 +49,27 @@ void setGameFlag(int64_t flags);
 // True when every bit of flags is set.
 bool isGameFlagSet(int64_t flags);
 
+// Switches that the start-up reads from the settings and the command line for layers that take
+// them over when they arrive (the socket and protocol layers, the video player, the font and
+// renderer switches without a home yet). Each starts with the value those layers would have.
+struct ProcessSwitches {
+  // The network layer speaks its old protocol unless "--enable-new-protocol" is given.
+  static bool useOldProtocol;
+  // UDP port of the LAN game announcements.
+  static int broadcastPort;
+  static bool disableNagle;
+  // Socket buffer sizes in bytes; -1 leaves the system's.
+  static int socketSendBufferSize;
+  static int socketReceiveBufferSize;
+  static bool upnpEnabled;
+  static bool videoPlaybackDisabled;
+  static bool forceFTGLFonts;
+  static bool enable3DFontRendering;
+  static bool noTeamColors;
+  // The font every new text handler starts with.
+  static std::string defaultFontName;
+};
+
 void setQuitAfterGame(bool value);
 bool getQuitAfterGame();
 

@@ -11,16 +11,22 @@
 #include "facilities/game_util.h"
 #include "global/config.h"
 #include "global/game_constants.h"
+#include "global/lang.h"
 #include "global/process_state.h"
 #include "graphics/renderer.h"
 #include "main/command_line.h"
+#include "main/custom_paths.h"
 #include "main/debug_log_setup.h"
 #include "main/exception_handler.h"
 #include "main/headless_console.h"
 #include "main/main_window.h"
+#include "main/navtive_language_name_list_cache_generator.h"
 #include "main/process_cleanup.h"
 #include "main/program.h"
+#include "main/startup.h"
 #include "main/version_info.h"
+#include "platform/common/file_crc_pre_cache_thread.h"
+#include "platform/common/folder_operations.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/common/simple_threads.h"
@@ -28,6 +34,7 @@
 #include "platform/posix/socket_manager.h"
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
 #include "platform/sdl/window.h"
 #include "sound/sound_renderer.h"
 #include "util/properties.h"
@@ -52,6 +59,9 @@ struct TaskThreadStopper {
     Shared::PlatformCommon::stopAndDeleteTaskThread(thread);
   }
 };
+
+// Between two looks at the fade stopwatch at shutdown.
+constexpr int shutdownFadePollMillis = 10;
 
 bool hasOption(int argc, char **argv, const char *option) {
   return findCommandArgument(argc, argv, option);
@@ -90,27 +100,35 @@ bool reportInvalidArguments(int argc, char **argv) {
   return foundInvalid;
 }
 
+int reportUnbuiltMode(const char *mode) {
+  std::fprintf(stderr, "%s: this mode is not available yet.\n", mode);
+  return 1;
+}
+
+// The start modes whose screens are not built yet: their options are accepted and the normal
+// start runs in their place.
+const char *findStartModeWithoutScreen(int argc, char **argv) {
+  static const char *const modes[] = {"--starthost",       "--autostart-lastgame",
+                                      "--load-saved-game", "--preview-map",
+                                      "--connect",         "--load-scenario"};
+  for (const char *option : modes) {
+    if (hasOption(argc, argv, option)) return option;
+  }
+  return nullptr;
+}
+
+void notifyStartupStep(const char *step) {
+  if (startupStepObserver != nullptr) startupStepObserver(step);
+}
+
 // The tool modes whose reports are not built yet: each ends the program at its place in the
 // start-up, so running one now would start the game instead, or fail without its window.
 const char *findUnbuiltToolMode(int argc, char **argv) {
-  static const char *const unbuiltModes[] = {"--headless-server-status",
-                                             "--show-ini-settings",
-                                             "--show-map-crc",
-                                             "--show-tileset-crc",
-                                             "--show-techtree-crc",
-                                             "--show-scenario-crc",
-                                             "--show-path-crc",
-                                             "--list-maps",
-                                             "--list-techtrees",
-                                             "--list-scenarios",
-                                             "--list-tilesets",
-                                             "--list-tutorials",
-                                             "--opengl-info",
-                                             "--convert-models",
-                                             "--validate-techtrees",
-                                             "--validate-factions",
-                                             "--validate-scenario",
-                                             "--validate-tileset"};
+  static const char *const unbuiltModes[] = {
+      "--show-map-crc",       "--show-tileset-crc",  "--show-techtree-crc", "--show-scenario-crc",
+      "--show-path-crc",      "--list-maps",         "--list-techtrees",    "--list-scenarios",
+      "--list-tilesets",      "--list-tutorials",    "--opengl-info",       "--convert-models",
+      "--validate-techtrees", "--validate-factions", "--validate-scenario", "--validate-tileset"};
   for (const char *option : unbuiltModes) {
     if (hasOption(argc, argv, option)) return option;
   }
@@ -118,6 +136,8 @@ const char *findUnbuiltToolMode(int argc, char **argv) {
 }
 
 }  // namespace
+
+StartupStepObserver startupStepObserver = nullptr;
 
 void runMainLoop(Program &program) {
   const bool readConsole = RuntimeFlags::headless && !disableHeadlessConsole;
@@ -210,7 +230,10 @@ int vrellMain(int argc, char **argv) {
     laterMode = laterMode || hasOption(argc, argv, option);
   if (libraryMode && !laterMode) return 0;
 
-  // D: logging and settings.
+  // C: the mod, before any settings file is read.
+  if (const int status = applyLoadModOption(argc, argv); status != 0) return status;
+
+  // D: logging, paths, the settings and the switches they drive.
   SystemFlags::init(informationMode);
   ExceptionHandler exceptionHandler;
   exceptionHandler.install(getCrashDumpFileName());
@@ -218,10 +241,12 @@ int vrellMain(int argc, char **argv) {
   Shared::Platform::Chrono shutdownFadeSoundChrono;
 
   std::unique_ptr<MainWindow> mainWindow;
-  // The sound worker, once taken from the shell in an error: stopped however the routine ends.
+  // The sound worker, once taken from the shell: stopped however the routine ends.
   std::unique_ptr<SimpleTaskThread, TaskThreadStopper> soundThread;
-  // Fades the sound out while the error is shown, as the normal end does.
-  auto fadeOutSoundForError = [&] {
+  std::unique_ptr<NavtiveLanguageNameListCacheGenerator> languageNameGenerator;
+  std::unique_ptr<SimpleTaskThread, TaskThreadStopper> languageNameThread;
+  // Fades the sound out while the program ends, as the normal end and the error handlers do.
+  auto fadeOutSound = [&] {
     if (RuntimeFlags::headless || mainProgram == nullptr) return;
     soundThread.reset(mainProgram->getSoundThread(true));
     if (soundThread == nullptr) return;
@@ -230,20 +255,62 @@ int vrellMain(int argc, char **argv) {
   };
 
   try {
+    if (const int status = setupCustomPaths(argc, argv, nullptr); status != 0) return status;
     Config &config = Config::getInstance();
-    setupDebugLogging(config, informationMode);
-    if (const char *mode = findUnbuiltToolMode(argc, argv)) {
-      std::fprintf(stderr, "%s: this mode is not available yet.\n", mode);
-      return 1;
+    setupCustomPaths(argc, argv, &config);
+    ensurePlayerId(config);
+    applyProcessSettings(config, argc, argv, shutdownFadeSoundMillis);
+    notifyStartupStep(startupStepUserDataFolders);
+    const std::string userDataRoot = setupUserDataFolders(config);
+    if (const int status = applyPortsOption(config, argc, argv); status != 0) return status;
+    if (hasOption(argc, argv, "--headless-server-status")) {
+      return reportUnbuiltMode("--headless-server-status");
     }
+    if (const int status = applyDisplaySwitches(config, argc, argv); status != 0) return status;
+    notifyStartupStep(startupStepDebugLogging);
+    setupDebugLogging(config, informationMode);
+    traceStartupSettings();
+    Config::getInstance({cfgMainKeys, cfgUserKeys}, {"vrellkeys.ini", "vrelluserkeys.ini"},
+                        {true, false});
+    if (hasOption(argc, argv, "--show-ini-settings")) {
+      return reportUnbuiltMode("--show-ini-settings");
+    }
+
+    // E: the graphics switches and the language.
+    applyGraphicsSwitches(config, argc, argv);
+    Lang &lang = Lang::getInstance();
+    std::string language;
+    if (const int status = chooseLanguage(config, argc, argv, language); status != 0) {
+      return status;
+    }
+    applyAutoTestOption(config, argc, argv);
+    Renderer::getInstance();
+    lang.loadLanguage(language);
+    notifyStartupStep(startupStepLanguageLoaded);
+    if (const int status = applyFontOptions(config, argc, argv); status != 0) return status;
+
+    // F: the checksum and listing modes, and the modes that come after the first screen, end
+    // here until they are built, before any window exists.
+    if (const char *mode = findUnbuiltToolMode(argc, argv)) return reportUnbuiltMode(mode);
 
     // G: the shell, its window and the first screen.
     auto ownedProgram = std::make_unique<Program>();
     Program *program = ownedProgram.get();
     mainProgram = program;
     Renderer::getInstance().setProgram(program);
+    if (!userDataRoot.empty()) {
+      const std::string screensFolder = userDataRoot + GameConstants::screenshotsFolder;
+      if (!Shared::PlatformCommon::isDirectory(screensFolder)) {
+        Shared::PlatformCommon::createDirectoryPaths(screensFolder);
+      }
+    }
+    notifyStartupStep(startupStepMainWindow);
     mainWindow = std::make_unique<MainWindow>(ownedProgram.release());
+    Shared::Platform::Window::setNo2DMouseRendering(config.getBool("No2DMouseRendering", "false"));
 
+    if (const char *mode = findStartModeWithoutScreen(argc, argv)) {
+      std::printf("%s: this start mode is not available yet; the game starts normally.\n", mode);
+    }
     if (RuntimeFlags::headless) {
       program->startHostLobby(mainWindow.get(), false, true, true);
     } else {
@@ -251,27 +318,64 @@ int vrellMain(int argc, char **argv) {
     }
     gameInitialized = true;
 
+    if (config.getBool("PreCacheCRCThread", "true")) {
+      if (RuntimeFlags::verbose) {
+        std::printf(KORVANE_LOCATION_FORMAT " precache thread enabled = %d\n",
+                    KORVANE_LOCATION_ARGS, 1);
+      }
+      const std::vector<std::string> techDataPaths = config.getPathListForType(dfTechs);
+      crcPreCacheThread = new Shared::PlatformCommon::FileCRCPreCacheThread();
+      static const std::string preCacheId =
+          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+      crcPreCacheThread->setUniqueID(preCacheId);
+      crcPreCacheThread->setTechDataPaths(techDataPaths);
+      crcPreCacheThread->start();
+      notifyStartupStep(startupStepChecksumPreCache);
+    }
+    if (config.getBool("PreCacheNativeLanguageNamesThread", "true") && !RuntimeFlags::headless) {
+      languageNameGenerator = std::make_unique<NavtiveLanguageNameListCacheGenerator>();
+      languageNameThread.reset(new SimpleTaskThread(languageNameGenerator.get(), 1, 0, false));
+      static const std::string languageNamesId =
+          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+      languageNameThread->setUniqueID(languageNamesId);
+      languageNameThread->start();
+      notifyStartupStep(startupStepLanguageNames);
+    }
+
     // H: the main loop and the shutdown.
+    notifyStartupStep(startupStepMainLoop);
     runMainLoop(*program);
     const int status = program->getExitStatus();
+    fadeOutSound();
     cleanupCRCThread();
     Shared::PlatformCommon::showCursor(true);
+    languageNameThread.reset();
+    languageNameGenerator.reset();
     cleanupCRCThread();
     Renderer::getInstance().setProgram(nullptr);
     mainProgram = nullptr;
     mainWindow.reset();
+    if (soundThread != nullptr) {
+      if (config.getString("FactorySound", "") != "None" &&
+          !SoundRenderer::getInstance().isVolumeTurnedOff()) {
+        while (shutdownFadeSoundChrono.getMillis() <= shutdownFadeSoundMillis) {
+          Shared::Platform::sleep(shutdownFadePollMillis);
+        }
+      }
+      soundThread.reset();
+    }
     return status;
   } catch (const Shared::Platform::korvane_runtime_error &) {
-    fadeOutSoundForError();
+    fadeOutSound();
     handleMainRoutineError(std::current_exception());
   } catch (const std::exception &) {
-    fadeOutSoundForError();
+    fadeOutSound();
     handleMainRoutineError(std::current_exception());
   } catch (const char *) {
-    fadeOutSoundForError();
+    fadeOutSound();
     handleMainRoutineError(std::current_exception());
   } catch (const std::string &) {
-    fadeOutSoundForError();
+    fadeOutSound();
     handleMainRoutineError(std::current_exception());
   }
 }

@@ -14,6 +14,17 @@ class Program;
 
 int vrellMain(int argc, char **argv);
 
+// Called with each of these names as the start-up reaches the step; a test records the order.
+constexpr const char *startupStepUserDataFolders = "user data folders";
+constexpr const char *startupStepDebugLogging = "debug logging";
+constexpr const char *startupStepLanguageLoaded = "language loaded";
+constexpr const char *startupStepMainWindow = "main window";
+constexpr const char *startupStepChecksumPreCache = "checksum pre-cache";
+constexpr const char *startupStepLanguageNames = "language names";
+constexpr const char *startupStepMainLoop = "main loop";
+using StartupStepObserver = void (*)(const char *step);
+extern StartupStepObserver startupStepObserver;
+
 // The main loop: one console command at most and one frame per pass, while the program is not
 // asked to quit and the window's event pump goes on.
 void runMainLoop(Program &program);

@@ -34,11 +34,16 @@ inline std::string freshFolder(const std::string &name) {
   return folder;
 }
 
-// A fresh folder holding the shipped settings file, as the game finds it when started from the
-// repository root.
-inline std::string folderWithSettings(const std::string &name) {
+// A fresh folder holding the shipped settings pair (game settings and key bindings), as the game
+// finds them when started from the repository root, with the repository as the data folder and
+// extraSettings (lines) appended to the game settings.
+inline std::string folderWithSettings(const std::string &name,
+                                      const std::string &extraSettings = "") {
   const std::string folder = freshFolder(name);
-  std::filesystem::copy_file(std::string(KORVANE_SOURCE_DIR) + "/vrell.ini", folder + "vrell.ini");
+  const std::string source = KORVANE_SOURCE_DIR;
+  writeFile(folder + "vrell.ini",
+            readFile(source + "/vrell.ini") + "\nDataPath=" + source + "\n" + extraSettings);
+  std::filesystem::copy_file(source + "/vrellkeys.ini", folder + "vrellkeys.ini");
   return folder;
 }
 

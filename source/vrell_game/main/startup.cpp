@@ -1,0 +1,501 @@
+#include "main/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "facilities/game_util.h"
+#include "global/config.h"
+#include "global/game_constants.h"
+#include "global/lang.h"
+#include "global/process_state.h"
+#include "graphics/font.h"
+#include "graphics/gl/opengl.h"
+#if __has_include("graphics/texture.h")
+#include "graphics/texture.h"
+#endif
+#include "lua/lua_script.h"
+#include "main/command_line.h"
+#include "main/uuid.h"
+#include "platform/common/folder_operations.h"
+#include "platform/common/folder_tree_checksum.h"
+#include "platform/common/path_util.h"
+#include "platform/common/video_mode.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/window.h"
+#include "platform/win32/font_display_lists.h"
+#include "util/conversion.h"
+#include "util/properties.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Graphics::Font;
+using Shared::Platform::RuntimeFlags;
+using Shared::Platform::Window;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+bool hasOption(int argc, char **argv, const char *option) {
+  return findCommandArgument(argc, argv, option);
+}
+
+// The argument an option's value comes from (the first with "=", else the first at all).
+std::string optionArgument(int argc, char **argv, const std::string &option) {
+  int index = -1;
+  if (!findCommandArgument(argc, argv, option + "=", &index)) {
+    findCommandArgument(argc, argv, option, &index);
+  }
+  return index >= 0 ? std::string(argv[index]) : std::string();
+}
+
+struct OptionValue {
+  bool present = false;  // the option is given
+  bool hasValue = false;
+  std::string argument;
+  std::string value;  // piece 1, empty when there is none
+};
+
+OptionValue readOption(int argc, char **argv, const char *option) {
+  OptionValue result;
+  result.present = hasOption(argc, argv, option);
+  if (!result.present) return result;
+  const std::vector<std::string> pieces = getCommandArgumentPieces(argc, argv, option);
+  result.hasValue = hasCommandArgumentValue(pieces);
+  result.argument = optionArgument(argc, argv, option);
+  if (pieces.size() >= 2) result.value = pieces[1];
+  return result;
+}
+
+void printOptionError(const char *format, const OptionValue &option) {
+  std::printf(format, option.argument.c_str(), option.value.c_str());
+}
+
+std::string boolText(bool value) {
+  return value ? "true" : "false";
+}
+
+std::string intText(int value) {
+  return std::to_string(value);
+}
+
+}  // namespace
+
+int applyLoadModOption(int argc, char **argv) {
+  const OptionValue mod = readOption(argc, argv, "--load-mod");
+  if (!mod.present) return 0;
+  if (!mod.hasValue) {
+    printOptionError("\nInvalid mod pathname specified on commandline [%s] mod [%s]\n\n", mod);
+    printCommandLineHelp(argc > 0 ? argv[0] : "", false);
+    return 1;
+  }
+  std::string folder = mod.value;
+  if (Shared::Util::Properties::expandTagsInValue(folder) && RuntimeFlags::verbose) {
+    std::printf("Property key [%s] now has value [%s]\n", GameConstants::currentModNameKey,
+                folder.c_str());
+  }
+  customSettings[GameConstants::currentModNameKey] = folder;
+  std::printf("Setting mod active [%s]\n", folder.c_str());
+  return 0;
+}
+
+void ensurePlayerId(Config &config) {
+  if (!config.getString("PlayerId", "").empty()) return;
+  char uuid[uuidBufferSize] = {};
+  createUUIDString(uuid, sizeof(uuid));
+  config.setString("PlayerId", uuid);
+  if (!config.save()) {
+    std::printf("WARNING: the new player id could not be saved to [%s]\n",
+                config.getFilePath(config.isUserFileInUse()).c_str());
+  }
+}
+
+void applyProcessSettings(Config &config, int argc, char **argv, int64_t &shutdownFadeMillis) {
+  if (config.getBool("DisableLuaSandbox", "false")) {
+    Shared::Lua::LuaScript::setDisableSandbox(true);
+  }
+  if (hasOption(argc, argv, "--debug-network-packets")) {
+    std::printf("*NOTE: debugging network packets.\n");
+    config.setBool("DebugNetworkPackets", true, true);
+  }
+  if (hasOption(argc, argv, "--enable-new-protocol")) {
+    std::printf("*NOTE: enabling new newtork protocol.\n");
+    ProcessSwitches::useOldProtocol = false;
+  }
+  ProcessSwitches::broadcastPort =
+      config.getInt("BroadcastPort", intText(ProcessSwitches::broadcastPort).c_str());
+  ProcessSwitches::disableNagle = config.getBool("DisableNagle", "false");
+  if (ProcessSwitches::disableNagle) {
+    std::printf("*WARNING users wants to disable the socket nagle algorithm.\n");
+  }
+  ProcessSwitches::socketSendBufferSize = config.getInt(
+      "DefaultSocketSendBufferSize", intText(ProcessSwitches::socketSendBufferSize).c_str());
+  if (ProcessSwitches::socketSendBufferSize >= 0) {
+    std::printf("*WARNING users wants to set default socket send buffer size to: %d\n",
+                ProcessSwitches::socketSendBufferSize);
+  }
+  ProcessSwitches::socketReceiveBufferSize = config.getInt(
+      "DefaultSocketReceiveBufferSize", intText(ProcessSwitches::socketReceiveBufferSize).c_str());
+  if (ProcessSwitches::socketReceiveBufferSize >= 0) {
+    std::printf("*WARNING users wants to set default socket receive buffer size to: %d\n",
+                ProcessSwitches::socketReceiveBufferSize);
+  }
+  shutdownFadeMillis = config.getInt("ShutdownFadeSoundMilliseconds", "1000");
+}
+
+std::string setupUserDataFolders(const Config &config) {
+  std::string root = config.getString("UserData_Root", "");
+  const std::string logsFolder = getReadWriteDataPath(GameConstants::logsPathKey);
+  if (!logsFolder.empty()) root = logsFolder;
+  if (root.empty()) {
+    // Without a root the folders below would land in whatever folder the program was started
+    // from, and "temp/" there would be wiped.
+    std::printf(
+        "WARNING: no user-data folder is set (UserData_Root or a logs path), so no cache, saved "
+        "or temp folder is made.\n");
+    return root;
+  }
+  Shared::PlatformCommon::ensureTrailingSlash(root);
+  using Shared::PlatformCommon::createDirectoryPaths;
+  using Shared::PlatformCommon::isDirectory;
+  if (!isDirectory(root)) createDirectoryPaths(root);
+
+  const std::string cacheFolder = root + "cache/";
+  if (!isDirectory(cacheFolder)) createDirectoryPaths(cacheFolder);
+  Shared::PlatformCommon::setCRCCacheFilePath(cacheFolder);
+
+  const std::string savedFolder = root + "saved/";
+  if (!isDirectory(savedFolder)) createDirectoryPaths(savedFolder);
+
+  // Everything below "temp/" goes, dot files included; links are removed, never followed.
+  const std::string tempFolder = root + "temp/";
+  std::error_code error;
+  std::filesystem::remove_all(tempFolder, error);
+  if (error) {
+    std::printf("WARNING: the temporary folder [%s] could not be emptied: %s\n", tempFolder.c_str(),
+                error.message().c_str());
+  }
+  createDirectoryPaths(tempFolder);
+  return root;
+}
+
+int applyPortsOption(Config &config, int argc, char **argv) {
+  const OptionValue ports = readOption(argc, argv, "--use-ports");
+  if (!ports.present) return 0;
+  if (!ports.hasValue) {
+    printOptionError("\nInvalid missing ports specified on commandline [%s] value [%s]\n\n", ports);
+    return 1;
+  }
+  std::vector<std::string> items;
+  Shared::PlatformCommon::splitByDelimiter(ports.value, items, ",");
+  if (items.size() < 2 || items[1].empty()) {
+    printOptionError("\nInvalid ports specified on commandline [%s] value [%s]\n\n", ports);
+    return 1;
+  }
+  const int internalPort = Shared::Util::parseInt(items[0]);
+  const int externalPort = Shared::Util::parseInt(items[1]);
+  std::printf("Forcing internal port# %d, external port# %d\n", internalPort, externalPort);
+  config.setInt("PortServer", internalPort, true);
+  config.setInt("PortExternal", externalPort, true);
+  // The file transfer server listens on the ports above the game's.
+  config.setInt("FTPServerPort", internalPort + 1, true);
+  if (items.size() >= 3 && !items[2].empty()) {
+    const int statusPort = Shared::Util::parseInt(items[2]);
+    std::printf("Forcing status port# %d\n", statusPort);
+    config.setInt("ServerAdminPort", statusPort, true);
+  }
+  return 0;
+}
+
+namespace {
+
+// The video options of the display switches; each prints its "Forcing" line before its value is
+// checked.
+int applyVideoOptions(Config &config, int argc, char **argv) {
+  const OptionValue resolution = readOption(argc, argv, "--resolution");
+  if (resolution.present) {
+    if (!resolution.hasValue) {
+      printOptionError(
+          "\nInvalid missing resolution setting specified on commandline [%s] value [%s]\n\n",
+          resolution);
+      return 1;
+    }
+    std::printf("Forcing resolution [%s]\n", resolution.value.c_str());
+    std::vector<std::string> size;
+    Shared::PlatformCommon::splitByDelimiter(resolution.value, size, "x");
+    // An empty width or height ("1024x") would open a window of no size.
+    if (size.size() < 2 || size[0].empty() || size[1].empty()) {
+      printOptionError(
+          "\nInvalid missing resolution settings specified on commandline [%s] value [%s]\n\n",
+          resolution);
+      return 1;
+    }
+    config.setInt("ScreenWidth", Shared::Util::parseInt(size[0]), true);
+    config.setInt("ScreenHeight", Shared::Util::parseInt(size[1]), true);
+  }
+
+  const OptionValue colorBits = readOption(argc, argv, "--colorbits");
+  if (colorBits.present) {
+    if (!colorBits.hasValue) {
+      printOptionError(
+          "\nInvalid missing colorbits settings specified on commandline [%s] value [%s]\n\n",
+          colorBits);
+      return 1;
+    }
+    std::printf("Forcing colorbits [%s]\n", colorBits.value.c_str());
+    config.setInt("ColorBits", Shared::Util::parseInt(colorBits.value), true);
+  }
+  const OptionValue depthBits = readOption(argc, argv, "--depthbits");
+  if (depthBits.present) {
+    if (!depthBits.hasValue) {
+      printOptionError(
+          "\nInvalid missing depthbits setting specified on commandline [%s] value [%s]\n\n",
+          depthBits);
+      return 1;
+    }
+    std::printf("Forcing depthbits [%s]\n", depthBits.value.c_str());
+    config.setInt("DepthBits", Shared::Util::parseInt(depthBits.value), true);
+  }
+  const OptionValue fullscreen = readOption(argc, argv, "--fullscreen");
+  if (fullscreen.present) {
+    if (!fullscreen.hasValue) {
+      printOptionError(
+          "\nInvalid missing fullscreen setting specified on commandline [%s] value [%s]\n\n",
+          fullscreen);
+      return 1;
+    }
+    std::printf("Forcing fullscreen [%s]\n", fullscreen.value.c_str());
+    config.setBool("Windowed", !Shared::Util::parseBool(fullscreen.value), true);
+  }
+  const OptionValue gamma = readOption(argc, argv, "--set-gamma");
+  if (gamma.present) {
+    if (!gamma.hasValue) {
+      printOptionError(
+          "\nInvalid missing gamma setting specified on commandline [%s] value [%s]\n\n", gamma);
+      return 1;
+    }
+    std::printf("Forcing gamma [%s]\n", gamma.value.c_str());
+    config.setFloat("GammaValue", Shared::Util::parseFloat(gamma.value), true);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int applyDisplaySwitches(Config &config, int argc, char **argv) {
+  if (hasOption(argc, argv, "--disable-sound") || RuntimeFlags::headless) {
+    config.setString("FactorySound", "None", true);
+  }
+
+  // "CheckGlCaps" has no default: the shipped settings must name it.
+  if (hasOption(argc, argv, "--disable-opengl-checks") || !config.getBool("CheckGlCaps")) {
+    std::printf("**WARNING** disabling opengl capability checking...\n");
+    config.setBool("CheckGlCaps", false, true);
+  }
+  if (config.getBool("EnableATIHacks", "false")) {
+#if __has_include("graphics/texture.h")
+    Shared::Graphics::Texture::enableATIHacks = true;
+#endif
+    if (RuntimeFlags::verbose) std::printf("**WARNING** Enabling ATI video card hacks\n");
+  }
+  if (config.getBool("ForceFTGLFonts", "false") || hasOption(argc, argv, "--force-ftglfonts")) {
+    ProcessSwitches::forceFTGLFonts = true;
+    std::printf("**WARNING** Forcing use of FTGL Fonts\n");
+  } else {
+    ProcessSwitches::enable3DFontRendering = config.getBool(
+        "Enable3DFontRendering", boolText(ProcessSwitches::enable3DFontRendering).c_str());
+  }
+  if (config.getBool("EnableLegacyFonts", "false") ||
+      hasOption(argc, argv, "--enable-legacyfonts")) {
+    Font::forceLegacyFonts = true;
+    ProcessSwitches::enable3DFontRendering = false;
+    std::printf("**WARNING** Forcing Legacy Fonts Enabled\n");
+  } else {
+    ProcessSwitches::enable3DFontRendering = config.getBool(
+        "Enable3DFontRendering", boolText(ProcessSwitches::enable3DFontRendering).c_str());
+  }
+
+  if (const int status = applyVideoOptions(config, argc, argv); status != 0) return status;
+
+  if (hasOption(argc, argv, "--disable-videos") || !config.getBool("EnableVideos", "true")) {
+    ProcessSwitches::videoPlaybackDisabled = true;
+  }
+  SystemFlags::threadedLoggingEnabled = config.getBool("ThreadedLogging", "true");
+  ProcessSwitches::defaultFontName =
+      config.getString("DefaultFont", ProcessSwitches::defaultFontName.c_str());
+  ProcessSwitches::upnpEnabled = !config.getBool("DisableUPNP", "false");
+#if __has_include("graphics/texture.h")
+  Shared::Graphics::Texture::useTextureCompression =
+      config.getBool("EnableTextureCompression", "false");
+#else
+  config.getBool("EnableTextureCompression", "false");
+#endif
+
+  Font::charCount = config.getInt("FONT_CHARCOUNT", intText(Font::charCount).c_str());
+  Font::fontTypeName = config.getString("FONT_TYPENAME", Font::fontTypeName.c_str());
+  Font::fontIsMultibyte = config.getBool("FONT_MULTIBYTE", boolText(Font::fontIsMultibyte).c_str());
+  Font::fontIsRightToLeft =
+      config.getBool("FONT_RIGHTTOLEFT", boolText(Font::fontIsRightToLeft).c_str());
+  Font::baseSize = config.getInt("FONT_BASE_SIZE", intText(Font::baseSize).c_str());
+  Font::scaleFontValue = config.getFloat(
+      "FONT_SCALE_SIZE", Shared::Util::formatFloat(Font::scaleFontValue, 2).c_str());
+  Font::scaleFontValueCenterHFactor =
+      config.getFloat("FONT_SCALE_CENTERH_FACTOR",
+                      Shared::Util::formatFloat(Font::scaleFontValueCenterHFactor, 2).c_str());
+  Font::langHeightText = config.getString("FONT_HEIGHT_TEXT", Font::langHeightText.c_str());
+  Shared::Platform::charSet =
+      config.getInt("FONT_CHARSET", intText(Shared::Platform::charSet).c_str());
+
+  // The game draws its own pointer.
+  if (!config.getBool("No2DMouseRendering", "false")) Shared::PlatformCommon::showCursor(false);
+  const int httpTimeout =
+      config.getInt("DEFAULT_HTTP_TIMEOUT", intText(SystemFlags::DEFAULT_HTTP_TIMEOUT).c_str());
+  if (httpTimeout >= 0) SystemFlags::DEFAULT_HTTP_TIMEOUT = httpTimeout;
+  Window::setAllowAltEnterFullscreenToggle(
+      config.getBool("AllowAltEnterFullscreenToggle",
+                     boolText(Window::getAllowAltEnterFullscreenToggle()).c_str()));
+  if (config.getBool("noTeamColors", "false")) ProcessSwitches::noTeamColors = true;
+  return 0;
+}
+
+void traceStartupSettings() {
+  KORVANE_TRACE(SystemFlags::debugSystem,
+                " Font::charCount = %d, Font::fontTypeName [%s] Shared::Platform::charSet = %d, "
+                "Font::fontIsMultibyte = %d, fontIsRightToLeft = %d\n",
+                Font::charCount, Font::fontTypeName.c_str(), Shared::Platform::charSet,
+                Font::fontIsMultibyte ? 1 : 0, Font::fontIsRightToLeft ? 1 : 0);
+  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "%s, STREFLOP enabled.\n",
+                             getNetworkVersionWithBuildDate().c_str());
+  }
+  for (const SystemFlags::DebugType type :
+       {SystemFlags::debugUnitCommands, SystemFlags::debugPathFinder}) {
+    if (SystemFlags::isEnabled(type)) SystemFlags::handleDebug(type, "START\n");
+  }
+}
+
+void applyGraphicsSwitches(const Config &config, int argc, char **argv) {
+  if (config.getBool("DisableVBO", "false") || hasOption(argc, argv, "--disable-vbo")) {
+    Shared::Graphics::Gl::setVBOSupported(false);
+    if (RuntimeFlags::verbose) std::printf("**WARNING** Disabling VBO's\n");
+  }
+  if (config.getBool("EnableVSynch", "false")) {
+    Window::setEnableVSynch(true);
+    if (RuntimeFlags::verbose) std::printf("**ENABLED OPENGL VSYNCH**\n");
+  }
+}
+
+std::string systemLocaleLanguage() {
+  std::string locale;
+  for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char *value = std::getenv(name);
+    // An empty variable counts as unset, as the C library treats it.
+    if (value != nullptr && value[0] != '\0') {
+      locale = value;
+      break;
+    }
+  }
+  if (locale.size() < 2 || locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) {
+    return "";
+  }
+  return locale.substr(0, 2);
+}
+
+namespace {
+
+bool isLanguageInstalled(const std::string &code) {
+  Lang &lang = Lang::getInstance();
+  return lang.getDiscoveredLanguageList(true).count(lang.findLanguageForCode(code)) != 0;
+}
+
+}  // namespace
+
+int chooseLanguage(Config &config, int argc, char **argv, std::string &language) {
+  // "Lang" has no default: the shipped settings must name it.
+  language = config.getString("Lang");
+  const OptionValue forced = readOption(argc, argv, "--use-language");
+  if (forced.present) {
+    if (!forced.hasValue) {
+      printOptionError("\nInvalid missing language specified on commandline [%s] value [%s]\n\n",
+                       forced);
+      return 1;
+    }
+    language = forced.value;
+    std::printf("Forcing language [%s]\n", language.c_str());
+    return 0;
+  }
+  const std::string locale = systemLocaleLanguage();
+  if (RuntimeFlags::verbose) std::printf("Locale is: [%s]\n", locale.c_str());
+  // A system language without a language file here would end the first start with a load
+  // error; the configured language stays then.
+  if (locale.size() >= 2 && config.getBool("AutoLocaleLanguageDetect", "true") &&
+      isLanguageInstalled(locale.substr(0, 2))) {
+    language = locale.substr(0, 2);
+    std::printf("Auto setting language [%s]\n", language.c_str());
+    config.setBool("AutoLocaleLanguageDetect", false);
+    if (!config.save()) {
+      std::printf("WARNING: the settings could not be saved to [%s]\n",
+                  config.getFilePath(config.isUserFileInUse()).c_str());
+    }
+  }
+  return 0;
+}
+
+void applyAutoTestOption(Config &config, int argc, char **argv) {
+  const bool option = hasOption(argc, argv, "--auto-test");
+  if (option || config.getBool("AutoTest", "false")) std::printf("Running in auto test mode\n");
+  // The automatic test itself, with the option's value, comes with its driver.
+  if (option) config.setBool("AutoTest", true, true);
+}
+
+int applyFontOptions(const Config &config, int argc, char **argv) {
+  if (Lang::getInstance().hasString("FONT_HEIGHT_TEXT")) {
+    Font::langHeightText = config.getString("FONT_HEIGHT_TEXT", Font::langHeightText.c_str());
+  }
+  const OptionValue baseSize = readOption(argc, argv, "--font-basesize");
+  if (baseSize.present) {
+    if (!baseSize.hasValue) {
+      printOptionError(
+          "\nInvalid missing font base size specified on commandline [%s] value [%s]\n\n",
+          baseSize);
+      return 1;
+    }
+    std::printf("Forcing font base size[%s]\n", baseSize.value.c_str());
+    Font::baseSize = Shared::Util::parseInt(baseSize.value);
+  }
+
+  KORVANE_TRACE(SystemFlags::debugSystem,
+                " Font::charCount = %d, Font::fontTypeName [%s] Shared::Platform::charSet = %d, "
+                "Font::fontIsMultibyte = %d, Font::fontIsRightToLeft = %d\n",
+                Font::charCount, Font::fontTypeName.c_str(), Shared::Platform::charSet,
+                Font::fontIsMultibyte ? 1 : 0, Font::fontIsRightToLeft ? 1 : 0);
+  if (RuntimeFlags::verbose) {
+    std::printf(
+        "Using Font::charCount = %d, Font::fontTypeName [%s] Shared::Platform::charSet = %d, "
+        "Font::fontIsMultibyte = %d, Font::fontIsRightToLeft = %d\n",
+        Font::charCount, Font::fontTypeName.c_str(), Shared::Platform::charSet,
+        Font::fontIsMultibyte ? 1 : 0, Font::fontIsRightToLeft ? 1 : 0);
+  }
+
+  const OptionValue font = readOption(argc, argv, "--use-font");
+  if (font.present) {
+    if (!font.hasValue) {
+      printOptionError("\nInvalid missing font specified on commandline [%s] value [%s]\n\n", font);
+      return 1;
+    }
+    std::string path = font.value;
+    Shared::Util::Properties::expandTagsInValue(path);
+    std::printf("Forcing font [%s]\n", path.c_str());
+    setenv("KORVANE_FONT", path.c_str(), 1);
+  }
+  return 0;
+}
+
+}  // namespace Game
+}  // namespace Vrell

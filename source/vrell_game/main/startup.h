@@ -1,0 +1,62 @@
+// The main routine's start-up steps between the information modes and the shell: the mod
+// option, the player id, the process switches that the settings and options drive, the
+// user-data folders and the choice of language. Each step that can end the start-up returns the
+// exit status, 0 to go on; a value that does not parse raises the parser's error for the main
+// routine's handlers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Vrell {
+namespace Game {
+
+class Config;
+
+// "--load-mod": the mod folder, its path tags expanded, under "current_mod_name".
+int applyLoadModOption(int argc, char **argv);
+
+// A new identifier under "PlayerId", saved, when the setting is empty.
+void ensurePlayerId(Config &config);
+
+// The Lua, network and shutdown-fade settings with "--debug-network-packets" and
+// "--enable-new-protocol".
+void applyProcessSettings(Config &config, int argc, char **argv, int64_t &shutdownFadeMillis);
+
+// The user-data root ("UserData_Root", replaced by the logs folder when one is set) with a
+// trailing "/", its "cache/" (the checksum cache files) and "saved/" created, and "temp/" made
+// afresh. With no root at all nothing is touched and a warning is printed; the result is "".
+std::string setupUserDataFolders(const Config &config);
+
+// "--use-ports": the hosted game's ports as temporary overrides.
+int applyPortsOption(Config &config, int argc, char **argv);
+
+// No sound output with "--disable-sound" or headless; then the display, font and video switches
+// with the options that force them.
+int applyDisplaySwitches(Config &config, int argc, char **argv);
+
+// The debug traces that close the settings phase.
+void traceStartupSettings();
+
+// The vertex-buffer switch (also "--disable-vbo") and the vertical-sync switch.
+void applyGraphicsSwitches(const Config &config, int argc, char **argv);
+
+// The language to load: "--use-language", else the system locale on the first start (saving
+// "AutoLocaleLanguageDetect" false) when a language file for it is installed, else the setting
+// "Lang", which must exist.
+int chooseLanguage(Config &config, int argc, char **argv, std::string &language);
+
+// The system locale's two-letter language from the environment (LC_ALL, else LC_MESSAGES, else
+// LANG); "" for "C", "POSIX", or a text shorter than two characters. The process locale itself
+// is never changed: it would change number parsing and collation for every thread.
+std::string systemLocaleLanguage();
+
+// "--auto-test" and the setting "AutoTest".
+void applyAutoTestOption(Config &config, int argc, char **argv);
+
+// After the language is loaded: the font height text, "--font-basesize", the font traces and
+// "--use-font".
+int applyFontOptions(const Config &config, int argc, char **argv);
+
+}  // namespace Game
+}  // namespace Vrell
