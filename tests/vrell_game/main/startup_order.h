@@ -1,0 +1,77 @@
+// Runs the program's entry chain in a child process of the test, in a folder of its own with HOME
+// there, and records the start-up steps in the order the main routine reaches them. The main
+// loop is asked to end as soon as it is reached.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "global/process_state.h"
+#include "main/process_entry.h"
+#include "main/program.h"
+#include "main/vrell_main.h"
+#include "support/test_support.h"
+
+namespace KorvaneTest {
+
+inline std::string &startupStepFile() {
+  static std::string path;
+  return path;
+}
+
+inline void recordStartupStep(const char *step) {
+  if (FILE *file = std::fopen(startupStepFile().c_str(), "a")) {
+    std::fprintf(file, "%s\n", step);
+    std::fclose(file);
+  }
+  if (std::string(step) == Vrell::Game::startupStepMainLoop &&
+      Vrell::Game::mainProgram != nullptr) {
+    Vrell::Game::mainProgram->setQuitRequested(true);
+  }
+}
+
+struct StartupRecord {
+  int status = -1;
+  std::vector<std::string> steps;
+};
+
+inline StartupRecord recordStartup(const std::vector<std::string> &options,
+                                   const std::string &folder) {
+  startupStepFile() = folder + "steps.txt";
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("HOME", folder.c_str(), 1);
+    setenv("LANG", "C", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    std::vector<std::string> texts = {KORVANE_BINARY_DIR "/korvane"};
+    texts.insert(texts.end(), options.begin(), options.end());
+    std::vector<char *> argv;
+    for (std::string &text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(texts.size());
+    Vrell::Game::startupStepObserver = &recordStartupStep;
+    int status = Vrell::Game::mainSetup(argc, argv.data());
+    if (status == 0) status = Vrell::Game::vrellMainSEHWrapper(argc, argv.data());
+    std::fflush(stdout);
+    _exit(status);
+  }
+  StartupRecord record;
+  int raw = 0;
+  if (child > 0 && waitpid(child, &raw, 0) == child) {
+    record.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
+  std::istringstream lines(readFile(startupStepFile()));
+  for (std::string line; std::getline(lines, line);) record.steps.push_back(line);
+  return record;
+}
+
+}  // namespace KorvaneTest
