@@ -41,12 +41,16 @@ void printVersionHeader(const char *programPath) {
   std::printf(" - using STREFLOP %s - %s\n", "[SSE]", "[no-denormals]");
 }
 
+void printVersionTriple(const char *label, const SDL_version &version) {
+  std::printf("%s %u.%u.%u\n", label, static_cast<unsigned>(version.major),
+              static_cast<unsigned>(version.minor), static_cast<unsigned>(version.patch));
+}
+
 void printSdlInfo() {
-  std::printf("%s %u.%u.%u\n", "SDL compile-time version", static_cast<unsigned>(SDL_MAJOR_VERSION),
-              static_cast<unsigned>(SDL_MINOR_VERSION), static_cast<unsigned>(SDL_PATCHLEVEL));
-  const SDL_version *linked = SDL_Linked_Version();
-  std::printf("%s %u.%u.%u\n", "SDL runtime version", static_cast<unsigned>(linked->major),
-              static_cast<unsigned>(linked->minor), static_cast<unsigned>(linked->patch));
+  SDL_version compiled;
+  SDL_VERSION(&compiled);
+  printVersionTriple("SDL compile-time version", compiled);
+  printVersionTriple("SDL runtime version", *SDL_Linked_Version());
 }
 
 void printLuaInfo() {

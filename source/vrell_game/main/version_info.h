@@ -2,6 +2,8 @@
 // the releases of the libraries this build uses.
 #pragma once
 
+#include <SDL/SDL_version.h>
+
 namespace Vrell {
 namespace Game {
 
@@ -10,6 +12,8 @@ namespace Game {
 // byte-order checks.
 void printVersionHeader(const char *programPath);
 
+// "<label> major.minor.patch" and a line end.
+void printVersionTriple(const char *label, const SDL_version &version);
 // The SDL headers this build was compiled with and the SDL it runs with.
 void printSdlInfo();
 void printLuaInfo();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "main/navtive_language_name_list_cache_generator.h"
 #include "main/process_cleanup.h"
 #include "main/program.h"
+#include "main/settings_report.h"
 #include "main/startup.h"
+#include "main/tool_modes.h"
 #include "main/version_info.h"
 #include "platform/common/file_crc_pre_cache_thread.h"
 #include "platform/common/folder_operations.h"
@@ -124,11 +127,9 @@ void notifyStartupStep(const char *step) {
 // The tool modes whose reports are not built yet: each ends the program at its place in the
 // start-up, so running one now would start the game instead, or fail without its window.
 const char *findUnbuiltToolMode(int argc, char **argv) {
-  static const char *const unbuiltModes[] = {
-      "--show-map-crc",       "--show-tileset-crc",  "--show-techtree-crc", "--show-scenario-crc",
-      "--show-path-crc",      "--list-maps",         "--list-techtrees",    "--list-scenarios",
-      "--list-tilesets",      "--list-tutorials",    "--opengl-info",       "--convert-models",
-      "--validate-techtrees", "--validate-factions", "--validate-scenario", "--validate-tileset"};
+  static const char *const unbuiltModes[] = {"--opengl-info",        "--convert-models",
+                                             "--validate-techtrees", "--validate-factions",
+                                             "--validate-scenario",  "--validate-tileset"};
   for (const char *option : unbuiltModes) {
     if (hasOption(argc, argv, option)) return option;
   }
@@ -270,10 +271,11 @@ int vrellMain(int argc, char **argv) {
     notifyStartupStep(startupStepDebugLogging);
     setupDebugLogging(config, informationMode);
     traceStartupSettings();
-    Config::getInstance({cfgMainKeys, cfgUserKeys}, {"vrellkeys.ini", "vrelluserkeys.ini"},
-                        {true, false});
+    const Config &keyBindings = Config::getInstance(
+        {cfgMainKeys, cfgUserKeys}, {"vrellkeys.ini", "vrelluserkeys.ini"}, {true, false});
     if (hasOption(argc, argv, "--show-ini-settings")) {
-      return reportUnbuiltMode("--show-ini-settings");
+      printIniSettingsReport(argc, argv, config, keyBindings);
+      return 0;
     }
 
     // E: the graphics switches and the language.
@@ -289,8 +291,9 @@ int vrellMain(int argc, char **argv) {
     notifyStartupStep(startupStepLanguageLoaded);
     if (const int status = applyFontOptions(config, argc, argv); status != 0) return status;
 
-    // F: the checksum and listing modes, and the modes that come after the first screen, end
-    // here until they are built, before any window exists.
+    // F: the checksum and listing modes, before any window exists; the modes that come after
+    // the first screen end here too until they are built.
+    if (const std::optional<int> status = runContentToolMode(argc, argv, config)) return *status;
     if (const char *mode = findUnbuiltToolMode(argc, argv)) return reportUnbuiltMode(mode);
 
     // G: the shell, its window and the first screen.
