@@ -23,6 +23,7 @@ const std::string listRule = "===========================================\n";
 // The content of the fixture data folder, relative to it.
 void writeDataFolder(const std::string &data) {
   // The language files the start-up loads before these modes run.
+  std::filesystem::create_directories(data);
   std::filesystem::create_directory_symlink(std::string(KORVANE_SOURCE_DIR) + "/data",
                                             data + "data");
   writeFile(data + "techs/alpha/alpha.xml", "<tech-tree>\n  <attack-types/>\n</tech-tree>\n");
