@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "global/config.h"
@@ -11,6 +13,7 @@
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
+#include "platform/win32/wide_path.h"
 
 namespace Vrell {
 namespace Game {
@@ -134,8 +137,12 @@ std::vector<std::string> withTrailingSlash(std::vector<std::string> folders) {
 void printNameWithArchive(const std::string &folder, const std::string &name) {
   const std::string archive = folder + name + ".7z";
   if (fileExists(archive)) {
+    // The full size: the engine's file size stops at the 32-bit range, and archives can be larger.
+    std::error_code error;
+    const std::uintmax_t bytes =
+        std::filesystem::file_size(Shared::Platform::utf8PathToWide(archive), error);
     std::printf("%s [download archive %.2fMB]\n", name.c_str(),
-                Shared::PlatformCommon::getFileSize(archive) / bytesPerMegabyte);
+                error ? 0.0 : static_cast<double>(bytes) / bytesPerMegabyte);
   } else {
     std::printf("%s\n", name.c_str());
   }

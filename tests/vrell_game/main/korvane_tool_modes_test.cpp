@@ -44,6 +44,9 @@ void writeDataFolder(const std::string &data) {
   writeFile(data + "scenarios/first/first.xml", "<scenario/>");
   writeFile(data + "scenarios/second/second.xml", "<scenario two=\"2\"/>");
   writeFile(data + "tutorials/basics/basics.xml", "<tutorial/>");
+  // Beyond the 32-bit range of sizes; sparse, so it costs no disk space.
+  writeFile(data + "tutorials/basics.7z", "");
+  std::filesystem::resize_file(data + "tutorials/basics.7z", 3 * 1024 * oneMebibyte);
 }
 
 // A run folder with the shipped settings, the fixture data folder inside it and a tech tree of
@@ -198,8 +201,8 @@ TEST(KorvaneToolModes, ListingModesPrintTheirNamesBetweenHeaderAndFooter) {
        "Using filter for scenarios list [s*]\nScenarios found:\n" + listRule + "second\n" +
            listRule + "Total: 1\n"},
       {{"--list-tutorials=*"},
-       "Using filter for tutorials list [*]\nTutorials found:\n" + listRule + "basics\n" +
-           listRule + "Total: 1\n"},
+       "Using filter for tutorials list [*]\nTutorials found:\n" + listRule +
+           "basics [download archive 3072.00MB]\n" + listRule + "Total: 1\n"},
       // Present in the data and the user-data folder: listed from each; "bare" has no factions
       // and "mixed" no folders at all, both counted.
       {{"--list-techtrees"},
