@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/byte_reader.h"
 
@@ -45,6 +46,13 @@ class PixmapIo {
   // Opens the file through the platform's path form, binary, and keeps its path; false when it
   // cannot be opened. A file opened for reading gets a bounded reader over its bytes.
   bool openFile(const std::string &path, bool forWriting);
+  // Keeps the size, accepts 1 to 4 components and opens the file, else raises "Can't write
+  // <format> file with <n> components: " or "Can't open <format> file for writing: " with the
+  // path.
+  void openForWriting(const std::string &path, int w, int h, int components);
+  // Row pointers in file order for pixels of rowBytes a row: the file's first row is the
+  // pixmap's last.
+  std::vector<uint8_t *> bottomUpRows(uint8_t *pixels, std::size_t rowBytes) const;
   // Reads all n bytes, else raises "fread returned wrong size = <bytes read> on line: <line>.".
   void readBytes(void *out, std::size_t n, int line);
   [[noreturn]] static void throwShortRead(std::size_t itemsRead, int line);

@@ -1,5 +1,7 @@
 #include "graphics/pixmap_io.h"
 
+#include <algorithm>
+
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/format.h"
@@ -19,6 +21,24 @@ bool PixmapIo::openFile(const std::string &path, bool forWriting) {
   if (file == nullptr) return false;
   if (!forWriting) reader = std::make_unique<Util::ByteReader>(file.get(), path);
   return true;
+}
+
+void PixmapIo::openForWriting(const std::string &path, int w, int h, int components) {
+  this->w = w;
+  this->h = h;
+  this->components = components;
+  this->path = path;
+  if (components < 1 || components > 4) throwUnwritableComponents(components);
+  if (!openFile(path, true)) {
+    throw korvane_runtime_error(std::string("Can't open ") + formatName() +
+                                " file for writing: " + path);
+  }
+}
+
+std::vector<uint8_t *> PixmapIo::bottomUpRows(uint8_t *pixels, std::size_t rowBytes) const {
+  std::vector<uint8_t *> rows(static_cast<std::size_t>(std::max(h, 0)));
+  for (int i = 0; i < h; ++i) rows[i] = pixels + static_cast<std::size_t>(h - 1 - i) * rowBytes;
+  return rows;
 }
 
 void PixmapIo::readBytes(void *out, std::size_t n, int line) {

@@ -60,14 +60,7 @@ void PixmapIoBmp::read(uint8_t *pixels) {
 }
 
 void PixmapIoBmp::openWrite(const std::string &path, int w, int h, int components) {
-  this->w = w;
-  this->h = h;
-  this->components = components;
-  this->path = path;
-  if (components < 1 || components > 4) throwUnwritableComponents(components);
-  if (!openFile(path, true)) {
-    throw korvane_runtime_error("Can't open BMP file for writing: " + path);
-  }
+  openForWriting(path, w, h, components);
   const std::array<uint8_t, bmpHeadersSize> headers = encodeBmpHeaders(w, h);
   writeBytes(headers.data(), headers.size());
 }

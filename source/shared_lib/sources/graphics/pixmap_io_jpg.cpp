@@ -66,14 +66,7 @@ void PixmapIoJpg::read(uint8_t *) {
 }
 
 void PixmapIoJpg::openWrite(const std::string &path, int w, int h, int components) {
-  this->w = w;
-  this->h = h;
-  this->components = components;
-  this->path = path;
-  if (components < 1 || components > 4) throwUnwritableComponents(components);
-  if (!openFile(path, true)) {
-    throw korvane_runtime_error("Can't open JPG file for writing: " + path);
-  }
+  openForWriting(path, w, h, components);
 }
 
 void PixmapIoJpg::write(uint8_t *pixels) {
@@ -82,7 +75,7 @@ void PixmapIoJpg::write(uint8_t *pixels) {
   // JPEG has no alpha: four components lose theirs, two keep only their grey.
   const int inputComponents = components >= 3 ? 3 : 1;
   std::vector<uint8_t> withoutAlpha;
-  const uint8_t *source = pixels;
+  uint8_t *source = pixels;
   if (components == 4 || components == 2) {
     const std::size_t kept = static_cast<std::size_t>(inputComponents);
     withoutAlpha.resize(count * kept);
@@ -92,13 +85,9 @@ void PixmapIoJpg::write(uint8_t *pixels) {
     }
     source = withoutAlpha.data();
   }
-  // The file's first scanline is the pixmap's last row.
   const std::size_t rowBytes =
       static_cast<std::size_t>(w) * static_cast<std::size_t>(inputComponents);
-  std::vector<JSAMPROW> rows(static_cast<std::size_t>(h));
-  for (int i = 0; i < h; ++i) {
-    rows[i] = const_cast<JSAMPROW>(source + static_cast<std::size_t>(h - 1 - i) * rowBytes);
-  }
+  std::vector<uint8_t *> rows = bottomUpRows(source, rowBytes);
 
   jpeg_compress_struct info{};
   JpegWriteError error{};

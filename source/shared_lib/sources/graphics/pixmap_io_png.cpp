@@ -56,21 +56,12 @@ void PixmapIoPng::read(uint8_t *) {
 }
 
 void PixmapIoPng::openWrite(const std::string &path, int w, int h, int components) {
-  this->w = w;
-  this->h = h;
-  this->components = components;
-  this->path = path;
-  if (components < 1 || components > 4) throwUnwritableComponents(components);
-  if (!openFile(path, true)) {
-    throw korvane_runtime_error("Can't open PNG file for writing: " + path);
-  }
+  openForWriting(path, w, h, components);
 }
 
 void PixmapIoPng::write(uint8_t *pixels) {
-  // The file's first row is the pixmap's last.
   const std::size_t rowBytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(components);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-  for (int i = 0; i < h; ++i) rows[i] = pixels + static_cast<std::size_t>(h - 1 - i) * rowBytes;
+  std::vector<uint8_t *> rows = bottomUpRows(pixels, rowBytes);
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) throwWriteError();
