@@ -89,6 +89,12 @@ class FileReader {
  private:
   // The list registered under the extension, or null.
   static const ReaderList *readersFor(const std::string &extension);
+  // What both public forms share, read giving the object one reader makes of the stream: each
+  // reader in turn from the file's start. A reader that fails otherwise than by
+  // korvane_runtime_error only passes the file on to the next.
+  template <typename Result, typename Read>
+  static Result readFromReaders(const ReaderList &readers, std::FILE *file, const std::string &path,
+                                Read read);
 
   std::vector<std::string> extensions;
 };

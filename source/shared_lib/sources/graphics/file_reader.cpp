@@ -150,20 +150,14 @@ std::unique_ptr<T> FileReader<T>::read(const std::string &path) const {
 }
 
 template <typename T>
-T *FileReader<T>::readFromReaders(const ReaderList &readers, const std::string &path,
-                                  T *prototype) {
-  OpenFile file = openForReading(path);
-  if (file == nullptr) {
-    // The system's last-error code is errno on this platform, as is the C library's.
-    const int error = errno;
-    throw korvane_runtime_error("[#2] Could not open file, result: " + std::to_string(error) +
-                                " - " + std::to_string(error) + " [" + path + "]");
-  }
-  ReaderStream stream(file.get(), path);
+template <typename Result, typename Read>
+Result FileReader<T>::readFromReaders(const ReaderList &readers, std::FILE *file,
+                                      const std::string &path, Read read) {
+  ReaderStream stream(file, path);
   for (const FileReader<T> *reader : readers) {
     stream.rewind();
     try {
-      if (T *result = reader->read(stream, path, prototype)) return result;
+      if (Result result = read(*reader, stream)) return result;
     } catch (const korvane_runtime_error &) {
       throw;
     } catch (const std::exception &error) {
@@ -178,26 +172,29 @@ T *FileReader<T>::readFromReaders(const ReaderList &readers, const std::string &
 }
 
 template <typename T>
+T *FileReader<T>::readFromReaders(const ReaderList &readers, const std::string &path,
+                                  T *prototype) {
+  OpenFile file = openForReading(path);
+  if (file == nullptr) {
+    // The system's last-error code is errno on this platform, as is the C library's.
+    const int error = errno;
+    throw korvane_runtime_error("[#2] Could not open file, result: " + std::to_string(error) +
+                                " - " + std::to_string(error) + " [" + path + "]");
+  }
+  return readFromReaders<T *>(readers, file.get(), path,
+                              [&](const FileReader<T> &reader, ReaderStream &stream) {
+                                return reader.read(stream, path, prototype);
+                              });
+}
+
+template <typename T>
 std::unique_ptr<T> FileReader<T>::readFromReaders(const ReaderList &readers,
                                                   const std::string &path) {
   OpenFile file = openForReading(path);
   if (file == nullptr) throw korvane_runtime_error("[#1] Could not open file " + path);
-  ReaderStream stream(file.get(), path);
-  for (const FileReader<T> *reader : readers) {
-    stream.rewind();
-    try {
-      if (std::unique_ptr<T> result = reader->read(stream, path)) return result;
-    } catch (const korvane_runtime_error &) {
-      throw;
-    } catch (const std::exception &error) {
-      KORVANE_TRACE(SystemFlags::debugError, " reader failed on [%s]: %s, trying the next\n",
-                    path.c_str(), error.what());
-    } catch (...) {
-      KORVANE_TRACE(SystemFlags::debugError, " reader failed on [%s], trying the next\n",
-                    path.c_str());
-    }
-  }
-  return nullptr;
+  return readFromReaders<std::unique_ptr<T>>(
+      readers, file.get(), path,
+      [&](const FileReader<T> &reader, ReaderStream &stream) { return reader.read(stream, path); });
 }
 
 template <typename T>
