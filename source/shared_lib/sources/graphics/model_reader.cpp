@@ -74,6 +74,28 @@ std::string withTrailingSlash(const std::string &folder) {
   return folder + "/";
 }
 
+// Versions 3 and 2 keep normals per vertex frame.
+void checkOldNormalFrames(int version, uint32_t vertexFrames, uint32_t normalFrames, int meshIndex,
+                          const std::string &modelFile) {
+  if (normalFrames == vertexFrames) return;
+  throw korvane_runtime_error(
+      formatText("Old v%d model: vertex frame count different from normal frame count [v = %d, "
+                 "n = %d] meshIndex = %d modelFile [%s]",
+                 version, static_cast<int>(vertexFrames), static_cast<int>(normalFrames), meshIndex,
+                 modelFile.c_str()),
+      true);
+}
+
+// The first colour frame gives the mesh its colour: versions 3 and 2 need one.
+void checkOldColorFrames(int version, uint32_t colorFrames, int meshIndex,
+                         const std::string &modelFile) {
+  if (colorFrames != 0) return;
+  throw korvane_runtime_error(
+      formatText("Old v%d model: color frame count is 0 meshIndex = %d modelFile [%s]", version,
+                 meshIndex, modelFile.c_str()),
+      true);
+}
+
 }  // namespace
 
 void Mesh::initChecked(uint32_t frames, uint32_t vertexTotal, uint32_t indexTotal, bool textured,
@@ -282,20 +304,8 @@ void Mesh::loadV3(int meshIndex, const std::string &folder, ByteReader &file,
     const uint32_t properties = file.u32();
     const std::string texName = file.text(mapPathSize);
 
-    if (normalFrameCount != vertexFrameCount) {
-      throw korvane_runtime_error(
-          formatText("Old v3 model: vertex frame count different from normal frame count [v = "
-                     "%d, n = %d] meshIndex = %d modelFile [%s]",
-                     static_cast<int>(vertexFrameCount), static_cast<int>(normalFrameCount),
-                     meshIndex, modelFile.c_str()),
-          true);
-    }
-    if (colorFrameCount == 0) {
-      throw korvane_runtime_error(
-          formatText("Old v3 model: color frame count is 0 meshIndex = %d modelFile [%s]",
-                     meshIndex, modelFile.c_str()),
-          true);
-    }
+    checkOldNormalFrames(3, vertexFrameCount, normalFrameCount, meshIndex, modelFile);
+    checkOldColorFrames(3, colorFrameCount, meshIndex, modelFile);
     const bool textured = (properties & propertyV3NoTexture) == 0;
     initChecked(vertexFrameCount, pointCount, indexTotal, textured, file, meshIndex, modelFile);
     texCoordFrameCount = texCoordFrames;
@@ -344,14 +354,7 @@ void Mesh::loadV2(int meshIndex, const std::string &folder, ByteReader &file,
     constexpr std::size_t paddingBytes = 1;
     file.skip(paddingBytes);
 
-    if (normalFrameCount != vertexFrameCount) {
-      throw korvane_runtime_error(
-          formatText("Old v2 model: vertex frame count different from normal frame count [v = "
-                     "%d, n = %d] meshIndex = %d modelFile [%s]",
-                     static_cast<int>(vertexFrameCount), static_cast<int>(normalFrameCount),
-                     meshIndex, modelFile.c_str()),
-          true);
-    }
+    checkOldNormalFrames(2, vertexFrameCount, normalFrameCount, meshIndex, modelFile);
     if (texCoordFrames != 1) {
       throw korvane_runtime_error(
           formatText("Old v2 model: texture coord frame count is not 1 [t = %d] meshIndex = %d "
@@ -359,12 +362,7 @@ void Mesh::loadV2(int meshIndex, const std::string &folder, ByteReader &file,
                      static_cast<int>(texCoordFrames), meshIndex, modelFile.c_str()),
           true);
     }
-    if (colorFrameCount == 0) {
-      throw korvane_runtime_error(
-          formatText("Old v2 model: color frame count is 0 meshIndex = %d modelFile [%s]",
-                     meshIndex, modelFile.c_str()),
-          true);
-    }
+    checkOldColorFrames(2, colorFrameCount, meshIndex, modelFile);
     const bool textured = hasTexture != 0;
     initChecked(vertexFrameCount, pointCount, indexTotal, textured, file, meshIndex, modelFile);
     texCoordFrameCount = texCoordFrames;
