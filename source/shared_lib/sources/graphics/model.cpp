@@ -20,25 +20,6 @@ using Platform::korvane_runtime_error;
 using Platform::RuntimeFlags;
 using Util::formatText;
 
-namespace {
-
-// The smallest mesh of each version is its header alone: a mesh count beyond what the file could
-// hold is refused before the mesh array is allocated.
-constexpr uint64_t meshHeaderSizeV4 = 116;
-constexpr uint64_t meshHeaderSizeV3 = 92;
-constexpr uint64_t meshHeaderSizeV2 = 92;
-
-struct FileCloser {
-  void operator()(std::FILE *file) const { std::fclose(file); }
-};
-
-korvane_runtime_error shortRead(std::size_t records, ModelIo::ReadSite site) {
-  return korvane_runtime_error(
-      formatText("fread returned wrong size = %zu on line: %d.", records, static_cast<int>(site)));
-}
-
-}  // namespace
-
 namespace ModelIo {
 
 std::string modelExtension(const std::string &path) {
@@ -80,7 +61,7 @@ void Model::loadV3d(const std::string &path, bool deletePixelsAfterLoad,
                     LoadedFileList *loadedFileList, const std::string *sourceLoaderText) {
   const std::string loader = sourceLoaderText != nullptr ? *sourceLoaderText : "";
   try {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, ModelIo::FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (file == nullptr) {
       const std::string_view function = Util::qualifiedFunctionName(__PRETTY_FUNCTION__);
       std::printf("In [%s::%.*s] cannot load file = [%s]\n", KORVANE_SOURCE_FILE,
@@ -94,7 +75,7 @@ void Model::loadV3d(const std::string &path, bool deletePixelsAfterLoad,
 
     Util::ByteReader reader(file.get(), path);
     constexpr std::size_t fileHeaderSize = 4;
-    if (reader.remaining() < fileHeaderSize) throw shortRead(0, ModelIo::siteFileHeader);
+    if (reader.remaining() < fileHeaderSize) throw ModelIo::shortRead(0, ModelIo::siteFileHeader);
     char id[3];
     reader.read(id, sizeof(id));
     const uint8_t version = reader.u8();
@@ -113,12 +94,13 @@ void Model::loadV3d(const std::string &path, bool deletePixelsAfterLoad,
     uint64_t smallestMesh = 0;
     if (version == 4) {
       constexpr std::size_t modelHeaderSize = 3;
-      if (reader.remaining() < modelHeaderSize) throw shortRead(0, ModelIo::siteModelHeader);
+      if (reader.remaining() < modelHeaderSize)
+        throw ModelIo::shortRead(0, ModelIo::siteModelHeader);
       count = reader.u16();
       const uint8_t type = reader.u8();
       if (RuntimeFlags::verbose) std::printf("meshCount = %d\n", static_cast<int>(count));
       if (type != 0) throw korvane_runtime_error("Invalid model type");
-      smallestMesh = meshHeaderSizeV4;
+      smallestMesh = ModelIo::meshHeaderSizeV4;
     } else if (version == 3 || version == 2) {
       if (reader.remaining() < sizeof(uint32_t)) {
         throw korvane_runtime_error(formatText("fread returned wrong size = %zu [%u] on line: %d.",
@@ -127,10 +109,12 @@ void Model::loadV3d(const std::string &path, bool deletePixelsAfterLoad,
       }
       count = reader.u32();
       if (RuntimeFlags::verbose) std::printf("meshCount = %d\n", static_cast<int>(count));
-      smallestMesh = version == 3 ? meshHeaderSizeV3 : meshHeaderSizeV2;
+      smallestMesh = ModelIo::meshHeaderSizeOld;
     } else {
       throw korvane_runtime_error("Invalid model version: " + std::to_string(version));
     }
+    // The smallest mesh is its header alone: a mesh count beyond what the file could hold is
+    // refused before the mesh array is allocated.
     if (static_cast<uint64_t>(count) * smallestMesh > reader.remaining()) {
       throw korvane_runtime_error(
           formatText("Mesh count larger than the file: meshCount = %u needs at least %llu bytes, "

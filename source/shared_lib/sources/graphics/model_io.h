@@ -3,11 +3,14 @@
 // extensions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "graphics/model.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "util/format.h"
 
@@ -31,6 +34,26 @@ enum ReadSite {
   siteColor = 11,
   siteMeshHeaderV2 = 12,
 };
+
+// A mesh header's bytes in version 4, and in versions 3 and 2 alike. The smallest mesh is its
+// header alone, so these also bound how many meshes a file can hold.
+constexpr std::size_t meshHeaderSizeV4 = 116;
+constexpr std::size_t meshHeaderSizeOld = 92;
+
+// The component count set on each texture kind's image before it loads; -1 keeps the default.
+constexpr int textureComponentCounts[meshTextureCount] = {-1, 1, 3, 1, 1};
+
+struct FileCloser {
+  void operator()(std::FILE *file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+// "fread returned wrong size = <records> on line: <site>."
+inline Platform::korvane_runtime_error shortRead(std::size_t records, ReadSite site) {
+  return Platform::korvane_runtime_error(Util::formatText(
+      "fread returned wrong size = %zu on line: %d.", records, static_cast<int>(site)));
+}
 
 // "Error on line: %d" of the out-of-memory texts.
 enum AllocationSite {

@@ -22,8 +22,6 @@ using Util::formatText;
 
 namespace {
 
-constexpr std::size_t meshHeaderSize = 116;
-constexpr std::size_t meshHeaderSizeOld = 92;
 // A version-3 colour frame: diffuse colour, then opacity.
 constexpr std::size_t colorFrameSize = 16;
 static_assert(sizeof(Vec3f) == 12 && sizeof(Vec2f) == 8, "arrays are read as packed floats");
@@ -36,14 +34,6 @@ constexpr uint32_t propertyNoSelect = 4;
 constexpr uint32_t propertyV3NoTexture = 1;
 constexpr uint32_t propertyV3TwoSided = 2;
 constexpr uint32_t propertyV3CustomColor = 4;
-
-// The component count set on each texture kind's image before it loads; -1 keeps the default.
-constexpr int textureComponentCounts[meshTextureCount] = {-1, 1, 3, 1, 1};
-
-korvane_runtime_error shortRecord(std::size_t records, ModelIo::ReadSite site) {
-  return korvane_runtime_error(
-      formatText("fread returned wrong size = %zu on line: %d.", records, static_cast<int>(site)));
-}
 
 // Whole records of recordSize bytes that remain: what fread would have returned.
 std::size_t recordsLeft(const ByteReader &file, std::size_t recordSize) {
@@ -160,7 +150,8 @@ void Mesh::load(int meshIndex, const std::string &folder, ByteReader &file, Text
                 const std::string &sourceLoader, const std::string &modelFile) {
   try {
     textureManager = manager;
-    if (file.remaining() < meshHeaderSize) throw shortRecord(0, ModelIo::siteMeshHeader);
+    if (file.remaining() < ModelIo::meshHeaderSizeV4)
+      throw ModelIo::shortRead(0, ModelIo::siteMeshHeader);
     const std::string headerName = file.text(mapPathSize);
     const uint32_t frames = file.u32();
     const uint32_t vertexTotal = file.u32();
@@ -214,9 +205,10 @@ void Mesh::load(int meshIndex, const std::string &folder, ByteReader &file, Text
             static_cast<int>(textureBits & flag), meshIndex, i);
       }
       if (manager != nullptr) {
-        textures[i] = loadMeshTexture(meshIndex, i, manager, mapPath, textureComponentCounts[i],
-                                      texturesOwned[i], deletePixelsAfterLoad, loadedFileList,
-                                      sourceLoader, modelFile, withTrailingSlash(folder));
+        textures[i] =
+            loadMeshTexture(meshIndex, i, manager, mapPath, ModelIo::textureComponentCounts[i],
+                            texturesOwned[i], deletePixelsAfterLoad, loadedFileList, sourceLoader,
+                            modelFile, withTrailingSlash(folder));
       }
     }
 
@@ -249,12 +241,12 @@ void Mesh::loadOldArrays(int version, uint32_t texCoordFrames, uint32_t colorFra
                 ModelIo::siteTexCoords);
     }
   }
-  if (file.remaining() < colorFrameSize) throw shortRecord(0, ModelIo::siteColor);
+  if (file.remaining() < colorFrameSize) throw ModelIo::shortRead(0, ModelIo::siteColor);
   diffuseColor = readVec3(file);
   opacity = file.f32();
   const uint64_t skipped = static_cast<uint64_t>(colorFrames - 1) * colorFrameSize;
   if (skipped > file.remaining()) {
-    throw shortRecord(1 + recordsLeft(file, colorFrameSize), ModelIo::siteColor);
+    throw ModelIo::shortRead(1 + recordsLeft(file, colorFrameSize), ModelIo::siteColor);
   }
   file.skip(skipped);
   readIndices(file, meshIndex, modelFile);
@@ -272,7 +264,7 @@ void Mesh::loadOldDiffuseTexture(int version, int meshIndex, const std::string &
                 KORVANE_LOCATION_ARGS, version, mapPath.c_str(), meshIndex, modelFile.c_str());
   }
   textures[mtDiffuse] =
-      findOrLoadTexture(manager, mapPath, textureComponentCounts[mtDiffuse],
+      findOrLoadTexture(manager, mapPath, ModelIo::textureComponentCounts[mtDiffuse],
                         texturesOwned[mtDiffuse], deletePixelsAfterLoad, loadedFileList,
                         sourceLoader, modelFile, withTrailingSlash(folder), false);
   if (textures[mtDiffuse] != nullptr) return;
@@ -294,7 +286,8 @@ void Mesh::loadV3(int meshIndex, const std::string &folder, ByteReader &file,
                   const std::string &modelFile) {
   try {
     textureManager = manager;
-    if (file.remaining() < meshHeaderSizeOld) throw shortRecord(0, ModelIo::siteMeshHeaderV3);
+    if (file.remaining() < ModelIo::meshHeaderSizeOld)
+      throw ModelIo::shortRead(0, ModelIo::siteMeshHeaderV3);
     const uint32_t vertexFrameCount = file.u32();
     const uint32_t normalFrameCount = file.u32();
     const uint32_t texCoordFrames = file.u32();
@@ -340,7 +333,8 @@ void Mesh::loadV2(int meshIndex, const std::string &folder, ByteReader &file,
                   const std::string &modelFile) {
   try {
     textureManager = manager;
-    if (file.remaining() < meshHeaderSizeOld) throw shortRecord(0, ModelIo::siteMeshHeaderV2);
+    if (file.remaining() < ModelIo::meshHeaderSizeOld)
+      throw ModelIo::shortRead(0, ModelIo::siteMeshHeaderV2);
     const uint32_t vertexFrameCount = file.u32();
     const uint32_t normalFrameCount = file.u32();
     const uint32_t texCoordFrames = file.u32();

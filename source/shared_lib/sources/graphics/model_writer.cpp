@@ -34,14 +34,6 @@ namespace {
 constexpr uint8_t writtenVersion = 4;
 // The model header holds the mesh count in 16 bits.
 constexpr uint32_t maxMeshCount = 65535;
-constexpr std::size_t meshHeaderSize = 116;
-constexpr int textureComponentCounts[meshTextureCount] = {-1, 1, 3, 1, 1};
-
-struct FileCloser {
-  void operator()(std::FILE *file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
 
 void put(unsigned char *&at, const void *value, std::size_t size) {
   std::memcpy(at, value, size);
@@ -98,7 +90,7 @@ void Model::saveV3d(const std::string &path, const std::string &textureFormat, b
   }
 
   const std::string temporary = path + "cvt";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
+  std::unique_ptr<std::FILE, ModelIo::FileCloser> file(std::fopen(temporary.c_str(), "wb"));
   if (file == nullptr) {
     throw korvane_runtime_error("Cant open file for writing: [" + temporary + "]");
   }
@@ -144,7 +136,7 @@ void Mesh::save(int meshIndex, std::FILE *file, TextureManager *manager,
         formatText("Cant save mesh %d of [%s]: its arrays live in buffer objects", meshIndex,
                    modelFile.c_str()));
   }
-  unsigned char header[meshHeaderSize] = {};
+  unsigned char header[ModelIo::meshHeaderSizeV4] = {};
   unsigned char *at = header;
   std::memcpy(at, name.data(), std::min(name.size(), mapPathSize));
   at += mapPathSize;
@@ -258,9 +250,10 @@ std::string Mesh::textureNameToSave(int meshIndex, int i, TextureManager *manage
       if (!discard) {
         bool ownedByNobody = false;
         // The manager keeps the new texture; the mesh goes on drawing its old one.
-        const Texture2D *converted = loadMeshTexture(
-            meshIndex, i, manager != nullptr ? manager : textureManager, newFile,
-            textureComponentCounts[i], ownedByNobody, false, nullptr, "", modelFile, newFile);
+        const Texture2D *converted =
+            loadMeshTexture(meshIndex, i, manager != nullptr ? manager : textureManager, newFile,
+                            ModelIo::textureComponentCounts[i], ownedByNobody, false, nullptr, "",
+                            modelFile, newFile);
         if (converted == nullptr) {
           throw korvane_runtime_error("Converted texture cannot be loaded: [" + newFile + "]");
         }
