@@ -46,6 +46,8 @@ class TextFTGL : public Text {
  private:
   // Makes the FTGL font of this handler's kind on fontFile.
   void createFont();
+  // After the face size is set: raises its error, then selects the Unicode character map.
+  void checkFaceSizeAndSetEncoding();
   FTFont &font();
 
   std::unique_ptr<FTFont> ftFont;

@@ -59,6 +59,20 @@ FTFont &TextFTGL::font() {
   return *ftFont;
 }
 
+void TextFTGL::checkFaceSizeAndSetEncoding() {
+  if (ftFont->Error() != 0) {
+    throw korvane_runtime_error(
+        formatText("FTGL: error setting face size, #%d", static_cast<int>(ftFont->Error())));
+  }
+  if (!ftFont->CharMap(ft_encoding_unicode)) {
+    throw korvane_runtime_error("FTGL: error setting encoding");
+  }
+  if (ftFont->Error() != 0) {
+    throw korvane_runtime_error(
+        formatText("FTGL: error setting encoding, #%d", static_cast<int>(ftFont->Error())));
+  }
+}
+
 TextFTGL::TextFTGL(TextHandlerKind kind) : Text(kind) {
   fontFile = findFontFile(nullptr, nullptr);
   if (fontFile.empty()) {
@@ -81,17 +95,7 @@ TextFTGL::TextFTGL(TextHandlerKind kind) : Text(kind) {
 
   ftFont->FaceSize(defaultFaceSize, static_cast<unsigned int>(faceResolution));
   KORVANE_REPORT_GL_ERROR(" for size = %u res = %d\n", defaultFaceSize, faceResolution);
-  if (ftFont->Error() != 0) {
-    throw korvane_runtime_error(
-        formatText("FTGL: error setting face size, #%d", static_cast<int>(ftFont->Error())));
-  }
-  if (!ftFont->CharMap(ft_encoding_unicode)) {
-    throw korvane_runtime_error("FTGL: error setting encoding");
-  }
-  if (ftFont->Error() != 0) {
-    throw korvane_runtime_error(
-        formatText("FTGL: error setting encoding, #%d", static_cast<int>(ftFont->Error())));
-  }
+  checkFaceSizeAndSetEncoding();
 }
 
 TextFTGL::~TextFTGL() = default;
@@ -115,17 +119,7 @@ void TextFTGL::init(const std::string &requestedFile, const std::string &fontFam
   const int size = faceSize < 1 ? static_cast<int>(defaultFaceSize) : faceSize;
   ftFont->FaceSize(static_cast<unsigned int>(size), static_cast<unsigned int>(faceResolution));
   KORVANE_REPORT_GL_ERROR(" for size = %d res = %d\n", size, faceResolution);
-  if (ftFont->Error() != 0) {
-    throw korvane_runtime_error(
-        formatText("FTGL: error setting face size, #%d", static_cast<int>(ftFont->Error())));
-  }
-  if (!ftFont->CharMap(ft_encoding_unicode)) {
-    throw korvane_runtime_error("FTGL: error setting encoding");
-  }
-  if (ftFont->Error() != 0) {
-    throw korvane_runtime_error(
-        formatText("FTGL: error setting encoding, #%d", static_cast<int>(ftFont->Error())));
-  }
+  checkFaceSizeAndSetEncoding();
 
   // Loads the glyphs of the sample now rather than at the first draw.
   ftFont->Advance(sampleText);
