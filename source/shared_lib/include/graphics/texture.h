@@ -78,83 +78,62 @@ class Texture {
   int32_t textureId = 0;
 };
 
+// What the four kinds do alike with the pixmap they own.
+template <typename PixmapType>
+class PixmapTexture : public Texture {
+ public:
+  PixmapType *getPixmap() { return &pixmap; }
+  const PixmapType *getPixmap() const { return &pixmap; }
+
+  void deletePixels() override { pixmap.deletePixels(); }
+  uint64_t getPixelByteCount() const override { return pixmap.getPixelByteCount(); }
+  uint32_t getCRC() override { return pixmap.getCrc()->getSum(); }
+
+ protected:
+  PixmapType pixmap;
+};
+
 // Each kind's load gives its pixmap four components when the caller set no count, whatever the
 // file holds.
-class Texture1D : public Texture {
+class Texture1D : public PixmapTexture<Pixmap1D> {
  public:
   void load(const std::string &path);
 
-  Pixmap1D *getPixmap() { return &pixmap; }
-  const Pixmap1D *getPixmap() const { return &pixmap; }
-
   std::string getPath() const override;
-  void deletePixels() override;
-  uint64_t getPixelByteCount() const override;
-  uint32_t getCRC() override;
   virtual int getTextureWidth() const;
   // -1: a 1-D texture has no height.
   virtual int getTextureHeight() const;
-
- protected:
-  Pixmap1D pixmap;
 };
 
-class Texture2D : public Texture {
+class Texture2D : public PixmapTexture<Pixmap2D> {
  public:
   void load(const std::string &path);
 
-  Pixmap2D *getPixmap() { return &pixmap; }
-  const Pixmap2D *getPixmap() const { return &pixmap; }
-
   std::string getPath() const override;
-  void deletePixels() override;
-  uint64_t getPixelByteCount() const override;
-  uint32_t getCRC() override;
   virtual int getTextureWidth() const;
   virtual int getTextureHeight() const;
-
- protected:
-  Pixmap2D pixmap;
 };
 
-class Texture3D : public Texture {
+class Texture3D : public PixmapTexture<Pixmap3D> {
  public:
   // The pixmap's depth must be set before the first slice is loaded.
   void loadSlice(const std::string &path, int slice);
 
-  Pixmap3D *getPixmap() { return &pixmap; }
-  const Pixmap3D *getPixmap() const { return &pixmap; }
-
   std::string getPath() const override;
-  void deletePixels() override;
-  uint64_t getPixelByteCount() const override;
-  uint32_t getCRC() override;
   virtual int getTextureWidth() const;
   virtual int getTextureHeight() const;
-
- protected:
-  Pixmap3D pixmap;
 };
 
-class TextureCube : public Texture {
+class TextureCube : public PixmapTexture<PixmapCube> {
  public:
   // face lies in 0..5.
   void loadFace(const std::string &path, int face);
 
-  PixmapCube *getPixmap() { return &pixmap; }
-  const PixmapCube *getPixmap() const { return &pixmap; }
-
   // The paths of the loaded faces joined with ",", or the texture's own path when none is set.
   std::string getPath() const override;
-  void deletePixels() override;
-  uint64_t getPixelByteCount() const override;
-  uint32_t getCRC() override;
   // -1 for both: the faces carry their own sizes.
   virtual int getTextureWidth() const;
   virtual int getTextureHeight() const;
-
- protected:
-  PixmapCube pixmap;
 };
 
 }  // namespace Graphics

@@ -27,18 +27,6 @@ std::string Texture1D::getPath() const {
   return pixmap.getPath().empty() ? path : pixmap.getPath();
 }
 
-void Texture1D::deletePixels() {
-  pixmap.deletePixels();
-}
-
-uint64_t Texture1D::getPixelByteCount() const {
-  return pixmap.getPixelByteCount();
-}
-
-uint32_t Texture1D::getCRC() {
-  return pixmap.getCrc()->getSum();
-}
-
 int Texture1D::getTextureWidth() const {
   return pixmap.getW();
 }
@@ -59,18 +47,6 @@ void Texture2D::load(const std::string &path) {
 
 std::string Texture2D::getPath() const {
   return pixmap.getPath().empty() ? path : pixmap.getPath();
-}
-
-void Texture2D::deletePixels() {
-  pixmap.deletePixels();
-}
-
-uint64_t Texture2D::getPixelByteCount() const {
-  return pixmap.getPixelByteCount();
-}
-
-uint32_t Texture2D::getCRC() {
-  return pixmap.getCrc()->getSum();
 }
 
 int Texture2D::getTextureWidth() const {
@@ -94,18 +70,6 @@ void Texture3D::loadSlice(const std::string &path, int slice) {
 
 std::string Texture3D::getPath() const {
   return pixmap.getPath().empty() ? path : pixmap.getPath();
-}
-
-void Texture3D::deletePixels() {
-  pixmap.deletePixels();
-}
-
-uint64_t Texture3D::getPixelByteCount() const {
-  return pixmap.getPixelByteCount();
-}
-
-uint32_t Texture3D::getCRC() {
-  return pixmap.getCrc()->getSum();
 }
 
 int Texture3D::getTextureWidth() const {
@@ -135,18 +99,6 @@ std::string TextureCube::getPath() const {
     joined += facePath;
   }
   return joined.empty() ? path : joined;
-}
-
-void TextureCube::deletePixels() {
-  pixmap.deletePixels();
-}
-
-uint64_t TextureCube::getPixelByteCount() const {
-  return pixmap.getPixelByteCount();
-}
-
-uint32_t TextureCube::getCRC() {
-  return pixmap.getCrc()->getSum();
 }
 
 int TextureCube::getTextureWidth() const {
