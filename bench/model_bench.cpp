@@ -3,7 +3,6 @@
 // positions and normals costs under 5 ns per vertex, so that 100 animated models of 2,000
 // vertices take under 1 ms a frame.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "graphics/gl/model_gl.h"
 #include "graphics/interpolation.h"
 #include "graphics/model.h"
 
+using KorvaneBench::Clock;
+using KorvaneBench::freadSeconds;
+using KorvaneBench::secondsSince;
 using Shared::Graphics::Model;
 using Shared::Graphics::Gl::ModelGl;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -53,22 +55,13 @@ void writeModel(const std::string &path, uint32_t frames, uint32_t vertices) {
 }
 
 struct Files {
-  std::filesystem::path dir;
-  std::string big;
-  std::string small;
+  KorvaneBench::ScratchDir dir{"model"};
+  std::string big = dir.file("big.v3d");
+  std::string small = dir.file("small.v3d");
 
   Files() {
-    dir = std::filesystem::temp_directory_path() /
-          ("korvane-model-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    big = (dir / "big.v3d").string();
-    small = (dir / "small.v3d").string();
     writeModel(big, bigFrames, bigVertices);
     writeModel(small, smallFrames, smallVertices);
-  }
-  ~Files() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
   }
 };
 
@@ -77,14 +70,10 @@ Files &files() {
   return instance;
 }
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 void BM_ModelLoadAgainstFread(benchmark::State &state) {
   const std::string &path = files().big;
   const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  double loadSeconds = 0, freadSeconds = 0;
+  double loadSeconds = 0, totalFreadSeconds = 0;
   for (auto _ : state) {
     const Clock::time_point loadStart = Clock::now();
     {
@@ -94,25 +83,17 @@ void BM_ModelLoadAgainstFread(benchmark::State &state) {
     }
     const double load = secondsSince(loadStart);
 
-    const Clock::time_point freadStart = Clock::now();
-    {
-      std::FILE *file = std::fopen(path.c_str(), "rb");
-      std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
-      benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, file));
-      std::fclose(file);
-      benchmark::DoNotOptimize(bytes.get());
-    }
-    const double yardstick = secondsSince(freadStart);
+    const double yardstick = freadSeconds(path, size);
 
     loadSeconds += load;
-    freadSeconds += yardstick;
+    totalFreadSeconds += yardstick;
     state.SetIterationTime(load);
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["file_MB"] = static_cast<double>(size) / 1e6;
   state.counters["load_ms"] = 1000 * loadSeconds / iterations;  // goal: under 50
-  state.counters["fread_ms"] = 1000 * freadSeconds / iterations;
-  state.counters["ratio"] = loadSeconds / freadSeconds;  // goal: within 2
+  state.counters["fread_ms"] = 1000 * totalFreadSeconds / iterations;
+  state.counters["ratio"] = loadSeconds / totalFreadSeconds;  // goal: within 2
 }
 BENCHMARK(BM_ModelLoadAgainstFread)->UseManualTime()->Unit(benchmark::kMillisecond);
 

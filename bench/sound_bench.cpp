@@ -3,7 +3,6 @@
 // updateStreams takes with four Ogg streams at the sound task's 25 ms period.
 #include <benchmark/benchmark.h>
 #include <time.h>
-#include <unistd.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -18,16 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "sound/openal/sound_player_openal.h"
 #include "sound/sound.h"
 #include "support/sound_fixtures.h"
 
+using KorvaneBench::Clock;
+using KorvaneBench::freadSeconds;
+using KorvaneBench::secondsSince;
 using Shared::Sound::SoundPlayerParams;
 using Shared::Sound::StaticSound;
 using Shared::Sound::StrSound;
 using Shared::Sound::OpenAL::SoundPlayerOpenAL;
 using Shared::Sound::OpenAL::streamBufferBytes;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -39,15 +41,11 @@ constexpr int streamPeriodMs = 25;               // the sound task's period
 
 // The files live in a folder of their own for the life of the program.
 struct Files {
-  std::filesystem::path dir;
-  std::string wav;
-  std::string ogg;
+  KorvaneBench::ScratchDir dir{"sound"};
+  std::string wav = dir.file("ten_mb.wav");
+  std::string ogg = dir.file("music.ogg");
 
   Files() {
-    dir = std::filesystem::temp_directory_path() /
-          ("korvane-sound-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    wav = (dir / "ten_mb.wav").string();
     std::string pcm(wavBytes, '\0');
     for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<char>((i * 7919) >> 3);
     std::FILE *file = std::fopen(wav.c_str(), "wb");
@@ -57,7 +55,6 @@ struct Files {
 
     // Music-like content: a chord with a slow tremolo and a little noise, so that the decoder
     // works as hard as it does on real music.
-    ogg = (dir / "music.ogg").string();
     std::vector<int16_t> samples(oggFrames * oggChannels);
     unsigned noise = 12345;
     for (std::size_t i = 0; i < oggFrames; ++i) {
@@ -73,19 +70,11 @@ struct Files {
     }
     KorvaneTest::writeOgg(ogg, oggChannels, oggRate, samples, 0.5f);
   }
-  ~Files() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
 };
 
 Files &files() {
   static Files instance;
   return instance;
-}
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 double threadCpuSeconds() {
@@ -96,7 +85,8 @@ double threadCpuSeconds() {
 
 void BM_StaticSoundLoadAgainstFread(benchmark::State &state) {
   const std::string &path = files().wav;
-  double loadSeconds = 0, freadSeconds = 0;
+  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+  double loadSeconds = 0, totalFreadSeconds = 0;
   for (auto _ : state) {
     const Clock::time_point loadStart = Clock::now();
     {
@@ -105,25 +95,15 @@ void BM_StaticSoundLoadAgainstFread(benchmark::State &state) {
       benchmark::DoNotOptimize(sound.getSamples());
     }
     const double load = secondsSince(loadStart);
-
-    const Clock::time_point freadStart = Clock::now();
-    {
-      std::FILE *file = std::fopen(path.c_str(), "rb");
-      const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-      std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
-      benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, file));
-      std::fclose(file);
-      benchmark::DoNotOptimize(bytes.get());
-    }
-    const double yardstick = secondsSince(freadStart);
+    const double yardstick = freadSeconds(path, size);
 
     loadSeconds += load;
-    freadSeconds += yardstick;
+    totalFreadSeconds += yardstick;
     state.SetIterationTime(load);
   }
   state.counters["load_ms"] = 1000 * loadSeconds / static_cast<double>(state.iterations());
-  state.counters["fread_ms"] = 1000 * freadSeconds / static_cast<double>(state.iterations());
-  state.counters["ratio"] = loadSeconds / freadSeconds;  // goal: within 1.5
+  state.counters["fread_ms"] = 1000 * totalFreadSeconds / static_cast<double>(state.iterations());
+  state.counters["ratio"] = loadSeconds / totalFreadSeconds;  // goal: within 1.5
 }
 BENCHMARK(BM_StaticSoundLoadAgainstFread)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,55 @@
+// What the benchmarks that measure against one fread of a file share: a folder of their own for
+// the files they make, and the clock.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+namespace KorvaneBench {
+
+using Clock = std::chrono::steady_clock;
+
+// "korvane-<name>-bench-<pid>" in the temporary folder, made at once and removed with all in it
+// when the object goes.
+struct ScratchDir {
+  std::filesystem::path dir;
+
+  explicit ScratchDir(const std::string &name)
+      : dir(std::filesystem::temp_directory_path() /
+            ("korvane-" + name + "-bench-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(dir);
+  }
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+
+  std::string file(const std::string &name) const { return (dir / name).string(); }
+};
+
+inline double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The yardstick: the time to open the file and read its size bytes in one fread.
+inline double freadSeconds(const std::string &path, std::size_t size) {
+  const Clock::time_point start = Clock::now();
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+  benchmark::DoNotOptimize(std::fread(bytes.get(), 1, size, file));
+  std::fclose(file);
+  benchmark::DoNotOptimize(bytes.get());
+  return secondsSince(start);
+}
+
+}  // namespace KorvaneBench
