@@ -291,8 +291,8 @@ TEST_F(ErrorHandling, AScreenThatFailsInTheMainLoopEndsTheProgramWithItsReportAn
 
 TEST(ErrorHandlingInTheProgram, AnErrorBeforeTheFirstScreenEndsWithItsTextTheReportAndStatus1) {
   // Settings without a value that the window needs: the start-up fails opening it.
-  const std::string folder = freshFolder("no-screen-width");
-  std::string settings = readFile(std::string(KORVANE_SOURCE_DIR) + "/vrell.ini");
+  const std::string folder = folderWithSettings("no-screen-width");
+  std::string settings = readFile(folder + "vrell.ini");
   settings = std::regex_replace(settings, std::regex("\nScreenWidth=[^\n]*"), "");
   writeFile(folder + "vrell.ini", settings);
   const KorvaneResult r = runKorvane({"--headless-server-mode"}, folder);

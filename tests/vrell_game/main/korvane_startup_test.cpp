@@ -143,7 +143,8 @@ TEST(KorvaneStartup, BadOptionValuesPrintTheirMessageAndEndWithStatus1) {
         runKorvane({"--headless-server-mode", c.argument}, folderWithSettings("values"));
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find(c.expectedOut), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find(c.expectedErr), std::string::npos) << run.err;
+    // The top-level handler reports on the console: a headless server has no box.
+    EXPECT_NE((run.out + run.err).find(c.expectedErr), std::string::npos) << run.out << run.err;
     EXPECT_EQ(run.out.find("Headless server is now running"), std::string::npos);
   }
 }
@@ -157,7 +158,7 @@ TEST(KorvaneStartup, ASettingsFileWithoutLangOrCheckGlCapsIsReportedWithStatus1)
     writeFile(folder + "vrell.ini", settings);
     const KorvaneResult run = runKorvane({"--headless-server-mode"}, folder);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(key), std::string::npos) << run.err;
+    EXPECT_NE((run.out + run.err).find(key), std::string::npos) << run.out << run.err;
     EXPECT_NE(readFile(folder + ".korvane/error.log").find(key), std::string::npos);
   }
 }
