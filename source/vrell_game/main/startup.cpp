@@ -14,9 +14,7 @@
 #include "global/process_state.h"
 #include "graphics/font.h"
 #include "graphics/gl/opengl.h"
-#if __has_include("graphics/texture.h")
 #include "graphics/texture.h"
-#endif
 #include "lua/lua_script.h"
 #include "main/command_line.h"
 #include "main/uuid.h"
@@ -299,9 +297,7 @@ int applyDisplaySwitches(Config &config, int argc, char **argv) {
     config.setBool("CheckGlCaps", false, true);
   }
   if (config.getBool("EnableATIHacks", "false")) {
-#if __has_include("graphics/texture.h")
     Shared::Graphics::Texture::enableATIHacks = true;
-#endif
     if (RuntimeFlags::verbose) std::printf("**WARNING** Enabling ATI video card hacks\n");
   }
   if (config.getBool("ForceFTGLFonts", "false") || hasOption(argc, argv, "--force-ftglfonts")) {
@@ -330,12 +326,8 @@ int applyDisplaySwitches(Config &config, int argc, char **argv) {
   ProcessSwitches::defaultFontName =
       config.getString("DefaultFont", ProcessSwitches::defaultFontName.c_str());
   ProcessSwitches::upnpEnabled = !config.getBool("DisableUPNP", "false");
-#if __has_include("graphics/texture.h")
   Shared::Graphics::Texture::useTextureCompression =
       config.getBool("EnableTextureCompression", "false");
-#else
-  config.getBool("EnableTextureCompression", "false");
-#endif
 
   Font::charCount = config.getInt("FONT_CHARCOUNT", intText(Font::charCount).c_str());
   Font::fontTypeName = config.getString("FONT_TYPENAME", Font::fontTypeName.c_str());
