@@ -62,7 +62,7 @@ inline std::string bmp(int32_t w, int32_t h, const Bytes &pixels, int bits = 24)
   return out + text(pixels);
 }
 
-struct PngSpec {
+struct PngImage {
   int w = 1;
   int h = 1;
   int colourType = PNG_COLOR_TYPE_RGB;
@@ -79,28 +79,28 @@ inline void appendToString(png_structp png, png_bytep data, png_size_t size) {
   static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<char *>(data), size);
 }
 
-inline std::string png(const PngSpec &spec) {
+inline std::string png(const PngImage &image) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) throw std::runtime_error("fixture PNG could not be written");
   png_set_write_fn(png, &out, appendToString, nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(spec.w), static_cast<png_uint_32>(spec.h),
-               spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.w), static_cast<png_uint_32>(image.h),
+               image.bitDepth, image.colourType,
+               image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!image.palette.empty()) {
+    png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
   }
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+  if (!image.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, image.paletteAlpha.data(), static_cast<int>(image.paletteAlpha.size()),
                  nullptr);
   }
   png_write_info(png, info);
-  const std::size_t rowBytes = spec.rows.size() / static_cast<std::size_t>(spec.h);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(spec.h));
-  for (int y = 0; y < spec.h; ++y) {
-    rows[y] = const_cast<png_bytep>(spec.rows.data()) + y * rowBytes;
+  const std::size_t rowBytes = image.rows.size() / static_cast<std::size_t>(image.h);
+  std::vector<png_bytep> rows(static_cast<std::size_t>(image.h));
+  for (int y = 0; y < image.h; ++y) {
+    rows[y] = const_cast<png_bytep>(image.rows.data()) + y * rowBytes;
   }
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);

@@ -44,12 +44,12 @@ std::string withoutStackTrace(const std::string &text) {
   return text.substr(0, text.find("\nStack Trace:\n"));
 }
 
-ImageFixtures::PngSpec pngOf(int colourType, Bytes rows, int bitDepth = 8) {
-  ImageFixtures::PngSpec spec;
-  spec.colourType = colourType;
-  spec.rows = std::move(rows);
-  spec.bitDepth = bitDepth;
-  return spec;
+ImageFixtures::PngImage pngOf(int colourType, Bytes rows, int bitDepth = 8) {
+  ImageFixtures::PngImage image;
+  image.colourType = colourType;
+  image.rows = std::move(rows);
+  image.bitDepth = bitDepth;
+  return image;
 }
 
 // The largest single allocation since the last reset, where the sanitizer lets us see them.
@@ -94,7 +94,7 @@ TEST(ImageReaderRegistry, HoldsTheSixReadersInOrder) {
 }
 
 TEST(ImageReaders, ComponentRulesOfEveryFormat) {
-  ImageFixtures::PngSpec palette = pngOf(PNG_COLOR_TYPE_PALETTE, {0});
+  ImageFixtures::PngImage palette = pngOf(PNG_COLOR_TYPE_PALETTE, {0});
   palette.palette = {{R, G, B}};
   palette.paletteAlpha = {A};
   struct Case {
@@ -187,9 +187,9 @@ TEST(ImageReaders, TheBottomRowComesFirstInEveryFormat) {
   Pixmap2D tgaPixmap, bmpPixmap, pngPixmap;
   tgaPixmap.load(writeFile(scratchDir() + "rows.tga", tga(1, 2, 24, {1, 1, 1, 2, 2, 2})));
   bmpPixmap.load(writeFile(scratchDir() + "rows.bmp", bmp(1, 2, {1, 1, 1, 0, 2, 2, 2, 0})));
-  ImageFixtures::PngSpec spec = pngOf(PNG_COLOR_TYPE_GRAY, {200, 100});
-  spec.h = 2;
-  pngPixmap.load(writeFile(scratchDir() + "rows.png", png(spec)));
+  ImageFixtures::PngImage image = pngOf(PNG_COLOR_TYPE_GRAY, {200, 100});
+  image.h = 2;
+  pngPixmap.load(writeFile(scratchDir() + "rows.png", png(image)));
   EXPECT_EQ(tgaPixmap.getPixels()[0], 1);
   EXPECT_EQ(bmpPixmap.getPixels()[0], 1);
   EXPECT_EQ(pngPixmap.getPixels()[0], 100) << "the file's last row";
@@ -204,12 +204,12 @@ TEST(ImageReaders, TheBottomRowComesFirstInEveryFormat) {
   EXPECT_GT(jpgPixmap.getPixels()[15 * 16], 235);
 
   // Interlaced files arrive in passes and still land the same way.
-  ImageFixtures::PngSpec plain;
+  ImageFixtures::PngImage plain;
   plain.w = 9;
   plain.h = 7;
   plain.colourType = PNG_COLOR_TYPE_RGB;
   for (int i = 0; i < 9 * 7 * 3; ++i) plain.rows.push_back(static_cast<uint8_t>(i * 7));
-  ImageFixtures::PngSpec interlaced = plain;
+  ImageFixtures::PngImage interlaced = plain;
   interlaced.interlaced = true;
   for (const int components : {3, 4, 1}) {
     SCOPED_TRACE(components);
@@ -276,11 +276,11 @@ TEST(ImageReaders, ThreeDReadersFillOnlyTheirSlice) {
   using namespace ImageFixtures;
   const std::string pngPath =
       writeFile(scratchDir() + "slice.png", png([] {
-                  ImageFixtures::PngSpec spec =
+                  ImageFixtures::PngImage image =
                       pngOf(PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-                  spec.w = 2;
-                  spec.h = 2;
-                  return spec;
+                  image.w = 2;
+                  image.h = 2;
+                  return image;
                 }()));
   Pixmap3D volume(2, 2, 3, 3);
   std::memset(volume.getPixels(), 0xEE, volume.getPixelByteCount());
@@ -320,12 +320,13 @@ TEST(ImageReaders, ThreeDReadersFillOnlyTheirSlice) {
 TEST(ImageReaders, HostileFilesGiveAClearErrorAndAllocateLittle) {
   using namespace ImageFixtures;
   const std::string smallPng = png([] {
-    ImageFixtures::PngSpec spec;
-    spec.w = 64;
-    spec.h = 64;
-    spec.colourType = PNG_COLOR_TYPE_RGBA;
-    for (int i = 0; i < 64 * 64 * 4; ++i) spec.rows.push_back(static_cast<uint8_t>(i * 31 + i / 7));
-    return spec;
+    ImageFixtures::PngImage image;
+    image.w = 64;
+    image.h = 64;
+    image.colourType = PNG_COLOR_TYPE_RGBA;
+    for (int i = 0; i < 64 * 64 * 4; ++i)
+      image.rows.push_back(static_cast<uint8_t>(i * 31 + i / 7));
+    return image;
   }());
   Bytes picture;
   for (int i = 0; i < 64 * 64 * 3; ++i) picture.push_back(static_cast<uint8_t>(i * 13 + i / 5));
