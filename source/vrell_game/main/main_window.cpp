@@ -22,6 +22,26 @@ void requireProgram(const Program *program, const char *text) {
   if (program == nullptr) throw korvane_runtime_error(text);
 }
 
+using ButtonHandler = void (ProgramState::*)(int x, int y);
+
+// Buttons other than the three reach no handler.
+void passButton(ProgramState &state, MouseButton button, int vx, int vy, ButtonHandler left,
+                ButtonHandler center, ButtonHandler right) {
+  switch (button) {
+    case Shared::Platform::mbLeft:
+      (state.*left)(vx, vy);
+      break;
+    case Shared::Platform::mbCenter:
+      (state.*center)(vx, vy);
+      break;
+    case Shared::Platform::mbRight:
+      (state.*right)(vx, vy);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Program *program) : program(program) {}
@@ -58,61 +78,24 @@ void MainWindow::eventMouseDown(int x, int y, MouseButton button) {
   if (button == Shared::Platform::mbLeft) program->messageBoxClick(vx, vy);
   ProgramState *state = program->getState();
   if (state == nullptr) return;
-  switch (button) {
-    case Shared::Platform::mbLeft:
-      state->mouseDownLeft(vx, vy);
-      break;
-    case Shared::Platform::mbCenter:
-      state->mouseDownCenter(vx, vy);
-      break;
-    case Shared::Platform::mbRight:
-      state->mouseDownRight(vx, vy);
-      break;
-    default:
-      break;
-  }
+  passButton(*state, button, vx, vy, &ProgramState::mouseDownLeft, &ProgramState::mouseDownCenter,
+             &ProgramState::mouseDownRight);
 }
 
 void MainWindow::eventMouseUp(int x, int y, MouseButton button) {
   requireProgram(program, "In [MainWindow::eventMouseUp] ERROR, program == NULL!");
   ProgramState *state = program->getState();
   if (state == nullptr) return;
-  const int vx = toVirtualX(x);
-  const int vy = toVirtualY(y);
-  switch (button) {
-    case Shared::Platform::mbLeft:
-      state->mouseUpLeft(vx, vy);
-      break;
-    case Shared::Platform::mbCenter:
-      state->mouseUpCenter(vx, vy);
-      break;
-    case Shared::Platform::mbRight:
-      state->mouseUpRight(vx, vy);
-      break;
-    default:
-      break;
-  }
+  passButton(*state, button, toVirtualX(x), toVirtualY(y), &ProgramState::mouseUpLeft,
+             &ProgramState::mouseUpCenter, &ProgramState::mouseUpRight);
 }
 
 void MainWindow::eventMouseDoubleClick(int x, int y, MouseButton button) {
   requireProgram(program, "In [MainWindow::eventMouseDoubleClick] ERROR, program == NULL!");
   ProgramState *state = program->getState();
   if (state == nullptr) return;
-  const int vx = toVirtualX(x);
-  const int vy = toVirtualY(y);
-  switch (button) {
-    case Shared::Platform::mbLeft:
-      state->mouseDoubleClickLeft(vx, vy);
-      break;
-    case Shared::Platform::mbCenter:
-      state->mouseDoubleClickCenter(vx, vy);
-      break;
-    case Shared::Platform::mbRight:
-      state->mouseDoubleClickRight(vx, vy);
-      break;
-    default:
-      break;
-  }
+  passButton(*state, button, toVirtualX(x), toVirtualY(y), &ProgramState::mouseDoubleClickLeft,
+             &ProgramState::mouseDoubleClickCenter, &ProgramState::mouseDoubleClickRight);
 }
 
 void MainWindow::eventMouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) {
