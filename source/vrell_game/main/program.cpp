@@ -96,6 +96,19 @@ class FramePerformance {
     }                                                                                         \
   } while (false)
 
+// Ends the frame's current phase when its performance is watched: `trace` runs when the phase
+// took any time, then `line` keeps it for "ShowPerfStats"; both see the phase's `millis`.
+#define KV_PERF_PHASE(perf, trace, line)        \
+  do {                                          \
+    if ((perf).active()) {                      \
+      const int64_t millis = (perf).endPhase(); \
+      if (millis > 0) {                         \
+        trace;                                  \
+      }                                         \
+      line;                                     \
+    }                                           \
+  } while (false)
+
 // Prints the location of a destructor step when "--verbose" is on.
 #define KV_VERBOSE_LOCATION()                                           \
   do {                                                                  \
@@ -254,42 +267,31 @@ void Program::loopWorker() {
 
   ProgramState *prevState = programState;
   programState->render();
-  if (perf.active()) {
-    const int64_t millis = perf.endPhase();
-    if (millis > 0) {
-      KV_PERF_TRACE(perf,
-                    " programState->render took msecs: %lld ==============> MAIN LOOP "
-                    "RENDERING\n",
-                    static_cast<long long>(millis));
-    }
-    KV_PERF_LINE(perf, millis);
-  }
+  KV_PERF_PHASE(perf,
+                KV_PERF_TRACE(perf,
+                              " programState->render took msecs: %lld ==============> MAIN LOOP "
+                              "RENDERING\n",
+                              static_cast<long long>(millis)),
+                KV_PERF_LINE(perf, millis));
 
   while (programState != nullptr && updateCameraTimer.isDue()) programState->updateCamera();
-  if (perf.active()) {
-    const int64_t millis = perf.endPhase();
-    if (millis > 0) {
+  KV_PERF_PHASE(
+      perf,
       KV_PERF_TRACE(perf,
                     " programState->render took msecs: %lld ==============> MAIN LOOP CAMERA "
                     "UPDATING\n",
-                    static_cast<long long>(millis));
-    }
-    KV_PERF_LINE(perf, millis);
-  }
+                    static_cast<long long>(millis)),
+      KV_PERF_LINE(perf, millis));
 
   int updateCount = 0;
   while (programState == prevState && updateTimer.isDue()) {
     GraphicComponent::update();
     programState->update();
-    if (perf.active()) {
-      const int64_t millis = perf.endPhase();
-      if (millis > 0) {
-        KORVANE_TRACE(SystemFlags::debugPerformance,
-                      " programState->update took msecs: %lld, updateCount = %d\n",
-                      static_cast<long long>(millis), updateCount);
-      }
-      KV_PERF_UPDATE_LINE(perf, millis, updateCount);
-    }
+    KV_PERF_PHASE(perf,
+                  KORVANE_TRACE(SystemFlags::debugPerformance,
+                                " programState->update took msecs: %lld, updateCount = %d\n",
+                                static_cast<long long>(millis), updateCount),
+                  KV_PERF_UPDATE_LINE(perf, millis, updateCount));
     if (programState == prevState) {
       if (soundThreadManager == nullptr || soundThreadManager->isThreadExecutionLagging()) {
         if (soundThreadManager != nullptr) {
@@ -303,54 +305,39 @@ void Program::loopWorker() {
           }
         }
         SoundRenderer::getInstance().update();
-        if (perf.active()) {
-          const int64_t millis = perf.endPhase();
-          if (millis > 0) {
-            KORVANE_TRACE(SystemFlags::debugPerformance,
-                          " SoundRenderer::getInstance().update() took msecs: %lld, "
-                          "updateCount = %d\n",
-                          static_cast<long long>(millis), updateCount);
-          }
-          KV_PERF_UPDATE_LINE(perf, millis, updateCount);
-        }
+        KV_PERF_PHASE(perf,
+                      KORVANE_TRACE(SystemFlags::debugPerformance,
+                                    " SoundRenderer::getInstance().update() took msecs: %lld, "
+                                    "updateCount = %d\n",
+                                    static_cast<long long>(millis), updateCount),
+                      KV_PERF_UPDATE_LINE(perf, millis, updateCount));
       }
       NetworkManager::getInstance().update();
-      if (perf.active()) {
-        const int64_t millis = perf.endPhase();
-        if (millis > 0) {
-          KORVANE_TRACE(SystemFlags::debugPerformance,
-                        " NetworkManager::getInstance().update() took msecs: %lld, "
-                        "updateCount = %d\n",
-                        static_cast<long long>(millis), updateCount);
-        }
-        KV_PERF_UPDATE_LINE(perf, millis, updateCount);
-      }
+      KV_PERF_PHASE(perf,
+                    KORVANE_TRACE(SystemFlags::debugPerformance,
+                                  " NetworkManager::getInstance().update() took msecs: %lld, "
+                                  "updateCount = %d\n",
+                                  static_cast<long long>(millis), updateCount),
+                    KV_PERF_UPDATE_LINE(perf, millis, updateCount));
     }
     ++updateCount;
   }
-  if (perf.active()) {
-    const int64_t millis = perf.endPhase();
-    if (millis > 0) {
+  KV_PERF_PHASE(
+      perf,
       KV_PERF_TRACE(perf,
                     " AFTER programState->update took msecs: %lld ==============> MAIN LOOP "
                     "BODY LOGIC, updateCount = %d\n",
-                    static_cast<long long>(millis), updateCount);
-    }
-    KV_PERF_LINE(perf, millis);
-  }
+                    static_cast<long long>(millis), updateCount),
+      KV_PERF_LINE(perf, millis));
 
   if (programState == prevState) {
     while (fpsTimer.isDue()) programState->tick();
-    if (perf.active()) {
-      const int64_t millis = perf.endPhase();
-      if (millis > 0) {
-        KV_PERF_TRACE(perf,
-                      " programState->render took msecs: %lld ==============> MAIN LOOP "
-                      "TICKING\n",
-                      static_cast<long long>(millis));
-      }
-      KV_PERF_LINE(perf, millis);
-    }
+    KV_PERF_PHASE(perf,
+                  KV_PERF_TRACE(perf,
+                                " programState->render took msecs: %lld ==============> MAIN LOOP "
+                                "TICKING\n",
+                                static_cast<long long>(millis)),
+                  KV_PERF_LINE(perf, millis));
   }
 
   if (perf.active()) {
