@@ -171,6 +171,10 @@ class UnitParticleSystem : public GameParticleSystem {
  private:
   friend class GameParticleSystem;  // sets and clears parent
 
+  // Calls visit(name, member) for each member this class saves as an attribute.
+  template <typename Visit>
+  void visitSavedValues(Visit &visit);
+
   float radius = 0.5f;
   // Inner radius of the cone shapes.
   float minRadius = 0.0f;
@@ -234,6 +238,11 @@ class AttackParticleSystem : public GameParticleSystem {
 
   float sizeNoEnergy = 0.0f;
   float gravity = 0.0f;
+
+ private:
+  // Calls visit(name, member) for each member this class saves as an attribute.
+  template <typename Visit>
+  void visitSavedValues(Visit &visit);
 };
 
 class ProjectileParticleSystem : public AttackParticleSystem {
@@ -289,6 +298,10 @@ class ProjectileParticleSystem : public AttackParticleSystem {
  private:
   friend class SplashParticleSystem;  // clears splash
 
+  // Calls visit(name, member) for each member this class saves as an attribute.
+  template <typename Visit>
+  void visitSavedValues(Visit &visit);
+
   // Progress along the straight line in [0, 1]; a path of no length counts as done.
   float relativeProgress() const;
   void turnChildren();
@@ -341,6 +354,10 @@ class SplashParticleSystem : public AttackParticleSystem {
 
  private:
   friend class ProjectileParticleSystem;  // sets and clears projectile
+
+  // Calls visit(name, member) for each member this class saves as an attribute.
+  template <typename Visit>
+  void visitSavedValues(Visit &visit);
 
   ProjectileParticleSystem *projectile = nullptr;
   float emissionRateFade = 1.0f;

@@ -341,91 +341,48 @@ int UnitParticleSystem::strToShape(const std::string &text) {
   throw korvane_runtime_error("Unknown particle shape: " + text);
 }
 
+template <typename Visit>
+void UnitParticleSystem::visitSavedValues(Visit &visit) {
+  visit("radius", radius);
+  visit("minRadius", minRadius);
+  visit("windSpeed", windSpeed);
+  visit("cRotation", cRotation);
+  visit("fixedAddition", fixedAddition);
+  visit("oldPosition", oldPosition);
+  visit("energyUp", energyUp);
+  visit("startTime", startTime);
+  visit("endTime", endTime);
+  visit("relative", relative);
+  visit("relativeDirection", relativeDirection);
+  visit("fixed", fixed);
+  visit("shape", shape);
+  visit("angle", angle);
+  visit("sizeNoEnergy", sizeNoEnergy);
+  visit("gravity", gravity);
+  visit("rotation", rotation);
+  visit("isVisibleAtNight", isVisibleAtNight);
+  visit("isVisibleAtDay", isVisibleAtDay);
+  visit("isDaylightAffected", isDaylightAffected);
+  visit("radiusBasedStartenergy", radiusBasedStartenergy);
+  visit("staticParticleCount", staticParticleCount);
+  visit("delay", delay);
+  visit("lifetime", lifetime);
+  visit("emissionRateFade", emissionRateFade);
+}
+
 void UnitParticleSystem::saveGame(XmlNode *rootNode) {
   XmlNode *node = rootNode->addChild("UnitParticleSystem");
   GameParticleSystem::saveGame(node);
-  addFloat(node, "radius", radius);
-  addFloat(node, "minRadius", minRadius);
-  addVec3(node, "windSpeed", windSpeed);
-  addVec3(node, "cRotation", cRotation);
-  addVec3(node, "fixedAddition", fixedAddition);
-  addVec3(node, "oldPosition", oldPosition);
-  addBool(node, "energyUp", energyUp);
-  addFloat(node, "startTime", startTime);
-  addFloat(node, "endTime", endTime);
-  addBool(node, "relative", relative);
-  addBool(node, "relativeDirection", relativeDirection);
-  addBool(node, "fixed", fixed);
-  addInt(node, "shape", shape);
-  addFloat(node, "angle", angle);
-  addFloat(node, "sizeNoEnergy", sizeNoEnergy);
-  addFloat(node, "gravity", gravity);
-  addFloat(node, "rotation", rotation);
-  addBool(node, "isVisibleAtNight", isVisibleAtNight);
-  addBool(node, "isVisibleAtDay", isVisibleAtDay);
-  addBool(node, "isDaylightAffected", isDaylightAffected);
-  addBool(node, "radiusBasedStartenergy", radiusBasedStartenergy);
-  addInt(node, "staticParticleCount", staticParticleCount);
-  addInt(node, "delay", delay);
-  addInt(node, "lifetime", lifetime);
-  addFloat(node, "emissionRateFade", emissionRateFade);
+  SavedValues saved(node);
+  visitSavedValues(saved);
 }
 
 void UnitParticleSystem::loadGame(const XmlNode *rootNode) {
   // The own attributes first: once the children are loaded, nothing may fail any more.
-  const float loadedRadius = readFloat(rootNode, "radius");
-  const float loadedMinRadius = readFloat(rootNode, "minRadius");
-  const Vec3f loadedWindSpeed = readVec3(rootNode, "windSpeed");
-  const Vec3f loadedCRotation = readVec3(rootNode, "cRotation");
-  const Vec3f loadedFixedAddition = readVec3(rootNode, "fixedAddition");
-  const Vec3f loadedOldPosition = readVec3(rootNode, "oldPosition");
-  const bool loadedEnergyUp = readBool(rootNode, "energyUp");
-  const float loadedStartTime = readFloat(rootNode, "startTime");
-  const float loadedEndTime = readFloat(rootNode, "endTime");
-  const bool loadedRelative = readBool(rootNode, "relative");
-  const bool loadedRelativeDirection = readBool(rootNode, "relativeDirection");
-  const bool loadedFixed = readBool(rootNode, "fixed");
-  const int loadedShape = readInt(rootNode, "shape");
-  const float loadedAngle = readFloat(rootNode, "angle");
-  const float loadedSizeNoEnergy = readFloat(rootNode, "sizeNoEnergy");
-  const float loadedGravity = readFloat(rootNode, "gravity");
-  const float loadedRotation = readFloat(rootNode, "rotation");
-  const bool loadedVisibleAtNight = readBool(rootNode, "isVisibleAtNight");
-  const bool loadedVisibleAtDay = readBool(rootNode, "isVisibleAtDay");
-  const bool loadedDaylightAffected = readBool(rootNode, "isDaylightAffected");
-  const bool loadedRadiusBasedStartenergy = readBool(rootNode, "radiusBasedStartenergy");
-  const int loadedStaticParticleCount = readInt(rootNode, "staticParticleCount");
-  const int loadedDelay = readInt(rootNode, "delay");
-  const int loadedLifetime = readInt(rootNode, "lifetime");
-  const float loadedEmissionRateFade = readFloat(rootNode, "emissionRateFade");
-
+  StagedValues loaded(rootNode);
+  visitSavedValues(loaded);
   GameParticleSystem::loadGame(rootNode);
-
-  radius = loadedRadius;
-  minRadius = loadedMinRadius;
-  windSpeed = loadedWindSpeed;
-  cRotation = loadedCRotation;
-  fixedAddition = loadedFixedAddition;
-  oldPosition = loadedOldPosition;
-  energyUp = loadedEnergyUp;
-  startTime = loadedStartTime;
-  endTime = loadedEndTime;
-  relative = loadedRelative;
-  relativeDirection = loadedRelativeDirection;
-  fixed = loadedFixed;
-  shape = loadedShape;
-  angle = loadedAngle;
-  sizeNoEnergy = loadedSizeNoEnergy;
-  gravity = loadedGravity;
-  rotation = loadedRotation;
-  isVisibleAtNight = loadedVisibleAtNight;
-  isVisibleAtDay = loadedVisibleAtDay;
-  isDaylightAffected = loadedDaylightAffected;
-  radiusBasedStartenergy = loadedRadiusBasedStartenergy;
-  staticParticleCount = loadedStaticParticleCount;
-  delay = loadedDelay;
-  lifetime = loadedLifetime;
-  emissionRateFade = loadedEmissionRateFade;
+  loaded.commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -438,19 +395,24 @@ void AttackParticleSystem::interpolate(Particle *p, float t) const {
   p->size = particleSize * t + sizeNoEnergy * (1.0f - t);
 }
 
+template <typename Visit>
+void AttackParticleSystem::visitSavedValues(Visit &visit) {
+  visit("sizeNoEnergy", sizeNoEnergy);
+  visit("gravity", gravity);
+}
+
 void AttackParticleSystem::saveGame(XmlNode *rootNode) {
   XmlNode *node = rootNode->addChild("AttackParticleSystem");
   GameParticleSystem::saveGame(node);
-  addFloat(node, "sizeNoEnergy", sizeNoEnergy);
-  addFloat(node, "gravity", gravity);
+  SavedValues saved(node);
+  visitSavedValues(saved);
 }
 
 void AttackParticleSystem::loadGame(const XmlNode *rootNode) {
-  const float loadedSizeNoEnergy = readFloat(rootNode, "sizeNoEnergy");
-  const float loadedGravity = readFloat(rootNode, "gravity");
+  StagedValues loaded(rootNode);
+  visitSavedValues(loaded);
   GameParticleSystem::loadGame(rootNode);
-  sizeNoEnergy = loadedSizeNoEnergy;
-  gravity = loadedGravity;
+  loaded.commit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -596,35 +558,32 @@ int ProjectileParticleSystem::strToTrajectory(const std::string &text) {
   throw korvane_runtime_error("Unknown particle system trajectory: " + text);
 }
 
+template <typename Visit>
+void ProjectileParticleSystem::visitSavedValues(Visit &visit) {
+  visit("lastPos", lastPos);
+  visit("startPos", startPos);
+  visit("endPos", endPos);
+  visit("flatPos", flatPos);
+  visit("xVector", xVector);
+  visit("yVector", yVector);
+  visit("zVector", zVector);
+  visit("trajectory", trajectory);
+  visit("trajectorySpeed", trajectorySpeed);
+  visit("trajectoryScale", trajectoryScale);
+  visit("trajectoryFrequency", trajectoryFrequency);
+}
+
 void ProjectileParticleSystem::saveGame(XmlNode *rootNode) {
   XmlNode *node = rootNode->addChild("ProjectileParticleSystem");
   AttackParticleSystem::saveGame(node);
   if (splash != nullptr) splash->saveGame(node);
-  addVec3(node, "lastPos", lastPos);
-  addVec3(node, "startPos", startPos);
-  addVec3(node, "endPos", endPos);
-  addVec3(node, "flatPos", flatPos);
-  addVec3(node, "xVector", xVector);
-  addVec3(node, "yVector", yVector);
-  addVec3(node, "zVector", zVector);
-  addInt(node, "trajectory", trajectory);
-  addFloat(node, "trajectorySpeed", trajectorySpeed);
-  addFloat(node, "trajectoryScale", trajectoryScale);
-  addFloat(node, "trajectoryFrequency", trajectoryFrequency);
+  SavedValues saved(node);
+  visitSavedValues(saved);
 }
 
 void ProjectileParticleSystem::loadGame(const XmlNode *rootNode) {
-  const Vec3f loadedLastPos = readVec3(rootNode, "lastPos");
-  const Vec3f loadedStartPos = readVec3(rootNode, "startPos");
-  const Vec3f loadedEndPos = readVec3(rootNode, "endPos");
-  const Vec3f loadedFlatPos = readVec3(rootNode, "flatPos");
-  const Vec3f loadedXVector = readVec3(rootNode, "xVector");
-  const Vec3f loadedYVector = readVec3(rootNode, "yVector");
-  const Vec3f loadedZVector = readVec3(rootNode, "zVector");
-  const int loadedTrajectory = readInt(rootNode, "trajectory");
-  const float loadedTrajectorySpeed = readFloat(rootNode, "trajectorySpeed");
-  const float loadedTrajectoryScale = readFloat(rootNode, "trajectoryScale");
-  const float loadedTrajectoryFrequency = readFloat(rootNode, "trajectoryFrequency");
+  StagedValues loaded(rootNode);
+  visitSavedValues(loaded);
 
   AttackParticleSystem::loadGame(rootNode->getChild("AttackParticleSystem"));
   std::unique_ptr<SplashParticleSystem> loadedSplash;
@@ -633,17 +592,7 @@ void ProjectileParticleSystem::loadGame(const XmlNode *rootNode) {
     loadedSplash->loadGame(rootNode->getChild("SplashParticleSystem"));
   }
 
-  lastPos = loadedLastPos;
-  startPos = loadedStartPos;
-  endPos = loadedEndPos;
-  flatPos = loadedFlatPos;
-  xVector = loadedXVector;
-  yVector = loadedYVector;
-  zVector = loadedZVector;
-  trajectory = loadedTrajectory;
-  trajectorySpeed = loadedTrajectorySpeed;
-  trajectoryScale = loadedTrajectoryScale;
-  trajectoryFrequency = loadedTrajectoryFrequency;
+  loaded.commit();
   if (loadedSplash != nullptr) {
     // Linked as saved: its state and visibility come from the file, not from link.
     if (splash != nullptr) splash->projectile = nullptr;
@@ -703,31 +652,28 @@ void SplashParticleSystem::updateParticle(Particle *p) {
   interpolate(p, t);
 }
 
+template <typename Visit>
+void SplashParticleSystem::visitSavedValues(Visit &visit) {
+  visit("emissionRateFade", emissionRateFade);
+  visit("verticalSpreadA", verticalSpreadA);
+  visit("verticalSpreadB", verticalSpreadB);
+  visit("horizontalSpreadA", horizontalSpreadA);
+  visit("horizontalSpreadB", horizontalSpreadB);
+  visit("startEmissionRate", startEmissionRate);
+}
+
 void SplashParticleSystem::saveGame(XmlNode *rootNode) {
   XmlNode *node = rootNode->addChild("SplashParticleSystem");
   AttackParticleSystem::saveGame(node);
-  addFloat(node, "emissionRateFade", emissionRateFade);
-  addFloat(node, "verticalSpreadA", verticalSpreadA);
-  addFloat(node, "verticalSpreadB", verticalSpreadB);
-  addFloat(node, "horizontalSpreadA", horizontalSpreadA);
-  addFloat(node, "horizontalSpreadB", horizontalSpreadB);
-  addFloat(node, "startEmissionRate", startEmissionRate);
+  SavedValues saved(node);
+  visitSavedValues(saved);
 }
 
 void SplashParticleSystem::loadGame(const XmlNode *rootNode) {
-  const float loadedEmissionRateFade = readFloat(rootNode, "emissionRateFade");
-  const float loadedVerticalSpreadA = readFloat(rootNode, "verticalSpreadA");
-  const float loadedVerticalSpreadB = readFloat(rootNode, "verticalSpreadB");
-  const float loadedHorizontalSpreadA = readFloat(rootNode, "horizontalSpreadA");
-  const float loadedHorizontalSpreadB = readFloat(rootNode, "horizontalSpreadB");
-  const float loadedStartEmissionRate = readFloat(rootNode, "startEmissionRate");
+  StagedValues loaded(rootNode);
+  visitSavedValues(loaded);
   AttackParticleSystem::loadGame(rootNode->getChild("AttackParticleSystem"));
-  emissionRateFade = loadedEmissionRateFade;
-  verticalSpreadA = loadedVerticalSpreadA;
-  verticalSpreadB = loadedVerticalSpreadB;
-  horizontalSpreadA = loadedHorizontalSpreadA;
-  horizontalSpreadB = loadedHorizontalSpreadB;
-  startEmissionRate = loadedStartEmissionRate;
+  loaded.commit();
 }
 
 }  // namespace Graphics

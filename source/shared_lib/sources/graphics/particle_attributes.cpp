@@ -71,6 +71,22 @@ std::string readText(const XmlNode *node, const std::string &name) {
   return node->getAttribute(name)->getValue();
 }
 
+void readValue(const XmlNode *node, const std::string &name, int &value) {
+  value = readInt(node, name);
+}
+
+void readValue(const XmlNode *node, const std::string &name, bool &value) {
+  value = readBool(node, name);
+}
+
+void readValue(const XmlNode *node, const std::string &name, float &value) {
+  value = readFloat(node, name);
+}
+
+void readValue(const XmlNode *node, const std::string &name, Vec3f &value) {
+  value = readVec3(node, name);
+}
+
 }  // namespace ParticleAttributes
 }  // namespace Graphics
 }  // namespace Shared
