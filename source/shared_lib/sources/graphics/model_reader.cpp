@@ -86,6 +86,29 @@ void checkOldColorFrames(int version, uint32_t colorFrames, int meshIndex,
       true);
 }
 
+// The counts that open a version-3 and a version-2 mesh header alike.
+struct OldMeshCounts {
+  uint32_t vertexFrames;
+  uint32_t normalFrames;
+  uint32_t texCoordFrames;
+  uint32_t colorFrames;
+  uint32_t points;
+  uint32_t indices;
+};
+
+// Checks that the whole header remains before reading its counts.
+OldMeshCounts readOldCounts(ByteReader &file, ModelIo::ReadSite site) {
+  if (file.remaining() < ModelIo::meshHeaderSizeOld) throw ModelIo::shortRead(0, site);
+  OldMeshCounts counts{};
+  counts.vertexFrames = file.u32();
+  counts.normalFrames = file.u32();
+  counts.texCoordFrames = file.u32();
+  counts.colorFrames = file.u32();
+  counts.points = file.u32();
+  counts.indices = file.u32();
+  return counts;
+}
+
 }  // namespace
 
 void Mesh::initChecked(uint32_t frames, uint32_t vertexTotal, uint32_t indexTotal, bool textured,
@@ -286,22 +309,16 @@ void Mesh::loadV3(int meshIndex, const std::string &folder, ByteReader &file,
                   const std::string &modelFile) {
   try {
     textureManager = manager;
-    if (file.remaining() < ModelIo::meshHeaderSizeOld)
-      throw ModelIo::shortRead(0, ModelIo::siteMeshHeaderV3);
-    const uint32_t vertexFrameCount = file.u32();
-    const uint32_t normalFrameCount = file.u32();
-    const uint32_t texCoordFrames = file.u32();
-    const uint32_t colorFrameCount = file.u32();
-    const uint32_t pointCount = file.u32();
-    const uint32_t indexTotal = file.u32();
+    const OldMeshCounts counts = readOldCounts(file, ModelIo::siteMeshHeaderV3);
     const uint32_t properties = file.u32();
     const std::string texName = file.text(mapPathSize);
 
-    checkOldNormalFrames(3, vertexFrameCount, normalFrameCount, meshIndex, modelFile);
-    checkOldColorFrames(3, colorFrameCount, meshIndex, modelFile);
+    checkOldNormalFrames(3, counts.vertexFrames, counts.normalFrames, meshIndex, modelFile);
+    checkOldColorFrames(3, counts.colorFrames, meshIndex, modelFile);
     const bool textured = (properties & propertyV3NoTexture) == 0;
-    initChecked(vertexFrameCount, pointCount, indexTotal, textured, file, meshIndex, modelFile);
-    texCoordFrameCount = texCoordFrames;
+    initChecked(counts.vertexFrames, counts.points, counts.indices, textured, file, meshIndex,
+                modelFile);
+    texCoordFrameCount = counts.texCoordFrames;
 
     twoSided = (properties & propertyV3TwoSided) != 0;
     customColor = (properties & propertyV3CustomColor) != 0;
@@ -320,7 +337,8 @@ void Mesh::loadV3(int meshIndex, const std::string &folder, ByteReader &file,
       loadOldDiffuseTexture(3, meshIndex, folder, texName, properties, manager,
                             deletePixelsAfterLoad, loadedFileList, sourceLoader, modelFile);
     }
-    loadOldArrays(3, texCoordFrames, colorFrameCount, textured, file, meshIndex, modelFile);
+    loadOldArrays(3, counts.texCoordFrames, counts.colorFrames, textured, file, meshIndex,
+                  modelFile);
   } catch (...) {
     dropIndices();
     throw;
@@ -333,14 +351,7 @@ void Mesh::loadV2(int meshIndex, const std::string &folder, ByteReader &file,
                   const std::string &modelFile) {
   try {
     textureManager = manager;
-    if (file.remaining() < ModelIo::meshHeaderSizeOld)
-      throw ModelIo::shortRead(0, ModelIo::siteMeshHeaderV2);
-    const uint32_t vertexFrameCount = file.u32();
-    const uint32_t normalFrameCount = file.u32();
-    const uint32_t texCoordFrames = file.u32();
-    const uint32_t colorFrameCount = file.u32();
-    const uint32_t pointCount = file.u32();
-    const uint32_t indexTotal = file.u32();
+    const OldMeshCounts counts = readOldCounts(file, ModelIo::siteMeshHeaderV2);
     const uint8_t hasTexture = file.u8();
     constexpr std::size_t unusedBytes = 2;
     file.skip(unusedBytes);
@@ -348,18 +359,19 @@ void Mesh::loadV2(int meshIndex, const std::string &folder, ByteReader &file,
     constexpr std::size_t paddingBytes = 1;
     file.skip(paddingBytes);
 
-    checkOldNormalFrames(2, vertexFrameCount, normalFrameCount, meshIndex, modelFile);
-    if (texCoordFrames != 1) {
+    checkOldNormalFrames(2, counts.vertexFrames, counts.normalFrames, meshIndex, modelFile);
+    if (counts.texCoordFrames != 1) {
       throw korvane_runtime_error(
           formatText("Old v2 model: texture coord frame count is not 1 [t = %d] meshIndex = %d "
                      "modelFile [%s]",
-                     static_cast<int>(texCoordFrames), meshIndex, modelFile.c_str()),
+                     static_cast<int>(counts.texCoordFrames), meshIndex, modelFile.c_str()),
           true);
     }
-    checkOldColorFrames(2, colorFrameCount, meshIndex, modelFile);
+    checkOldColorFrames(2, counts.colorFrames, meshIndex, modelFile);
     const bool textured = hasTexture != 0;
-    initChecked(vertexFrameCount, pointCount, indexTotal, textured, file, meshIndex, modelFile);
-    texCoordFrameCount = texCoordFrames;
+    initChecked(counts.vertexFrames, counts.points, counts.indices, textured, file, meshIndex,
+                modelFile);
+    texCoordFrameCount = counts.texCoordFrames;
 
     twoSided = false;
     customColor = false;
@@ -378,7 +390,8 @@ void Mesh::loadV2(int meshIndex, const std::string &folder, ByteReader &file,
       loadOldDiffuseTexture(2, meshIndex, folder, texName, 0, manager, deletePixelsAfterLoad,
                             loadedFileList, sourceLoader, modelFile);
     }
-    loadOldArrays(2, texCoordFrames, colorFrameCount, textured, file, meshIndex, modelFile);
+    loadOldArrays(2, counts.texCoordFrames, counts.colorFrames, textured, file, meshIndex,
+                  modelFile);
   } catch (...) {
     dropIndices();
     throw;
