@@ -31,7 +31,29 @@ constexpr int cubeFaceCount = 6;
 float byteToFloat(uint8_t value);
 uint8_t floatToByte(float value);
 
-class Pixmap1D {
+// What the one-, two- and three-dimensional pixmaps keep besides their dimensions.
+class PixmapStore {
+ public:
+  int getComponents() const { return components; }
+  uint8_t *getPixels() const { return pixels.get(); }
+  const std::string &getPath() const { return path; }
+  void setPath(const std::string &value) { path = value; }
+  Util::Checksum *getCrc() { return &crc; }
+  void deletePixels() { pixels.reset(); }
+
+ protected:
+  explicit PixmapStore(int components) : components(components) {}
+  PixmapStore(PixmapStore &&) noexcept = default;
+  PixmapStore &operator=(PixmapStore &&) noexcept = default;
+  ~PixmapStore() = default;
+
+  int components;
+  std::unique_ptr<uint8_t[]> pixels;
+  std::string path;
+  Util::Checksum crc;
+};
+
+class Pixmap1D : public PixmapStore {
  public:
   Pixmap1D();
   explicit Pixmap1D(int components);
@@ -52,15 +74,9 @@ class Pixmap1D {
   void loadTga(const std::string &path);
 
   int getW() const { return w; }
-  int getComponents() const { return components; }
-  uint8_t *getPixels() const { return pixels.get(); }
-  const std::string &getPath() const { return path; }
-  void setPath(const std::string &value) { path = value; }
-  Util::Checksum *getCrc() { return &crc; }
 
   // w × components, 0 while a dimension is unset.
   uint64_t getPixelByteCount() const;
-  void deletePixels();
 
  private:
   // The image's one row (its width when it is one texel high, else its height when it is one
@@ -68,13 +84,9 @@ class Pixmap1D {
   void loadRow(PixmapIo &io, int defaultComponents);
 
   int w;
-  int components;
-  std::unique_ptr<uint8_t[]> pixels;
-  std::string path;
-  Util::Checksum crc;
 };
 
-class Pixmap2D {
+class Pixmap2D : public PixmapStore {
  public:
   Pixmap2D();
   explicit Pixmap2D(int components);
@@ -104,15 +116,9 @@ class Pixmap2D {
 
   int getH() const { return h; }
   int getW() const { return w; }
-  int getComponents() const { return components; }
-  uint8_t *getPixels() const { return pixels.get(); }
-  const std::string &getPath() const { return path; }
-  void setPath(const std::string &value) { path = value; }
-  Util::Checksum *getCrc() { return &crc; }
 
   // w × h × components, 0 while a dimension is unset.
   uint64_t getPixelByteCount() const;
-  void deletePixels();
 
   void getPixel(int x, int y, uint8_t *value) const;
   void getPixel(int x, int y, float *value) const;
@@ -164,13 +170,9 @@ class Pixmap2D {
 
   int h;
   int w;
-  int components;
-  std::unique_ptr<uint8_t[]> pixels;
-  std::string path;
-  Util::Checksum crc;
 };
 
-class Pixmap3D {
+class Pixmap3D : public PixmapStore {
  public:
   Pixmap3D();
   Pixmap3D(int w, int h, int d, int components);
@@ -192,27 +194,17 @@ class Pixmap3D {
   int getH() const { return h; }
   int getW() const { return w; }
   int getD() const { return d; }
-  int getComponents() const { return components; }
   // The slice the next slice load fills.
   int getSlice() const { return slice; }
-  uint8_t *getPixels() const { return pixels.get(); }
-  const std::string &getPath() const { return path; }
-  void setPath(const std::string &value) { path = value; }
-  Util::Checksum *getCrc() { return &crc; }
 
   // w × h × d × components, 0 while a dimension is unset.
   uint64_t getPixelByteCount() const;
-  void deletePixels();
 
  private:
   int h;
   int w;
   int d;
-  int components;
   int slice;
-  std::unique_ptr<uint8_t[]> pixels;
-  std::string path;
-  Util::Checksum crc;
 };
 
 class PixmapCube {

@@ -74,11 +74,11 @@ uint8_t floatToByte(float value) {
 
 // Pixmap1D
 
-Pixmap1D::Pixmap1D() : w(-1), components(-1) {}
+Pixmap1D::Pixmap1D() : PixmapStore(-1), w(-1) {}
 
-Pixmap1D::Pixmap1D(int components) : w(-1), components(components) {}
+Pixmap1D::Pixmap1D(int components) : PixmapStore(components), w(-1) {}
 
-Pixmap1D::Pixmap1D(int w, int components) : w(-1), components(-1) {
+Pixmap1D::Pixmap1D(int w, int components) : PixmapStore(-1), w(-1) {
   init(w, components);
 }
 
@@ -103,17 +103,13 @@ uint64_t Pixmap1D::getPixelByteCount() const {
   return byteCountOrZero({w, components});
 }
 
-void Pixmap1D::deletePixels() {
-  pixels.reset();
-}
-
 // Pixmap2D
 
-Pixmap2D::Pixmap2D() : h(-1), w(-1), components(-1) {}
+Pixmap2D::Pixmap2D() : PixmapStore(-1), h(-1), w(-1) {}
 
-Pixmap2D::Pixmap2D(int components) : h(-1), w(-1), components(components) {}
+Pixmap2D::Pixmap2D(int components) : PixmapStore(components), h(-1), w(-1) {}
 
-Pixmap2D::Pixmap2D(int w, int h, int components) : h(-1), w(-1), components(-1) {
+Pixmap2D::Pixmap2D(int w, int h, int components) : PixmapStore(-1), h(-1), w(-1) {
   init(w, h, components);
 }
 
@@ -143,10 +139,6 @@ void Pixmap2D::init(int components) {
 
 uint64_t Pixmap2D::getPixelByteCount() const {
   return byteCountOrZero({w, h, components});
-}
-
-void Pixmap2D::deletePixels() {
-  pixels.reset();
 }
 
 void Pixmap2D::getPixel(int x, int y, uint8_t *value) const {
@@ -364,14 +356,14 @@ void Pixmap2D::scale(int glFormat, int newW, int newH) {
 
 // Pixmap3D
 
-Pixmap3D::Pixmap3D() : h(-1), w(-1), d(-1), components(-1), slice(0) {}
+Pixmap3D::Pixmap3D() : PixmapStore(-1), h(-1), w(-1), d(-1), slice(0) {}
 
 Pixmap3D::Pixmap3D(int w, int h, int d, int components)
-    : h(-1), w(-1), d(-1), components(-1), slice(0) {
+    : PixmapStore(-1), h(-1), w(-1), d(-1), slice(0) {
   init(w, h, d, components);
 }
 
-Pixmap3D::Pixmap3D(int d, int components) : h(-1), w(-1), d(d), components(components), slice(0) {}
+Pixmap3D::Pixmap3D(int d, int components) : PixmapStore(components), h(-1), w(-1), d(d), slice(0) {}
 
 Pixmap3D::~Pixmap3D() = default;
 
@@ -404,10 +396,6 @@ void Pixmap3D::init(int components) {
 
 uint64_t Pixmap3D::getPixelByteCount() const {
   return byteCountOrZero({w, h, d, components});
-}
-
-void Pixmap3D::deletePixels() {
-  pixels.reset();
 }
 
 // PixmapCube
