@@ -226,7 +226,29 @@ class ParticleSystem {
 // The weather and fire kinds turn a wind given as an angle and a speed into a vector.
 Vec3f particleWindVector(float angleDegrees, float windSpeed);
 
-class FireParticleSystem : public ParticleSystem {
+// The fire, rain and snow kinds: spread over a radius around their position and blown by a wind.
+class WindParticleSystem : public ParticleSystem {
+ public:
+  void setRadius(float radius) { this->radius = radius; }
+  void setWind(float windAngle, float windSpeed) {
+    this->windSpeed = particleWindVector(windAngle, windSpeed);
+  }
+  float getRadius() const { return radius; }
+  const Vec3f &getWindSpeed() const { return windSpeed; }
+
+ protected:
+  WindParticleSystem(int particleCount, float radius)
+      : ParticleSystem(particleCount), radius(radius) {}
+
+  // Rain and snow: at the system's height over a random point of the square of the radius around
+  // it, in the system's colour, with the weather's energy.
+  void placeWeatherParticle(Particle *p);
+
+  float radius;
+  Vec3f windSpeed;
+};
+
+class FireParticleSystem : public WindParticleSystem {
  public:
   explicit FireParticleSystem(int particleCount);
 
@@ -235,20 +257,9 @@ class FireParticleSystem : public ParticleSystem {
   void updateParticle(Particle *p) override;
   void saveGame(Shared::Xml::XmlNode *rootNode) override;
   void loadGame(const Shared::Xml::XmlNode *rootNode) override;
-
-  void setRadius(float radius) { this->radius = radius; }
-  void setWind(float windAngle, float windSpeed) {
-    this->windSpeed = particleWindVector(windAngle, windSpeed);
-  }
-  float getRadius() const { return radius; }
-  const Vec3f &getWindSpeed() const { return windSpeed; }
-
- private:
-  float radius = 0.5f;
-  Vec3f windSpeed;
 };
 
-class RainParticleSystem : public ParticleSystem {
+class RainParticleSystem : public WindParticleSystem {
  public:
   explicit RainParticleSystem(int particleCount);
 
@@ -257,37 +268,15 @@ class RainParticleSystem : public ParticleSystem {
   void render(ParticleRenderer *particleRenderer, ModelRenderer *modelRenderer) override;
   void initParticle(Particle *p, int particleIndex) override;
   bool deathTest(Particle *p) override;
-
-  void setRadius(float radius) { this->radius = radius; }
-  void setWind(float windAngle, float windSpeed) {
-    this->windSpeed = particleWindVector(windAngle, windSpeed);
-  }
-  float getRadius() const { return radius; }
-  const Vec3f &getWindSpeed() const { return windSpeed; }
-
- private:
-  Vec3f windSpeed;
-  float radius = 20.0f;
 };
 
-class SnowParticleSystem : public ParticleSystem {
+class SnowParticleSystem : public WindParticleSystem {
  public:
   explicit SnowParticleSystem(int particleCount);
 
   int getKindCode() const override { return kindSnow; }
   void initParticle(Particle *p, int particleIndex) override;
   bool deathTest(Particle *p) override;
-
-  void setRadius(float radius) { this->radius = radius; }
-  void setWind(float windAngle, float windSpeed) {
-    this->windSpeed = particleWindVector(windAngle, windSpeed);
-  }
-  float getRadius() const { return radius; }
-  const Vec3f &getWindSpeed() const { return windSpeed; }
-
- private:
-  Vec3f windSpeed;
-  float radius = 30.0f;
 };
 
 // Rain and snow particles fall for at most this many updates (250 seconds at 40 updates per

@@ -301,9 +301,31 @@ void ParticleSystem::loadGame(const XmlNode *rootNode) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// WindParticleSystem
+
+namespace {
+
+// The radii the kinds start with, in world units.
+constexpr float fireRadius = 0.5f;
+constexpr float rainRadius = 20.0f;
+constexpr float snowRadius = 30.0f;
+
+}  // namespace
+
+void WindParticleSystem::placeWeatherParticle(Particle *p) {
+  const float x = random.randRange(-radius, radius);
+  const float z = random.randRange(-radius, radius);
+  p->color = color;
+  p->energy = weatherParticleEnergy;
+  p->pos = Vec3f(pos.x + x, pos.y, pos.z + z);
+  p->lastPos = p->pos;
+}
+
+// ---------------------------------------------------------------------------------------------
 // FireParticleSystem
 
-FireParticleSystem::FireParticleSystem(int particleCount) : ParticleSystem(particleCount) {
+FireParticleSystem::FireParticleSystem(int particleCount)
+    : WindParticleSystem(particleCount, fireRadius) {
   speed = 0.01f;
   particleSize = 0.6f;
   colorNoEnergy = Vec4f(1.0f, 0.5f, 0.0f, 1.0f);
@@ -355,7 +377,8 @@ void FireParticleSystem::loadGame(const XmlNode *rootNode) {
 // ---------------------------------------------------------------------------------------------
 // RainParticleSystem
 
-RainParticleSystem::RainParticleSystem(int particleCount) : ParticleSystem(particleCount) {
+RainParticleSystem::RainParticleSystem(int particleCount)
+    : WindParticleSystem(particleCount, rainRadius) {
   emissionRate = 25.0f;
   particleSize = 3.0f;
   color = Vec4f(0.5f, 0.5f, 0.5f, 0.3f);
@@ -368,13 +391,7 @@ void RainParticleSystem::render(ParticleRenderer *particleRenderer, ModelRendere
 
 void RainParticleSystem::initParticle(Particle *p, int particleIndex) {
   ParticleSystem::initParticle(p, particleIndex);
-
-  const float x = random.randRange(-radius, radius);
-  const float z = random.randRange(-radius, radius);
-  p->color = color;
-  p->energy = weatherParticleEnergy;
-  p->pos = Vec3f(pos.x + x, pos.y, pos.z + z);
-  p->lastPos = p->pos;
+  placeWeatherParticle(p);
   const float speedX = random.randRange(-speed / 10.0f, speed / 10.0f);
   const float speedZ = random.randRange(-speed / 10.0f, speed / 10.0f);
   p->speed = Vec3f(speedX + windSpeed.x, windSpeed.y - speed, windSpeed.z + speedZ);
@@ -387,7 +404,8 @@ bool RainParticleSystem::deathTest(Particle *p) {
 // ---------------------------------------------------------------------------------------------
 // SnowParticleSystem
 
-SnowParticleSystem::SnowParticleSystem(int particleCount) : ParticleSystem(particleCount) {
+SnowParticleSystem::SnowParticleSystem(int particleCount)
+    : WindParticleSystem(particleCount, snowRadius) {
   emissionRate = 2.0f;
   particleSize = 0.2f;
   color = Vec4f(0.8f, 0.8f, 0.8f, 0.8f);
@@ -396,13 +414,7 @@ SnowParticleSystem::SnowParticleSystem(int particleCount) : ParticleSystem(parti
 
 void SnowParticleSystem::initParticle(Particle *p, int particleIndex) {
   ParticleSystem::initParticle(p, particleIndex);
-
-  const float x = random.randRange(-radius, radius);
-  const float z = random.randRange(-radius, radius);
-  p->color = color;
-  p->energy = weatherParticleEnergy;
-  p->pos = Vec3f(pos.x + x, pos.y, pos.z + z);
-  p->lastPos = p->pos;
+  placeWeatherParticle(p);
   p->speed = Vec3f(windSpeed.x, windSpeed.y - speed, windSpeed.z);
   p->speed.x += random.randRange(-0.005f, 0.005f);
   p->speed.y += random.randRange(-0.005f, 0.005f);
