@@ -3,19 +3,17 @@
 #pragma once
 
 #include <GL/glew.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window_gl.h"
+#include "support/gl_driver.h"
 
 namespace KorvaneTest {
 
@@ -46,7 +44,7 @@ class GlTestWindow : public testing::Test {
     window->create();
     window->initGl(32, 24, 8, false, false, 0.0f);
     window->makeCurrentGl();
-    dl_iterate_phdr(keepDriverLoaded, nullptr);
+    keepGlDriverLoaded();
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -125,15 +123,6 @@ class GlTestWindow : public testing::Test {
   }
 
  private:
-  // Mesa unloads its driver when SDL closes the display, after which the leak report cannot name
-  // the driver's frames; keeping it mapped lets lsan.supp find them by library name.
-  static int keepDriverLoaded(dl_phdr_info *info, size_t, void *) {
-    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr) {
-      dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-    return 0;
-  }
-
   class TestWindow : public Shared::Platform::WindowGl {};
   std::unique_ptr<TestWindow> window;
 };

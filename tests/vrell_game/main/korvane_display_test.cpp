@@ -1,9 +1,7 @@
 // Under a real X server (Xvfb with Mesa's software renderer): the program opens its window and
 // ends with status 0 when the window is closed; the shell's first frames draw the message box.
 #include <GL/glew.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <chrono>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/game_settings_fixture.h"
+#include "support/gl_driver.h"
 #include "vrell_game/main/korvane_process.h"
 
 // Last: Xlib's macros (None, Bool, Status, True, False) would break the headers above.
@@ -129,15 +128,6 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   EXPECT_EQ(readFile(folder + ".korvane/vrell.log").rfind("Log file\n\n", 0), 0u);
 }
 
-// Mesa unloads its driver when SDL closes the display, after which the leak report cannot name
-// the driver's frames; keeping it mapped lets lsan.supp find them by library name.
-int keepDriverLoaded(dl_phdr_info *info, size_t, void *) {
-  if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr) {
-    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-  return 0;
-}
-
 TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   Vrell::Game::Config &config = registeredGameSettings();
@@ -157,7 +147,7 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
     auto *program = new Vrell::Game::Program();
     Vrell::Game::MainWindow window(program);
     program->initNormal(&window);
-    dl_iterate_phdr(keepDriverLoaded, nullptr);
+    KorvaneTest::keepGlDriverLoaded();
     ASSERT_NE(dynamic_cast<Vrell::Game::Intro *>(program->getState()), nullptr);
     ASSERT_EQ(SDL_GetVideoSurface()->w, 400);
 

@@ -1,11 +1,8 @@
 // The OpenGL window under a real X server (Xvfb with Mesa's software renderer).
 #include <GL/glew.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <algorithm>
-#include <cstring>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -14,10 +11,11 @@
 #include "graphics/gl/opengl.h"
 #include "graphics/gl/pixel_read_buffers.h"
 #include "graphics/graphics_interface.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window_gl.h"
-#include "platform/common/korvane_runtime_error.h"
+#include "support/gl_driver.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 
@@ -25,15 +23,6 @@ using namespace Shared::Platform;
 using Shared::Util::SystemFlags;
 
 namespace {
-
-// Mesa unloads its driver when SDL closes the display, after which the leak report cannot name
-// the driver's frames; keeping it mapped lets lsan.supp find them by library name.
-int keepDriverLoaded(dl_phdr_info *info, size_t, void *) {
-  if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "/dri/") != nullptr) {
-    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  }
-  return 0;
-}
 
 class GameWindow : public WindowGl {};
 
@@ -69,7 +58,7 @@ class WindowGlDisplay : public testing::Test {
     window.create();
     window.initGl(32, 24, stencil, false, false, 0.0f);
     window.makeCurrentGl();
-    dl_iterate_phdr(keepDriverLoaded, nullptr);
+    KorvaneTest::keepGlDriverLoaded();
   }
 
   static std::vector<unsigned char> clearAndRead(float r, float g, float b) {
