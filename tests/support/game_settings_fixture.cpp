@@ -22,4 +22,18 @@ Vrell::Game::Config &registeredGameSettings() {
   return settings;
 }
 
+void overrideGameSettings(std::initializer_list<std::pair<const char *, const char *>> values) {
+  Vrell::Game::Config &config = registeredGameSettings();
+  for (const auto &[key, value] : values) config.setString(key, value, true);
+}
+
+void overrideWindowSettings(const char *width, const char *height) {
+  overrideGameSettings({{"ScreenWidth", width},
+                        {"ScreenHeight", height},
+                        {"Windowed", "true"},
+                        {"ColorBits", "32"},
+                        {"DepthBits", "24"},
+                        {"StencilBits", "8"}});
+}
+
 }  // namespace KorvaneTest

@@ -4,10 +4,19 @@
 // temporary overrides.
 #pragma once
 
+#include <initializer_list>
+#include <utility>
+
 #include "global/config.h"
 
 namespace KorvaneTest {
 
 Vrell::Game::Config &registeredGameSettings();
+
+// Temporary overrides of the registered settings, each key with its value.
+void overrideGameSettings(std::initializer_list<std::pair<const char *, const char *>> values);
+// Temporary overrides for a window of width × height pixels with 32-bit colour, a 24-bit depth
+// and an 8-bit stencil buffer.
+void overrideWindowSettings(const char *width, const char *height);
 
 }  // namespace KorvaneTest

@@ -5,10 +5,7 @@
 
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "global/config.h"
 #include "global/process_state.h"
 #include "main/exception_handler.h"
 #include "main/main_window.h"
@@ -62,17 +59,8 @@ class ScreenUnderError : public Vrell::Game::ProgramState {
 
 TEST(ErrorInTheShell, TheBoxShowsTheErrorAndFramesRunUntilEscapeClosesIt) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  Vrell::Game::Config &config = registeredGameSettings();
-  for (const auto &[key, value] :
-       std::vector<std::pair<const char *, const char *>>{{"ScreenWidth", "320"},
-                                                          {"ScreenHeight", "240"},
-                                                          {"Windowed", "true"},
-                                                          {"ColorBits", "32"},
-                                                          {"DepthBits", "24"},
-                                                          {"StencilBits", "8"},
-                                                          {"ThreadedSoundStream", "false"}}) {
-    config.setString(key, value, true);
-  }
+  overrideWindowSettings("320", "240");
+  overrideGameSettings({{"ThreadedSoundStream", "false"}});
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
   Shared::Platform::RuntimeFlags::headless = false;
   setPathCache("logs", scratchDir());

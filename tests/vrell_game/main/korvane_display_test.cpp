@@ -8,7 +8,6 @@
 #include <optional>
 #include <thread>
 
-#include "global/config.h"
 #include "graphics/renderer.h"
 #include "main/intro.h"
 #include "main/main_window.h"
@@ -130,17 +129,8 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
 
 TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  Vrell::Game::Config &config = registeredGameSettings();
-  for (const auto &[key, value] :
-       std::vector<std::pair<const char *, const char *>>{{"ScreenWidth", "400"},
-                                                          {"ScreenHeight", "300"},
-                                                          {"Windowed", "true"},
-                                                          {"ColorBits", "32"},
-                                                          {"DepthBits", "24"},
-                                                          {"StencilBits", "8"},
-                                                          {"ThreadedSoundStream", "false"}}) {
-    config.setString(key, value, true);
-  }
+  overrideWindowSettings("400", "300");
+  overrideGameSettings({{"ThreadedSoundStream", "false"}});
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
   Shared::Platform::RuntimeFlags::headless = false;
   {

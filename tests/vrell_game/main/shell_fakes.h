@@ -221,18 +221,9 @@ inline SDL_KeyboardEvent keyEvent(SDLKey sym, int mod = KMOD_NONE) {
 class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const auto &[key, value] :
-         std::vector<std::pair<const char *, const char *>>{{"ScreenWidth", "2000"},
-                                                            {"ScreenHeight", "1500"},
-                                                            {"Windowed", "true"},
-                                                            {"ColorBits", "32"},
-                                                            {"DepthBits", "24"},
-                                                            {"StencilBits", "8"},
-                                                            {"No2DMouseRendering", "true"},
-                                                            {"RenderFPSCap", "500"},
-                                                            {"RenderFPSCapHeadless", "250"}}) {
-      config.setString(key, value, true);
-    }
+    KorvaneTest::overrideWindowSettings("2000", "1500");
+    KorvaneTest::overrideGameSettings(
+        {{"No2DMouseRendering", "true"}, {"RenderFPSCap", "500"}, {"RenderFPSCapHeadless", "250"}});
     Shared::Platform::RuntimeFlags::headless = false;
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0);
     Vrell::Game::Renderer::replaceInstance(&renderer);
