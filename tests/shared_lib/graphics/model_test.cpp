@@ -31,6 +31,27 @@ std::string wrapped(const std::string &path, const std::string &inner, bool inne
   return innerTraced ? traced(text) : text;
 }
 
+// The expected text of a failed load, given the model's path.
+using ErrorText = std::function<std::string(const std::string &path)>;
+
+// An error of the reader that carries its own stack trace.
+ErrorText readError(const std::string &inner) {
+  return [inner](const std::string &path) { return wrapped(path, inner); };
+}
+
+ErrorText untracedError(const std::string &inner) {
+  return [inner](const std::string &path) { return wrapped(path, inner, false); };
+}
+
+// An error of one mesh: the mesh's index and the model's path follow the text.
+ErrorText meshError(const std::string &inner, int meshIndex = 0) {
+  return [inner, meshIndex](const std::string &path) {
+    return wrapped(
+        path, inner + " meshIndex = " + std::to_string(meshIndex) + " modelFile [" + path + "]",
+        false);
+  };
+}
+
 template <typename T>
 bool sameBits(const T *a, const std::vector<T> &b) {
   return a != nullptr && std::memcmp(a, b.data(), b.size() * sizeof(T)) == 0;
@@ -47,8 +68,8 @@ struct ReadCase {
   std::vector<std::string> images;
   bool withTextureManager;
   bool headless;
-  // "" when the load succeeds.
-  std::function<std::string(const std::string &path)> error;
+  // Empty when the load succeeds.
+  ErrorText error;
   std::function<void(const Model &, const std::string &folder)> check;
 };
 
@@ -73,9 +94,7 @@ TEST_F(ModelReadTest, ReadingCases) {
        {},
        true,
        false,
-       [](const std::string &path) {
-         return wrapped(path, "fread returned wrong size = 0 on line: 1.");
-       },
+       readError("fread returned wrong size = 0 on line: 1."),
        nullptr},
       {"the capital extension",
        "upper.V3D",
@@ -343,102 +362,47 @@ TEST_F(ModelReadTest, ErrorTextsOfBadFiles) {
   struct ErrorCase {
     const char *name;
     std::string bytes;
-    // With the model's path.
-    std::function<std::string(const std::string &)> text;
+    ErrorText text;
   };
   const std::vector<ErrorCase> cases = {
-      {"not a V3D file", "V3X\x04\x00\x00\x00",
-       [](const std::string &p) { return wrapped(p, "Not a valid V3D model", false); }},
+      {"not a V3D file", "V3X\x04\x00\x00\x00", untracedError("Not a valid V3D model")},
       {"an unknown version", std::string("V3D\x05\x00\x00\x00", 7),
-       [](const std::string &p) { return wrapped(p, "Invalid model version: 5"); }},
+       readError("Invalid model version: 5")},
       {"a model type other than 0", std::string("V3D\x04\x00\x00\x01", 7),
-       [](const std::string &p) { return wrapped(p, "Invalid model type"); }},
+       readError("Invalid model type")},
       {"a version-4 model header cut short", std::string("V3D\x04\x01", 5),
-       [](const std::string &p) {
-         return wrapped(p, "fread returned wrong size = 0 on line: 2.");
-       }},
+       readError("fread returned wrong size = 0 on line: 2.")},
       {"a version-3 mesh count cut short", std::string("V3D\x03\x01\x00", 6),
-       [](const std::string &p) {
-         return wrapped(p, "fread returned wrong size = 0 [0] on line: 3.");
-       }},
+       readError("fread returned wrong size = 0 [0] on line: 3.")},
       {"version 3: normal frames differ", v3dFile(3, {framesDiffer}),
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Old v3 model: vertex frame count different from normal frame count [v = "
-                        "1, n = 2] meshIndex = 0 modelFile [" +
-                            p + "]",
-                        false);
-       }},
+       meshError(
+           "Old v3 model: vertex frame count different from normal frame count [v = 1, n = 2]")},
       {"version 2: normal frames differ", v3dFile(2, {framesDiffer}),
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Old v2 model: vertex frame count different from normal frame count [v = "
-                        "1, n = 2] meshIndex = 0 modelFile [" +
-                            p + "]",
-                        false);
-       }},
+       meshError(
+           "Old v2 model: vertex frame count different from normal frame count [v = 1, n = 2]")},
       {"version 2: two texture-coordinate sets", v3dFile(2, {twoTexCoordSets}),
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Old v2 model: texture coord frame count is not 1 [t = 2] meshIndex = 0 "
-                        "modelFile [" +
-                            p + "]",
-                        false);
-       }},
+       meshError("Old v2 model: texture coord frame count is not 1 [t = 2]")},
       {"version 3: no colour frame", v3dFile(3, {mesh, noColour}),
-       [](const std::string &p) {
-         return wrapped(
-             p, "Old v3 model: color frame count is 0 meshIndex = 1 modelFile [" + p + "]", false);
-       }},
+       meshError("Old v3 model: color frame count is 0", 1)},
       {"version 2: no colour frame", v3dFile(2, {noColour}),
-       [](const std::string &p) {
-         return wrapped(
-             p, "Old v2 model: color frame count is 0 meshIndex = 0 modelFile [" + p + "]", false);
-       }},
+       meshError("Old v2 model: color frame count is 0")},
       {"an index past the vertices", v3dFile(4, {pastTheEnd}),
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Mesh index out of range: indices[1] = 3, vertexCount = 3 meshIndex = 0 "
-                        "modelFile [" +
-                            p + "]",
-                        false);
-       }},
+       meshError("Mesh index out of range: indices[1] = 3, vertexCount = 3")},
       {"0xFFFFFFFF frames in a short file", v3dFile(4, {hugeFrames}),
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Mesh counts larger than the file: frameCount = 4294967295 vertexCount = "
-                        "3 indexCount = 3 with 84 bytes left meshIndex = 0 modelFile [" +
-                            p + "]",
-                        false);
-       }},
+       meshError("Mesh counts larger than the file: frameCount = 4294967295 vertexCount = 3 "
+                 "indexCount = 3 with 84 bytes left")},
       {"10 million vertices in a short file", v3dFile(2, {hugeVertices}),
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Mesh counts larger than the file: frameCount = 1 vertexCount = 10000000 "
-                        "indexCount = 3 with 100 bytes left meshIndex = 0 modelFile [" +
-                            p + "]",
-                        false);
-       }},
+       meshError("Mesh counts larger than the file: frameCount = 1 vertexCount = 10000000 "
+                 "indexCount = 3 with 100 bytes left")},
       {"2^30 indices in a short file", v3dFile(3, {hugeIndices}),
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Mesh counts larger than the file: frameCount = 1 vertexCount = 3 "
-                        "indexCount = 1073741824 with 100 bytes left meshIndex = 0 modelFile [" +
-                            p + "]",
-                        false);
-       }},
+       meshError("Mesh counts larger than the file: frameCount = 1 vertexCount = 3 indexCount = "
+                 "1073741824 with 100 bytes left")},
       {"a mesh count of 2^32 - 1 in a 20-byte version-3 file", twentyBytes,
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Mesh count larger than the file: meshCount = 4294967295 needs at least "
-                        "395136991140 bytes, 12 left",
-                        false);
-       }},
+       untracedError("Mesh count larger than the file: meshCount = 4294967295 needs at least "
+                     "395136991140 bytes, 12 left")},
       {"a version-2 mesh whose coordinates are cut short",
        v3dFile(2, {texturedV2}).substr(0, 8 + 92 + 72 + 10),
-       [](const std::string &p) {
-         return wrapped(p, "fread returned wrong size = 1 [1][3] on line: 8.");
-       }},
+       readError("fread returned wrong size = 1 [1][3] on line: 8.")},
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -520,32 +484,24 @@ TEST_F(ModelReadTest, EveryTruncationIsAWrappedError) {
   struct Boundary {
     const std::string &bytes;
     std::size_t length;
-    std::function<std::string(const std::string &)> text;
-  };
-  auto plainText = [](const std::string &text) {
-    return [text](const std::string &p) { return wrapped(p, text); };
+    ErrorText text;
   };
   const std::string twoMeshes = v3dFile(4, {textured, plain});
   const std::size_t secondMesh = bytes.size();
   const std::vector<Boundary> boundaries = {
-      {twoMeshes, secondMesh + 115, plainText("fread returned wrong size = 0 on line: 4.")},
+      {twoMeshes, secondMesh + 115, readError("fread returned wrong size = 0 on line: 4.")},
       {bytes, names + 64,
-       [](const std::string &p) {
-         return wrapped(p,
-                        "Mesh counts larger than the file: frameCount = 2 vertexCount = 6 "
-                        "indexCount = 6 with 64 bytes left meshIndex = 0 modelFile [" +
-                            p + "]",
-                        false);
-       }},
-      {smallBytes, names + 64, plainText("fread returned wrong size = 0 [64] on line: 5.")},
+       meshError("Mesh counts larger than the file: frameCount = 2 vertexCount = 6 indexCount = 6 "
+                 "with 64 bytes left")},
+      {smallBytes, names + 64, readError("fread returned wrong size = 0 [64] on line: 5.")},
       {bytes, names + 128 + vertexBytes - 1,
-       plainText("fread returned wrong size = 11 [2][6] on line: 6.")},
+       readError("fread returned wrong size = 11 [2][6] on line: 6.")},
       {bytes, names + 128 + vertexBytes,
-       plainText("fread returned wrong size = 0 [2][6] on line: 7.")},
+       readError("fread returned wrong size = 0 [2][6] on line: 7.")},
       {bytes, names + 128 + 2 * vertexBytes + 47,
-       plainText("fread returned wrong size = 5 [2][6] on line: 8.")},
+       readError("fread returned wrong size = 5 [2][6] on line: 8.")},
       {bytes, names + 128 + 2 * vertexBytes + 48,
-       plainText("fread returned wrong size = 0 [6] on line: 9.")},
+       readError("fread returned wrong size = 0 [6] on line: 9.")},
   };
   for (const Boundary &b : boundaries) {
     SCOPED_TRACE(b.length);
