@@ -81,6 +81,9 @@ class StreamSoundSource : public SoundSource {
  private:
   void fillBufferAndQueue(ALuint buffer);
   void becomeIdle();
+  // For a failed start or refill: an error of its own is only logged, so that the caller raises
+  // the first one.
+  void becomeIdleAfterError();
 
   StrSound *sound = nullptr;
   std::array<ALuint, streamBufferCount> buffers{};

@@ -199,6 +199,14 @@ void StreamSoundSource::becomeIdle() {
   SoundSource::stop();
 }
 
+void StreamSoundSource::becomeIdleAfterError() {
+  try {
+    becomeIdle();
+  } catch (const std::exception &e) {
+    KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
+  }
+}
+
 void StreamSoundSource::play(StrSound *newSound, int64_t fadeOn) {
   becomeIdle();
   try {
@@ -219,11 +227,7 @@ void StreamSoundSource::play(StrSound *newSound, int64_t fadeOn) {
     checkAlError(AL_LOCATION);
   } catch (...) {
     // A stream that could not start leaves the source free, not a stuck underrun.
-    try {
-      becomeIdle();
-    } catch (const std::exception &e) {
-      KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
-    }
+    becomeIdleAfterError();
     throw;
   }
 }
@@ -275,11 +279,7 @@ void StreamSoundSource::update() {
       fillBufferAndQueue(buffer);
     } catch (...) {
       // A chain with nothing left to play ends here instead of failing every update.
-      try {
-        becomeIdle();
-      } catch (const std::exception &e) {
-        KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
-      }
+      becomeIdleAfterError();
       throw;
     }
   }
