@@ -221,6 +221,11 @@ class ParticleSystem {
   int alternations = 0;
   int particleSystemStartDelay = 0;
   std::unique_ptr<ParticleObserver> observer;
+
+ private:
+  // Calls visit(name, member) for each member saved as a plain attribute after the texture.
+  template <typename Visit>
+  void visitSavedValues(Visit &visit);
 };
 
 // The weather and fire kinds turn a wind given as an angle and a speed into a vector.

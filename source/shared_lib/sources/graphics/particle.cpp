@@ -184,6 +184,24 @@ int ParticleSystem::strToBlendMode(const std::string &text) {
   throw korvane_runtime_error("Unknown particle mode: " + text);
 }
 
+template <typename Visit>
+void ParticleSystem::visitSavedValues(Visit &visit) {
+  visit("pos", pos);
+  visit("color", color);
+  visit("colorNoEnergy", colorNoEnergy);
+  visit("emissionRate", emissionRate);
+  visit("emissionState", emissionState);
+  visit("maxParticleEnergy", maxParticleEnergy);
+  visit("varParticleEnergy", varParticleEnergy);
+  visit("particleSize", particleSize);
+  visit("speed", speed);
+  visit("factionColor", factionColor);
+  visit("teamcolorNoEnergy", teamcolorNoEnergy);
+  visit("teamcolorEnergy", teamcolorEnergy);
+  visit("alternations", alternations);
+  visit("particleSystemStartDelay", particleSystemStartDelay);
+}
+
 void ParticleSystem::saveGame(XmlNode *rootNode) {
   XmlNode *node = rootNode->addChild("ParticleSystem");
   addInt(node, "random", random.getLastNumber());
@@ -200,20 +218,8 @@ void ParticleSystem::saveGame(XmlNode *rootNode) {
     addInt(node, "textureFormat", info.format);
     if (info.hasComponents) addInt(node, "textureComponents", info.components);
   }
-  addVec3(node, "pos", pos);
-  addVec4(node, "color", color);
-  addVec4(node, "colorNoEnergy", colorNoEnergy);
-  addFloat(node, "emissionRate", emissionRate);
-  addFloat(node, "emissionState", emissionState);
-  addInt(node, "maxParticleEnergy", maxParticleEnergy);
-  addInt(node, "varParticleEnergy", varParticleEnergy);
-  addFloat(node, "particleSize", particleSize);
-  addFloat(node, "speed", speed);
-  addVec3(node, "factionColor", factionColor);
-  addBool(node, "teamcolorNoEnergy", teamcolorNoEnergy);
-  addBool(node, "teamcolorEnergy", teamcolorEnergy);
-  addInt(node, "alternations", alternations);
-  addInt(node, "particleSystemStartDelay", particleSystemStartDelay);
+  SavedValues saved(node);
+  visitSavedValues(saved);
   if (observer != nullptr) observer->saveGame(node);
 }
 
@@ -254,20 +260,8 @@ void ParticleSystem::loadGame(const XmlNode *rootNode) {
       loadedTextureComponents = readInt(node, "textureComponents");
     }
   }
-  const Vec3f loadedPos = readVec3(node, "pos");
-  const Vec4f loadedColor = readVec4(node, "color");
-  const Vec4f loadedColorNoEnergy = readVec4(node, "colorNoEnergy");
-  const float loadedEmissionRate = readFloat(node, "emissionRate");
-  const float loadedEmissionState = readFloat(node, "emissionState");
-  const int loadedMaxEnergy = readInt(node, "maxParticleEnergy");
-  const int loadedVarEnergy = readInt(node, "varParticleEnergy");
-  const float loadedParticleSize = readFloat(node, "particleSize");
-  const float loadedSpeed = readFloat(node, "speed");
-  const Vec3f loadedFactionColor = readVec3(node, "factionColor");
-  const bool loadedTeamcolorNoEnergy = readBool(node, "teamcolorNoEnergy");
-  const bool loadedTeamcolorEnergy = readBool(node, "teamcolorEnergy");
-  const int loadedAlternations = readInt(node, "alternations");
-  const int loadedStartDelay = readInt(node, "particleSystemStartDelay");
+  StagedValues loaded(node);
+  visitSavedValues(loaded);
 
   particleCount = loadedParticleCount;
   particles.clear();
@@ -284,20 +278,7 @@ void ParticleSystem::loadGame(const XmlNode *rootNode) {
     textureFileLoadDeferredFormat = loadedTextureFormat;
     textureFileLoadDeferredComponents = loadedTextureComponents;
   }
-  pos = loadedPos;
-  color = loadedColor;
-  colorNoEnergy = loadedColorNoEnergy;
-  emissionRate = loadedEmissionRate;
-  emissionState = loadedEmissionState;
-  maxParticleEnergy = loadedMaxEnergy;
-  varParticleEnergy = loadedVarEnergy;
-  particleSize = loadedParticleSize;
-  speed = loadedSpeed;
-  factionColor = loadedFactionColor;
-  teamcolorNoEnergy = loadedTeamcolorNoEnergy;
-  teamcolorEnergy = loadedTeamcolorEnergy;
-  alternations = loadedAlternations;
-  particleSystemStartDelay = loadedStartDelay;
+  loaded.commit();
 }
 
 // ---------------------------------------------------------------------------------------------

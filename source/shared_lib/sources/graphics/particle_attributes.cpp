@@ -87,6 +87,10 @@ void readValue(const XmlNode *node, const std::string &name, Vec3f &value) {
   value = readVec3(node, name);
 }
 
+void readValue(const XmlNode *node, const std::string &name, Vec4f &value) {
+  value = readVec4(node, name);
+}
+
 }  // namespace ParticleAttributes
 }  // namespace Graphics
 }  // namespace Shared

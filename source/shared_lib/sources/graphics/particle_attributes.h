@@ -41,6 +41,7 @@ void readValue(const Shared::Xml::XmlNode *node, const std::string &name, int &v
 void readValue(const Shared::Xml::XmlNode *node, const std::string &name, bool &value);
 void readValue(const Shared::Xml::XmlNode *node, const std::string &name, float &value);
 void readValue(const Shared::Xml::XmlNode *node, const std::string &name, Vec3f &value);
+void readValue(const Shared::Xml::XmlNode *node, const std::string &name, Vec4f &value);
 
 // Adds each visited member to the node.
 class SavedValues {
@@ -50,6 +51,7 @@ class SavedValues {
   void operator()(const std::string &name, bool value) { addBool(node, name, value); }
   void operator()(const std::string &name, float value) { addFloat(node, name, value); }
   void operator()(const std::string &name, const Vec3f &value) { addVec3(node, name, value); }
+  void operator()(const std::string &name, const Vec4f &value) { addVec4(node, name, value); }
 
  private:
   Shared::Xml::XmlNode *node;
