@@ -45,14 +45,7 @@ class GlTestWindow : public testing::Test {
     window->initGl(32, 24, 8, false, false, 0.0f);
     window->makeCurrentGl();
     keepGlDriverLoaded();
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    clear();
+    drawInPixels(width, height);
   }
   void TearDown() override {
     window.reset();
@@ -63,14 +56,7 @@ class GlTestWindow : public testing::Test {
   // OpenGL context for it.
   void changeVideoMode(int w, int h) {
     ASSERT_TRUE(window->ChangeVideoMode(false, w, h, true, 32, 24, 8, false, false, 0.0f));
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    clear();
+    drawInPixels(w, h);
   }
 
   static void clear() {
@@ -123,6 +109,18 @@ class GlTestWindow : public testing::Test {
   }
 
  private:
+  // A cleared w x h pixel canvas: (0, 0) is the bottom-left pixel's corner, no depth test.
+  void drawInPixels(int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    clear();
+  }
+
   class TestWindow : public Shared::Platform::WindowGl {};
   std::unique_ptr<TestWindow> window;
 };
