@@ -84,6 +84,16 @@ class V3dBytes {
   std::vector<std::size_t> records;
 };
 
+// Vertices, normals and texture coordinates, each a record of its own.
+inline void writeGeometry(V3dBytes &b, const V3dMesh &m) {
+  for (auto *array : {&m.vertices, &m.normals}) {
+    b.mark();
+    b.array(*array);
+  }
+  b.mark();
+  b.array(m.texCoords);
+}
+
 inline void writeMeshV4(V3dBytes &b, const V3dMesh &m) {
   b.mark();
   b.name(m.name);
@@ -100,12 +110,7 @@ inline void writeMeshV4(V3dBytes &b, const V3dMesh &m) {
     b.mark();
     b.name(textureName);
   }
-  for (auto *array : {&m.vertices, &m.normals}) {
-    b.mark();
-    b.array(*array);
-  }
-  b.mark();
-  b.array(m.texCoords);
+  writeGeometry(b, m);
   b.mark();
   b.array(m.indices);
 }
@@ -129,12 +134,7 @@ inline void writeMeshOld(V3dBytes &b, const V3dMesh &m, int version) {
     b.name(texName);
     b.u8(m.unused[2]);
   }
-  for (auto *array : {&m.vertices, &m.normals}) {
-    b.mark();
-    b.array(*array);
-  }
-  b.mark();
-  b.array(m.texCoords);
+  writeGeometry(b, m);
   b.mark();
   b.vec3(m.diffuseColor);
   b.f32(m.opacity);
