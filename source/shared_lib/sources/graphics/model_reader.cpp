@@ -210,6 +210,7 @@ void Mesh::load(int meshIndex, const std::string &folder, ByteReader &file, Text
                   static_cast<void *>(this), static_cast<int>(textureBits), meshIndex);
     }
 
+    const std::string textureFolder = withTrailingSlash(folder);
     for (int i = 0; i < meshTextureCount; ++i) {
       const uint32_t flag = 1u << i;
       if ((textureBits & flag) == 0) continue;
@@ -219,7 +220,7 @@ void Mesh::load(int meshIndex, const std::string &folder, ByteReader &file, Text
             static_cast<unsigned>(mapPathSize), static_cast<int>(ModelIo::siteTextureName)));
       }
       textureNames[i] = file.text(mapPathSize);
-      const std::string mapPath = withTrailingSlash(folder) + Util::toLowerCase(textureNames[i]);
+      const std::string mapPath = textureFolder + Util::toLowerCase(textureNames[i]);
       if (RuntimeFlags::verbose) {
         std::printf(
             "mapPath [%s] meshHeader.textures = %d flag = %d (meshHeader.textures & flag) = %d "
@@ -228,10 +229,9 @@ void Mesh::load(int meshIndex, const std::string &folder, ByteReader &file, Text
             static_cast<int>(textureBits & flag), meshIndex, i);
       }
       if (manager != nullptr) {
-        textures[i] =
-            loadMeshTexture(meshIndex, i, manager, mapPath, ModelIo::textureComponentCounts[i],
-                            texturesOwned[i], deletePixelsAfterLoad, loadedFileList, sourceLoader,
-                            modelFile, withTrailingSlash(folder));
+        textures[i] = loadMeshTexture(
+            meshIndex, i, manager, mapPath, ModelIo::textureComponentCounts[i], texturesOwned[i],
+            deletePixelsAfterLoad, loadedFileList, sourceLoader, modelFile, textureFolder);
       }
     }
 
@@ -281,15 +281,15 @@ void Mesh::loadOldDiffuseTexture(int version, int meshIndex, const std::string &
                                  LoadedFileList *loadedFileList, const std::string &sourceLoader,
                                  const std::string &modelFile) {
   texturePaths[mtDiffuse] = Util::toLowerCase(texName);
-  const std::string mapPath = withTrailingSlash(folder) + texturePaths[mtDiffuse];
+  const std::string textureFolder = withTrailingSlash(folder);
+  const std::string mapPath = textureFolder + texturePaths[mtDiffuse];
   if (RuntimeFlags::verbose) {
     std::printf(KORVANE_LOCATION_FORMAT " v%d model texture [%s] meshIndex = %d modelFile [%s]\n",
                 KORVANE_LOCATION_ARGS, version, mapPath.c_str(), meshIndex, modelFile.c_str());
   }
-  textures[mtDiffuse] =
-      findOrLoadTexture(manager, mapPath, ModelIo::textureComponentCounts[mtDiffuse],
-                        texturesOwned[mtDiffuse], deletePixelsAfterLoad, loadedFileList,
-                        sourceLoader, modelFile, withTrailingSlash(folder), false);
+  textures[mtDiffuse] = findOrLoadTexture(
+      manager, mapPath, ModelIo::textureComponentCounts[mtDiffuse], texturesOwned[mtDiffuse],
+      deletePixelsAfterLoad, loadedFileList, sourceLoader, modelFile, textureFolder, false);
   if (textures[mtDiffuse] != nullptr) return;
   if (version == 3) {
     KORVANE_TRACE(Util::SystemFlags::debugError,
