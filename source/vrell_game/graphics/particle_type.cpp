@@ -3,13 +3,13 @@
 #include "global/game_constants.h"
 #include "graphics/game_particle.h"
 #include "graphics/model.h"
+#include "graphics/particle_attributes.h"
 #include "graphics/particle_type_reading.h"
 #include "graphics/renderer_interface.h"
 #include "graphics/texture.h"
 #include "graphics/unit_particle_type.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
-#include "util/conversion.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_node.h"
@@ -26,6 +26,9 @@ using Shared::Graphics::SplashParticleSystem;
 using Shared::Graphics::Texture;
 using Shared::Graphics::UnitParticleSystem;
 using Shared::Graphics::Vec3f;
+using Shared::Graphics::ParticleAttributes::addBool;
+using Shared::Graphics::ParticleAttributes::addFloat;
+using Shared::Graphics::ParticleAttributes::addInt;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Util::SystemFlags;
 using Shared::Xml::XmlAttribute;
@@ -78,18 +81,6 @@ Shared::Graphics::Vec4f colorValue(const XmlNode *node, const char *childName) {
 
 float perUpdate(float perSecond) {
   return perSecond / static_cast<float>(GameConstants::updateFps);
-}
-
-void addFloat(XmlNode *node, const char *name, float value) {
-  node->addAttribute(name, Shared::Util::formatFloat(value, savedFloatDecimals));
-}
-
-void addInt(XmlNode *node, const char *name, int value) {
-  node->addAttribute(name, Shared::Util::formatInt64(value));
-}
-
-void addBool(XmlNode *node, const char *name, bool value) {
-  node->addAttribute(name, Shared::Util::formatBool(value));
 }
 
 void deleteSystems(const std::vector<UnitParticleSystem *> &systems) {

@@ -21,9 +21,6 @@ namespace Vrell {
 namespace Game {
 namespace ParticleTypeReading {
 
-// The saved floats of the templates carry 16 decimals.
-constexpr int savedFloatDecimals = 16;
-
 // The "value" attribute of the named child, through the XML layer's checks.
 float floatValue(const Shared::Xml::XmlNode *node, const char *childName);
 float floatValue(const Shared::Xml::XmlNode *node, const char *childName, float min, float max);
@@ -38,10 +35,6 @@ Shared::Graphics::Vec3f vectorValue(const Shared::Xml::XmlNode *node, const char
 Shared::Graphics::Vec4f colorValue(const Shared::Xml::XmlNode *node, const char *childName);
 // A file's rate per second as a rate per world update at the current update rate.
 float perUpdate(float perSecond);
-
-void addFloat(Shared::Xml::XmlNode *node, const char *name, float value);
-void addInt(Shared::Xml::XmlNode *node, const char *name, int value);
-void addBool(Shared::Xml::XmlNode *node, const char *name, bool value);
 
 // Child systems that nobody manages yet, deleted with all their descendants.
 void deleteSystems(const std::vector<Shared::Graphics::UnitParticleSystem *> &systems);

@@ -6,6 +6,7 @@
 
 #include "global/game_constants.h"
 #include "graphics/game_particle.h"
+#include "graphics/particle_attributes.h"
 #include "graphics/particle_type_reading.h"
 #include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -20,6 +21,9 @@ using Shared::Graphics::GameParticleSystem;
 using Shared::Graphics::ParticleSystem;
 using Shared::Graphics::UnitParticleSystem;
 using Shared::Graphics::Vec3f;
+using Shared::Graphics::ParticleAttributes::addBool;
+using Shared::Graphics::ParticleAttributes::addFloat;
+using Shared::Graphics::ParticleAttributes::addInt;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Xml::XmlNode;
 using namespace ParticleTypeReading;

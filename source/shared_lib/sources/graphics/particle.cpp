@@ -5,7 +5,7 @@
 
 #include "graphics/particle_renderer.h"
 #include "graphics/particle_resources.h"
-#include "particle_attributes.h"
+#include "graphics/particle_attributes.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "util/deterministic_math.h"
 #include "util/format.h"

@@ -1,4 +1,4 @@
-#include "particle_attributes.h"
+#include "graphics/particle_attributes.h"
 
 #include "util/conversion.h"
 #include "xml/xml_node.h"

@@ -1,6 +1,6 @@
-// The attribute forms of saved particle systems: integers and booleans as decimal text, floats
-// with 16 decimals, vectors in their labelled text form with 16-decimal components, so that a
-// loaded projectile flies the very path it was saved on.
+// The attribute forms of saved particle systems and of the game's particle types: integers and
+// booleans as decimal text, floats with 16 decimals, vectors in their labelled text form with
+// 16-decimal components, so that a loaded projectile flies the very path it was saved on.
 #pragma once
 
 #include <functional>
