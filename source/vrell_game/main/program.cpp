@@ -140,7 +140,7 @@ Program::~Program() {
   KV_VERBOSE_LOCATION();
   CoreData::getInstance().cleanup();
   KV_VERBOSE_LOCATION();
-  Shared::PlatformCommon::stopAndDeleteTaskThread(soundThreadManager.release());
+  stopSoundThread();
   KV_VERBOSE_LOCATION();
 }
 
@@ -186,7 +186,7 @@ void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool t
     if (soundRenderer.runningThreaded()) {
       static const std::string initThreadId =
           std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
-      Shared::PlatformCommon::stopAndDeleteTaskThread(soundThreadManager.release());
+      stopSoundThread();
       startSoundThread(initThreadId);
     }
   }
