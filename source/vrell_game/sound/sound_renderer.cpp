@@ -60,8 +60,8 @@ bool SoundRenderer::init(Shared::Platform::Window * /*window*/) {
   Shared::Sound::SoundInterface &soundInterface = Shared::Sound::SoundInterface::getInstance();
   soundInterface.setFactory(chooseSoundFactory(config.getString("FactorySound")));
 
+  // Stops every sound of the old player first.
   cleanup();
-  stopAllSounds();
 
   ScopedMutexLock lock(lockTarget(), KORVANE_MUTEX_OWNER_ID);
   soundPlayer.reset(soundInterface.newSoundPlayer());
