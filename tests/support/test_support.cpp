@@ -5,8 +5,9 @@
 #include <map>
 #include <sstream>
 
-#include "platform/common/object_cache.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/object_cache.h"
+#include "platform/common/platform_exception_handler.h"
 
 namespace KorvaneTest {
 
@@ -51,6 +52,11 @@ std::string errorOf(const std::function<void()> &action) {
     return e.what();
   }
   return "(no error)";
+}
+
+std::string errorMessageOf(const std::function<void()> &action) {
+  const std::string text = errorOf(action);
+  return text.substr(0, text.find(Shared::Platform::stackTraceHeading));
 }
 
 void setPathCache(const std::string &key, const std::string &value) {

@@ -22,6 +22,8 @@ std::string readFile(const std::string &path);
 
 // The text of the korvane_runtime_error the action raises, or "(no error)".
 std::string errorOf(const std::function<void()> &action);
+// The same text without the stack trace the error carries.
+std::string errorMessageOf(const std::function<void()> &action);
 
 // Sets (or, with an empty value, removes) one of the program-set path tag values that the entry
 // routine registers under "pathCache_".

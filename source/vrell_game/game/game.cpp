@@ -1,0 +1,38 @@
+#include "game/game.h"
+
+#include "game/script_manager.h"
+#include "gui/selection.h"
+#include "world/world.h"
+
+namespace Vrell {
+namespace Game {
+
+Game::Game(Program *program, const GameSettings &gameSettings, bool masterserverMode)
+    : ProgramState(program),
+      world(std::make_unique<World>()),
+      scriptManager(std::make_unique<ScriptManager>()),
+      selection(std::make_unique<Selection>()),
+      gameSettings(gameSettings),
+      masterserverMode(masterserverMode) {}
+
+Game::~Game() = default;
+
+Stats *Game::getStats() const {
+  return world->getStats();
+}
+
+int Game::getThisFactionIndex() const {
+  return world->getThisFactionIndex();
+}
+
+void Game::removeUnitFromSelection(const Unit *unit) {
+  for (int i = 0; i < selection->getCount(); ++i) {
+    if (selection->getUnit(i) == unit) {
+      selection->unSelect(i);
+      return;
+    }
+  }
+}
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,103 @@
+#include "game/game_settings.h"
+
+#include "platform/common/korvane_runtime_error.h"
+#include "util/format.h"
+#include "util/source_file.h"
+
+namespace Vrell {
+namespace Game {
+
+namespace {
+
+// The slot's entry of a per-slot array. A slot outside 0 to 7 (a negative one arrives as a
+// large unsigned value) is refused with the accessor's name.
+template <typename T>
+T &slotOf(T (&values)[GameSettings::maxSlots], uint32_t factionIndex, int nameLength,
+          const char *accessorName) {
+  if (factionIndex >= static_cast<uint32_t>(GameSettings::maxSlots)) {
+    throw Shared::Platform::korvane_runtime_error(
+        Shared::Util::formatText("In [%.*s] Invalid factionIndex = %d\n", nameLength, accessorName,
+                                 static_cast<int>(factionIndex)));
+  }
+  return values[factionIndex];
+}
+
+}  // namespace
+
+std::string GameSettings::aiPlayerNamePrefix;
+
+GameSettings::GameSettings() {
+  for (int i = 0; i < maxSlots; ++i) {
+    resourceMultiplierIndex[i] = 1;
+    startLocationIndex[i] = i;
+  }
+}
+
+std::string GameSettings::getFactionTypeName(uint32_t factionIndex) const {
+  return slotOf(factionTypeNames, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+std::string GameSettings::getNetworkPlayerName(uint32_t factionIndex) const {
+  const std::string &name = slotOf(networkPlayerNames, factionIndex, KORVANE_FUNCTION_ARGS);
+  if (networkPlayerStatuses[factionIndex] == npstDisconnected) return aiPlayerNamePrefix + name;
+  return name;
+}
+
+int GameSettings::getNetworkPlayerStatuses(uint32_t factionIndex) const {
+  return slotOf(networkPlayerStatuses, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+ControlType GameSettings::getFactionControl(uint32_t factionIndex) const {
+  return slotOf(factionControls, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+int GameSettings::getResourceMultiplierIndex(uint32_t factionIndex) const {
+  return slotOf(resourceMultiplierIndex, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+std::string GameSettings::getNetworkPlayerUUID(uint32_t factionIndex) const {
+  return slotOf(networkPlayerUUID, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+int GameSettings::getTeam(uint32_t factionIndex) const {
+  return slotOf(teams, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+int GameSettings::getStartLocationIndex(uint32_t factionIndex) const {
+  return slotOf(startLocationIndex, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+void GameSettings::setFactionTypeName(uint32_t factionIndex, const std::string &value) {
+  slotOf(factionTypeNames, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setNetworkPlayerName(uint32_t factionIndex, const std::string &value) {
+  slotOf(networkPlayerNames, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setNetworkPlayerStatuses(uint32_t factionIndex, int value) {
+  slotOf(networkPlayerStatuses, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setFactionControl(uint32_t factionIndex, ControlType value) {
+  slotOf(factionControls, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setResourceMultiplierIndex(uint32_t factionIndex, int value) {
+  slotOf(resourceMultiplierIndex, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setNetworkPlayerUUID(uint32_t factionIndex, const std::string &value) {
+  slotOf(networkPlayerUUID, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setTeam(uint32_t factionIndex, int value) {
+  slotOf(teams, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setStartLocationIndex(uint32_t factionIndex, int value) {
+  slotOf(startLocationIndex, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+}  // namespace Game
+}  // namespace Vrell

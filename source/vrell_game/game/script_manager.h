@@ -1,0 +1,56 @@
+// The host of a scenario's scripts, as the units and factions reach it: the unit events it passes
+// to the script and the per-slot switches a script sets. Until a scenario script runs there is
+// nobody to tell: every event is dropped. Main thread only.
+#pragma once
+
+#include "game/game_settings.h"
+
+namespace Vrell {
+namespace Game {
+
+class Unit;
+
+// The kind of a unit event; scripts read it back as a number.
+enum UnitEventKind : int {
+  uekNone = 0,  // no event reported yet
+  uekHpChanged = 1,
+  uekEpChanged = 2,
+  uekLevelChanged = 3,
+  uekFieldChanged = 4,
+  uekSkillChanged = 5,
+};
+
+// The switches a script keeps for one player slot.
+class PlayerModifiers {
+ public:
+  // While off, a faction short of a consumed resource still pays for it, but its units lose no
+  // hit points.
+  bool getConsumeEnabled() const { return consumeEnabled; }
+  void setConsumeEnabled(bool value) { consumeEnabled = value; }
+
+ private:
+  bool consumeEnabled = true;
+};
+
+class ScriptManager {
+ public:
+  ScriptManager() = default;
+  virtual ~ScriptManager() = default;
+  ScriptManager(const ScriptManager &) = delete;
+  ScriptManager &operator=(const ScriptManager &) = delete;
+
+  // Reported to the script only for units it registered for unit events; none is registered
+  // before a script runs.
+  virtual void onUnitTriggerEvent(const Unit *unit, int event);
+  // Recorded and reported to the script's "unitDied" once a script runs.
+  virtual void onUnitDied(const Unit *unit);
+
+  // factionIndex 0 to 7.
+  PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }
+
+ private:
+  PlayerModifiers playerModifiers[GameSettings::maxSlots];
+};
+
+}  // namespace Game
+}  // namespace Vrell

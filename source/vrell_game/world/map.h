@@ -1,0 +1,269 @@
+// The terrain of one running game as two grids over the same area, each one flat array owned by
+// the map. Surface cells are the terrain vertices: height, normal, colour, surface type and
+// texture, the map object standing there and, per team, the explored and visible flags. Cells are
+// twice as fine along each axis: cell (x, y) lies in surface cell (x / 2, y / 2), holds at most
+// one unit per movement field and an interpolated height. Every placement, movement, path, sight,
+// harvest and drawing question of the game is asked of these grids.
+//
+// Only the main thread writes the grids, which have no lock; the faction workers read them while
+// the main thread waits for them at the frame hand-off.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/vec.h"
+#include "util/checksum.h"
+
+namespace Shared {
+namespace Graphics {
+class Texture2D;
+}
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
+
+namespace KorvaneTest {
+class MapBuilder;
+}
+
+namespace Vrell {
+namespace Game {
+
+class Object;
+class Unit;
+class World;
+
+// The movement fields of a cell: land 0 and air 1.
+constexpr int cellFieldCount = 2;
+// Fog flags are kept for the player teams 0 to 7 and for the observer team 8.
+constexpr int observerTeamIndex = 8;
+constexpr int teamFlagCount = observerTeamIndex + 1;
+// A surface cell spans this many cells along each axis.
+constexpr int cellsPerSurfaceCell = 2;
+// Decimal places kept of every stored height, so that every peer compares the same values.
+constexpr int heightDecimals = 6;
+
+class Cell {
+ public:
+  Cell() = default;
+
+  // The field is 0 (land) or 1 (air); any other value throws "Invalid field value" and the field.
+  Unit *getUnit(int field) const {
+    checkField(field);
+    return units[field];
+  }
+  void setUnit(int field, Unit *unit) {
+    checkField(field);
+    units[field] = unit;
+  }
+  // A unit whose type has an empty footprint and that stands on this cell.
+  Unit *getUnitWithEmptyCellMap(int field) const {
+    checkField(field);
+    return unitsWithEmptyCellMap[field];
+  }
+  void setUnitWithEmptyCellMap(int field, Unit *unit) {
+    checkField(field);
+    unitsWithEmptyCellMap[field] = unit;
+  }
+  // Whether no unit stands in the field. A dead unit that decays there leaves it free as well;
+  // that test needs the unit's own state and arrives with the units.
+  bool isFree(int field) const { return getUnit(field) == nullptr; }
+
+  float getHeight() const;
+  void setHeight(float value);
+
+  // Restores the units of this cell from a saved game: the node's child "Cell<cellIndex>", when
+  // present, lists "units" and "unitsWithEmptyCellMap" entries with a "field" and a "unitid",
+  // each looked up in the world. The height is not read.
+  void loadGame(const Shared::Xml::XmlNode *rootNode, int cellIndex, World *world);
+
+ private:
+  // Negative fields are refused as well: saved games from peers carry them.
+  static void checkField(int field) {
+    if (static_cast<unsigned int>(field) >= static_cast<unsigned int>(cellFieldCount)) {
+      throwInvalidField(field);
+    }
+  }
+  [[noreturn]] static void throwInvalidField(int field);
+
+  Unit *units[cellFieldCount] = {nullptr, nullptr};                  // not owned
+  Unit *unitsWithEmptyCellMap[cellFieldCount] = {nullptr, nullptr};  // not owned
+  float height = 0;
+};
+
+class SurfaceCell {
+ public:
+  SurfaceCell();
+
+  float getHeight() const { return vertex.y; }
+  // Stores the height truncated to six decimals; changed marks the cell as differing from the
+  // map file for good (saved games write such cells).
+  void setHeight(float height, bool changed = false);
+
+  const Shared::Graphics::Vec3f &getVertex() const { return vertex; }
+  const Shared::Graphics::Vec3f &getNormal() const { return normal; }
+  const Shared::Graphics::Vec3f &getColor() const { return color; }
+  const Shared::Graphics::Vec2f &getFogTexCoord() const { return fogTexCoord; }
+  const Shared::Graphics::Vec2f &getSurfaceTexCoord() const { return surfaceTexCoord; }
+  int getSurfaceType() const { return surfaceType; }
+  Shared::Graphics::Texture2D *getSurfaceTexture() const { return surfaceTexture; }
+  Object *getObject() const { return object; }
+  bool getNearWater() const { return nearWater; }
+  bool getChangedSinceLoad() const { return changedSinceLoad; }
+
+  void setVertex(const Shared::Graphics::Vec3f &value) { vertex = value; }
+  void setNormal(const Shared::Graphics::Vec3f &value) { normal = value; }
+  void setColor(const Shared::Graphics::Vec3f &value) { color = value; }
+  void setFogTexCoord(const Shared::Graphics::Vec2f &value) { fogTexCoord = value; }
+  void setSurfaceTexCoord(const Shared::Graphics::Vec2f &value) { surfaceTexCoord = value; }
+  void setSurfaceType(int value) { surfaceType = value; }
+  void setSurfaceTexture(Shared::Graphics::Texture2D *value) { surfaceTexture = value; }
+  void setNearWater(bool value) { nearWater = value; }
+  // Plain assignment: the caller deletes an object it replaces.
+  void setObject(Object *value) { object = value; }
+
+  // Team indices are 0 to 8 and not tested.
+  bool isVisible(int teamIndex) const { return visible[teamIndex]; }
+  bool isExplored(int teamIndex) const { return explored[teamIndex]; }
+  void setVisible(int teamIndex, bool value) { visible[teamIndex] = value; }
+  void setExplored(int teamIndex, bool value) { explored[teamIndex] = value; }
+
+ private:
+  // The world position of the terrain vertex; y is the surface height.
+  Shared::Graphics::Vec3f vertex;
+  Shared::Graphics::Vec3f normal{0.0f, 1.0f, 0.0f};
+  // Set by the terrain preparation, darker over deep water.
+  Shared::Graphics::Vec3f color;
+  // Set by the world and by the surface atlas before anything reads them.
+  Shared::Graphics::Vec2f fogTexCoord;
+  Shared::Graphics::Vec2f surfaceTexCoord;
+  // Surface kinds 0 to 4 from the file, 5 for cliffs; -1 until loaded.
+  int surfaceType = -1;
+  Shared::Graphics::Texture2D *surfaceTexture = nullptr;  // not owned
+  // The tree, rock or resource on the cell; its lifetime comes with the map objects.
+  Object *object = nullptr;
+  bool visible[teamFlagCount] = {};
+  bool explored[teamFlagCount] = {};
+  bool nearWater = false;
+  bool changedSinceLoad = false;
+};
+
+class Map {
+ public:
+  Map();
+  // Announces the unloading on the loading screen, then frees the grids.
+  ~Map();
+  Map(const Map &) = delete;
+  Map &operator=(const Map &) = delete;
+
+  const std::string &getTitle() const { return title; }
+  float getWaterLevel() const { return waterLevel; }
+  float getHeightFactor() const { return heightFactor; }
+  float getCliffLevel() const { return cliffLevel; }
+  int getCameraHeight() const { return cameraHeight; }
+  // Cell grid sizes.
+  int getW() const { return w; }
+  int getH() const { return h; }
+  int getSurfaceW() const { return surfaceW; }
+  int getSurfaceH() const { return surfaceH; }
+  int getMaxPlayers() const { return maxPlayers; }
+  float getMaxMapHeight() const { return maxMapHeight; }
+  const std::string &getMapFile() const { return mapFile; }
+  const Shared::Util::Checksum &getFileChecksum() const { return fileChecksum; }
+  int getCellArraySize() const { return w * h; }
+  int getSurfaceCellArraySize() const { return surfaceSize; }
+
+  bool isInside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
+  bool isInside(const Shared::Graphics::Vec2i &pos) const { return isInside(pos.x, pos.y); }
+  bool isInsideSurface(int sx, int sy) const {
+    return sx >= 0 && sy >= 0 && sx < surfaceW && sy < surfaceH;
+  }
+  bool isInsideSurface(const Shared::Graphics::Vec2i &sPos) const {
+    return isInsideSurface(sPos.x, sPos.y);
+  }
+  // Into the cell grid, x first, then y.
+  void clampPos(Shared::Graphics::Vec2i &pos) const;
+  Shared::Graphics::Vec2i getClampedPos(Shared::Graphics::Vec2i pos) const {
+    clampPos(pos);
+    return pos;
+  }
+  // Halving is meant for positions inside the cell grid, which are never negative.
+  static Shared::Graphics::Vec2i toSurfaceCoords(const Shared::Graphics::Vec2i &unitPos) {
+    return Shared::Graphics::Vec2i(unitPos.x / cellsPerSurfaceCell,
+                                   unitPos.y / cellsPerSurfaceCell);
+  }
+  static Shared::Graphics::Vec2i toCellCoords(const Shared::Graphics::Vec2i &sPos) {
+    return Shared::Graphics::Vec2i(sPos.x * cellsPerSurfaceCell, sPos.y * cellsPerSurfaceCell);
+  }
+
+  // Only the flat index is tested, never the single coordinates: a position just left of a row
+  // reaches the last cell of the row above. Callers that may hold outside positions test
+  // isInside first. Throws "arrayIndex >= getCellArraySize(), arrayIndex = ..." for an index
+  // outside the grid and "cells == NULL" before a grid exists.
+  Cell *getCell(int x, int y) const {
+    const int64_t arrayIndex = static_cast<int64_t>(x) + static_cast<int64_t>(y) * w;
+    if (arrayIndex < 0 || arrayIndex >= getCellArraySize()) throwCellIndexError(arrayIndex);
+    if (cells == nullptr) throwMissingArray("cells == NULL");
+    return &cells[arrayIndex];
+  }
+  Cell *getCell(const Shared::Graphics::Vec2i &pos) const { return getCell(pos.x, pos.y); }
+  // The same rule on the surface grid: "arrayIndex >= getSurfaceCellArraySize(), ..." and
+  // "surfaceCells == NULL".
+  SurfaceCell *getSurfaceCell(int sx, int sy) const {
+    const int64_t arrayIndex = static_cast<int64_t>(sx) + static_cast<int64_t>(sy) * surfaceW;
+    if (arrayIndex < 0 || arrayIndex >= surfaceSize) throwSurfaceIndexError(arrayIndex, sx, sy);
+    if (surfaceCells == nullptr) throwMissingArray("surfaceCells == NULL");
+    return &surfaceCells[arrayIndex];
+  }
+  SurfaceCell *getSurfaceCell(const Shared::Graphics::Vec2i &sPos) const {
+    return getSurfaceCell(sPos.x, sPos.y);
+  }
+
+  // Strictly below the water surface.
+  bool isSubmerged(const SurfaceCell *sc) const { return sc->getHeight() < waterLevel; }
+  // Strictly below the deep-water threshold, 1.5 file height units under the water surface.
+  bool isDeepWater(const SurfaceCell *sc) const;
+  bool isDeepWater(const Cell *c) const;
+
+  // The start location of a player slot in cell coordinates. An index outside 0 to
+  // maxPlayers - 1, as a peer's settings or saved game may hold, is printed and thrown.
+  Shared::Graphics::Vec2i getStartLocation(int locationIndex) const;
+
+ private:
+  friend class KorvaneTest::MapBuilder;
+
+  [[noreturn]] void throwCellIndexError(int64_t arrayIndex) const;
+  [[noreturn]] void throwSurfaceIndexError(int64_t arrayIndex, int sx, int sy) const;
+  [[noreturn]] static void throwMissingArray(const char *text);
+  float getDeepWaterThreshold() const;
+
+  std::string title;
+  // In world units.
+  float waterLevel = 0;
+  // Divides file heights into world heights.
+  float heightFactor = 0;
+  // The height step that makes a cliff; at or below 0.1 the map has none.
+  float cliffLevel = 0;
+  // Given by the map file; 0 when it gives none.
+  int cameraHeight = 0;
+  // Cell grid: twice the surface grid along each axis.
+  int w = 0;
+  int h = 0;
+  int surfaceW = 0;
+  int surfaceH = 0;
+  int surfaceSize = 0;
+  // The number of start locations.
+  int maxPlayers = 0;
+  std::unique_ptr<Cell[]> cells;
+  std::unique_ptr<SurfaceCell[]> surfaceCells;
+  std::unique_ptr<Shared::Graphics::Vec2i[]> startLocations;
+  Shared::Util::Checksum fileChecksum;
+  float maxMapHeight = 0;
+  std::string mapFile;
+};
+
+}  // namespace Game
+}  // namespace Vrell

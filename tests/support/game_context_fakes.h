@@ -1,0 +1,101 @@
+// Stand-ins for the running game as units, factions and map code reach it: a world whose frame,
+// fog flag, local faction and unit updater a test sets, a unit updater that answers as scripted
+// and records its calls, a script manager that records the events, a selection filled directly,
+// and a match that holds them.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "game/game.h"
+#include "game/script_manager.h"
+#include "gui/selection.h"
+#include "world/unit_updater.h"
+#include "world/world.h"
+
+namespace KorvaneTest {
+
+// Distinct unit addresses for tests that only compare or store unit pointers; never dereferenced.
+inline Vrell::Game::Unit *unitHandle(int i) {
+  static char slots[64];
+  return reinterpret_cast<Vrell::Game::Unit *>(&slots[i]);
+}
+
+class FakeWorld : public Vrell::Game::World {
+ public:
+  void setFrameCount(int value) { frameCount = value; }
+  void setFogOfWar(bool value) { fogOfWar = value; }
+  void setThisFactionIndex(int value) { thisFactionIndex = value; }
+  void setThisTeamIndex(int value) { thisTeamIndex = value; }
+  // -1 none, 0 fog of war off, 1 on.
+  void setFogOfWarOverride(int value) {
+    fogOfWarOverride = value != -1;
+    fogOfWarOverrideValue = value;
+  }
+  void setGame(Vrell::Game::Game *value) { game = value; }
+  void setUnitUpdater(std::unique_ptr<Vrell::Game::UnitUpdater> value) {
+    unitUpdater = std::move(value);
+  }
+};
+
+class ScriptedUnitUpdater : public Vrell::Game::UnitUpdater {
+ public:
+  void updateUnitCommand(Vrell::Game::Unit *unit, int frameIndex) override {
+    updatedCommands.emplace_back(unit, frameIndex);
+  }
+  std::vector<Vrell::Game::Unit *> findUnitsInRange(const Vrell::Game::Unit *unit,
+                                                    int radius) override {
+    rangeQueries.emplace_back(unit, radius);
+    return unitsInRange;
+  }
+  void removeUnitPrecache(Vrell::Game::Unit *unit) override { precacheRemoved.push_back(unit); }
+
+  // What findUnitsInRange answers.
+  std::vector<Vrell::Game::Unit *> unitsInRange;
+  std::vector<std::pair<Vrell::Game::Unit *, int>> updatedCommands;
+  std::vector<std::pair<const Vrell::Game::Unit *, int>> rangeQueries;
+  std::vector<Vrell::Game::Unit *> precacheRemoved;
+};
+
+class RecordingScriptManager : public Vrell::Game::ScriptManager {
+ public:
+  void onUnitTriggerEvent(const Vrell::Game::Unit *unit, int event) override {
+    triggerEvents.emplace_back(unit, event);
+  }
+  void onUnitDied(const Vrell::Game::Unit *unit) override { diedUnits.push_back(unit); }
+
+  std::vector<std::pair<const Vrell::Game::Unit *, int>> triggerEvents;
+  std::vector<const Vrell::Game::Unit *> diedUnits;
+};
+
+class FakeSelection : public Vrell::Game::Selection {
+ public:
+  void add(Vrell::Game::Unit *unit) { selectedUnits.push_back(unit); }
+  void addToGroup(int groupIndex, Vrell::Game::Unit *unit) { groups[groupIndex].push_back(unit); }
+  const UnitContainer &getGroup(int groupIndex) const { return groups[groupIndex]; }
+};
+
+// A match without a program whose parts are the fakes above; each accessor hands out the fake.
+class FakeGame : public Vrell::Game::Game {
+ public:
+  explicit FakeGame(const Vrell::Game::GameSettings &settings = Vrell::Game::GameSettings())
+      : Game(nullptr, settings) {
+    auto ownWorld = std::make_unique<FakeWorld>();
+    fakeWorld = ownWorld.get();
+    fakeWorld->setGame(this);
+    world = std::move(ownWorld);
+    auto ownScriptManager = std::make_unique<RecordingScriptManager>();
+    recordingScriptManager = ownScriptManager.get();
+    scriptManager = std::move(ownScriptManager);
+    auto ownSelection = std::make_unique<FakeSelection>();
+    fakeSelection = ownSelection.get();
+    selection = std::move(ownSelection);
+  }
+
+  FakeWorld *fakeWorld;
+  RecordingScriptManager *recordingScriptManager;
+  FakeSelection *fakeSelection;
+};
+
+}  // namespace KorvaneTest
