@@ -3,6 +3,12 @@
 // then loading announces itself in the loading log and holds nothing. Main thread only.
 #pragma once
 
+namespace Shared {
+namespace Graphics {
+class Texture2D;
+}
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 
@@ -23,8 +29,13 @@ class CoreData {
 
   bool isLoaded() const { return loaded; }
 
+  // The fire and smoke of burning units; none until the core textures load, and none headless.
+  Shared::Graphics::Texture2D *getFireTexture() const { return fireTexture; }
+
  protected:
   CoreData() = default;
+
+  Shared::Graphics::Texture2D *fireTexture = nullptr;  // owned by the global texture scope
 
  private:
   bool loaded = false;

@@ -8,6 +8,8 @@
 #include "global/metrics.h"
 #include "graphics/context.h"
 #include "graphics/graphics_interface.h"
+#include "graphics/particle.h"
+#include "graphics/particle_manager.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
@@ -46,6 +48,13 @@ constexpr float pointerPulse = 0.25f;
 }  // namespace
 
 bool Renderer::rendererEnded = false;
+
+Renderer::Renderer() {
+  for (auto &manager : particleManager)
+    manager = std::make_unique<Shared::Graphics::ParticleManager>();
+}
+
+Renderer::~Renderer() = default;
 
 Renderer &Renderer::getInstance() {
   if (replacementRenderer != nullptr) return *replacementRenderer;
@@ -146,6 +155,55 @@ void Renderer::swapBuffers() {
   if (!canDraw()) return;
   Shared::Graphics::GraphicsInterface::getInstance().getCurrentContext()->swapBuffers();
 }
+
+Shared::Graphics::Texture3D *Renderer::newTexture3D(Shared::Graphics::ResourceScope) {
+  return nullptr;
+}
+
+void Renderer::manageParticleSystem(Shared::Graphics::ParticleSystem *particleSystem,
+                                    Shared::Graphics::ResourceScope rs) {
+  particleManager[rs]->manage(particleSystem);
+}
+
+bool Renderer::validateParticleSystemStillExists(Shared::Graphics::ParticleSystem *particleSystem,
+                                                 Shared::Graphics::ResourceScope rs) const {
+  return particleManager[rs]->isManaged(particleSystem);
+}
+
+void Renderer::cleanupParticleSystems(
+    std::vector<Shared::Graphics::ParticleSystem *> &particleSystems,
+    Shared::Graphics::ResourceScope rs) {
+  particleManager[rs]->deleteParticleSystems(particleSystems);
+}
+
+void Renderer::cleanupUnitParticleSystems(
+    std::vector<Shared::Graphics::UnitParticleSystem *> &particleSystems,
+    Shared::Graphics::ResourceScope rs) {
+  particleManager[rs]->deleteUnitParticleSystems(particleSystems);
+}
+
+void Renderer::updateParticleManager(Shared::Graphics::ResourceScope rs, int renderFps) {
+  particleManager[rs]->update(renderFps);
+}
+
+void Renderer::deferParticleSystem(
+    std::pair<Shared::Graphics::ParticleSystem *, Shared::Graphics::ResourceScope> deferred) {
+  deferredParticleSystems.push_back(deferred);
+}
+
+void Renderer::manageDeferredParticleSystems() {
+  // Without graphics the systems' deferred textures and models are not made; the systems are
+  // handed over all the same.
+  for (const auto &[particleSystem, rs] : deferredParticleSystems) {
+    manageParticleSystem(particleSystem, rs);
+  }
+  deferredParticleSystems.clear();
+}
+
+// Nothing caches what the camera sees yet.
+void Renderer::forgetObject(Object *) {}
+
+void Renderer::forgetUnit(Unit *) {}
 
 }  // namespace Game
 }  // namespace Vrell
