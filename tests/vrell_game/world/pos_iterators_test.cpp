@@ -1,0 +1,103 @@
+#include "world/pos_iterators.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <type_traits>
+#include <vector>
+
+#include "support/game_settings_fixture.h"
+#include "support/map_builder.h"
+#include "world/map.h"
+
+using KorvaneTest::MapBuilder;
+using Shared::Graphics::Vec2i;
+using Vrell::Game::CircularPosIterator;
+using Vrell::Game::Map;
+using Vrell::Game::QuadPosIterator;
+
+namespace {
+
+// They hold a few integers and nothing on the heap.
+static_assert(std::is_trivially_destructible_v<CircularPosIterator>);
+static_assert(std::is_trivially_destructible_v<QuadPosIterator>);
+
+template <typename Iterator>
+std::vector<Vec2i> visit(Iterator &&it) {
+  std::vector<Vec2i> cells;
+  while (it.next()) cells.push_back(it.getPos());
+  EXPECT_FALSE(it.next()) << "stays done";
+  return cells;
+}
+
+class PosIterators : public testing::Test {
+ protected:
+  void SetUp() override {
+    KorvaneTest::registeredGameSettings();
+    MapBuilder(map).surface(32, 32);
+  }
+  Map map;
+};
+
+TEST_F(PosIterators, DiscsHoldTheCellsWhoseFlooredDistanceIsWithinTheRadiusRowByRow) {
+  const struct {
+    Vec2i center;
+    int radius;
+    std::size_t count;
+    Vec2i first, last;
+  } cases[] = {
+      {{10, 10}, 0, 1, {10, 10}, {10, 10}}, {{10, 10}, 1, 9, {9, 9}, {11, 11}},
+      {{10, 10}, 2, 25, {8, 8}, {12, 12}},  {{10, 10}, 3, 45, {8, 7}, {12, 13}},
+      {{0, 0}, 3, 15, {0, 0}, {2, 3}},      {{63, 63}, 1, 4, {62, 62}, {63, 63}},
+  };
+  for (const auto &c : cases) {
+    const std::vector<Vec2i> cells = visit(CircularPosIterator(&map, c.center, c.radius));
+    SCOPED_TRACE(c.center.toString() + " radius " + std::to_string(c.radius));
+    ASSERT_EQ(cells.size(), c.count);
+    EXPECT_EQ(cells.front(), c.first);
+    EXPECT_EQ(cells.back(), c.last);
+    for (std::size_t i = 1; i < cells.size(); ++i) {
+      EXPECT_TRUE(cells[i - 1].y < cells[i].y ||
+                  (cells[i - 1].y == cells[i].y && cells[i - 1].x < cells[i].x))
+          << "row by row, left to right";
+    }
+  }
+  // Radius 3: offsets (3, 2) lie at distance 3.6, floored 3, inside; the corners at 4.2 outside.
+  const std::vector<Vec2i> disc = visit(CircularPosIterator(&map, Vec2i(10, 10), 3));
+  const auto has = [&](Vec2i p) { return std::find(disc.begin(), disc.end(), p) != disc.end(); };
+  EXPECT_TRUE(has(Vec2i(13, 12)));
+  EXPECT_FALSE(has(Vec2i(13, 13)));
+  EXPECT_FALSE(has(Vec2i(7, 7)));
+}
+
+TEST_F(PosIterators, DiscCellsMustAlsoLieOnTheSurfaceGrid) {
+  Map uneven;
+  MapBuilder(uneven).grids(16, 16, 4, 4);  // cells 8 and beyond have no surface cell
+  const std::vector<Vec2i> cells = visit(CircularPosIterator(&uneven, Vec2i(8, 4), 1));
+  EXPECT_EQ(cells, (std::vector<Vec2i>{{7, 3}, {7, 4}, {7, 5}}));
+}
+
+// The diamond (4, 0), (0, 4), (8, 4), (4, 8) on a lattice of step 2. Inside strictly means
+// x + y > 4, y - x < 4, x + y < 12 and x - y < 4 (the four border edges), with 0 <= x, y < 8.
+TEST_F(PosIterators, AQuadYieldsTheLatticePointsStrictlyInsideItsBorderRowByRow) {
+  const Vec2i p0(4, 0), p1(0, 4), p2(8, 4), p3(4, 8);
+  EXPECT_EQ(visit(QuadPosIterator(&map, p0, p1, p2, p3, 2)),
+            (std::vector<Vec2i>{{4, 2}, {2, 4}, {4, 4}, {6, 4}, {4, 6}}));
+
+  QuadPosIterator it(&map, p0, p1, p2, p3, 2);
+  ASSERT_TRUE(it.next());
+  ASSERT_TRUE(it.next());
+  ASSERT_EQ(it.getPos(), Vec2i(2, 4));
+  it.skipX();
+  ASSERT_TRUE(it.next());
+  EXPECT_EQ(it.getPos(), Vec2i(6, 4)) << "skipX passes over (4, 4)";
+}
+
+TEST_F(PosIterators, AQuadIsNotClippedToTheMap) {
+  // A rectangle left of and above the map, step 1: its inner points lie at negative positions.
+  const std::vector<Vec2i> cells =
+      visit(QuadPosIterator(&map, Vec2i(-3, -3), Vec2i(-3, 0), Vec2i(0, -3), Vec2i(0, 0), 1));
+  EXPECT_EQ(cells, (std::vector<Vec2i>{{-2, -2}, {-1, -2}, {-2, -1}, {-1, -1}}));
+}
+
+}  // namespace
