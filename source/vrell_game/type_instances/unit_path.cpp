@@ -1,0 +1,71 @@
+#include "type_instances/unit_path.h"
+
+#include "global/game_constants.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "util/conversion.h"
+#include "world/map.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Graphics::Vec2i;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Util::formatInt64;
+
+// Taken once at start: a later change of the update rate (game speed) leaves it.
+const int UnitPathBasic::maxBlockCount = GameConstants::updateFps / 2;
+
+bool UnitPathBasic::isStuck() const {
+  return isBlocked() && blockCount >= maxBlockCount * 2;
+}
+
+void UnitPathBasic::clear() {
+  pathQueue.clear();
+  lastPathCacheQueue.clear();
+  blockCount = 0;
+}
+
+void UnitPathBasic::incBlockCount() {
+  pathQueue.clear();
+  lastPathCacheQueue.clear();
+  ++blockCount;
+}
+
+void UnitPathBasic::add(const Vec2i &path) {
+  checkLastPathCell(path);
+  pathQueue.push_back(path);
+}
+
+void UnitPathBasic::checkLastPathCell(const Vec2i &path) const {
+  if (map == nullptr) return;
+  if (!map->isInside(path)) {
+    throw korvane_runtime_error("Invalid map path position = " + path.toString() + " map w x h = " +
+                                formatInt64(map->getW()) + " " + formatInt64(map->getH()));
+  }
+  if (!map->isInsideSurface(Map::toSurfaceCoords(path))) {
+    throw korvane_runtime_error("Invalid map surface path position = " + path.toString() +
+                                " map surface w x h = " + formatInt64(map->getSurfaceW()) + " " +
+                                formatInt64(map->getSurfaceH()));
+  }
+}
+
+Vec2i UnitPathBasic::pop(bool removeFrontPos) {
+  if (pathQueue.empty()) {
+    throw korvane_runtime_error("pathQueue.size() = " + formatInt64(pathQueue.size()));
+  }
+  const Vec2i front = pathQueue.front();
+  if (removeFrontPos) pathQueue.erase(pathQueue.begin());
+  return front;
+}
+
+std::string UnitPathBasic::toString() const {
+  std::string text = "unit path blockCount = " + formatInt64(blockCount) +
+                     " pathQueue size = " + formatInt64(pathQueue.size());
+  for (std::size_t i = 0; i < pathQueue.size(); ++i) {
+    text += " index = " + formatInt64(static_cast<int64_t>(i)) + " " + pathQueue[i].toString();
+  }
+  return text;
+}
+
+}  // namespace Game
+}  // namespace Vrell
