@@ -1,58 +1,17 @@
 // The particle manager's update over the effects of a busy match: it runs once per world step
 // (25 ms at 40 updates per second) and may take at most 4 % of it, 1 ms, without touching the
-// heap. Every heap allocation of the program goes through the operators below, which count
-// while an update runs.
+// heap. Every heap allocation of the program is counted while an update runs
+// (allocation_counter.h).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "graphics/game_particle.h"
 #include "graphics/particle_manager.h"
 
 using namespace Shared::Graphics;
-
-namespace {
-// Only the updating thread counts: the benchmark library's own threads allocate as they like.
-thread_local bool countingAllocations = false;
-thread_local long long allocationCount = 0;
-
-void *allocate(std::size_t size) {
-  if (countingAllocations) ++allocationCount;
-  void *p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void *operator new(std::size_t size) {
-  return allocate(size);
-}
-void *operator new[](std::size_t size) {
-  return allocate(size);
-}
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-  if (countingAllocations) ++allocationCount;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-  if (countingAllocations) ++allocationCount;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void *p) noexcept {
-  std::free(p);
-}
-void operator delete[](void *p) noexcept {
-  std::free(p);
-}
-void operator delete(void *p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void *p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -66,11 +25,7 @@ void measureUpdates(benchmark::State &state, ParticleManager &manager) {
   double seconds = 0.0;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    allocationCount = 0;
-    countingAllocations = true;
-    manager.update();
-    countingAllocations = false;
-    allocations += allocationCount;
+    allocations += KorvaneBench::countAllocations([&] { manager.update(); });
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ++updates;
   }
