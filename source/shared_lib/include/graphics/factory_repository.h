@@ -6,7 +6,7 @@
 
 #include "graphics/gl/graphics_factory_gl.h"
 #include "graphics/gl/graphics_factory_gl2.h"
-#include "sound/ds8/sound_factory_ds8.h"
+#include "sound/ds8/sound_player_ds8.h"
 #include "sound/openal/sound_player_openal.h"
 #include "sound/sound_factory.h"
 

@@ -26,15 +26,6 @@ namespace {
 constexpr int stopWaitPollMs = 1;
 constexpr int stopWaitMaxPolls = 1000;
 
-// Traces of the layout "In [file::function line]", without the word "Line".
-#define SOUND_TRACE_SHORT(type, format, ...)                                      \
-  do {                                                                            \
-    if (SystemFlags::isEnabled(type)) {                                           \
-      SystemFlags::handleDebug(type, "In [%s::%.*s %d]" format,                   \
-                               KORVANE_LOCATION_ARGS __VA_OPT__(, ) __VA_ARGS__); \
-    }                                                                             \
-  } while (false)
-
 // Where no message is given, a failed OpenAL call names its place: file, function and line.
 #define AL_LOCATION                                                                \
   (std::string(KORVANE_SOURCE_FILE) + " " +                                        \
@@ -285,8 +276,8 @@ void StreamSoundSource::update() {
   }
 
   if (!playing()) {
-    SOUND_TRACE_SHORT(SystemFlags::debugSound,
-                      " Restarting audio source because of buffer underrun.\n");
+    KORVANE_TRACE_SHORT(SystemFlags::debugSound,
+                        " Restarting audio source because of buffer underrun.\n");
     std::fprintf(stderr, "Restarting audio source because of buffer underrun.\n");
     alSourcePlay(source);
     checkAlError(AL_LOCATION);
@@ -380,7 +371,7 @@ bool SoundPlayerOpenAL::init(const SoundPlayerParams *newParams) {
     initOk = true;
   } catch (const std::exception &e) {
     KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
-    SOUND_TRACE_SHORT(SystemFlags::debugSound, " error [%s]\n", e.what());
+    KORVANE_TRACE_SHORT(SystemFlags::debugSound, " error [%s]\n", e.what());
     alcGetError(nullptr);
     printOpenALInfo();
   }
@@ -421,10 +412,10 @@ StaticSoundSource *SoundPlayerOpenAL::findStaticSoundSource() {
     staticSources.push_back(std::make_unique<StaticSoundSource>());
     found = staticSources.back().get();
   }
-  SOUND_TRACE_SHORT(SystemFlags::debugSound,
-                    " playingCount = %d, staticSources.size() = %zu, "
-                    "params.staticBufferCount = %u\n",
-                    playingCount, staticSources.size(), params.staticBufferCount);
+  KORVANE_TRACE_SHORT(SystemFlags::debugSound,
+                      " playingCount = %d, staticSources.size() = %zu, "
+                      "params.staticBufferCount = %u\n",
+                      playingCount, staticSources.size(), params.staticBufferCount);
   return found;
 }
 
@@ -482,7 +473,7 @@ void SoundPlayerOpenAL::updateStreams() {
       try {
         source->update();
       } catch (const std::exception &e) {
-        SOUND_TRACE_SHORT(SystemFlags::debugSound, " error [%s]\n", e.what());
+        KORVANE_TRACE_SHORT(SystemFlags::debugSound, " error [%s]\n", e.what());
         KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
         std::fprintf(stderr, "Error while updating sound stream: %s\n", e.what());
       }
@@ -490,7 +481,7 @@ void SoundPlayerOpenAL::updateStreams() {
     alcProcessContext(context);
     checkAlcError("Error while processing audio context: ");
   } catch (const std::exception &e) {
-    SOUND_TRACE_SHORT(SystemFlags::debugSound, " error [%s]\n", e.what());
+    KORVANE_TRACE_SHORT(SystemFlags::debugSound, " error [%s]\n", e.what());
     KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
     printOpenALInfo();
     throw korvane_runtime_error(e.what(), carriesStackTrace(e));
