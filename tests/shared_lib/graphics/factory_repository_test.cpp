@@ -13,11 +13,14 @@
 #include "graphics/gl/model_gl.h"
 #include "graphics/gl/model_renderer_gl.h"
 #include "graphics/gl/particle_renderer_gl.h"
+#include "graphics/gl/shader_gl.h"
 #include "graphics/gl/text_renderer_gl.h"
 #include "graphics/gl/texture_gl.h"
 #include "graphics/model_manager.h"
 #include "graphics/particle_manager.h"
+#include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
+#include "sound/ds8/sound_player_ds8.h"
 #include "sound/sound_player.h"
 #include "support/test_support.h"
 
@@ -45,7 +48,7 @@ struct Slot {
   std::function<bool(GraphicsFactory &)> check;
 };
 
-TEST(GraphicsFactoryGl, EverySlotCreatesItsOpenGlClassAndNoShaders) {
+TEST(GraphicsFactoryGl, EverySlotCreatesItsOpenGlClassAndShadersOnlyWithOpenGL2) {
   const Slot slots[] = {
       {"newContext", creates<ContextGl>(&GraphicsFactory::newContext)},
       {"newTextureManager", creates<TextureManager>(&GraphicsFactory::newTextureManager)},
@@ -77,6 +80,15 @@ TEST(GraphicsFactoryGl, EverySlotCreatesItsOpenGlClassAndNoShaders) {
   EXPECT_EQ(fixed.newShaderProgram(), nullptr);
   EXPECT_EQ(fixed.newVertexShader(), nullptr);
   EXPECT_EQ(fixed.newFragmentShader(), nullptr);
+
+  const Slot shaderSlots[] = {
+      {"newShaderManager", creates<ShaderManager>(&GraphicsFactory::newShaderManager)},
+      {"newShaderProgram", creates<ShaderProgramGl>(&GraphicsFactory::newShaderProgram)},
+      {"newVertexShader", creates<VertexShaderGl>(&GraphicsFactory::newVertexShader)},
+      {"newFragmentShader", creates<FragmentShaderGl>(&GraphicsFactory::newFragmentShader)},
+  };
+  GraphicsFactory &shading = *repository.getGraphicsFactory("OpenGL2");
+  for (const Slot &slot : shaderSlots) EXPECT_TRUE(slot.check(shading)) << slot.name;
 }
 
 TEST(FactoryRepository, HandsOutOneFactoryPerExactName) {
@@ -96,6 +108,11 @@ TEST(FactoryRepository, HandsOutOneFactoryPerExactName) {
   EXPECT_EQ(repository.getSoundFactory("OpenAL"), openAL);
   std::unique_ptr<Shared::Sound::SoundPlayer> player(openAL->newSoundPlayer());
   EXPECT_NE(dynamic_cast<Shared::Sound::OpenAL::SoundPlayerOpenAL *>(player.get()), nullptr);
+
+  // The DirectSound factory makes its player, although no name hands the factory out.
+  std::unique_ptr<Shared::Sound::SoundPlayer> ds8(
+      Shared::Sound::Ds8::SoundFactoryDs8().newSoundPlayer());
+  EXPECT_NE(dynamic_cast<Shared::Sound::Ds8::SoundPlayerDs8 *>(ds8.get()), nullptr);
 
   Shared::Sound::SoundFactory *none = repository.getSoundFactory("None");
   EXPECT_NE(dynamic_cast<Shared::Sound::SoundFactoryNone *>(none), nullptr);

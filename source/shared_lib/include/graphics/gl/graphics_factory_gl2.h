@@ -7,9 +7,13 @@ namespace Shared {
 namespace Graphics {
 namespace Gl {
 
-// The shader slots stay null until the shader classes exist; then they create ShaderManager,
-// ShaderProgramGl, VertexShaderGl and FragmentShaderGl.
-class GraphicsFactoryGl2 : public GraphicsFactoryGl {};
+class GraphicsFactoryGl2 : public GraphicsFactoryGl {
+ public:
+  ShaderManager *newShaderManager() override;
+  ShaderProgram *newShaderProgram() override;
+  VertexShader *newVertexShader() override;
+  FragmentShader *newFragmentShader() override;
+};
 
 }  // namespace Gl
 }  // namespace Graphics
