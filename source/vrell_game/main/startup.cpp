@@ -15,6 +15,7 @@
 #include "graphics/font.h"
 #include "graphics/gl/opengl.h"
 #include "graphics/texture.h"
+#include "graphics/video_player.h"
 #include "lua/lua_script.h"
 #include "main/command_line.h"
 #include "main/uuid.h"
@@ -321,6 +322,7 @@ int applyDisplaySwitches(Config &config, int argc, char **argv) {
 
   if (hasOption(argc, argv, "--disable-videos") || !config.getBool("EnableVideos", "true")) {
     ProcessSwitches::videoPlaybackDisabled = true;
+    Shared::Graphics::VideoPlayer::setDisabled(true);
   }
   SystemFlags::threadedLoggingEnabled = config.getBool("ThreadedLogging", "true");
   ProcessSwitches::defaultFontName =

@@ -15,6 +15,7 @@
 #include "global/lang.h"
 #include "global/process_state.h"
 #include "graphics/renderer.h"
+#include "graphics/video_player.h"
 #include "main/command_line.h"
 #include "main/custom_paths.h"
 #include "main/debug_log_setup.h"
@@ -209,6 +210,8 @@ int vrellMain(int argc, char **argv) {
   // B: the information modes, before any settings file is read.
   Shared::Platform::SocketManager socketManager;
   const bool informationMode = hasInformationOption(argc, argv);
+  // None of these modes shows a screen to play a video on.
+  if (informationMode) Shared::Graphics::VideoPlayer::setDisabled(true);
   if (hasOption(argc, argv, "--version") || !informationMode) {
     printVersionHeader(argc > 0 ? argv[0] : "");
   }

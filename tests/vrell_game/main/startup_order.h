@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "global/process_state.h"
+#include "graphics/video_player.h"
 #include "main/process_entry.h"
 #include "main/program.h"
 #include "main/vrell_main.h"
@@ -25,9 +26,16 @@ inline std::string &startupStepFile() {
   return path;
 }
 
+// After the step at which video playback was first found switched off, the line "video playback
+// off" follows.
 inline void recordStartupStep(const char *step) {
+  static bool videoOffRecorded = false;
   if (FILE *file = std::fopen(startupStepFile().c_str(), "a")) {
     std::fprintf(file, "%s\n", step);
+    if (!videoOffRecorded && !Shared::Graphics::VideoPlayer::isBackendAvailable()) {
+      std::fprintf(file, "video playback off\n");
+      videoOffRecorded = true;
+    }
     std::fclose(file);
   }
   if (std::string(step) == Vrell::Game::startupStepMainLoop &&

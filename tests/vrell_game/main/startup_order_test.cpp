@@ -30,4 +30,26 @@ TEST(StartupOrder, WithoutThePreCacheSettingNoChecksumThreadStarts) {
   EXPECT_EQ(record.steps, expected);
 }
 
+TEST(StartupOrder, VideoPlaybackGoesOffForTheSwitchTheSettingAndTheInformationModes) {
+  const std::vector<std::string> offAtTheSwitches = {"user data folders",  "debug logging",
+                                                     "video playback off", "language loaded",
+                                                     "main window",        "main loop"};
+  const StartupRecord bySwitch =
+      recordStartup({"--headless-server-mode=vps", "--disable-videos"},
+                    folderWithSettings("order_novideo", "PreCacheCRCThread=false\n"));
+  EXPECT_EQ(bySwitch.status, 0);
+  EXPECT_EQ(bySwitch.steps, offAtTheSwitches);
+  const StartupRecord bySetting = recordStartup(
+      {"--headless-server-mode=vps"},
+      folderWithSettings("order_videosetting", "PreCacheCRCThread=false\nEnableVideos=false\n"));
+  EXPECT_EQ(bySetting.steps, offAtTheSwitches);
+
+  // A listing mode switches it off before anything else.
+  const StartupRecord listing =
+      recordStartup({"--list-tilesets"}, folderWithSettings("order_listing"));
+  ASSERT_GE(listing.steps.size(), 2u);
+  EXPECT_EQ(listing.steps[0], "user data folders");
+  EXPECT_EQ(listing.steps[1], "video playback off");
+}
+
 }  // namespace
