@@ -14,6 +14,9 @@ class GraphicsInterface {
 
   void setFactory(GraphicsFactory *newFactory) { factory = newFactory; }
   GraphicsFactory *getFactory() const { return factory; }
+  // The factory; without one throws korvane_runtime_error "No graphics factory is installed: "
+  // followed by what cannot be created and " cannot be created".
+  GraphicsFactory &requireFactory(const char *objects) const;
 
   // Stores the context and makes it current.
   void setCurrentContext(Context *context);

@@ -10,12 +10,7 @@ namespace Graphics {
 namespace {
 
 GraphicsFactory &currentFactory() {
-  GraphicsFactory *factory = GraphicsInterface::getInstance().getFactory();
-  if (factory == nullptr) {
-    throw Platform::korvane_runtime_error(
-        "No graphics factory is installed: shaders cannot be created");
-  }
-  return *factory;
+  return GraphicsInterface::getInstance().requireFactory("shaders");
 }
 
 template <typename Kind, typename Base>

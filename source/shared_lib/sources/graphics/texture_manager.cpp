@@ -4,7 +4,6 @@
 
 #include "graphics/graphics_factory.h"
 #include "graphics/graphics_interface.h"
-#include "platform/common/korvane_runtime_error.h"
 
 namespace Shared {
 namespace Graphics {
@@ -12,12 +11,7 @@ namespace Graphics {
 namespace {
 
 GraphicsFactory &currentFactory() {
-  GraphicsFactory *factory = GraphicsInterface::getInstance().getFactory();
-  if (factory == nullptr) {
-    throw Platform::korvane_runtime_error(
-        "No graphics factory is installed: textures cannot be created");
-  }
-  return *factory;
+  return GraphicsInterface::getInstance().requireFactory("textures");
 }
 
 void endAndDelete(std::unique_ptr<Texture> texture) {

@@ -162,6 +162,11 @@ VideoPlayer::~VideoPlayer() {
 
 void VideoPlayer::init() {
   if (disabled) return;
+  // The back end's threads must not outlive the context they write into.
+  if (context != nullptr) {
+    releaseBackend();
+    releaseFrameResources();
+  }
   context = std::make_unique<VideoPlayerContext>();
   context->loadingCB = loadingCB;
   context->x = x;

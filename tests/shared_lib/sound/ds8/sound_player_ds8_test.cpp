@@ -308,42 +308,28 @@ TEST_F(SoundPlayerDs8Test, StreamsFadeInAndOutThroughTheVolumeMap) {
   EXPECT_EQ(volumeOf(buffer), -10000);
   EXPECT_TRUE(streamSlot(0).isPlaying());
 
-  const struct {
+  struct FadeStep {
     uint32_t atMillis;  // since the fade began
     float volume;
     StrSoundBuffer::State state;
-  } fadeIn[] = {
-      {250, 0.2f, StrSoundBuffer::sFadingOn},
-      {1000, 0.8f, StrSoundBuffer::sFadingOn},
-      {1001, 0.8f, StrSoundBuffer::sPlaying},
   };
-  const uint32_t fadeInStart = fakeMillis;
-  for (const auto &step : fadeIn) {
-    SCOPED_TRACE(step.atMillis);
-    fakeMillis = fadeInStart + step.atMillis;
-    player->updateStreams();
-    EXPECT_EQ(volumeOf(buffer), toAttenuation(step.volume));
-    EXPECT_EQ(streamSlot(0).getState(), step.state);
-  }
-
+  const auto follow = [&](const std::vector<FadeStep> &steps) {
+    const uint32_t start = fakeMillis;
+    for (const FadeStep &step : steps) {
+      SCOPED_TRACE(step.atMillis);
+      fakeMillis = start + step.atMillis;
+      player->updateStreams();
+      EXPECT_EQ(volumeOf(buffer), toAttenuation(step.volume));
+      EXPECT_EQ(streamSlot(0).getState(), step.state);
+    }
+  };
+  follow({{250, 0.2f, StrSoundBuffer::sFadingOn},
+          {1000, 0.8f, StrSoundBuffer::sFadingOn},
+          {1001, 0.8f, StrSoundBuffer::sPlaying}});
   player->stop(music.get(), 2000);
-  const struct {
-    uint32_t atMillis;
-    float volume;
-    StrSoundBuffer::State state;
-  } fadeOut[] = {
-      {500, 0.6f, StrSoundBuffer::sFadingOff},
-      {2000, 0.0f, StrSoundBuffer::sFadingOff},
-      {2001, 0.0f, StrSoundBuffer::sStopped},
-  };
-  const uint32_t fadeOutStart = fakeMillis;
-  for (const auto &step : fadeOut) {
-    SCOPED_TRACE(step.atMillis);
-    fakeMillis = fadeOutStart + step.atMillis;
-    player->updateStreams();
-    EXPECT_EQ(volumeOf(buffer), toAttenuation(step.volume));
-    EXPECT_EQ(streamSlot(0).getState(), step.state);
-  }
+  follow({{500, 0.6f, StrSoundBuffer::sFadingOff},
+          {2000, 0.0f, StrSoundBuffer::sFadingOff},
+          {2001, 0.0f, StrSoundBuffer::sStopped}});
   EXPECT_FALSE(streamSlot(0).isPlaying());
 
   // Without a fade a stream stops at once; stopAllSounds ends every slot whatever the fade.
