@@ -30,6 +30,32 @@ std::string fixturePath(const std::string &relative) {
   return std::string(KORVANE_FIXTURES_DIR) + "/" + relative;
 }
 
+namespace {
+
+std::string elementName(const std::string &element) {
+  return element.substr(1, element.find_first_of(" />", 1) - 1);
+}
+
+}  // namespace
+
+std::vector<std::string> withElementEdits(const std::vector<std::string> &elements,
+                                          const std::vector<std::string> &edits) {
+  std::vector<std::string> result = elements;
+  for (const std::string &edit : edits) {
+    const bool removal = edit[0] == '-';
+    const std::string name = removal ? edit.substr(1) : elementName(edit);
+    bool found = false;
+    for (std::string &element : result) {
+      if (!element.empty() && elementName(element) == name) {
+        element = removal ? "" : edit;
+        found = true;
+      }
+    }
+    if (!found && !removal) result.push_back(edit);
+  }
+  return result;
+}
+
 std::string writeFile(const std::string &path, const std::string &content) {
   std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace KorvaneTest {
 
@@ -24,6 +25,12 @@ std::string readFile(const std::string &path);
 std::string errorOf(const std::function<void()> &action);
 // The same text without the stack trace the error carries.
 std::string errorMessageOf(const std::function<void()> &action);
+
+// One-line XML elements with edits applied, for tests that vary a data file one element at a
+// time: an edit replaces the element of its name, "-name" removes it, and an edit naming an
+// element the list lacks is added at the end.
+std::vector<std::string> withElementEdits(const std::vector<std::string> &elements,
+                                          const std::vector<std::string> &edits);
 
 // Sets (or, with an empty value, removes) one of the program-set path tag values that the entry
 // routine registers under "pathCache_".

@@ -37,30 +37,6 @@ using namespace ParticleTypeReading;
 
 namespace ParticleTypeReading {
 
-float floatValue(const XmlNode *node, const char *childName) {
-  return node->getChild(childName)->getAttribute("value")->getFloatValue();
-}
-
-float floatValue(const XmlNode *node, const char *childName, float min, float max) {
-  return node->getChild(childName)->getAttribute("value")->getFloatValue(min, max);
-}
-
-int intValue(const XmlNode *node, const char *childName) {
-  return node->getChild(childName)->getAttribute("value")->getIntValue();
-}
-
-bool boolValue(const XmlNode *node, const char *childName) {
-  return node->getChild(childName)->getAttribute("value")->getBoolValue();
-}
-
-bool boolValue(const XmlNode *node, const char *childName, bool absent) {
-  return node->hasChild(childName) ? boolValue(node, childName) : absent;
-}
-
-std::string restrictedValue(const XmlNode *node, const char *childName) {
-  return node->getChild(childName)->getAttribute("value")->getRestrictedValue();
-}
-
 // Read one after the other, so that a file missing several attributes is told of the first.
 Vec3f vectorValue(const XmlNode *node, const char *childName) {
   const XmlNode *vectorNode = node->getChild(childName);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/vec.h"
+#include "types/type_loading.h"
 
 namespace Shared {
 namespace Graphics {
@@ -21,14 +22,9 @@ namespace Vrell {
 namespace Game {
 namespace ParticleTypeReading {
 
-// The "value" attribute of the named child, through the XML layer's checks.
-float floatValue(const Shared::Xml::XmlNode *node, const char *childName);
-float floatValue(const Shared::Xml::XmlNode *node, const char *childName, float min, float max);
-int intValue(const Shared::Xml::XmlNode *node, const char *childName);
-bool boolValue(const Shared::Xml::XmlNode *node, const char *childName);
-// absent when the node has no such child.
-bool boolValue(const Shared::Xml::XmlNode *node, const char *childName, bool absent);
-std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childName);
+// The plain values of child elements are read with the helpers that every tech-tree loader
+// shares (types/type_loading.h).
+
 // The "x", "y", "z" attributes of the named child.
 Shared::Graphics::Vec3f vectorValue(const Shared::Xml::XmlNode *node, const char *childName);
 // The "red", "green", "blue", "alpha" attributes of the named child, each within [0, 1].

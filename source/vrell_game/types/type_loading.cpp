@@ -46,6 +46,34 @@ std::string formatLoadingText(const std::string &format, const std::string &name
   return result;
 }
 
+float floatValue(const Shared::Xml::XmlNode *node, const char *childName) {
+  return node->getChild(childName)->getAttribute("value")->getFloatValue();
+}
+
+float floatValue(const Shared::Xml::XmlNode *node, const char *childName, float min, float max) {
+  return node->getChild(childName)->getAttribute("value")->getFloatValue(min, max);
+}
+
+int intValue(const Shared::Xml::XmlNode *node, const char *childName) {
+  return node->getChild(childName)->getAttribute("value")->getIntValue();
+}
+
+int intValue(const Shared::Xml::XmlNode *node, const char *childName, int absent) {
+  return node->hasChild(childName) ? intValue(node, childName) : absent;
+}
+
+bool boolValue(const Shared::Xml::XmlNode *node, const char *childName) {
+  return node->getChild(childName)->getAttribute("value")->getBoolValue();
+}
+
+bool boolValue(const Shared::Xml::XmlNode *node, const char *childName, bool absent) {
+  return node->hasChild(childName) ? boolValue(node, childName) : absent;
+}
+
+std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childName) {
+  return node->getChild(childName)->getAttribute("value")->getRestrictedValue();
+}
+
 void announceLoading(const std::string &key, const std::string &name) {
   Logger::getInstance().add(
       formatLoadingText(Lang::getInstance().get(key), formatNameForDisplay(name)), true);

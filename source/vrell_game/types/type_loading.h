@@ -1,5 +1,6 @@
 // What every loader of a tech tree shares: the record of the files it read, the path tags of its
-// data files, the loading-screen announcement and the event pumping between items.
+// data files, the plain values of elements and saved records, the loading-screen announcement
+// and the event pumping between items.
 #pragma once
 
 #include <map>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/particle_attributes.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
@@ -37,6 +39,22 @@ std::string formatLoadingText(const std::string &format, const std::string &name
 // The current language's text of key, formatted with the name in display form, on the loading
 // screen.
 void announceLoading(const std::string &key, const std::string &name);
+
+// The "value" attribute of node's child of that name, through the XML layer's checks; the
+// forms with absent give that value when the node has no such child.
+float floatValue(const Shared::Xml::XmlNode *node, const char *childName);
+float floatValue(const Shared::Xml::XmlNode *node, const char *childName, float min, float max);
+int intValue(const Shared::Xml::XmlNode *node, const char *childName);
+int intValue(const Shared::Xml::XmlNode *node, const char *childName, int absent);
+bool boolValue(const Shared::Xml::XmlNode *node, const char *childName);
+bool boolValue(const Shared::Xml::XmlNode *node, const char *childName, bool absent);
+std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childName);
+
+// Saved games record the types' values in the attribute forms of the saved particle systems:
+// ints in decimal, flags as 1 or 0, floats with 16 decimals.
+using Shared::Graphics::ParticleAttributes::addBool;
+using Shared::Graphics::ParticleAttributes::addFloat;
+using Shared::Graphics::ParticleAttributes::addInt;
 
 // Lets the window handle what is pending so that it stays responsive while a match loads; does
 // nothing without a window. A request to close the window is kept for the main loop.

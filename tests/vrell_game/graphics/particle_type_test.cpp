@@ -66,28 +66,10 @@ const std::vector<std::string> baseElements = {
     "<fixed value=\"false\"/>",
 };
 
-std::string elementName(const std::string &element) {
-  const std::size_t end = element.find_first_of(" />", 1);
-  return element.substr(1, end - 1);
-}
-
-// The base file with each edit applied: an edit replaces the element of its name, "-name"
-// removes it, and an edit naming an element the file lacks is added at the end.
+// The base file with each edit applied (KorvaneTest::withElementEdits).
 std::string particleFile(const std::vector<std::string> &edits,
                          const std::vector<std::string> &base = baseElements) {
-  std::vector<std::string> elements = base;
-  for (const std::string &edit : edits) {
-    const bool removal = edit[0] == '-';
-    const std::string name = removal ? edit.substr(1) : elementName(edit);
-    bool found = false;
-    for (std::string &element : elements) {
-      if (!element.empty() && elementName(element) == name) {
-        element = removal ? "" : edit;
-        found = true;
-      }
-    }
-    if (!found && !removal) elements.push_back(edit);
-  }
+  const std::vector<std::string> elements = KorvaneTest::withElementEdits(base, edits);
   std::string text = "<?xml version=\"1.0\" standalone=\"yes\"?>\n<particle-system>\n";
   for (const std::string &element : elements) {
     if (!element.empty()) text += "\t" + element + "\n";

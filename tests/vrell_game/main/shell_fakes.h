@@ -24,27 +24,10 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "sound/sound_renderer.h"
+#include "support/fake_ticks.h"
 #include "support/game_settings_fixture.h"
 
 namespace KorvaneTest {
-
-// Milliseconds of the shell's timers, moved by the test.
-class FakeTicks {
- public:
-  FakeTicks() {
-    now() = 1000000;
-    Shared::Platform::setTickSource(&read);
-  }
-  ~FakeTicks() { Shared::Platform::setTickSource(nullptr); }
-  void advance(uint32_t millis) { now() += millis; }
-
- private:
-  static std::atomic<uint32_t> &now() {
-    static std::atomic<uint32_t> value{0};
-    return value;
-  }
-  static uint32_t read() { return now().load(); }
-};
 
 // One ordered log that every stand-in and fake state writes to.
 class CallLog {
