@@ -9,6 +9,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
+#include "types/skill_type.h"
 #include "util/conversion.h"
 #include "util/path_names.h"
 #include "util/properties.h"
@@ -49,7 +50,10 @@ void yieldToOthers() {
 
 }  // namespace
 
-TechTree::TechTree(const std::vector<std::string> &pathList) : pathList(pathList) {}
+TechTree::TechTree(const std::vector<std::string> &pathList) : pathList(pathList) {
+  // Every tree names its unnamed attack boosts from 1 again, so that a reload names them alike.
+  SkillType::resetNextAttackBoostId();
+}
 
 TechTree::~TechTree() {
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");

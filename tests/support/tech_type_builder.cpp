@@ -1,0 +1,81 @@
+#include "support/tech_type_builder.h"
+
+#include "util/path_names.h"
+#include "xml/xml_node.h"
+#include "xml/xml_parser.h"
+
+using namespace Vrell::Game;
+
+namespace KorvaneTest {
+
+void TechTypeBuilder::nameFaction(FactionType &faction, const std::string &name,
+                                  const std::vector<std::string> &unitNames,
+                                  const std::vector<std::string> &upgradeNames) {
+  faction.name = name;
+  faction.unitTypes = std::vector<UnitType>(unitNames.size());
+  for (std::size_t i = 0; i < unitNames.size(); ++i) {
+    faction.unitTypes[i].setNameFromFolder("units/" + unitNames[i]);
+    faction.unitTypes[i].id = static_cast<int>(i);
+  }
+  faction.upgradeTypes = std::vector<UpgradeType>(upgradeNames.size());
+  for (std::size_t i = 0; i < upgradeNames.size(); ++i) {
+    faction.upgradeTypes[i].setNameFromFolder("upgrades/" + upgradeNames[i]);
+  }
+}
+
+UnitType &TechTypeBuilder::unitType(FactionType &faction, int i) {
+  return faction.unitTypes.at(static_cast<std::size_t>(i));
+}
+
+UpgradeType &TechTypeBuilder::upgradeType(FactionType &faction, int i) {
+  return faction.upgradeTypes.at(static_cast<std::size_t>(i));
+}
+
+void TechTypeBuilder::setValues(UnitType &type, const UnitValues &values) {
+  type.maxHp = values.maxHp;
+  type.hpRegeneration = values.hpRegeneration;
+  type.maxEp = values.maxEp;
+  type.epRegeneration = values.epRegeneration;
+  type.armor = values.armor;
+  type.sight = values.sight;
+  type.size = values.size;
+}
+
+void TechTypeBuilder::addSkills(UnitType &type, std::vector<std::unique_ptr<SkillType>> skills) {
+  for (std::unique_ptr<SkillType> &skill : skills) type.skillTypes.push_back(std::move(skill));
+}
+
+void TechTypeBuilder::place(Unit &unit, const UnitState &state) {
+  unit.id = state.id;
+  unit.hp = state.hp;
+  unit.ep = state.ep;
+  unit.type = state.type;
+  unit.factionIndex = state.factionIndex;
+  unit.team = state.team;
+  unit.pos = state.pos;
+}
+
+std::vector<std::unique_ptr<SkillType>> loadSkills(const std::string &path,
+                                                   const TechTree *techTree,
+                                                   const FactionType *factionType,
+                                                   LoadedFileList &loadedFileList) {
+  Shared::Xml::XmlTree tree(dataFileXmlEngine);
+  tree.load(path, Shared::Xml::TagReplacementMap());
+  const Shared::Xml::XmlNode *root = tree.getRootNode();
+  const Shared::Xml::XmlNode *attackBoostsNode =
+      root->hasChild("attack-boosts") ? root->getChild("attack-boosts") : nullptr;
+  const Shared::Xml::XmlNode *skillsNode = root->getChild("skills");
+  const std::string dir = Shared::Util::removeLastPathComponent(path);
+  std::vector<std::unique_ptr<SkillType>> skills;
+  for (unsigned int i = 0; i < skillsNode->getChildCount(); ++i) {
+    const Shared::Xml::XmlNode *skillNode = skillsNode->getChild("skill", i);
+    const std::string className =
+        skillNode->getChild("type")->getAttribute("value")->getRestrictedValue();
+    std::unique_ptr<SkillType> skill = SkillTypeFactory::getInstance().create(className);
+    skill->load(skillNode, attackBoostsNode, dir, techTree, factionType, loadedFileList, path);
+    skills.push_back(std::move(skill));
+  }
+  return skills;
+}
+
+}  // namespace KorvaneTest

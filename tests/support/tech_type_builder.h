@@ -1,0 +1,68 @@
+// Fills the tech-tree types whose loaders are not written yet (faction types, unit types) and
+// the units that the types read, so that the skill, upgrade and boost tests can give them the
+// values a case needs. Skills themselves are read from files, through their own loaders.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/vec.h"
+#include "type_instances/unit.h"
+#include "types/faction_type.h"
+#include "types/skill_type.h"
+#include "types/type_loading.h"
+#include "types/unit_type.h"
+
+namespace Vrell {
+namespace Game {
+class TechTree;
+}
+}  // namespace Vrell
+
+namespace KorvaneTest {
+
+class TechTypeBuilder {
+ public:
+  // The faction's name and its unit and upgrade types, named in this order; unit type i gets
+  // the id i. Sizes the lists, so it is called once per faction type.
+  static void nameFaction(Vrell::Game::FactionType &faction, const std::string &name,
+                          const std::vector<std::string> &unitNames,
+                          const std::vector<std::string> &upgradeNames = {});
+  static Vrell::Game::UnitType &unitType(Vrell::Game::FactionType &faction, int i);
+  static Vrell::Game::UpgradeType &upgradeType(Vrell::Game::FactionType &faction, int i);
+
+  struct UnitValues {
+    int maxHp = 0;
+    int hpRegeneration = 0;
+    int maxEp = 0;
+    int epRegeneration = 0;
+    int armor = 0;
+    int sight = 0;
+    int size = 1;
+  };
+  static void setValues(Vrell::Game::UnitType &type, const UnitValues &values);
+  // Appended to the type's skills, which own them.
+  static void addSkills(Vrell::Game::UnitType &type,
+                        std::vector<std::unique_ptr<Vrell::Game::SkillType>> skills);
+
+  struct UnitState {
+    int id = 0;
+    int hp = 0;
+    int ep = 0;
+    const Vrell::Game::UnitType *type = nullptr;
+    int factionIndex = 0;
+    int team = 0;
+    Shared::Graphics::Vec2i pos = Shared::Graphics::Vec2i(0, 0);
+  };
+  static void place(Vrell::Game::Unit &unit, const UnitState &state);
+};
+
+// The skills of a file laid out as a unit file's: an optional "attack-boosts" element and a
+// "skills" list under the root. Each is made by the skill factory from its "type" and loaded
+// with the file's folder, the file as its parent loader, the tree and the faction type.
+std::vector<std::unique_ptr<Vrell::Game::SkillType>> loadSkills(
+    const std::string &path, const Vrell::Game::TechTree *techTree,
+    const Vrell::Game::FactionType *factionType, Vrell::Game::LoadedFileList &loadedFileList);
+
+}  // namespace KorvaneTest
