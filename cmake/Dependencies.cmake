@@ -15,7 +15,7 @@ pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
-# The encoder only makes the Ogg files of the tests and benchmarks.
+# The encoder only makes Ogg files: the content toolkit's, and through it the tests' and benchmarks'.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET ftgl)
 pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
