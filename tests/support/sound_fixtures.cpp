@@ -1,19 +1,22 @@
 #include "support/sound_fixtures.h"
 
-#include <vorbis/vorbisenc.h>
+#include <ogg/ogg.h>
 
-#include <cmath>
-#include <cstdio>
-#include <stdexcept>
+#include "toolkit/byte_writer.h"
+#include "toolkit/content_file.h"
+#include "toolkit/ogg_writer.h"
+#include "toolkit/random.h"
+#include "toolkit/synth.h"
+#include "toolkit/wav_writer.h"
 
 namespace KorvaneTest {
 
 std::string le16(uint16_t value) {
-  return std::string{static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+  return KorvaneContent::ByteWriter().u16(value).take();
 }
 
 std::string le32(uint32_t value) {
-  return le16(static_cast<uint16_t>(value & 0xffff)) + le16(static_cast<uint16_t>(value >> 16));
+  return KorvaneContent::ByteWriter().u32(value).take();
 }
 
 std::string riffChunk(const std::string &id, const std::string &body) {
@@ -32,9 +35,7 @@ std::string riffWave(const std::string &chunks) {
 
 std::string wavFormatBody(uint16_t channels, uint32_t samplesPerSecond, uint16_t bitsPerSample,
                           uint16_t extraBytes) {
-  const uint16_t blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
-  std::string body = le16(1) + le16(channels) + le32(samplesPerSecond) +
-                     le32(samplesPerSecond * blockAlign) + le16(blockAlign) + le16(bitsPerSample);
+  std::string body = KorvaneContent::wavFormatChunkBody(channels, samplesPerSecond, bitsPerSample);
   if (extraBytes > 0) {
     body += le16(static_cast<uint16_t>(extraBytes - 2));
     body += std::string(extraBytes - 2, '\x5a');
@@ -44,8 +45,11 @@ std::string wavFormatBody(uint16_t channels, uint32_t samplesPerSecond, uint16_t
 
 std::string wavFile(uint16_t channels, uint32_t samplesPerSecond, uint16_t bitsPerSample,
                     const std::string &pcm) {
-  return riffWave(riffChunk("fmt ", wavFormatBody(channels, samplesPerSecond, bitsPerSample)) +
-                  riffChunk("data", pcm));
+  std::string file = KorvaneContent::wavHeader(channels, samplesPerSecond, bitsPerSample,
+                                               static_cast<uint32_t>(pcm.size())) +
+                     pcm;
+  if (pcm.size() % 2 != 0) file += '\0';
+  return file;
 }
 
 std::string patternBytes(std::size_t n, unsigned start) {
@@ -56,19 +60,28 @@ std::string patternBytes(std::size_t n, unsigned start) {
 
 namespace {
 
-void writePages(ogg_stream_state &stream, std::FILE *file, bool flush,
-                int64_t claimedExtraFrames = 0) {
-  ogg_page page;
-  while ((flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) != 0) {
-    if (claimedExtraFrames > 0 && ogg_page_eos(&page)) {
-      // The granule position (little-endian, at byte 6) counts the frames up to the page's end.
-      const int64_t granule = ogg_page_granulepos(&page) + claimedExtraFrames;
-      for (int i = 0; i < 8; ++i)
-        page.header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+// The serial number of the fixtures' streams.
+constexpr int32_t fixtureSerial = 1234;
+
+// Adds extra frames to the granule position of the end-of-stream page and mends its checksum.
+void claimMoreFrames(std::string &bytes, int64_t extra) {
+  std::size_t at = 0;
+  while (at + 27 <= bytes.size()) {
+    auto *header = reinterpret_cast<unsigned char *>(bytes.data() + at);
+    const std::size_t headerLength = 27 + header[26];
+    if (at + headerLength > bytes.size()) break;
+    std::size_t bodyLength = 0;
+    for (std::size_t i = 27; i < headerLength; ++i) bodyLength += header[i];
+    // Header type bit 4 marks the stream's last page; the granule position (little-endian, at
+    // byte 6) counts the frames up to the page's end.
+    if ((header[5] & 0x04) != 0) {
+      ogg_page page{header, static_cast<long>(headerLength), header + headerLength,
+                    static_cast<long>(bodyLength)};
+      const int64_t granule = ogg_page_granulepos(&page) + extra;
+      for (int i = 0; i < 8; ++i) header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
       ogg_page_checksum_set(&page);
     }
-    std::fwrite(page.header, 1, static_cast<std::size_t>(page.header_len), file);
-    std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), file);
+    at += headerLength + bodyLength;
   }
 }
 
@@ -76,85 +89,28 @@ void writePages(ogg_stream_state &stream, std::FILE *file, bool flush,
 
 void writeOgg(const std::string &path, int channels, long samplesPerSecond,
               const std::vector<int16_t> &interleaved, float quality, int64_t claimedExtraFrames) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("cannot write " + path);
-
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channels, samplesPerSecond, quality) != 0) {
-    std::fclose(file);
-    throw std::runtime_error("vorbis encoder refused the format");
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1234);
-
-  ogg_packet header, headerComment, headerCode;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &headerComment);
-  ogg_stream_packetin(&stream, &headerCode);
-  writePages(stream, file, true);
-
-  const std::size_t frames = interleaved.size() / static_cast<std::size_t>(channels);
-  constexpr std::size_t chunkFrames = 4096;
-  std::size_t done = 0;
-  for (;;) {
-    const std::size_t n = std::min(chunkFrames, frames - done);
-    if (n == 0) {
-      vorbis_analysis_wrote(&dsp, 0);
-    } else {
-      float **buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-      for (std::size_t i = 0; i < n; ++i) {
-        for (int c = 0; c < channels; ++c) {
-          buffer[c][i] = interleaved[(done + i) * static_cast<std::size_t>(channels) +
-                                     static_cast<std::size_t>(c)] /
-                         32768.0f;
-        }
-      }
-      vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-      done += n;
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        ogg_stream_packetin(&stream, &packet);
-        // A page per packet: even a short sound gets several pages, as the tests of cut and
-        // lying files need.
-        writePages(stream, file, true, claimedExtraFrames);
-      }
-    }
-    if (n == 0) break;
-  }
-  writePages(stream, file, true, claimedExtraFrames);
-
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  std::fclose(file);
+  KorvaneContent::OggSettings settings;
+  settings.quality = quality;
+  settings.serialNumber = fixtureSerial;
+  settings.pagePerPacket = true;
+  std::string bytes = KorvaneContent::oggBytes(interleaved, channels, samplesPerSecond, settings);
+  if (claimedExtraFrames > 0) claimMoreFrames(bytes, claimedExtraFrames);
+  KorvaneContent::writeContentFile(path, bytes);
 }
 
 std::vector<int16_t> sineWave(int channels, long samplesPerSecond, std::size_t frames,
                               double frequency) {
-  std::vector<int16_t> samples(frames * static_cast<std::size_t>(channels));
+  KorvaneContent::Oscillator sine(KorvaneContent::Waveform::sine, static_cast<float>(frequency),
+                                  static_cast<uint32_t>(samplesPerSecond));
+  KorvaneContent::Random unused(0);
+  KorvaneContent::SampleBuffer buffer;
+  buffer.channels = channels;
+  buffer.samplesPerSecond = static_cast<uint32_t>(samplesPerSecond);
   for (std::size_t i = 0; i < frames; ++i) {
-    const double value =
-        16384.0 * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / samplesPerSecond);
-    for (int c = 0; c < channels; ++c) {
-      samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
-          static_cast<int16_t>(std::lround(value));
-    }
+    const float value = 0.5f * sine.next(unused);
+    for (int c = 0; c < channels; ++c) buffer.samples.push_back(value);
   }
-  return samples;
+  return KorvaneContent::toPcm16(buffer);
 }
 
 }  // namespace KorvaneTest

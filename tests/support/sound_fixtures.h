@@ -1,5 +1,6 @@
 // Sound files made in code for the sound tests and benchmarks: RIFF WAV pieces assembled byte by
-// byte, and Ogg Vorbis files made with libvorbis's encoder.
+// byte (well-formed or lying), and Ogg Vorbis files. The file layouts themselves are the content
+// toolkit's writers'.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,9 @@ std::string wavFile(uint16_t channels, uint32_t samplesPerSecond, uint16_t bitsP
 // n bytes of a pattern that never repeats within 251 bytes, starting at value start.
 std::string patternBytes(std::size_t n, unsigned start = 0);
 
-// Encodes interleaved 16-bit PCM (frames × channels values) as an Ogg Vorbis file. A
-// claimedExtraFrames above 0 makes the last page claim that many frames more than it holds.
+// Encodes interleaved 16-bit PCM (frames × channels values) as an Ogg Vorbis file of one page per
+// audio packet. A claimedExtraFrames above 0 makes the last page claim that many frames more than
+// it holds.
 void writeOgg(const std::string &path, int channels, long samplesPerSecond,
               const std::vector<int16_t> &interleaved, float quality = 0.3f,
               int64_t claimedExtraFrames = 0);
