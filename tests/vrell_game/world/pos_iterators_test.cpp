@@ -93,6 +93,24 @@ TEST_F(PosIterators, AQuadYieldsTheLatticePointsStrictlyInsideItsBorderRowByRow)
   EXPECT_EQ(it.getPos(), Vec2i(6, 4)) << "skipX passes over (4, 4)";
 }
 
+// The border tests wrap like 32-bit integers on every peer: on a square of side 100000 with step
+// 10000, the products of most inner points overflow and turn positive, so only the points whose
+// four wrapped products stay negative are inside (exact products would let all 81 in).
+TEST_F(PosIterators, AQuadTestsItsBorderIn32BitArithmetic) {
+  const int side = 100000;
+  const std::vector<Vec2i> cells = visit(
+      QuadPosIterator(&map, Vec2i(0, 0), Vec2i(0, side), Vec2i(side, 0), Vec2i(side, side), 10000));
+  EXPECT_EQ(cells, (std::vector<Vec2i>{{10000, 10000},
+                                       {50000, 10000},
+                                       {90000, 10000},
+                                       {10000, 50000},
+                                       {50000, 50000},
+                                       {90000, 50000},
+                                       {10000, 90000},
+                                       {50000, 90000},
+                                       {90000, 90000}}));
+}
+
 TEST_F(PosIterators, AQuadIsNotClippedToTheMap) {
   // A rectangle left of and above the map, step 1: its inner points lie at negative positions.
   const std::vector<Vec2i> cells =
