@@ -190,10 +190,16 @@ TEST_F(ShaderGlTest, ALinkErrorThrowsCantLinkShader) {
 }
 
 TEST_F(ShaderGlTest, AUniformTheProgramDoesNotUseCannotBeLocated) {
-  ShaderProgramGl *colourProgram = program({source("plain.vert", passThroughVertex)},
-                                           {source("colour.frag", uniformColourFragment)});
+  // "tint" is declared but feeds nothing, so the driver drops it when it links.
+  const std::string declaresTint =
+      "uniform vec4 colour;\n"
+      "uniform float tint;\n"
+      "void main() { gl_FragColor = colour; }\n";
+  ShaderProgramGl *colourProgram =
+      program({source("plain.vert", passThroughVertex)}, {source("tint.frag", declaresTint)});
   ASSERT_NO_THROW(manager->init()) << manager->getMessages();
   colourProgram->activate();
+  EXPECT_NO_THROW(colourProgram->setUniform("colour", Vec4f(1.0f, 1.0f, 1.0f, 1.0f)));
   EXPECT_EQ(firstLineOf(errorOf([&] { colourProgram->setUniform("tint", 1.0f); })),
             "Can't locate uniform: tint");
   EXPECT_EQ(firstLineOf(errorOf([&] { colourProgram->getUniformLocation("colour2"); })),
