@@ -345,6 +345,26 @@ TEST_F(SoundPlayerDs8Test, StreamsFadeInAndOutThroughTheVolumeMap) {
   EXPECT_EQ(liveBuffers(), 0u);
 }
 
+TEST_F(SoundPlayerDs8Test, ALostStreamBufferFailsItsRefillAndItsSlotIsRemadeForTheNextStream) {
+  auto music = stream("music.wav", patternBytes(3000));
+  player->play(music.get());
+  // Lost after it played 300 bytes that still wait for their refill.
+  fakeMillis += 300;
+  streamSlot(0).getDsBuffer()->markLost();
+  // The refill's error reaches the caller; the slot keeps its stream until it is reused.
+  EXPECT_EQ(errorOf([&] { player->updateStreams(); }).substr(0, 34),
+            "Failed to Lock direct sound buffer");
+  EXPECT_EQ(streamSlot(0).getSound(), music.get());
+
+  auto other = stream("other.wav", patternBytes(3000, 6));
+  player->play(other.get());
+  EXPECT_EQ(streamSlot(0).getSound(), other.get());
+  EXPECT_FALSE(streamSlot(0).isLost());
+  EXPECT_TRUE(streamSlot(0).isPlaying());
+  EXPECT_EQ(bytesOf(streamSlot(0).getDsBuffer()), patternBytes(3000, 6).substr(0, streamBytes));
+  EXPECT_EQ(liveBuffers(), 1u);
+}
+
 TEST_F(SoundPlayerDs8Test, EveryStreamSlotBusyLeavesTheNextStreamUnplayed) {
   std::vector<std::unique_ptr<StrSound>> streams;
   for (int i = 0; i < 5; ++i) {
