@@ -15,6 +15,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "util/conversion.h"
+#include "util/path_names.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -31,6 +32,7 @@ using Shared::PlatformCommon::fileExists;
 using Shared::PlatformCommon::findAll;
 using Shared::PlatformCommon::isDirectory;
 using Shared::PlatformCommon::replaceAll;
+using Shared::Util::isPlainFileName;
 using Shared::Util::SystemFlags;
 
 namespace {
@@ -61,12 +63,6 @@ std::string missingText(const std::string &key) {
 std::string withLineBreaks(std::string text) {
   replaceAll(text, "\\n", "\n");
   return text;
-}
-
-// Language, scenario, tech-tree and tileset names reach file paths and may come from a peer: a
-// name is only ever a single path segment.
-bool isPlainName(const std::string &name) {
-  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 std::string interfaceTextsPath(const std::string &language) {
@@ -219,7 +215,7 @@ Lang &Lang::getInstance() {
 void Lang::loadStrings(const std::string &languageName, Properties &target, bool fileMustExist,
                        bool fallbackToDefault) {
   target.clear();
-  const bool plain = isPlainName(languageName);
+  const bool plain = isPlainFileName(languageName);
   std::string path = interfaceTextsPath(languageName);
   const bool exists = plain && fileExists(path);
   if (!fileMustExist && !exists) return;
@@ -298,7 +294,7 @@ void Lang::loadScenarioStrings(const std::string &scenarioFolder, const std::str
   KORVANE_TRACE(SystemFlags::debugSystem, " scenarioDir = [%s] scenarioName = [%s]\n",
                 scenarioFolder.c_str(), scenarioName.c_str());
   scenarioTexts.clear();
-  if (scenarioName.empty() || !isPlainName(scenarioName)) {
+  if (scenarioName.empty() || !isPlainFileName(scenarioName)) {
     KORVANE_TRACE(SystemFlags::debugError, " Invalid scenario name [%s]\n", scenarioName.c_str());
     return;
   }
@@ -363,7 +359,7 @@ void Lang::loadContentStrings(const char *what, DataFolderKind kind, const std::
   KORVANE_TRACE(SystemFlags::debugSystem, " %s = [%s]\n", what, name.c_str());
   texts.clear();
   defaultTexts.clear();
-  if (name.empty() || !isPlainName(name)) {
+  if (name.empty() || !isPlainFileName(name)) {
     KORVANE_TRACE(SystemFlags::debugError, " Invalid %s name [%s]\n", what, name.c_str());
     return;
   }

@@ -20,6 +20,9 @@ std::string removeExtension(const std::string &name);
 std::string getFileExtension(const std::string &name);
 // The text up to the first occurrence of the marker; the whole text when it does not occur.
 std::string cutBeforeMarker(const std::string &text, const std::string &marker);
+// True when name is one path segment: no '/', '\' or NUL. Content names that peers and hosts
+// send become parts of file paths, and such a name must not reach another folder.
+bool isPlainFileName(const std::string &name);
 std::string replaceChar(const std::string &text, char character, char replacement);
 // Copies at most size - 1 characters and always terminates the buffer.
 void copyToBuffer(char *buffer, std::size_t size, const std::string &text);

@@ -35,6 +35,10 @@ std::string removeExtension(const std::string &name) {
   return pos == std::string::npos ? name : name.substr(0, pos);
 }
 
+bool isPlainFileName(const std::string &name) {
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 std::string getFileExtension(const std::string &name) {
   const std::size_t pos = name.rfind('.');
   return pos == std::string::npos ? std::string() : name.substr(pos + 1);
