@@ -24,7 +24,7 @@ class MapPreviewView {
   virtual int getSurface(int x, int y) const = 0;
   // Object class 0 (none) to 10.
   virtual int getObject(int x, int y) const = 0;
-  // Resource number 0 (none) to 5.
+  // Resource number, 0 for none; a file may hold numbers above those a drawing knows.
   virtual int getResource(int x, int y) const = 0;
   virtual bool isCliff(int x, int y) const = 0;
   virtual int getStartLocationX(int player) const = 0;
