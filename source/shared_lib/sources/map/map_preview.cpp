@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "map/map_file_format.h"
+#include "map_file_handle.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/byte_reader.h"
@@ -35,13 +35,6 @@ constexpr int defaultMapSize = 128;
 constexpr float defaultCellHeight = 10.0f;
 constexpr int defaultSurface = 1;
 constexpr int defaultReferenceHeight = 10;
-
-struct FileCloser {
-  void operator()(std::FILE *file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 
 // Each element is read singly, so the count read of a short read is always 0.
 void expectSite(Shared::Util::ByteReader &reader, ReadSite site) {
@@ -152,7 +145,7 @@ void MapPreview::setDescription(const std::string &value) {
 }
 
 void MapPreview::loadFromFile(const std::string &path) {
-  FilePointer file(std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "rb"));
+  MapFileHandle file = openMapFile(path, "rb");
   if (file == nullptr) {
     const int error = errno;
     throw korvane_runtime_error(formatText("[#5] Could not open file, result: %d - %d %s [%s]",
@@ -259,7 +252,7 @@ void MapPreview::saveToFile(const std::string &path) {
   // replaced by a torn one.
   const std::string systemPath = Shared::Platform::utf8PathToWide(path);
   const std::string temporary = systemPath + ".saving";
-  FilePointer file(std::fopen(temporary.c_str(), "wb"));
+  MapFileHandle file(std::fopen(temporary.c_str(), "wb"));
   if (file == nullptr) throw korvane_runtime_error("Error opening map file: " + path);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
   const bool closed = std::fclose(file.release()) == 0;

@@ -2,15 +2,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <set>
 
 #include "map/map_file_format.h"
 #include "map/map_preview.h"
+#include "map_file_handle.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
-#include "platform/win32/wide_path.h"
 #include "util/format.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
@@ -33,12 +32,6 @@ constexpr const char *mapExtensions[] = {".kvq", ".vxb"};
 // Listed in this order; the set of names sorts them anyway.
 constexpr const char *mapFilePatterns[] = {"*.vxb", "*.kvq"};
 
-struct FileCloser {
-  void operator()(std::FILE *file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-
 // Logged on the error log and raised; the caller's wrapper adds the stack trace.
 [[noreturn]] void raiseInvalidMap(const std::string &message) {
   if (SystemFlags::isEnabled(SystemFlags::debugError)) {
@@ -54,10 +47,10 @@ bool MapPreview::loadMapInfo(const std::string &file, MapInfo *mapInfo,
                              bool errorOnInvalidMap) {
   // The error number of the last failed system call of this read, for the error text.
   int systemError = 0;
-  std::unique_ptr<std::FILE, FileCloser> opened;
+  MapFileHandle opened;
   try {
     if (mapInfo == nullptr) throw korvane_runtime_error("mapInfo == NULL", true);
-    opened.reset(std::fopen(Shared::Platform::utf8PathToWide(file).c_str(), "rb"));
+    opened = openMapFile(file, "rb");
     if (opened == nullptr) {
       systemError = errno;
       throw korvane_runtime_error("Can't open file", true);
