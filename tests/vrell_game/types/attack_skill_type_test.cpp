@@ -346,6 +346,7 @@ TEST_F(AttackSkillTest, WhoABoostReaches) {
       {"foe", false, {}, foe, {3, 0}, true},
       {"foe", false, {}, ally, {3, 0}, false},
       {"foe", true, {}, self, {0, 0}, true},
+      {"all", true, {"archer"}, self, {0, 0}, true},
       {"foe", false, {"knight"}, foeKnight, {3, 0}, true},
       {"faction", false, {}, sameFaction, {3, 0}, true},
       {"faction", false, {}, ally, {3, 0}, false},
