@@ -1,6 +1,6 @@
 // The state of one running game as the map, units and factions read it: the frame count, the
-// fog-of-war state, the local player's faction and team, the map, the tech tree, the unit
-// updater, the statistics and the match the world belongs to. The match owns one world and
+// fog-of-war state, the local player's faction and team, the map, the tileset, the tech tree, the
+// unit updater, the statistics and the match the world belongs to. The match owns one world and
 // steps it once per world frame. Main thread only.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "game/stats.h"
 #include "graphics/vec.h"
 #include "world/map.h"
+#include "world/tileset.h"
 
 namespace Vrell {
 namespace Game {
@@ -18,7 +19,6 @@ class Faction;
 class Game;
 class GameSettings;
 class TechTree;
-class Tileset;
 class Unit;
 class UnitUpdater;
 
@@ -31,8 +31,9 @@ class World {
 
   Map *getMap() { return &map; }
   const Map *getMap() const { return &map; }
-  // None until the tileset is loaded.
-  const Tileset *getTileset() const { return nullptr; }
+  // Empty until the match loads it.
+  Tileset *getTileset() { return &tileset; }
+  const Tileset *getTileset() const { return &tileset; }
   // None until the tech tree is loaded.
   const TechTree *getTechTree() const { return techTree.get(); }
   // None before the world is initialised.
@@ -67,6 +68,8 @@ class World {
   bool isWorldRevealedToPlayer(int factionIndex, bool ignoreFogOverride = false) const;
 
  protected:
+  // Before the map, whose objects are instances of its object classes.
+  Tileset tileset;
   Map map;
   std::unique_ptr<TechTree> techTree;
   std::unique_ptr<UnitUpdater> unitUpdater;
