@@ -5,9 +5,13 @@
 #include "facilities/logger.h"
 #include "global/lang.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "type_instances/object.h"
+#include "type_instances/resource.h"
 #include "util/conversion.h"
 #include "util/deterministic_math.h"
 #include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
 #include "world/world.h"
 #include "xml/xml_node.h"
 
@@ -61,6 +65,33 @@ void Cell::loadGame(const Shared::Xml::XmlNode *rootNode, int cellIndex, World *
 
 SurfaceCell::SurfaceCell() = default;
 
+SurfaceCell::~SurfaceCell() {
+  delete object;
+}
+
+bool SurfaceCell::isFree() const {
+  return object == nullptr || object->getWalkable();
+}
+
+Resource *SurfaceCell::getResource() const {
+  return object == nullptr ? nullptr : object->getResource();
+}
+
+bool SurfaceCell::decAmount(int amount) {
+  changedSinceLoad = true;
+  return object->getResource()->decAmount(amount);
+}
+
+void SurfaceCell::deleteResource() {
+  changedSinceLoad = true;
+  delete object;
+  object = nullptr;
+}
+
+void SurfaceCell::end() {
+  if (object != nullptr) object->end();
+}
+
 void SurfaceCell::setHeight(float height, bool changed) {
   vertex.y = truncateToDecimals(height, heightDecimals);
   if (changed) changedSinceLoad = true;
@@ -75,6 +106,15 @@ Map::~Map() {
   cells.reset();
   surfaceCells.reset();
   startLocations.reset();
+}
+
+void Map::end() {
+  KORVANE_TRACE(Shared::Util::SystemFlags::debugSystem, "\n");
+  Logger::getInstance().add(Lang::getInstance().get("LogScreenGameUnLoadingMap"), true);
+  for (int sy = 0; sy < surfaceH; ++sy) {
+    for (int sx = 0; sx < surfaceW; ++sx) getSurfaceCell(sx, sy)->end();
+  }
+  KORVANE_TRACE(Shared::Util::SystemFlags::debugSystem, "\n");
 }
 
 void Map::clampPos(Vec2i &pos) const {

@@ -33,6 +33,7 @@ namespace Vrell {
 namespace Game {
 
 class Object;
+class Resource;
 class Unit;
 class World;
 
@@ -97,6 +98,10 @@ class Cell {
 class SurfaceCell {
  public:
   SurfaceCell();
+  // Deletes the object.
+  ~SurfaceCell();
+  SurfaceCell(const SurfaceCell &) = delete;
+  SurfaceCell &operator=(const SurfaceCell &) = delete;
 
   float getHeight() const { return vertex.y; }
   // Stores the height truncated to six decimals; changed marks the cell as differing from the
@@ -125,6 +130,18 @@ class SurfaceCell {
   // Plain assignment: the caller deletes an object it replaces.
   void setObject(Object *value) { object = value; }
 
+  // Free unless the cell holds an object that units may not stand on.
+  bool isFree() const;
+  // The resource of the cell's object; none without an object or when it carries none.
+  Resource *getResource() const;
+  // Takes amount from the cell's resource, which the caller guarantees; true when nothing (or
+  // less) is left. The cell then differs from the map file.
+  bool decAmount(int amount);
+  // Deletes the object (a harvested-out resource); the cell then differs from the map file.
+  void deleteResource();
+  // Fades the object's effects at the end of a game; the object stays.
+  void end();
+
   // Team indices are 0 to 8 and not tested.
   bool isVisible(int teamIndex) const { return visible[teamIndex]; }
   bool isExplored(int teamIndex) const { return explored[teamIndex]; }
@@ -143,7 +160,7 @@ class SurfaceCell {
   // Surface kinds 0 to 4 from the file, 5 for cliffs; -1 until loaded.
   int surfaceType = -1;
   Shared::Graphics::Texture2D *surfaceTexture = nullptr;  // not owned
-  // The tree, rock or resource on the cell; its lifetime comes with the map objects.
+  // The tree, rock or resource on the cell; owned.
   Object *object = nullptr;
   bool visible[teamFlagCount] = {};
   bool explored[teamFlagCount] = {};
@@ -154,10 +171,13 @@ class SurfaceCell {
 class Map {
  public:
   Map();
-  // Announces the unloading on the loading screen, then frees the grids.
+  // Announces the unloading on the loading screen, then frees the grids and the map objects.
   ~Map();
   Map(const Map &) = delete;
   Map &operator=(const Map &) = delete;
+
+  // At the end of a game: the effects of every map object fade out; the objects stay.
+  void end();
 
   const std::string &getTitle() const { return title; }
   float getWaterLevel() const { return waterLevel; }

@@ -33,4 +33,20 @@ TEST(Resource, InitSetsTypeAndAmountAndClearsThePatchValues) {
   }
 }
 
+TEST(Resource, DecAmountTellsWhenNothingIsLeft) {
+  struct Case {
+    int amount;
+    int taken;
+    bool empty;
+    int left;
+  };
+  const Case cases[] = {{5, 5, true, 0}, {3, 5, true, -2}, {6, 5, false, 1}, {0, 0, true, 0}};
+  for (const Case &c : cases) {
+    Resource resource;
+    resource.init(nullptr, c.amount);
+    EXPECT_EQ(resource.decAmount(c.taken), c.empty) << c.amount << " - " << c.taken;
+    EXPECT_EQ(resource.getAmount(), c.left) << c.amount << " - " << c.taken;
+  }
+}
+
 }  // namespace

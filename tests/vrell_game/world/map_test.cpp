@@ -2,18 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
 #include "facilities/logger.h"
 #include "global/lang.h"
+#include "graphics/game_particle.h"
+#include "graphics/unit_particle_type.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/runtime_flags.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
 #include "support/map_builder.h"
+#include "support/recording_renderer.h"
 #include "support/test_support.h"
+#include "type_instances/object.h"
+#include "type_instances/resource.h"
+#include "types/resource_type.h"
 #include "util/deterministic_math.h"
+#include "world/object_type.h"
 #include "xml/xml_node.h"
 
 using KorvaneTest::errorMessageOf;
@@ -23,6 +32,8 @@ using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
 using Vrell::Game::Cell;
 using Vrell::Game::Map;
+using Vrell::Game::Object;
+using Vrell::Game::ObjectType;
 using Vrell::Game::SurfaceCell;
 
 namespace {
@@ -212,6 +223,115 @@ TEST_F(MapTest, DestroyingAMapAnnouncesItOnTheLoadingScreen) {
   { Map unloaded; }
   EXPECT_EQ(Vrell::Game::Logger::getInstance().getCurrent(),
             Vrell::Game::Lang::getInstance().get("LogScreenGameUnLoadingMapCells"));
+}
+
+// A surface cell owns its object; the map ends the objects' effects at the end of a game and
+// deletes the objects with itself.
+class MapObjectsTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    Shared::Platform::RuntimeFlags::headless = false;
+    Vrell::Game::Renderer::replaceInstance(&renderer);
+    blocking.init(1, 2, false, 3);
+    walkable.init(1, 1, true, 0);
+    // A lit object: one effect from a fixture particle file without texture.
+    lit.init(1, 5, false, 1);
+    glow = new Vrell::Game::ObjectParticleSystemType();
+    Vrell::Game::LoadedFileList files;
+    glow->load(nullptr, KorvaneTest::fixturePath("tileset/meadow"),
+               KorvaneTest::fixturePath("tileset/meadow/particles/glow.xml"), &renderer, files,
+               "test", "");
+    for (ObjectType *type : {&blocking, &walkable}) type->loadModel("none.v3d", nullptr, nullptr);
+    lit.loadModel("none.v3d", nullptr, nullptr)->addParticleSystem(glow);
+  }
+  void TearDown() override {
+    Vrell::Game::Renderer::replaceInstance(nullptr);
+    Shared::Platform::RuntimeFlags::headless = false;
+  }
+
+  KorvaneTest::RecordingRenderer renderer;
+  ObjectType blocking;
+  ObjectType walkable;
+  ObjectType lit;
+  Vrell::Game::ObjectParticleSystemType *glow = nullptr;
+};
+
+TEST_F(MapObjectsTest, ACellIsFreeUnlessItsObjectBlocksAndItsResourceIsTakenAway) {
+  SurfaceCell empty;
+  EXPECT_TRUE(empty.isFree());
+  EXPECT_EQ(empty.getResource(), nullptr);
+  empty.end();
+
+  SurfaceCell blocked;
+  blocked.setObject(new Object(&blocking, Vec3f(2, 0, 2), Vec2i(1, 1)));
+  EXPECT_FALSE(blocked.isFree());
+  EXPECT_EQ(blocked.getResource(), nullptr);
+  SurfaceCell passable;
+  passable.setObject(new Object(&walkable, Vec3f(2, 0, 4), Vec2i(1, 2)));
+  EXPECT_TRUE(passable.isFree());
+
+  // A patch on its own object: 5 taken from 5 leaves nothing; 5 from 3 leaves -2.
+  Vrell::Game::ResourceType ore;
+  struct Case {
+    int amount;
+    bool empty;
+    int left;
+  } cases[] = {{5, true, 0}, {3, true, -2}, {9, false, 4}};
+  for (const Case &c : cases) {
+    SurfaceCell patch;
+    Object *object = new Object(nullptr, Vec3f(4, 0, 4), Vec2i(2, 2));
+    patch.setObject(object);
+    object->setResource(&ore, Vec2i(2, 2));
+    object->getResource()->setAmount(c.amount);
+    EXPECT_FALSE(patch.isFree()) << "an object without class blocks";
+    EXPECT_EQ(patch.getResource(), object->getResource());
+    EXPECT_EQ(patch.decAmount(5), c.empty) << c.amount;
+    EXPECT_EQ(patch.getResource()->getAmount(), c.left) << c.amount;
+    EXPECT_TRUE(patch.getChangedSinceLoad());
+
+    renderer.forgottenObjects.clear();
+    patch.deleteResource();
+    EXPECT_EQ(patch.getObject(), nullptr);
+    EXPECT_EQ(renderer.forgottenObjects, std::vector<Object *>{object});
+  }
+  SurfaceCell untouched;
+  untouched.setObject(new Object(nullptr, Vec3f(4, 0, 4), Vec2i(2, 2)));
+  untouched.deleteResource();
+  EXPECT_TRUE(untouched.getChangedSinceLoad());
+}
+
+TEST_F(MapObjectsTest, TheEndOfAGameFadesEveryObjectsEffectsAndTheMapDeletesItsObjects) {
+  std::vector<Object *> objects;
+  std::vector<Shared::Graphics::UnitParticleSystem *> systems;
+  {
+    Map ending;
+    MapBuilder(ending).surface(3, 2);
+    for (const Vec2i &at : {Vec2i(0, 0), Vec2i(2, 1)}) {
+      auto *object = new Object(&lit, Vec3f(2.0f * at.x, 0, 2.0f * at.y), at);
+      object->initParticles();
+      ASSERT_EQ(object->getParticleSystems().size(), 1u);
+      systems.push_back(object->getParticleSystems()[0]);
+      ending.getSurfaceCell(at)->setObject(object);
+      objects.push_back(object);
+    }
+    ending.getSurfaceCell(1, 1)->setObject(new Object(&blocking, Vec3f(2, 0, 2), Vec2i(1, 1)));
+    objects.push_back(ending.getSurfaceCell(1, 1)->getObject());
+
+    ending.end();
+    EXPECT_EQ(Vrell::Game::Logger::getInstance().getCurrent(),
+              Vrell::Game::Lang::getInstance().get("LogScreenGameUnLoadingMap"));
+    for (auto *system : systems) {
+      ASSERT_TRUE(renderer.validateParticleSystemStillExists(system, Shared::Graphics::rsGame));
+      EXPECT_EQ(system->getState(), Shared::Graphics::ParticleSystem::sFade);
+    }
+    EXPECT_EQ(ending.getSurfaceCell(0, 0)->getObject(), objects[0]) << "objects stay";
+    EXPECT_TRUE(objects[0]->getParticleSystems().empty());
+    EXPECT_TRUE(renderer.forgottenObjects.empty());
+  }
+  std::sort(objects.begin(), objects.end());
+  std::sort(renderer.forgottenObjects.begin(), renderer.forgottenObjects.end());
+  EXPECT_EQ(renderer.forgottenObjects, objects);
 }
 
 }  // namespace

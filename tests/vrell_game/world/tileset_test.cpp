@@ -25,6 +25,7 @@
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "support/tileset_fixture.h"
+#include "type_instances/object.h"
 #include "util/checksum.h"
 #include "world/world.h"
 
@@ -547,6 +548,27 @@ TEST_F(TilesetTest, AnObjectClassTakesTheColourOfItsLastModel) {
   Tileset headless;
   load(headless);
   EXPECT_EQ(headless.getObjectType(4)->getColor(), black);
+}
+
+// Objects take their placement from their position alone: the clock that seeds the tileset's
+// own generator never reaches them.
+TEST_F(TilesetTest, ObjectsComeOutAlikeUnderAnyClock) {
+  Shared::Platform::setWallClockSource(testClock);
+  clockSeconds = 1000;
+  Tileset first;
+  load(first);
+  clockSeconds = 7654321;
+  Tileset second;
+  load(second);
+  for (const Vec3f &pos : {Vec3f(2, 0, 4), Vec3f(18, 1, 30), Vec3f(40, 0, 2), Vec3f(7, 0, 9)}) {
+    for (int objectClass : {0, 4}) {
+      const Object a(first.getObjectType(objectClass), pos, Vec2i(1, 1));
+      const Object b(second.getObjectType(objectClass), pos, Vec2i(1, 1));
+      EXPECT_EQ(a.getPos(), b.getPos());
+      EXPECT_EQ(a.getRotation(), b.getRotation());
+      EXPECT_EQ(a.getVariation(), b.getVariation());
+    }
+  }
 }
 
 TEST_F(TilesetTest, ATilesetThatNoRootHoldsIsNotFound) {
