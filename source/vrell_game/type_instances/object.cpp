@@ -12,7 +12,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "type_instances/resource.h"
 #include "types/resource_type.h"
-#include "util/conversion.h"
+#include "types/type_loading.h"
 #include "util/format.h"
 #include "util/random_gen.h"
 #include "world/object_type.h"
@@ -25,7 +25,6 @@ using Shared::Graphics::rsGame;
 using Shared::Graphics::UnitParticleSystem;
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
-using Shared::Util::formatInt64;
 
 namespace {
 // An object lies at most this far from its vertex along x and along z, in world units.
@@ -39,8 +38,6 @@ constexpr int animSpeedPerCycle = 100;
 // The smoothed two-frame animation slows near its frames: |sin(2 p 3.16)| + 0.4.
 constexpr double smoothAnimFrequency = 3.16;
 constexpr double smoothAnimFloor = 0.4;
-// Saved floats keep this many decimals.
-constexpr int savedFloatDecimals = 16;
 }  // namespace
 
 Object::Object(const ObjectType *objectType, const Vec3f &pos, const Vec2i &mapPos)
@@ -133,23 +130,26 @@ void Object::update() {
   if (animProgress > 1.0f) animProgress = 0.0f;
 }
 
-void Object::setHeight(float height) {
-  pos.y = height;
-  Renderer &renderer = Renderer::getInstance();
+std::vector<UnitParticleSystem *> Object::heldParticleSystems() const {
+  const Renderer &renderer = Renderer::getInstance();
+  std::vector<UnitParticleSystem *> held;
   for (UnitParticleSystem *particleSystem : unitParticleSystems) {
     if (renderer.validateParticleSystemStillExists(particleSystem, rsGame)) {
-      particleSystem->setPos(pos);
+      held.push_back(particleSystem);
     }
   }
+  return held;
+}
+
+void Object::setHeight(float height) {
+  pos.y = height;
+  for (UnitParticleSystem *particleSystem : heldParticleSystems()) particleSystem->setPos(pos);
 }
 
 void Object::setVisible(bool value) {
   visible = value;
-  Renderer &renderer = Renderer::getInstance();
-  for (UnitParticleSystem *particleSystem : unitParticleSystems) {
-    if (renderer.validateParticleSystemStillExists(particleSystem, rsGame)) {
-      particleSystem->setVisible(value);
-    }
+  for (UnitParticleSystem *particleSystem : heldParticleSystems()) {
+    particleSystem->setVisible(value);
   }
 }
 
@@ -175,22 +175,17 @@ std::string Object::getUniquePickName() const {
 
 void Object::saveGame(Shared::Xml::XmlNode *rootNode) const {
   Shared::Xml::XmlNode *objectNode = rootNode->addChild("Object");
-  if (objectType != nullptr) {
-    objectNode->addAttribute("objectType", formatInt64(objectType->getClass()));
-  }
-  const Renderer &renderer = Renderer::getInstance();
-  for (UnitParticleSystem *particleSystem : unitParticleSystems) {
-    if (renderer.validateParticleSystemStillExists(particleSystem, rsGame)) {
-      particleSystem->saveGame(objectNode);
-    }
+  if (objectType != nullptr) addInt(objectNode, "objectType", objectType->getClass());
+  for (UnitParticleSystem *particleSystem : heldParticleSystems()) {
+    particleSystem->saveGame(objectNode);
   }
   if (resource != nullptr) resource->saveGame(objectNode);
   objectNode->addAttribute("pos", pos.toString());
-  objectNode->addAttribute("rotation", Shared::Util::formatFloat(rotation, savedFloatDecimals));
-  objectNode->addAttribute("variation", formatInt64(variation));
-  objectNode->addAttribute("lastRenderFrame", formatInt64(lastRenderFrame));
+  addFloat(objectNode, "rotation", rotation);
+  addInt(objectNode, "variation", variation);
+  addInt(objectNode, "lastRenderFrame", lastRenderFrame);
   objectNode->addAttribute("mapPos", mapPos.toString());
-  objectNode->addAttribute("visible", formatInt64(visible ? 1 : 0));
+  addBool(objectNode, "visible", visible);
 }
 
 void Object::loadGame(const Shared::Xml::XmlNode *rootNode, const TechTree *techTree) {

@@ -107,6 +107,8 @@ class Object : public Shared::Graphics::BaseColorPickEntity {
   void setHighlight(float value) { highlight = value; }
 
  private:
+  // The effects that the renderer still holds, in order; ended ones may already be gone.
+  std::vector<Shared::Graphics::UnitParticleSystem *> heldParticleSystems() const;
   // Fades every effect the renderer still holds and empties the list, last first.
   void fadeParticleSystems();
 
