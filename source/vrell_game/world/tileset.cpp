@@ -77,13 +77,6 @@ TilesetPath readPath(const XmlNode *node, const std::string &currentPath) {
   return {node->getAttribute("path")->getRestrictedValue(currentPath), asWritten};
 }
 
-// A tileset name arrives from a host's game settings: one that is no plain folder name would
-// reach folders outside the content roots.
-bool isPlainTilesetName(const std::string &name) {
-  return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
-         name.find("..") == std::string::npos;
-}
-
 Vec3f colorValue(const XmlNode *node, const char *red, const char *green, const char *blue) {
   return Vec3f(node->getAttribute(red)->getFloatValue(), node->getAttribute(green)->getFloatValue(),
                node->getAttribute(blue)->getFloatValue());
@@ -163,7 +156,9 @@ Shared::Util::Checksum Tileset::loadTileset(const std::vector<std::string> &dirs
                                             const std::string &name,
                                             Shared::Util::Checksum *checksum,
                                             LoadedFileList &loadedFileList) {
-  if (isPlainTilesetName(name)) {
+  // The name arrives from a host's game settings and must not reach folders outside the
+  // content roots.
+  if (Shared::Util::isPlainFolderName(name)) {
     for (std::string dir : dirs) {
       Shared::PlatformCommon::ensureTrailingSlash(dir);
       const std::string path = dir + name;

@@ -65,3 +65,23 @@ TEST(PathNames, CopyToBufferAlwaysTerminates) {
 }
 
 }  // namespace
+
+// Content names from peers become path segments: a separator, a NUL, "..", or nothing at all
+// would reach another folder.
+TEST(PathNames, PlainFileAndFolderNames) {
+  struct Case {
+    std::string name;
+    bool plainFile;
+    bool plainFolder;
+  };
+  const Case cases[] = {
+      {"meadow", true, true}, {"a.b", true, true},
+      {"", true, false},      {"..", true, false},
+      {"x..y", true, false},  {"a/b", false, false},
+      {"a\\b", false, false}, {std::string("a\0b", 3), false, false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(isPlainFileName(c.name), c.plainFile) << c.name;
+    EXPECT_EQ(isPlainFolderName(c.name), c.plainFolder) << c.name;
+  }
+}

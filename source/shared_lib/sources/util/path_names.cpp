@@ -39,6 +39,10 @@ bool isPlainFileName(const std::string &name) {
   return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+bool isPlainFolderName(const std::string &name) {
+  return !name.empty() && isPlainFileName(name) && name.find("..") == std::string::npos;
+}
+
 std::string getFileExtension(const std::string &name) {
   const std::size_t pos = name.rfind('.');
   return pos == std::string::npos ? std::string() : name.substr(pos + 1);
