@@ -83,6 +83,18 @@ TEST_F(MapEditTest, TheGradientBrushSlopesFromItsTargetToTheSurroundings) {
   EXPECT_EQ(flat.getHeight(20, 18), 12.5f);
   EXPECT_EQ(flat.getHeight(23, 20), 11.25f);
   EXPECT_EQ(flat.getHeight(24, 20), 10.0f);
+
+  // Uneven surroundings pick the slopes by the cell's direction: the right sample (24, 20) gives
+  // (18 - 15) / 4, the upper right corner pulled in to (23, 17) gives (19 - 15) / 4, the rest
+  // (10 - 15) / 4.
+  MapPreview uneven;
+  uneven.setHeight(24, 20, 18.0f);
+  uneven.setHeight(23, 17, 19.0f);
+  uneven.changeHeightGradient(20, 20, 5, 4);
+  EXPECT_EQ(uneven.getHeight(22, 20), 16.5f);    // 2 * 0.75 + 15
+  EXPECT_EQ(uneven.getHeight(22, 19), 16.875f);  // 2 * (0.75 * 1 + 0.25 * 0.75) + 15
+  EXPECT_EQ(uneven.getHeight(22, 21), 13.5f);    // 2 * (0.75 * -1.25 + 0.25 * 0.75) + 15
+  EXPECT_EQ(uneven.getHeight(21, 21), 13.75f);   // the diagonal takes the centre's slope
 }
 
 TEST_F(MapEditTest, PaintingAnObjectOrResourceClearsTheOther) {
