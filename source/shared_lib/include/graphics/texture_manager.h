@@ -48,6 +48,8 @@ class TextureManager {
   // Ends and deletes every texture; the list is emptied.
   void end();
 
+  std::size_t getTextureCount() const { return textures.size(); }
+
  private:
   template <typename Kind>
   Kind *adopt(Kind *texture);

@@ -209,7 +209,7 @@ TEST(StopAndDeleteTaskThread, DeletesAStoppedThreadAtOnceAndHandsAStuckOneToTheC
   auto *idle = new SimpleTaskThread(&task, 0, 5);
   idle->start();
   ASSERT_TRUE(KorvaneTest::waitUntil([&] { return idle->getHasBeginExecution(); }));
-  Shared::PlatformCommon::stopAndDeleteTaskThread(idle);
+  EXPECT_TRUE(Shared::PlatformCommon::stopAndDeleteTaskThread(idle));
   EXPECT_TRUE(BaseThread::isThreadDeleted(idle));
 
   task.hold = true;
@@ -219,7 +219,7 @@ TEST(StopAndDeleteTaskThread, DeletesAStoppedThreadAtOnceAndHandsAStuckOneToTheC
   {
     KorvaneTest::FakeWallClock clock;
     clock.tickOnReadsFromThisThread();
-    Shared::PlatformCommon::stopAndDeleteTaskThread(stuck);
+    EXPECT_FALSE(Shared::PlatformCommon::stopAndDeleteTaskThread(stuck));
   }
   EXPECT_FALSE(BaseThread::isThreadDeleted(stuck)) << "never deleted inside its task";
   task.hold = false;

@@ -65,8 +65,9 @@ class SimpleTaskThread : public BaseThread {
 // Stops a task thread its owner is done with and deletes it. A thread still inside its task when
 // the stop limit has passed is told to quit and handed to the collector, which deletes it once
 // the task returns; either way the caller must forget the pointer. Outside a task the body only
-// pauses between passes, so a thread that is not in its task always stops.
-void stopAndDeleteTaskThread(SimpleTaskThread *thread);
+// pauses between passes, so a thread that is not in its task always stops. True when the thread
+// has stopped and is deleted; false when it was handed to the collector (or was null).
+bool stopAndDeleteTaskThread(SimpleTaskThread *thread);
 
 class LogFileThread : public BaseThread {
  public:

@@ -41,6 +41,10 @@ class PlatformContextGl {
   SDL_Surface *screen = nullptr;
 };
 
+// Applies the gamma to the display for red, green and blue alike; 0 leaves the display as it is.
+// A display that refuses it is reported on standard output.
+void applyDisplayGamma(float gammaValue);
+
 // The platform's own OpenGL extension list: none on this platform.
 const char *getPlatformExtensions(const PlatformContextGl *context);
 // Whether a context has been created and GLEW has loaded the OpenGL entry points, so that a

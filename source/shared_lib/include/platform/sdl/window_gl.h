@@ -16,6 +16,9 @@ class WindowGl : public Window {
               bool fullScreenAntiAliasing, float gammaValue);
   void makeCurrentGl();
   void swapBuffersGl();
+  // Keeps the gamma with the context's settings (a new video mode applies it again) and applies it
+  // to the display now; 0 leaves the display as it is.
+  void setGamma(float gammaValue);
 
   // Sets the new size and context settings. With preserveContext the OpenGL objects made so far
   // must survive the change; the answer is false when they did not (they must then be loaded

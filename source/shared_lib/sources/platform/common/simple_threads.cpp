@@ -179,17 +179,18 @@ void SimpleTaskThread::execute() {
   if (mustDeleteSelf && !BaseThread::isThreadDeleted(this)) setAutoCleanup(true);
 }
 
-void stopAndDeleteTaskThread(SimpleTaskThread *thread) {
-  if (thread == nullptr) return;
+bool stopAndDeleteTaskThread(SimpleTaskThread *thread) {
+  if (thread == nullptr) return false;
   if (BaseThread::shutdownThreadAndWait(thread)) {
     delete thread;
-    return;
+    return true;
   }
   // Decided under the thread's task lock: marked here, it reaches the collector when its task
   // ends.
-  if (!thread->canShutdown(true)) return;
+  if (!thread->canShutdown(true)) return false;
   // Out of its task and leaving its loop: the destructor waits for the rest.
   delete thread;
+  return true;
 }
 
 LogFileThread::LogFileThread()

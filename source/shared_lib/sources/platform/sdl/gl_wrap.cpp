@@ -105,12 +105,16 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
   // Four bytes per pixel: the read-back is RGBA.
   Graphics::initPixelReadBuffers(static_cast<int64_t>(width) * height * 4);
 
-  if (gammaValue != 0.0f && SDL_SetGamma(gammaValue, gammaValue, gammaValue) < 0) {
-    std::printf("WARNING, SDL_SetGamma failed using value %f [%s]\n", gammaValue, SDL_GetError());
-  }
+  applyDisplayGamma(gammaValue);
 
   SDL_WM_GrabInput(SDL_GRAB_ON);
   SDL_WM_GrabInput(SDL_GRAB_OFF);
+}
+
+void applyDisplayGamma(float gammaValue) {
+  if (gammaValue != 0.0f && SDL_SetGamma(gammaValue, gammaValue, gammaValue) < 0) {
+    std::printf("WARNING, SDL_SetGamma failed using value %f [%s]\n", gammaValue, SDL_GetError());
+  }
 }
 
 void PlatformContextGl::end() {

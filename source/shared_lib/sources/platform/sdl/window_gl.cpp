@@ -8,6 +8,7 @@
 
 #include "graphics/graphics_interface.h"
 #include "platform/common/path_util.h"
+#include "platform/sdl/gl_wrap.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -83,6 +84,11 @@ void WindowGl::makeCurrentGl() {
 
 void WindowGl::swapBuffersGl() {
   context.swapBuffers();
+}
+
+void WindowGl::setGamma(float gammaValue) {
+  context.setGammaValue(gammaValue);
+  applyDisplayGamma(gammaValue);
 }
 
 bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool /*windowed*/,
