@@ -34,6 +34,8 @@ class FakeModel : public Shared::Graphics::Model {
 
 class FakeRenderer : public Vrell::Game::Renderer {
  public:
+  FakeRenderer() : Renderer(StandIn{}) {}
+
   Shared::Graphics::Texture2D *newTexture2D(Shared::Graphics::ResourceScope rs) override {
     textures.push_back(std::make_unique<FakeTexture2D>());
     textureScopes.push_back(rs);

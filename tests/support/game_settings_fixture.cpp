@@ -5,14 +5,23 @@
 
 namespace KorvaneTest {
 
+std::string rendererSettings() {
+  return "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nMaxLights=4\nPhotoMode=false\n"
+         "FocusArrows=true\nTextures3D=true\nShadows=Disabled\nShadowTextureSize=512\n"
+         "ShadowFrameSkip=2\nShadowAlpha=0.2\nFilter=Bilinear\nFilterMaxAnisotropy=1\n"
+         "CheckGlCaps=true\nFirstTime=false\n";
+}
+
 Vrell::Game::Config &registeredGameSettings() {
   static Vrell::Game::Config &settings = []() -> Vrell::Game::Config & {
     const std::string program = scratchDir() + "registry/";
-    // The sound keys that have no built-in default: a silent sound system.
+    // The sound keys that have no built-in default: a silent sound system; and the renderer's,
+    // with the first-run configuration done.
     writeFile(program + "vrell.ini", "UserData_Root=" + program +
                                          "user/\nFoo=5\nFactorySound=None\nSoundStaticBuffers=8\n"
                                          "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
-                                         "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n");
+                                         "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n" +
+                                         rendererSettings());
     writeFile(program + "vrellkeys.ini", "Key=a\n");
     Shared::Util::Properties::setApplicationPath(program + "korvane");
     Vrell::Game::Config &registered = Vrell::Game::Config::getInstance();

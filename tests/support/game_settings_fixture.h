@@ -5,11 +5,15 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "global/config.h"
 
 namespace KorvaneTest {
+
+// The renderer's settings without a built-in default, as lines of a settings file.
+std::string rendererSettings();
 
 Vrell::Game::Config &registeredGameSettings();
 

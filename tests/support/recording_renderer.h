@@ -16,6 +16,8 @@ class RecordingRenderer : public Vrell::Game::Renderer {
  public:
   using Scope = Shared::Graphics::ResourceScope;
 
+  RecordingRenderer() : Renderer(StandIn{}) {}
+
   Vrell::Game::Game *getGame() const override { return game; }
   void setGame(Vrell::Game::Game *value) { game = value; }
 

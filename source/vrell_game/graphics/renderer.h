@@ -1,22 +1,44 @@
-// The game's renderer, one per process. So far it draws what the shell and the program states
-// need of it: clearing, the 2D menu projection, the program's message box (its frame and button,
-// and its text on standard error, since no font is loaded yet), the 2D pointer and the buffer
-// swap. Headless it draws nothing. It makes no textures or models yet: loaders get none from
-// it, as a headless program does. Main thread only.
+// The game's renderer, one per process. It owns every graphics object the game makes, in three
+// resource scopes (global, menu, game) that end with the program, a main menu and a match; reads
+// the renderer settings; checks the OpenGL driver at start-up; puts OpenGL into the fixed states
+// of the interface, the menus and the game; and takes screenshots, which a task thread of its own
+// writes. Headless it makes no OpenGL object at all: textures, models and fonts are null, and
+// only the particle managers exist. Main thread only, but for the screenshot queue.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "graphics/base_renderer.h"
 #include "graphics/renderer_interface.h"
+#include "graphics/texture.h"
+#include "graphics/vec.h"
+#include "platform/common/simple_threads.h"
+#include "platform/sdl/mutex.h"
 
 namespace Shared {
 namespace Graphics {
+class Camera;
+class Font;
+class Font2D;
+class Font3D;
+class FontManager;
+class Model;
+class ModelManager;
+class ModelRenderer;
 class ParticleManager;
+class ParticleRenderer;
 class ParticleSystem;
-class Texture3D;
+class Pixmap2D;
+class TextRenderer;
+class TextRenderer2D;
+class TextRenderer3D;
+class TextureManager;
 class UnitParticleSystem;
 }  // namespace Graphics
 }  // namespace Shared
@@ -25,97 +47,324 @@ namespace Vrell {
 namespace Game {
 
 class Game;
+class GameCamera;
 class GraphicMessageBox;
+class MainMenu;
 class Object;
 class Program;
 class Unit;
 
-class Renderer : public Shared::Graphics::RendererInterface {
+using Shared::Graphics::ResourceScope;
+
+// What the intro shows of its 3D scene: models seen through its camera, lit by a light that
+// fades in with fade. models may hold null entries; they keep their places in the row.
+struct IntroModelScene {
+  const Shared::Graphics::Camera *camera = nullptr;
+  float fade = 0.0f;
+  Shared::Graphics::Model *mainModel = nullptr;
+  std::vector<Shared::Graphics::Model *> models;
+  // The list is drawn only while the camera is within 3 world units of this point.
+  Shared::Graphics::Vec3f targetPosition;
+  // The key-frame phase of every model, 0 to 1.
+  float animationProgress = 0.0f;
+};
+
+// Begins a text renderer with a font and ends it exactly once, when asked or at the end of its
+// scope, so that an error while drawing text still ends the renderer.
+class TextRendererBracket {
  public:
+  // A null renderer begins and ends nothing.
+  TextRendererBracket(Shared::Graphics::TextRenderer2D *renderer, Shared::Graphics::Font2D *font);
+  TextRendererBracket(Shared::Graphics::TextRenderer3D *renderer, Shared::Graphics::Font3D *font);
+  ~TextRendererBracket();
+  TextRendererBracket(const TextRendererBracket &) = delete;
+  TextRendererBracket &operator=(const TextRendererBracket &) = delete;
+
+  void end();
+
+ private:
+  Shared::Graphics::TextRenderer *renderer;
+  Shared::Graphics::Font *font;
+  bool begun = false;
+};
+
+class Renderer : public Shared::Graphics::RendererInterface,
+                 public Shared::Graphics::BaseRenderer,
+                 public Shared::PlatformCommon::SimpleTaskCallbackInterface {
+ public:
+  // The shadow modes of the setting "Shadows", by their numbers.
+  enum Shadows : int {
+    sDisabled = 0,
+    sProjected = 1,
+    sShadowMapping = 2,
+  };
+
   static Renderer &getInstance();
   // Puts another renderer in the place of the game's (a test's recording one); nullptr restores
   // the game's. The caller keeps ownership.
   static void replaceInstance(Renderer *replacement);
+  // True before any renderer exists and again after end.
+  static bool isEnded() { return rendererEnded; }
 
   Renderer(const Renderer &) = delete;
   Renderer &operator=(const Renderer &) = delete;
+  // An error while releasing is logged: an exception leaving here would end the process at exit.
   ~Renderer() override;
 
-  // None, whatever the scope, until the renderer draws content.
-  Shared::Graphics::Texture2D *newTexture2D(Shared::Graphics::ResourceScope rs) override;
-  Shared::Graphics::Model *newModel(Shared::Graphics::ResourceScope rs) override;
-
-  // Global set-up once the OpenGL context is current.
+  // Lifecycle, in the order the program calls it: init once the OpenGL context is current and
+  // the core data is loaded; initMenu and endMenu around the intro and every main menu (the
+  // intro passes null); initGame at every match start and restarted scenario; endScenario before
+  // a scenario restarts; endGame when a match ends (isFinalEnd deletes the game scope's objects);
+  // end at shutdown (a second call does nothing).
   virtual void init();
-  // Final shutdown.
+  void initMenu(MainMenu *mainMenu);
+  void initGame(Game *game, GameCamera *gameCamera);
+  void endScenario();
+  void endGame(bool isFinalEnd);
+  void endMenu();
   virtual void end();
-
-  // The colour and depth buffers, or the depth buffer only.
-  virtual void clearBuffers();
-  virtual void clearZBuffer();
-  // The orthographic projection of the 1000 x 750 virtual screen, for menus and the interface.
-  virtual void reset2d();
-  // Nothing for a box that is not visible.
-  virtual void renderMessageBox(const GraphicMessageBox *box);
-  // The game's own pointer at (x, y) with its animation step (0 to 99); drawn only while the
-  // system pointer is hidden and the setting "No2DMouseRendering" leaves it on.
-  virtual void renderMouse2d(int x, int y, int anim, float fade = 0.0f);
-  // Presents the frame.
-  virtual void swapBuffers();
+  // Reads the settings that init and the options screen apply. Needs the program: throws
+  // "this->program == NULL" before setProgram.
+  void loadConfig();
 
   void setProgram(Program *value) { program = value; }
   Program *getProgram() const { return program; }
-  static bool isEnded() { return rendererEnded; }
+  void setAllowRenderUnitTitles(bool value) { allowRenderUnitTitles = value; }
+  bool getAllowRenderUnitTitles() const { return allowRenderUnitTitles; }
+  // The running match, from initGame to endGame or endScenario; none outside one, where the
+  // world frame counts as 0.
+  virtual Game *getGame() const { return game; }
 
-  // What the map, units and factions ask of the renderer and, through it, of the running game.
-  // Without graphics there are no textures or models, and particle systems are held by the
-  // particle manager of their scope until they have faded.
+  // The objects of a scope, owned by its managers and ended with it. Null when headless.
+  Shared::Graphics::Texture2D *newTexture2D(ResourceScope rs) override;
+  virtual Shared::Graphics::Texture3D *newTexture3D(ResourceScope rs);
+  Shared::Graphics::Model *newModel(ResourceScope rs) override;
+  Shared::Graphics::Font2D *newFont(ResourceScope rs);
+  Shared::Graphics::Font3D *newFont3D(ResourceScope rs);
+  // Creates the texture's OpenGL object with the scope's filter and anisotropy.
+  void initTexture(ResourceScope rs, Shared::Graphics::Texture *texture);
+  // Each ends and deletes the object. One the scope does not hold throws the manager's "found ==
+  // false in ..." error with mustExistInList, and is ended and deleted anyway without (a font is
+  // then left alone). Null objects are ignored.
+  void endTexture(ResourceScope rs, Shared::Graphics::Texture *texture,
+                  bool mustExistInList = false);
+  void endLastTexture(ResourceScope rs, bool mustExistInList = false);
+  void endModel(ResourceScope rs, Shared::Graphics::Model *model, bool mustExistInList = false);
+  void endLastModel(ResourceScope rs, bool mustExistInList = false);
+  void endFont(Shared::Graphics::Font *font, ResourceScope rs, bool mustExistInList = false);
 
-  // The running match; none outside one, where the world frame counts as 0.
-  virtual Game *getGame() const { return nullptr; }
-  // Owned by the scope's texture manager; none until the renderer draws content.
-  virtual Shared::Graphics::Texture3D *newTexture3D(Shared::Graphics::ResourceScope rs);
-  // The scope's particle manager takes the system and its children over and deletes them once
-  // they have faded, so every stored pointer is tested with validateParticleSystemStillExists
-  // before use.
+  // Particle systems live in the particle manager of their scope, headless too, which takes a
+  // system and its children over and deletes them once they have faded, so every stored pointer
+  // is tested with validateParticleSystemStillExists before use.
   virtual void manageParticleSystem(Shared::Graphics::ParticleSystem *particleSystem,
-                                    Shared::Graphics::ResourceScope rs);
+                                    ResourceScope rs);
   virtual bool validateParticleSystemStillExists(Shared::Graphics::ParticleSystem *particleSystem,
-                                                 Shared::Graphics::ResourceScope rs) const;
+                                                 ResourceScope rs) const;
   // Deletes the listed systems that the scope's manager holds, at once, and empties the list.
   virtual void cleanupParticleSystems(
-      std::vector<Shared::Graphics::ParticleSystem *> &particleSystems,
-      Shared::Graphics::ResourceScope rs);
+      std::vector<Shared::Graphics::ParticleSystem *> &particleSystems, ResourceScope rs);
   virtual void cleanupUnitParticleSystems(
-      std::vector<Shared::Graphics::UnitParticleSystem *> &particleSystems,
-      Shared::Graphics::ResourceScope rs);
+      std::vector<Shared::Graphics::UnitParticleSystem *> &particleSystems, ResourceScope rs);
   // Advances the scope's systems once and deletes those that have faded.
-  virtual void updateParticleManager(Shared::Graphics::ResourceScope rs, int renderFps = -1);
+  virtual void updateParticleManager(ResourceScope rs, int renderFps = -1);
+  void renderParticleManager(ResourceScope rs);
   // Systems restored from a saved game wait here until the game starts and hands them over with
   // manageDeferredParticleSystems.
   virtual void deferParticleSystem(
-      std::pair<Shared::Graphics::ParticleSystem *, Shared::Graphics::ResourceScope> deferred);
+      std::pair<Shared::Graphics::ParticleSystem *, ResourceScope> deferred);
   virtual void manageDeferredParticleSystems();
   // Drop a map object or a unit from the cached lists of what the camera sees, so that none
   // keeps a pointer to it after its destruction.
   virtual void forgetObject(Object *object);
   virtual void forgetUnit(Unit *unit);
 
+  // The colour and depth buffers, or the depth buffer only.
+  virtual void clearBuffers();
+  virtual void clearZBuffer();
+  // Presents the frame.
+  virtual void swapBuffers();
+  // The game's render rate of its last frame, in frames per second; a smoothed rate at or below
+  // 15 switches shadows off until it is back at 25 or more.
+  void setLastRenderFps(int fps);
+  int getLastRenderFps() const { return lastRenderFps; }
+  float getSmoothedRenderFps() const { return smoothedRenderFps; }
+  bool getShadowsOffDueToMinRender() const { return shadowsOffDueToMinRender; }
+
+  // Exact, case-sensitive names: "Projected" 1, "ShadowMapping" 2, anything else 0.
+  static Shadows strToShadows(const std::string &text);
+  // "Disabled", "Projected", "ShadowMapping"; the empty text for any other number.
+  static std::string shadowsToStr(int shadows);
+  // "Bilinear" or "Trilinear"; anything else throws "Error converting from string to FilterType,
+  // found: " and the text.
+  static Shared::Graphics::Texture::FilterType strToTextureFilter(const std::string &text);
+
+  // The OpenGL driver. checkGlCaps refuses a driver below OpenGL 1.3 (1.3 needs the texture
+  // environment crossbar); checkGlOptionalCaps refuses one that cannot draw the chosen shadows;
+  // checkExtension throws "OpenGL extension not supported: <name>, required for <what>".
+  // autoConfig writes first-run settings that suit the driver. Nothing headless.
+  void checkGlCaps();
+  void checkGlOptionalCaps();
+  void checkExtension(const std::string &extension, const std::string &requiredFor);
+  void autoConfig();
+  // The driver's texts for the information screen; empty headless.
+  std::string getGlInfo();
+  std::string getGlMoreInfo();
+
+  // The routines the drawing passes share. The game's projection: 60 degrees vertically, the
+  // real screen's aspect, far plane perspFarPlane (100 times farther in photo mode).
+  void loadProjectionMatrix();
+  // Radians for a time of day in hours (0 to 24), between pi/8 and 7 pi/8.
+  static float computeSunAngle(float time);
+  static float computeMoonAngle(float time);
+  // Eye-linear texture coordinates from the shadow-map matrix.
+  void enableProjectiveTexturing();
+  // Renders into a new texture of the screen's size (the caller owns it) until
+  // endRenderToTexture. Without frame buffers the pointer is left as it was; when the frame
+  // buffer is incomplete it becomes null. Either way drawing stays on the screen.
+  void beginRenderToTexture(Shared::Graphics::Texture2D *&renderToTexture);
+  void endRenderToTexture(Shared::Graphics::Texture2D *&renderToTexture);
+  // The frame of an edited text field: w wide unless an edit width is given (at or above 0).
+  void renderTextBoundingBox(int x, int y, int w, int h, int maxEditWidth, int maxEditRenderWidth);
+  void renderIntroModels(const IntroModelScene &scene);
+
+  // Screenshots. saveScreen reads the frame buffer now and queues the image, scaled to width x
+  // height unless both are 0; the screenshot thread writes one queued image per pass in the
+  // format of the path's extension ("bmp", "tga", "jpg", "png", in any letter case).
+  void saveScreen(const std::string &path, int width = 0, int height = 0);
+  int getSaveScreenQueueSize();
+  // The screenshot thread's pass.
+  void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override;
+  // Stops the thread and writes what is still queued; images are dropped only when the thread
+  // cannot be stopped.
+  void cleanupScreenshotThread();
+  // A rectangle of the frame buffer in a new texture that the caller owns.
+  static Shared::Graphics::Texture2D *saveScreenToTexture(int x, int y, int width, int height);
+
+  // The fixed OpenGL states, each set in full so that any may start a frame. render2dMenuSetup is
+  // the interface's: the 1000 x 750 virtual screen, no depth, light, fog or blending, texture
+  // unit 0 modulating; it throws when the driver has no glActiveTexture. render3dSetup is the
+  // game's and render3dMenuSetup the menus'. The reset forms first choose the light model's
+  // colour control (and reset3d zeroes the frame's counters). Nothing headless.
+  void render2dMenuSetup();
+  virtual void reset2d();
+  void render3dSetup();
+  void reset3d();
+  void render3dMenuSetup(MainMenu *mainMenu);
+  void reset3dMenu();
+  // The model-view matrix of a menu camera.
+  void loadCameraMatrix(const Shared::Graphics::Camera *camera);
+  // A cleared screen in the interface state, with a black clear colour.
+  void setupRenderForVideo();
+
+  // Nothing for a box that is not visible.
+  virtual void renderMessageBox(const GraphicMessageBox *box);
+  // The game's own pointer at (x, y) with its animation step (0 to 99); drawn only while the
+  // system pointer is hidden and the setting "No2DMouseRendering" leaves it on.
+  virtual void renderMouse2d(int x, int y, int anim, float fade = 0.0f);
+
+  int getTriangleCount() const { return triangleCount; }
+  int getPointCount() const { return pointCount; }
+
+  // The far plane of the game's projection, from the setting "PerspectiveFarPlane".
+  static float perspFarPlane;
+  // Interface texts use the 3D fonts.
+  static bool renderText3DEnabled;
+  // From the setting "EnableFrustrumCalcs" at every game start.
+  static bool enableFrustrumCalcs;
+
  protected:
+  // What a test's renderer is built with: it reads no setting, installs no graphics factory and
+  // creates nothing but the three particle managers, as a headless renderer does.
+  struct StandIn {};
+
   Renderer();
+  explicit Renderer(StandIn);
+
+  Shared::Graphics::ModelManager *getModelManager(ResourceScope rs) const;
+  Shared::Graphics::TextureManager *getTextureManager(ResourceScope rs) const;
+  Shared::Graphics::FontManager *getFontManager(ResourceScope rs) const;
+  Shared::Graphics::ParticleManager *getParticleManager(ResourceScope rs) const;
+  Shared::Graphics::ModelRenderer *getModelRenderer() const { return modelRenderer.get(); }
+  Shared::PlatformCommon::SimpleTaskThread *getSaveScreenShotThread() const {
+    return saveScreenShotThread;
+  }
+  Shadows getShadows() const { return shadows; }
+  unsigned int getShadowMapHandle() const { return shadowMapHandleValid ? shadowMapHandle : 0; }
+  int getShadowMapFrame() const { return shadowMapFrame; }
+  std::array<float, 16> &getShadowMapMatrix() { return shadowMapMatrix; }
 
  private:
+  using SaveScreenEntry = std::pair<std::string, std::unique_ptr<Shared::Graphics::Pixmap2D>>;
+
+  void createParticleManagers();
+  void endScope(ResourceScope rs);
+  void deleteShadowMap();
+  void init3dList();
+  // Writes one screenshot; a failure is logged and loses only that image.
+  static void writeScreenshot(const SaveScreenEntry &entry);
+  bool takeQueuedScreenshot(SaveScreenEntry &entry);
+
+  int32_t maxLights = 0;
+  bool photoMode = false;
+  int32_t shadowTextureSize = 0;
+  int32_t shadowFrameSkip = 0;
+  float shadowAlpha = 0.0f;
+  bool focusArrows = false;
+  bool textures3D = false;
+  Shadows shadows = sDisabled;
+  int32_t maxConsoleLines = 0;
+
+  Game *game = nullptr;
+  GameCamera *gameCamera = nullptr;
+  MainMenu *menu = nullptr;
   Program *program = nullptr;
+
+  std::unique_ptr<Shared::Graphics::ModelRenderer> modelRenderer;
+  std::unique_ptr<Shared::Graphics::TextRenderer2D> textRenderer;
+  std::unique_ptr<Shared::Graphics::TextRenderer3D> textRenderer3D;
+  std::unique_ptr<Shared::Graphics::ParticleRenderer> particleRenderer;
+
+  // By scope.
+  std::array<std::unique_ptr<Shared::Graphics::ModelManager>, Shared::Graphics::resourceScopeCount>
+      modelManager;
+  std::array<std::unique_ptr<Shared::Graphics::TextureManager>,
+             Shared::Graphics::resourceScopeCount>
+      textureManager;
+  std::array<std::unique_ptr<Shared::Graphics::FontManager>, Shared::Graphics::resourceScopeCount>
+      fontManager;
+  std::array<std::unique_ptr<Shared::Graphics::ParticleManager>,
+             Shared::Graphics::resourceScopeCount>
+      particleManager;
+
+  // The OpenGL texture of the running game's shadow map.
+  unsigned int shadowMapHandle = 0;
+  bool shadowMapHandleValid = false;
+  std::array<float, 16> shadowMapMatrix{};
+  int32_t shadowMapFrame = 0;
+
+  bool allowRenderUnitTitles = false;
+  bool no2DMouseRendering = false;
+
+  int32_t lastRenderFps = 15;
+  float smoothedRenderFps = 0.0f;
+  bool shadowsOffDueToMinRender = false;
+
+  std::vector<std::pair<Shared::Graphics::ParticleSystem *, ResourceScope>> deferredParticleSystems;
+
+  // Owned, unless it could not be stopped: it then deletes itself.
+  Shared::PlatformCommon::SimpleTaskThread *saveScreenShotThread = nullptr;
+  Shared::Platform::Mutex saveScreenShotThreadAccessor;
+  std::deque<SaveScreenEntry> saveScreenQueue;
+
+  // What the current frame drew.
+  int32_t triangleCount = 0;
+  int32_t pointCount = 0;
+
   // Frames presented so far, and the frame in which the box was last drawn with the text last
   // written to standard error: a box is reported once per showing.
   long long frameCount = 0;
   long long lastBoxFrame = -2;
   std::string reportedBoxText;
-  // One per resource scope.
-  std::unique_ptr<Shared::Graphics::ParticleManager>
-      particleManager[Shared::Graphics::resourceScopeCount];
-  std::vector<std::pair<Shared::Graphics::ParticleSystem *, Shared::Graphics::ResourceScope>>
-      deferredParticleSystems;
 
   static bool rendererEnded;
 };

@@ -18,7 +18,10 @@ using Shared::Graphics::rsMenu;
 namespace {
 
 // A renderer of its own, so that no system outlives the test in the process-wide one.
-class NullRenderer : public Vrell::Game::Renderer {};
+class NullRenderer : public Vrell::Game::Renderer {
+ public:
+  NullRenderer() : Renderer(StandIn{}) {}
+};
 
 TEST(RendererParticles, NoTexturesModelsOrGameAndHeldSystemsLiveInTheirOwnScope) {
   NullRenderer renderer;

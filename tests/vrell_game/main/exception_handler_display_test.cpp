@@ -7,6 +7,7 @@
 #include <string>
 
 #include "global/process_state.h"
+#include "graphics/renderer.h"
 #include "main/exception_handler.h"
 #include "main/main_window.h"
 #include "main/program.h"
@@ -68,6 +69,8 @@ TEST(ErrorInTheShell, TheBoxShowsTheErrorAndFramesRunUntilEscapeClosesIt) {
   Seen seen;
   {
     auto *program = new Vrell::Game::Program();
+    // As the main routine hands it over.
+    Vrell::Game::Renderer::getInstance().setProgram(program);
     Vrell::Game::MainWindow window(program);
     program->initNormal(&window);
     keepGlDriverLoaded();

@@ -135,6 +135,8 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
   Shared::Platform::RuntimeFlags::headless = false;
   {
     auto *program = new Vrell::Game::Program();
+    // As the main routine hands it over.
+    Vrell::Game::Renderer::getInstance().setProgram(program);
     Vrell::Game::MainWindow window(program);
     program->initNormal(&window);
     KorvaneTest::keepGlDriverLoaded();
@@ -161,6 +163,7 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
     program->loop();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
+  Vrell::Game::Renderer::getInstance().setProgram(nullptr);
   SDL_Quit();
 }
 

@@ -56,7 +56,7 @@ class CallLog {
 
 class RecordingRenderer : public Vrell::Game::Renderer {
  public:
-  explicit RecordingRenderer(CallLog &log) : log(log) {}
+  explicit RecordingRenderer(CallLog &log) : Renderer(StandIn{}), log(log) {}
   void init() override { log.add("renderer.init"); }
   void end() override { log.add("renderer.end"); }
   void clearBuffers() override { log.add("renderer.clearBuffers"); }

@@ -10,6 +10,7 @@
 
 #include "facilities/logger.h"
 #include "global/lang.h"
+#include "platform/sdl/runtime_flags.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 
@@ -31,12 +32,15 @@ inline std::string freshDataRoot(const std::string &name) {
 
 class TechDataFixture : public testing::Test {
  protected:
+  // Loads are headless: the renderer makes no textures or models, as on a dedicated server.
   void SetUp() override {
+    Shared::Platform::RuntimeFlags::headless = true;
     KorvaneTest::registeredGameSettings().setString(
         "UserData_Root", KorvaneTest::scratchDir() + "techtree-user/", true);
     Vrell::Game::Logger::getInstance().setFile(KorvaneTest::scratchDir() + "loading-log.txt");
   }
   void TearDown() override {
+    Shared::Platform::RuntimeFlags::headless = false;
     KorvaneTest::setPathCache("data", "");
     KorvaneTest::registeredGameSettings().setString("UserData_Root", "", true);
   }
