@@ -43,7 +43,9 @@ void setClearColor(const GLfloat (&color)[4]) {
   glClearColor(color[0], color[1], color[2], color[3]);
 }
 
+// Untracked first, so that each value lands whatever the colour material followed before.
 void setDefaultMaterial() {
+  glDisable(GL_COLOR_MATERIAL);
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, defaultSpecularColor);
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, defaultAmbientColor);
   glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, defaultDiffuseColor);
