@@ -300,6 +300,11 @@ class Renderer : public Shared::Graphics::RendererInterface,
   void endScope(ResourceScope rs);
   void deleteShadowMap();
   void init3dList();
+  // A texture of the graphics factory in no scope (the caller owns it): width x height with
+  // components, without mip-maps or compression, made with the settings' filter and anisotropy.
+  // Null when the factory makes none.
+  static std::unique_ptr<Shared::Graphics::Texture2D> newUnscopedTexture(int width, int height,
+                                                                         int components);
   // Writes one screenshot; a failure is logged and loses only that image.
   static void writeScreenshot(const SaveScreenEntry &entry);
   bool takeQueuedScreenshot(SaveScreenEntry &entry);

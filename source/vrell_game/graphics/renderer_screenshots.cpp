@@ -94,24 +94,30 @@ void Renderer::cleanupScreenshotThread() {
   saveScreenQueue.clear();
 }
 
-Shared::Graphics::Texture2D *Renderer::saveScreenToTexture(int x, int y, int width, int height) {
+std::unique_ptr<Shared::Graphics::Texture2D> Renderer::newUnscopedTexture(int width, int height,
+                                                                          int components) {
   const Config &config = Config::getInstance();
   const Shared::Graphics::Texture::FilterType filter =
       strToTextureFilter(config.getString("Filter"));
   const int maxAnisotropy = config.getInt("FilterMaxAnisotropy");
   Shared::Graphics::GraphicsFactory *factory =
       Shared::Graphics::GraphicsInterface::getInstance().getFactory();
-  if (factory == nullptr) return nullptr;
-  std::unique_ptr<Shared::Graphics::Texture2D> texture(factory->newTexture2D());
+  std::unique_ptr<Shared::Graphics::Texture2D> texture(factory != nullptr ? factory->newTexture2D()
+                                                                          : nullptr);
   if (texture == nullptr) return nullptr;
   texture->setForceCompressionDisabled(true);
   texture->setMipmap(false);
-  Pixmap2D *image = texture->getPixmap();
-  image->init(width, height, 3);
+  texture->getPixmap()->init(width, height, components);
   texture->init(filter, maxAnisotropy);
+  return texture;
+}
+
+Shared::Graphics::Texture2D *Renderer::saveScreenToTexture(int x, int y, int width, int height) {
+  std::unique_ptr<Shared::Graphics::Texture2D> texture = newUnscopedTexture(width, height, 3);
+  if (texture == nullptr) return nullptr;
   // The image's rows are packed: padded rows would run past its end.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, image->getPixels());
+  glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, texture->getPixmap()->getPixels());
   return texture.release();
 }
 

@@ -8,13 +8,10 @@
 #include <exception>
 #include <memory>
 
-#include "global/config.h"
 #include "global/metrics.h"
 #include "graphics/camera.h"
 #include "graphics/font.h"
 #include "graphics/gl/texture_gl.h"
-#include "graphics/graphics_factory.h"
-#include "graphics/graphics_interface.h"
 #include "graphics/model.h"
 #include "graphics/model_renderer.h"
 #include "graphics/renderer.h"
@@ -121,20 +118,10 @@ void Renderer::enableProjectiveTexturing() {
 
 void Renderer::beginRenderToTexture(Texture2D *&renderToTexture) {
   if (RuntimeFlags::headless || !frameBuffersSupported()) return;
-  const Config &config = Config::getInstance();
-  const Shared::Graphics::Texture::FilterType filter =
-      strToTextureFilter(config.getString("Filter"));
-  const int maxAnisotropy = config.getInt("FilterMaxAnisotropy");
-
-  Shared::Graphics::GraphicsFactory *factory =
-      Shared::Graphics::GraphicsInterface::getInstance().getFactory();
-  std::unique_ptr<Texture2D> texture(factory != nullptr ? factory->newTexture2D() : nullptr);
-  if (texture == nullptr) return;
   const Metrics &metrics = Metrics::getInstance();
-  texture->setMipmap(false);
-  texture->getPixmap()->init(metrics.getScreenW(), metrics.getScreenH(), 4);
-  texture->setForceCompressionDisabled(true);
-  texture->init(filter, maxAnisotropy);
+  std::unique_ptr<Texture2D> texture =
+      newUnscopedTexture(metrics.getScreenW(), metrics.getScreenH(), 4);
+  if (texture == nullptr) return;
 
   auto *target = dynamic_cast<Shared::Graphics::Gl::TextureGl *>(texture.get());
   if (target != nullptr) {

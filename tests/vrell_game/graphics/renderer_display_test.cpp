@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -451,6 +452,24 @@ TEST_F(RendererStates, AMenuCameraLooksFromItsPositionAlongItsOrientation) {
   }
 }
 
+TEST_F(RendererStates, ProjectiveTexturingTakesTheShadowMatrixRowByRow) {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  std::array<float, 16> &matrix = renderer->getShadowMapMatrix();
+  for (int i = 0; i < 16; ++i) matrix[i] = static_cast<float>(i + 1);
+  renderer->enableProjectiveTexturing();
+  const GLenum coordinates[] = {GL_S, GL_T, GL_R, GL_Q};
+  const GLenum generators[] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                               GL_TEXTURE_GEN_Q};
+  for (int row = 0; row < 4; ++row) {
+    std::vector<float> plane(4, 0.0f);
+    glGetTexGenfv(coordinates[row], GL_EYE_PLANE, plane.data());
+    EXPECT_EQ(plane, (std::vector<float>(matrix.begin() + 4 * row, matrix.begin() + 4 * row + 4)))
+        << row;
+    EXPECT_TRUE(on(generators[row])) << row;
+  }
+}
+
 TEST_F(RendererDisplay, RenderingIntoATextureKeepsWhatWasDrawn) {
   makeRenderer(false);
   renderer->reset2d();
@@ -483,6 +502,18 @@ TEST_F(RendererDisplay, RenderingIntoATextureKeepsWhatWasDrawn) {
   EXPECT_EQ(texel(250, 375), (std::vector<int>{255, 0, 0}));
   EXPECT_EQ(texel(750, 375), (std::vector<int>{0, 0, 255}));
   owned->end();
+
+  // A rectangle of the screen copied into a texture's image.
+  clearTo(0, 1, 0);
+  std::unique_ptr<Shared::Graphics::Texture2D> copy(Renderer::saveScreenToTexture(10, 20, 5, 3));
+  ASSERT_NE(copy, nullptr);
+  const Pixmap2D *copied = copy->getPixmap();
+  ASSERT_EQ(copied->getW(), 5);
+  ASSERT_EQ(copied->getH(), 3);
+  uint8_t last[3] = {};
+  copied->getPixel(4, 2, last);
+  EXPECT_EQ((std::vector<int>{last[0], last[1], last[2]}), (std::vector<int>{0, 255, 0}));
+  copy->end();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

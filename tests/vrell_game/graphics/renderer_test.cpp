@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "graphics/model_manager.h"
 #include "graphics/particle.h"
 #include "graphics/particle_manager.h"
+#include "graphics/text_renderer.h"
 #include "graphics/texture_manager.h"
 #include "renderer_test_support.h"
 #include "util/properties.h"
@@ -280,6 +282,39 @@ TEST(RendererSettingTexts, ShadowModesAndTextureFilters) {
   for (const char *text : {"trilinear", "", "Anisotropic"}) {
     EXPECT_EQ(errorText([&] { Renderer::strToTextureFilter(text); }),
               std::string("Error converting from string to FilterType, found: ") + text);
+  }
+}
+
+// Records the calls of a text renderer.
+class RecordingTextRenderer : public Shared::Graphics::TextRenderer2D {
+ public:
+  void begin(Shared::Graphics::Font2D *) override { calls.push_back("begin"); }
+  void render(const std::string &, float, float, bool, const Shared::Graphics::Vec3f *) override {
+    calls.push_back("render");
+  }
+  void end() override { calls.push_back("end"); }
+  std::vector<std::string> calls;
+};
+
+TEST(TextRendererBracket, EndsItsRendererOnceWhenEndedOrLeftAndAlsoOnAnError) {
+  RecordingTextRenderer text;
+  {
+    Vrell::Game::TextRendererBracket bracket(&text, nullptr);
+    text.render("a", 0, 0, false, nullptr);
+    bracket.end();
+  }
+  EXPECT_EQ(text.calls, (std::vector<std::string>{"begin", "render", "end"}));
+  text.calls.clear();
+  EXPECT_THROW(
+      {
+        Vrell::Game::TextRendererBracket bracket(&text, nullptr);
+        throw std::runtime_error("while drawing");
+      },
+      std::runtime_error);
+  EXPECT_EQ(text.calls, (std::vector<std::string>{"begin", "end"}));
+  {
+    Vrell::Game::TextRendererBracket none(static_cast<Shared::Graphics::TextRenderer2D *>(nullptr),
+                                          nullptr);
   }
 }
 
