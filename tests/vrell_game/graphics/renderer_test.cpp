@@ -147,28 +147,20 @@ TEST_F(HeadlessRenderer, InitReadsTheSettingsAndStopsAndEndRunsOnce) {
       << "a second end does the work of the first no more";
 }
 
-TEST_F(HeadlessRenderer, ParticleSystemsLiveInTheirScopesAndEndWithThem) {
+// What the particle managers of the scopes hold beyond their own tests: unit systems cleaned up
+// on request, and every system of a scope ended with it.
+TEST_F(HeadlessRenderer, ParticleSystemsEndWithTheirScopes) {
   makeRenderer(true);
   auto *menuSystem = new Shared::Graphics::FireParticleSystem(1);
-  auto *gameSystem = new Shared::Graphics::FireParticleSystem(1);
   auto *kept = new Shared::Graphics::FireParticleSystem(1);
   auto *unitSystem = new Shared::Graphics::UnitParticleSystem(1);
   renderer->manageParticleSystem(menuSystem, rsMenu);
-  renderer->manageParticleSystem(gameSystem, rsGame);
   renderer->manageParticleSystem(kept, rsGame);
   renderer->manageParticleSystem(unitSystem, rsGame);
-  EXPECT_TRUE(renderer->validateParticleSystemStillExists(menuSystem, rsMenu));
-  EXPECT_FALSE(renderer->validateParticleSystemStillExists(menuSystem, rsGame));
-
-  std::vector<Shared::Graphics::ParticleSystem *> released{gameSystem};
-  renderer->cleanupParticleSystems(released, rsGame);
-  EXPECT_TRUE(released.empty());
-  EXPECT_FALSE(renderer->validateParticleSystemStillExists(gameSystem, rsGame));
   std::vector<Shared::Graphics::UnitParticleSystem *> units{unitSystem};
   renderer->cleanupUnitParticleSystems(units, rsGame);
+  EXPECT_TRUE(units.empty());
   EXPECT_FALSE(renderer->validateParticleSystemStillExists(unitSystem, rsGame));
-  renderer->updateParticleManager(rsGame);
-  EXPECT_TRUE(renderer->validateParticleSystemStillExists(kept, rsGame));
 
   renderer->endMenu();
   EXPECT_EQ(renderer->getParticleManager(rsMenu)->getParticleSystemCount(), 0);
