@@ -45,7 +45,9 @@ void setUpSettings() {
                                       // The sound renderer's keys, for no sound at all.
                                       << "FactorySound=None\nSoundStaticBuffers=8\n"
                                       << "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
-                                      << "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n";
+                                      << "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
+                                      // What the renderer's construction reads.
+                                      << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n";
   Shared::Util::Properties::setApplicationPath((folder / "korvane").string());
   Vrell::Game::Config::getInstance();
   Shared::Platform::RuntimeFlags::headless = true;

@@ -54,7 +54,9 @@ class GeneratedTree {
  public:
   GeneratedTree() {
     folder = fs::temp_directory_path() / ("korvane-techtree-bench-" + std::to_string(getpid()));
-    writeText(folder / "vrell.ini", "UserData_Root=" + (folder / "user").string() + "/\n");
+    // The loaders ask the headless renderer for textures, and its construction reads these.
+    writeText(folder / "vrell.ini", "UserData_Root=" + (folder / "user").string() +
+                                        "/\nFactoryGraphics=OpenGL\nConsoleMaxLines=10\n");
     Shared::Util::Properties::setApplicationPath((folder / "korvane").string());
     Vrell::Game::Config::getInstance();
     Shared::Platform::RuntimeFlags::headless = true;
