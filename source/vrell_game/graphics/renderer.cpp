@@ -144,7 +144,7 @@ Renderer::Renderer() : saveScreenShotThreadAccessor(KORVANE_MUTEX_OWNER_ID) {
     static const std::string threadId =
         std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
     auto thread = std::make_unique<Shared::PlatformCommon::SimpleTaskThread>(
-        this, 0, screenshotPassMilliseconds, false);
+        &screenshotTask, 0, screenshotPassMilliseconds, false);
     thread->setUniqueID(threadId);
     thread->start();
     saveScreenShotThread = thread.release();

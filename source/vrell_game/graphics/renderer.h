@@ -296,6 +296,20 @@ class Renderer : public Shared::Graphics::RendererInterface,
  private:
   using SaveScreenEntry = std::pair<std::string, std::unique_ptr<Shared::Graphics::Pixmap2D>>;
 
+  // The screenshot thread's callback. It runs the renderer's pass without a virtual call on the
+  // renderer, whose dynamic type is still changing while a derived renderer is being built or
+  // destroyed and the thread already runs.
+  class ScreenshotTask : public Shared::PlatformCommon::SimpleTaskCallbackInterface {
+   public:
+    explicit ScreenshotTask(Renderer &renderer) : renderer(renderer) {}
+    void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override {
+      renderer.Renderer::simpleTask(callingThread);
+    }
+
+   private:
+    Renderer &renderer;
+  };
+
   void createParticleManagers();
   void endScope(ResourceScope rs);
   void deleteShadowMap();
@@ -356,6 +370,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
 
   std::vector<std::pair<Shared::Graphics::ParticleSystem *, ResourceScope>> deferredParticleSystems;
 
+  ScreenshotTask screenshotTask{*this};
   // Owned, unless it could not be stopped: it then deletes itself.
   Shared::PlatformCommon::SimpleTaskThread *saveScreenShotThread = nullptr;
   Shared::Platform::Mutex saveScreenShotThreadAccessor;
