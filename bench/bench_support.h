@@ -1,5 +1,5 @@
-// What the benchmarks that measure against one fread of a file share: a folder of their own for
-// the files they make, and the clock.
+// What the benchmarks share: a folder of their own for the files they make, the clock and one
+// fread of a file to measure against, and the settings that a headless renderer reads.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -36,6 +36,10 @@ struct ScratchDir {
 
   std::string file(const std::string &name) const { return (dir / name).string(); }
 };
+
+// The settings lines that a headless renderer's construction reads, for the benchmarks whose
+// loaders ask the renderer for textures and models.
+constexpr const char *headlessRendererSettings = "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n";
 
 inline double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

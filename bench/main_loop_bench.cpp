@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "global/config.h"
 #include "global/game_constants.h"
 #include "main/program.h"
@@ -46,8 +47,7 @@ void setUpSettings() {
                                       << "FactorySound=None\nSoundStaticBuffers=8\n"
                                       << "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
                                       << "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
-                                      // What the renderer's construction reads.
-                                      << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n";
+                                      << KorvaneBench::headlessRendererSettings;
   Shared::Util::Properties::setApplicationPath((folder / "korvane").string());
   Vrell::Game::Config::getInstance();
   Shared::Platform::RuntimeFlags::headless = true;

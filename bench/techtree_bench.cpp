@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "global/config.h"
 #include "platform/sdl/runtime_flags.h"
 #include "types/tech_tree.h"
@@ -54,9 +55,8 @@ class GeneratedTree {
  public:
   GeneratedTree() {
     folder = fs::temp_directory_path() / ("korvane-techtree-bench-" + std::to_string(getpid()));
-    // The loaders ask the headless renderer for textures, and its construction reads these.
-    writeText(folder / "vrell.ini", "UserData_Root=" + (folder / "user").string() +
-                                        "/\nFactoryGraphics=OpenGL\nConsoleMaxLines=10\n");
+    writeText(folder / "vrell.ini", "UserData_Root=" + (folder / "user").string() + "/\n" +
+                                        KorvaneBench::headlessRendererSettings);
     Shared::Util::Properties::setApplicationPath((folder / "korvane").string());
     Vrell::Game::Config::getInstance();
     Shared::Platform::RuntimeFlags::headless = true;

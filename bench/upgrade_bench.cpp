@@ -68,7 +68,8 @@ class Fixture {
  public:
   Fixture() : scratch("upgrade") {
     const std::string root = scratch.dir.string() + "/";
-    writeText(root + "vrell.ini", "UserData_Root=" + root + "user/\n");
+    writeText(root + "vrell.ini",
+              "UserData_Root=" + root + "user/\n" + KorvaneBench::headlessRendererSettings);
     Shared::Util::Properties::setApplicationPath(root + "korvane");
     Config::getInstance();
     Shared::Platform::RuntimeFlags::headless = true;
