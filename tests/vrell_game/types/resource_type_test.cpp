@@ -134,7 +134,7 @@ TEST_F(ResourceTypeTest, WithGraphicsTheImageModelAndEffectsComeFromTheGameScope
 
   // The same files are recorded as without graphics.
   LoadedFileList graphicsFiles = files;
-  Renderer::replaceInstance(nullptr);
+  Renderer::replaceInstance(&noGraphics);
   files.clear();
   ResourceType headlessOre;
   load(headlessOre, "ore");

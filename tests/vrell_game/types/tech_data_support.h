@@ -10,7 +10,7 @@
 
 #include "facilities/logger.h"
 #include "global/lang.h"
-#include "platform/sdl/runtime_flags.h"
+#include "graphics/renderer.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 
@@ -30,17 +30,23 @@ inline std::string freshDataRoot(const std::string &name) {
   return root;
 }
 
+// A renderer that makes no textures or models, as on a dedicated server.
+class NoGraphicsRenderer : public Vrell::Game::Renderer {
+ public:
+  NoGraphicsRenderer() : Renderer(StandIn{}) {}
+};
+
 class TechDataFixture : public testing::Test {
  protected:
-  // Loads are headless: the renderer makes no textures or models, as on a dedicated server.
+  // The loads see no graphics; a test that wants some installs a renderer of its own.
   void SetUp() override {
-    Shared::Platform::RuntimeFlags::headless = true;
+    Vrell::Game::Renderer::replaceInstance(&noGraphics);
     KorvaneTest::registeredGameSettings().setString(
         "UserData_Root", KorvaneTest::scratchDir() + "techtree-user/", true);
     Vrell::Game::Logger::getInstance().setFile(KorvaneTest::scratchDir() + "loading-log.txt");
   }
   void TearDown() override {
-    Shared::Platform::RuntimeFlags::headless = false;
+    Vrell::Game::Renderer::replaceInstance(nullptr);
     KorvaneTest::setPathCache("data", "");
     KorvaneTest::registeredGameSettings().setString("UserData_Root", "", true);
   }
@@ -52,6 +58,8 @@ class TechDataFixture : public testing::Test {
     Vrell::Game::Lang::getInstance().loadLanguage(language, false);
     return root;
   }
+
+  NoGraphicsRenderer noGraphics;
 };
 
 }  // namespace TechDataTest
