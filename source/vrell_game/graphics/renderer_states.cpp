@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include "game/game.h"
 #include "global/metrics.h"
 #include "graphics/camera.h"
 #include "graphics/gl/driver_queries.h"
@@ -12,6 +13,8 @@
 #include "platform/sdl/runtime_flags.h"
 #include "util/format.h"
 #include "util/source_file.h"
+#include "world/tileset.h"
+#include "world/world.h"
 
 namespace Vrell {
 namespace Game {
@@ -135,8 +138,18 @@ void Renderer::render3dSetup() {
   glEnable(GL_LIGHT0);
   glMatrixMode(GL_MODELVIEW);
   glDisable(GL_STENCIL_TEST);
-  // The tileset's fog of the running game joins here with the in-game state; without a game the
-  // fog is left as it was.
+  // Without a game, or with a tileset without fog, the fog is left as it was.
+  const World *world = game != nullptr ? game->getWorld() : nullptr;
+  const Tileset *tileset = world != nullptr ? world->getTileset() : nullptr;
+  if (tileset != nullptr && tileset->getFog()) {
+    glEnable(GL_FOG);
+    // Tileset files give 1 or 2; both are squared-exponential fog.
+    glFogi(GL_FOG_MODE, tileset->getFogMode() == 0 ? GL_EXP : GL_EXP2);
+    glFogf(GL_FOG_DENSITY, tileset->getFogDensity());
+    const Shared::Graphics::Vec3f &color = tileset->getFogColor();
+    const GLfloat fogColor[4] = {color.x, color.y, color.z, 1.0f};
+    glFogfv(GL_FOG_COLOR, fogColor);
+  }
 }
 
 void Renderer::reset3d() {

@@ -33,7 +33,11 @@
 #include "renderer_test_support.h"
 #include "shared_lib/graphics/gl/render_test_support.h"
 #include "shared_lib/platform/thread_test_support.h"
+#include "support/game_context_fakes.h"
 #include "support/gl_driver.h"
+#include "support/tileset_fixture.h"
+#include "types/type_loading.h"
+#include "util/checksum.h"
 #include "util/system_flags.h"
 
 using KorvaneTest::readFile;
@@ -408,6 +412,28 @@ TEST_F(RendererStates, TheGameState) {
   renderer->render3dSetup();
   expectPerspective(100000000.0f);
   Vrell::Game::Config::getInstance().setString("PhotoMode", "", true);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RendererStates, TheGameStateTakesTheFogOfTheGamesTileset) {
+  // The meadow tileset's fog: mode 2, density 0.025, colour (0.5, 0.6, 0.75).
+  Shared::Platform::RuntimeFlags::headless = true;
+  KorvaneTest::FakeGame match;
+  Shared::Util::Checksum checksum;
+  Shared::Util::Checksum tilesetChecksum;
+  Vrell::Game::LoadedFileList files;
+  match.getWorld()->getTileset()->load(KorvaneTest::writeMeadowTileset(scratchDir() + "fog/"),
+                                       &checksum, &tilesetChecksum, files);
+  Shared::Platform::RuntimeFlags::headless = false;
+  glDisable(GL_FOG);
+  renderer->initGame(&match, nullptr);
+  EXPECT_EQ(renderer->getGame(), &match);
+  EXPECT_TRUE(on(GL_FOG));
+  EXPECT_EQ(integer(GL_FOG_MODE), GL_EXP2);
+  EXPECT_EQ(floats(GL_FOG_DENSITY, 1), (std::vector<float>{0.025f}));
+  EXPECT_EQ(floats(GL_FOG_COLOR, 4), (std::vector<float>{0.5f, 0.6f, 0.75f, 1.0f}));
+  renderer->endGame(true);
+  EXPECT_EQ(renderer->getGame(), nullptr);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
