@@ -96,7 +96,7 @@ void AttackSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode,
     const XmlNode *soundNode = projectileNode->getChild("sound");
     if (soundNode->getAttribute("enabled")->getBoolValue()) {
       // The projectile's sounds have no start time.
-      loadSounds(soundNode, currentPath, parentLoader, loadedFileList, projSounds);
+      loadSounds(soundNode, "sound-file", currentPath, parentLoader, loadedFileList, projSounds);
     }
   }
 

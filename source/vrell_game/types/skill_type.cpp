@@ -64,25 +64,6 @@ SkillType::~SkillType() {
   deleteSounds(sounds);
 }
 
-void SkillType::loadSounds(const XmlNode *soundNode, const std::string &currentPath,
-                           const std::string &parentLoader, LoadedFileList &loadedFileList,
-                           SoundContainer &container) {
-  container.resize(soundNode->getChildCount());
-  for (unsigned int i = 0; i < soundNode->getChildCount(); ++i) {
-    const XmlAttribute *pathAttribute = soundNode->getChild("sound-file", i)->getAttribute("path");
-    const std::string path = pathAttribute->getRestrictedValue(currentPath, true);
-    auto sound = std::make_unique<Shared::Sound::StaticSound>();
-    sound->load(path);
-    recordLoadedFile(loadedFileList, path, parentLoader, pathAttribute->getRestrictedValue());
-    container[i] = sound.release();
-  }
-}
-
-void SkillType::deleteSounds(SoundContainer &container) {
-  for (Shared::Sound::StaticSound *sound : container.getSounds()) delete sound;
-  container.resize(0);
-}
-
 void SkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode, const std::string &dir,
                      const TechTree *tt, const FactionType *ft, LoadedFileList &loadedFileList,
                      std::string parentLoader) {
@@ -161,7 +142,7 @@ void SkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode, const s
     const XmlNode *soundNode = sn->getChild("sound");
     if (soundNode->getAttribute("enabled")->getBoolValue()) {
       soundStartTime = soundNode->getAttribute("start-time")->getFloatValue();
-      loadSounds(soundNode, currentPath, parentLoader, loadedFileList, sounds);
+      loadSounds(soundNode, "sound-file", currentPath, parentLoader, loadedFileList, sounds);
     }
   }
 

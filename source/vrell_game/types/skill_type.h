@@ -145,12 +145,6 @@ class SkillType {
                        const std::string &parentLoader, const std::string &dir,
                        const std::string &currentPath, LoadedFileList &loadedFileList,
                        const TechTree *tt);
-  // Each "sound-file" child of soundNode (every child must be one), loaded from the unit's
-  // folder without a leading slash and recorded under parentLoader; the container owns them.
-  static void loadSounds(const Shared::Xml::XmlNode *soundNode, const std::string &currentPath,
-                         const std::string &parentLoader, LoadedFileList &loadedFileList,
-                         SoundContainer &container);
-  static void deleteSounds(SoundContainer &container);
   // The element that defines a boost of that name: the first entry of the unit's shared list
   // with that name, else the skill's own element.
   static const Shared::Xml::XmlNode *getAttackBoostNode(

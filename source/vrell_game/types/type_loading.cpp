@@ -2,11 +2,16 @@
 
 #include <SDL/SDL.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "facilities/game_util.h"
 #include "facilities/logger.h"
 #include "global/lang.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
+#include "sound/sound.h"
+#include "sound/sound_renderer.h"
 #include "util/properties.h"
 
 namespace Vrell {
@@ -23,10 +28,15 @@ void recordLoadedFile(LoadedFileList &loadedFileList, const std::string &path,
   loadedFileList[path].emplace_back(parentLoader, asWritten);
 }
 
-std::string formatLoadingText(const std::string &format, const std::string &name) {
+namespace {
+
+// The first "%s" becomes the name and, when a number is given, the first "%d" the number; "%%"
+// becomes "%" and every other "%" stays.
+std::string fillLoadingText(const std::string &format, const std::string &name, const int *number) {
   std::string result;
   result.reserve(format.size() + name.size());
   bool nameUsed = false;
+  bool numberUsed = number == nullptr;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '%' && i + 1 < format.size()) {
       if (format[i + 1] == '%') {
@@ -40,10 +50,26 @@ std::string formatLoadingText(const std::string &format, const std::string &name
         ++i;
         continue;
       }
+      if (format[i + 1] == 'd' && !numberUsed) {
+        result += std::to_string(*number);
+        numberUsed = true;
+        ++i;
+        continue;
+      }
     }
     result += format[i];
   }
   return result;
+}
+
+}  // namespace
+
+std::string formatLoadingText(const std::string &format, const std::string &name) {
+  return fillLoadingText(format, name, nullptr);
+}
+
+std::string formatLoadingText(const std::string &format, const std::string &name, int number) {
+  return fillLoadingText(format, name, &number);
 }
 
 float floatValue(const Shared::Xml::XmlNode *node, const char *childName) {
@@ -77,6 +103,57 @@ std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childN
 void announceLoading(const std::string &key, const std::string &name) {
   Logger::getInstance().add(
       formatLoadingText(Lang::getInstance().get(key), formatNameForDisplay(name)), true);
+}
+
+void announceLoading(const std::string &key, const std::string &name, int number) {
+  Logger::getInstance().add(
+      formatLoadingText(Lang::getInstance().get(key), formatNameForDisplay(name), number), true);
+}
+
+bool isPlainFolderName(const std::string &name) {
+  return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+         name.find("..") == std::string::npos;
+}
+
+NameList gatherNames(const Shared::Xml::XmlNode *listNode, const char *itemName, bool withAmount) {
+  NameList list;
+  list.itemCount = listNode->getChildCount();
+  for (unsigned int i = 0; i < listNode->getChildCount(); ++i) {
+    const Shared::Xml::XmlNode *itemNode = listNode->getChild(itemName, i);
+    const std::string name = itemNode->getAttribute("name")->getRestrictedValue();
+    const int amount = withAmount ? itemNode->getAttribute("amount")->getIntValue() : 0;
+    if (list.amounts.count(name) != 0) list.duplicate = true;
+    list.amounts[name] = amount;
+  }
+  return list;
+}
+
+void warnOfDuplicates(const NameList &list, const char *kind, const char *what,
+                      const std::string &typeName) {
+  if (list.duplicate) {
+    std::printf("WARNING, %s type [%s] has one or more duplicate %s\n", kind, typeName.c_str(),
+                what);
+  }
+}
+
+void loadSounds(const Shared::Xml::XmlNode *soundNode, const char *itemName,
+                const std::string &currentPath, const std::string &parentLoader,
+                LoadedFileList &loadedFileList, SoundContainer &container) {
+  container.resize(soundNode->getChildCount());
+  for (unsigned int i = 0; i < soundNode->getChildCount(); ++i) {
+    const Shared::Xml::XmlAttribute *pathAttribute =
+        soundNode->getChild(itemName, i)->getAttribute("path");
+    const std::string path = pathAttribute->getRestrictedValue(currentPath, true);
+    auto sound = std::make_unique<Shared::Sound::StaticSound>();
+    sound->load(path);
+    recordLoadedFile(loadedFileList, path, parentLoader, pathAttribute->getRestrictedValue());
+    container[i] = sound.release();
+  }
+}
+
+void deleteSounds(SoundContainer &container) {
+  for (Shared::Sound::StaticSound *sound : container.getSounds()) delete sound;
+  container.resize(0);
 }
 
 void processLoaderEvents() {

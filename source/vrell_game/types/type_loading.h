@@ -3,6 +3,7 @@
 // and the event pumping between items.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 
 namespace Vrell {
 namespace Game {
+
+class SoundContainer;
 
 // The full path of every file a tech-tree load read, with the (parent loader, path as written)
 // pairs of the places that referred to it. The caller of the load owns it.
@@ -35,10 +38,31 @@ void recordLoadedFile(LoadedFileList &loadedFileList, const std::string &path,
 // (mods bring their own), so it is not given to printf: the first "%s" becomes the name, each
 // "%%" becomes "%", and every other "%" stays as it is.
 std::string formatLoadingText(const std::string &format, const std::string &name);
+// The same with a number: the first "%d" becomes it as well.
+std::string formatLoadingText(const std::string &format, const std::string &name, int number);
 
 // The current language's text of key, formatted with the name in display form, on the loading
 // screen.
 void announceLoading(const std::string &key, const std::string &name);
+void announceLoading(const std::string &key, const std::string &name, int number);
+
+// Whether a name from a match's settings or a data file names one folder right below a data
+// folder: a name with "/", "\", ".." or a NUL would lead a loader out of the data folders.
+bool isPlainFolderName(const std::string &name);
+
+// A name list of a data file ("unit-requirements" and its kin), gathered by name: the number of
+// items, and per distinct name (in byte order) the amount of its last item, 0 for lists without
+// amounts. Every child must be an itemName.
+struct NameList {
+  std::size_t itemCount = 0;
+  std::map<std::string, int> amounts;
+  bool duplicate = false;
+};
+NameList gatherNames(const Shared::Xml::XmlNode *listNode, const char *itemName, bool withAmount);
+// "WARNING, <kind> type [<name>] has one or more duplicate <what>\n" on standard output when the
+// list held a name twice.
+void warnOfDuplicates(const NameList &list, const char *kind, const char *what,
+                      const std::string &typeName);
 
 // The "value" attribute of node's child of that name, through the XML layer's checks; the
 // forms with absent give that value when the node has no such child.
@@ -55,6 +79,14 @@ std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childN
 using Shared::Graphics::ParticleAttributes::addBool;
 using Shared::Graphics::ParticleAttributes::addFloat;
 using Shared::Graphics::ParticleAttributes::addInt;
+
+// Each itemName child of soundNode (every child must be one): a static sound loaded from
+// currentPath + its "path" without a leading slash and recorded under parentLoader. The container
+// owns the sounds until deleteSounds.
+void loadSounds(const Shared::Xml::XmlNode *soundNode, const char *itemName,
+                const std::string &currentPath, const std::string &parentLoader,
+                LoadedFileList &loadedFileList, SoundContainer &container);
+void deleteSounds(SoundContainer &container);
 
 // Lets the window handle what is pending so that it stays responsive while a match loads; does
 // nothing without a window. A request to close the window is kept for the main loop.

@@ -61,34 +61,6 @@ void floorAtZero(int &value) {
   value = std::max(0, value);
 }
 
-// A name list of an upgrade file, gathered by name: the number of items, and per distinct name
-// the amount of its last item (0 for lists without amounts).
-struct NameList {
-  std::size_t itemCount = 0;
-  std::map<std::string, int> amounts;
-  bool duplicate = false;
-};
-
-NameList gatherNames(const XmlNode *listNode, const char *itemName, bool withAmount) {
-  NameList list;
-  list.itemCount = listNode->getChildCount();
-  for (unsigned int i = 0; i < listNode->getChildCount(); ++i) {
-    const XmlNode *itemNode = listNode->getChild(itemName, i);
-    const std::string name = itemNode->getAttribute("name")->getRestrictedValue();
-    const int amount = withAmount ? itemNode->getAttribute("amount")->getIntValue() : 0;
-    if (list.amounts.count(name) != 0) list.duplicate = true;
-    list.amounts[name] = amount;
-  }
-  return list;
-}
-
-void warnOfDuplicates(const NameList &list, const char *what, const std::string &upgradeName) {
-  if (list.duplicate) {
-    std::printf("WARNING, upgrade type [%s] has one or more duplicate %s\n", upgradeName.c_str(),
-                what);
-  }
-}
-
 }  // namespace
 
 // UpgradeTypeBase
@@ -231,19 +203,19 @@ void UpgradeType::load(const std::string &dir, const TechTree *techTree,
 
     // The lists are taken in name order, so that a name given twice counts once.
     const NameList units = gatherNames(upgradeNode->getChild("unit-requirements"), "unit", false);
-    warnOfDuplicates(units, "unit requirements", name);
+    warnOfDuplicates(units, "upgrade", "unit requirements", name);
     for (const auto &unit : units.amounts) unitReqs.push_back(factionType->getUnitType(unit.first));
 
     const NameList upgrades =
         gatherNames(upgradeNode->getChild("upgrade-requirements"), "upgrade", false);
-    warnOfDuplicates(upgrades, "upgrade requirements", name);
+    warnOfDuplicates(upgrades, "upgrade", "upgrade requirements", name);
     for (const auto &upgrade : upgrades.amounts) {
       upgradeReqs.push_back(factionType->getUpgradeType(upgrade.first));
     }
 
     const NameList resources =
         gatherNames(upgradeNode->getChild("resource-requirements"), "resource", true);
-    warnOfDuplicates(resources, "resource requirements", name);
+    warnOfDuplicates(resources, "upgrade", "resource requirements", name);
     costs.resize(resources.itemCount);
     costs.resize(resources.amounts.size());
     std::size_t costIndex = 0;
@@ -252,7 +224,7 @@ void UpgradeType::load(const std::string &dir, const TechTree *techTree,
     }
 
     const NameList affected = gatherNames(upgradeNode->getChild("effects"), "unit", false);
-    warnOfDuplicates(affected, "effects", name);
+    warnOfDuplicates(affected, "upgrade", "effects", name);
     for (const auto &unit : affected.amounts)
       effects.push_back(factionType->getUnitType(unit.first));
 

@@ -23,4 +23,19 @@ TEST(LoadingText, OnlyTheFirstNamePlaceIsFilledAndOtherPercentsStay) {
   }
 }
 
+TEST(LoadingText, ANumberFillsTheFirstNumberPlaceWhereverItStands) {
+  const char *cases[][2] = {
+      {"Loading the skills of %s (%d)", "Loading the skills of Knight (12)"},
+      {"%d skills of %s", "12 skills of Knight"},
+      {"%d%d %s%s", "12%d Knight%s"},
+      {"%%d %s", "%d Knight"},
+      {"no places", "no places"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Vrell::Game::formatLoadingText(c[0], "Knight", 12), c[1]) << c[0];
+  }
+  EXPECT_EQ(Vrell::Game::formatLoadingText("%s %d", "Knight", -3), "Knight -3");
+  EXPECT_EQ(Vrell::Game::formatLoadingText("%s %d", "Knight"), "Knight %d") << "no number given";
+}
+
 }  // namespace
