@@ -1,16 +1,18 @@
-// Stand-ins for the running game as units, factions and map code reach it: a world whose frame,
-// fog flag, local faction and unit updater a test sets, a unit updater that answers as scripted
-// and records its calls, a script manager that records the events, a selection filled directly,
-// and a match that holds them.
+// Stand-ins for the running game as units, factions, types and map code reach it: a world whose
+// frame, fog flag, local faction and unit updater a test sets, a unit updater that answers as
+// scripted and records its calls, a faction whose requirement answer a test sets, a script
+// manager that records the events, a selection filled directly, and a match that holds them.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "game/game.h"
 #include "game/script_manager.h"
 #include "gui/selection.h"
+#include "type_instances/faction.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
 
@@ -51,11 +53,65 @@ class ScriptedUnitUpdater : public Vrell::Game::UnitUpdater {
   }
   void removeUnitPrecache(Vrell::Game::Unit *unit) override { precacheRemoved.push_back(unit); }
 
+  // The command steps, each recorded under the routine's name.
+  struct Step {
+    std::string routine;
+    Vrell::Game::Unit *unit;
+    int frameIndex;
+    bool operator==(const Step &) const = default;
+  };
+  void updateStop(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateStop", unit, frameIndex});
+  }
+  void updateMove(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateMove", unit, frameIndex});
+  }
+  void updateAttack(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateAttack", unit, frameIndex});
+  }
+  void updateAttackStopped(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateAttackStopped", unit, frameIndex});
+  }
+  void updateBuild(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateBuild", unit, frameIndex});
+  }
+  void updateHarvest(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateHarvest", unit, frameIndex});
+  }
+  void updateHarvestEmergencyReturn(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateHarvestEmergencyReturn", unit, frameIndex});
+  }
+  void updateRepair(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateRepair", unit, frameIndex});
+  }
+  void updateProduce(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateProduce", unit, frameIndex});
+  }
+  void updateUpgrade(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateUpgrade", unit, frameIndex});
+  }
+  void updateMorph(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateMorph", unit, frameIndex});
+  }
+
   // What findUnitsInRange answers.
   std::vector<Vrell::Game::Unit *> unitsInRange;
   std::vector<std::pair<Vrell::Game::Unit *, int>> updatedCommands;
   std::vector<std::pair<const Vrell::Game::Unit *, int>> rangeQueries;
   std::vector<Vrell::Game::Unit *> precacheRemoved;
+  std::vector<Step> steps;
+};
+
+// Answers reqsOk as a test sets it and records what it was asked.
+class FakeFaction : public Vrell::Game::Faction {
+ public:
+  bool reqsOk(const Vrell::Game::CommandType *ct) const override {
+    asked.push_back(ct);
+    return answer;
+  }
+
+  bool answer = true;
+  mutable std::vector<const Vrell::Game::CommandType *> asked;
 };
 
 class RecordingScriptManager : public Vrell::Game::ScriptManager {

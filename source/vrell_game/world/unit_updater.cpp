@@ -11,5 +11,17 @@ std::vector<Unit *> UnitUpdater::findUnitsInRange(const Unit *, int) {
 
 void UnitUpdater::removeUnitPrecache(Unit *) {}
 
+void UnitUpdater::updateStop(Unit *, int) {}
+void UnitUpdater::updateMove(Unit *, int) {}
+void UnitUpdater::updateAttack(Unit *, int) {}
+void UnitUpdater::updateAttackStopped(Unit *, int) {}
+void UnitUpdater::updateBuild(Unit *, int) {}
+void UnitUpdater::updateHarvest(Unit *, int) {}
+void UnitUpdater::updateHarvestEmergencyReturn(Unit *, int) {}
+void UnitUpdater::updateRepair(Unit *, int) {}
+void UnitUpdater::updateProduce(Unit *, int) {}
+void UnitUpdater::updateUpgrade(Unit *, int) {}
+void UnitUpdater::updateMorph(Unit *, int) {}
+
 }  // namespace Game
 }  // namespace Vrell

@@ -1,6 +1,6 @@
-// Carries out the units' commands skill by skill, as the units and factions reach it. Until the
-// commands and the path finder exist there is nothing to step, nothing in range and nothing
-// cached. Main thread, and the faction workers for the path-finding steps.
+// Carries out the units' commands skill by skill, as the units, factions and command types reach
+// it. Until units carry orders and the path finder exists, every step does nothing, nothing is in
+// range and nothing is cached. Main thread, and the faction workers for the path-finding steps.
 #pragma once
 
 #include <vector>
@@ -24,6 +24,20 @@ class UnitUpdater {
   virtual std::vector<Unit *> findUnitsInRange(const Unit *unit, int radius);
   // The path finder forgets what it cached for the unit.
   virtual void removeUnitPrecache(Unit *unit);
+
+  // One step of the unit's current order of that class, reached only through its command
+  // type's update; frameIndex as for updateUnitCommand.
+  virtual void updateStop(Unit *unit, int frameIndex);
+  virtual void updateMove(Unit *unit, int frameIndex);
+  virtual void updateAttack(Unit *unit, int frameIndex);
+  virtual void updateAttackStopped(Unit *unit, int frameIndex);
+  virtual void updateBuild(Unit *unit, int frameIndex);
+  virtual void updateHarvest(Unit *unit, int frameIndex);
+  virtual void updateHarvestEmergencyReturn(Unit *unit, int frameIndex);
+  virtual void updateRepair(Unit *unit, int frameIndex);
+  virtual void updateProduce(Unit *unit, int frameIndex);
+  virtual void updateUpgrade(Unit *unit, int frameIndex);
+  virtual void updateMorph(Unit *unit, int frameIndex);
 };
 
 }  // namespace Game
