@@ -43,6 +43,7 @@ void TechTypeBuilder::setValues(UnitType &type, const UnitValues &values) {
 
 void TechTypeBuilder::addSkills(UnitType &type, std::vector<std::unique_ptr<SkillType>> skills) {
   for (std::unique_ptr<SkillType> &skill : skills) type.skillTypes.push_back(std::move(skill));
+  type.fillFirstOfClassTables();
 }
 
 void TechTypeBuilder::place(Unit &unit, const UnitState &state) {
