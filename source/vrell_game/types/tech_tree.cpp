@@ -28,20 +28,6 @@ using Shared::Xml::XmlNode;
 
 namespace {
 
-// A tech-tree name arrives from a host's game settings: one that is no plain folder name would
-// reach folders outside the data folders.
-bool isPlainTechTreeName(const std::string &name) {
-  return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
-         name.find("..") == std::string::npos;
-}
-
-// The faction types (with their units, upgrades, skills and commands) are not part of this
-// build yet: a match asks for none, and a request for one is refused plainly.
-void loadFactionType(const std::string &currentPath, const std::string &factionName) {
-  throw korvane_runtime_error("Faction types cannot be loaded yet: " + currentPath + "factions/" +
-                              factionName);
-}
-
 // Lets other threads run and the window respond between the phases of a load.
 void yieldToOthers() {
   Shared::Platform::sleep(0);
@@ -59,6 +45,7 @@ TechTree::~TechTree() {
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   Logger::getInstance().add(Lang::getInstance().get("LogScreenGameUnLoadingTechtree"), true);
   resourceTypes.clear();
+  factionTypes.clear();
   armorTypes.clear();
   attackTypes.clear();
 }
@@ -81,7 +68,7 @@ Checksum TechTree::loadTech(const std::string &techName, const std::set<std::str
                             Checksum *checksum, LoadedFileList &loadedFileList) {
   name = "";
   Checksum techtreeChecksum;
-  const std::string path = isPlainTechTreeName(techName) ? findPath(techName) : std::string();
+  const std::string path = isPlainFolderName(techName) ? findPath(techName) : std::string();
   if (path.empty()) {
     std::printf(">>> techtree [%s] path not found.\n", techName.c_str());
     return techtreeChecksum;
@@ -119,7 +106,7 @@ void TechTree::load(const std::string &techPath, const std::set<std::string> &fa
   }
 
   try {
-    loadFactionTypes(currentPath, factions);
+    loadFactionTypes(factions, checksum, loadedFileList);
   } catch (const std::exception &e) {
     KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
     throw korvane_runtime_error("Error loading Faction Types: " + currentPath + "\n" + e.what(),
@@ -197,17 +184,19 @@ void TechTree::loadTechFile(const std::string &currentPath, const std::string &t
   Shared::Platform::sleep(0);
 }
 
-void TechTree::loadFactionTypes(const std::string &currentPath,
-                                const std::set<std::string> &factions) {
+void TechTree::loadFactionTypes(const std::set<std::string> &factions, Checksum *checksum,
+                                LoadedFileList &loadedFileList) {
   Lang &lang = Lang::getInstance();
   Logger &logger = Logger::getInstance();
   const int count = static_cast<int>(factions.size());
+  factionTypes = std::vector<FactionType>(factions.size());
   int i = 0;
   for (const std::string &factionName : factions) {
     logger.setState(lang.get("Loading") + " " + lang.get("Faction") + " [" + std::to_string(i + 1) +
                     " / " + std::to_string(count) + "] - " + factionName);
     logger.setProgress(static_cast<int>(static_cast<double>(i) / count * 100.0));
-    loadFactionType(currentPath, factionName);
+    factionTypes[static_cast<std::size_t>(i)].load(factionName, this, checksum, &checksumValue,
+                                                   loadedFileList);
     yieldToOthers();
     ++i;
   }
@@ -235,6 +224,9 @@ const AttackType *TechTree::getAttackType(const std::string &name) const {
 }
 
 const FactionType *TechTree::getTypeByName(const std::string &name) const {
+  for (const FactionType &factionType : factionTypes) {
+    if (factionType.getName(false) == name) return &factionType;
+  }
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   throw korvane_runtime_error("Faction not found: " + name);
 }

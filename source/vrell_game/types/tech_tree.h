@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "types/damage_multiplier.h"
+#include "types/faction_type.h"
 #include "types/resource_type.h"
 #include "types/type_loading.h"
 #include "util/checksum.h"
@@ -25,8 +26,6 @@ class XmlNode;
 
 namespace Vrell {
 namespace Game {
-
-class FactionType;
 
 class TechTree {
  public:
@@ -62,7 +61,6 @@ class TechTree {
   const ResourceType *getResourceType(const std::string &name) const;
   const ArmorType *getArmorType(const std::string &name) const;
   const AttackType *getAttackType(const std::string &name) const;
-  // No faction types are loaded yet, so every name is unknown.
   const FactionType *getTypeByName(const std::string &name) const;
   // The tech resource that maps' resource cells of that number stand for, else
   // getFirstTechResourceType().
@@ -80,8 +78,9 @@ class TechTree {
   const ResourceType *getResourceType(int i) const {
     return &resourceTypes[static_cast<std::size_t>(i)];
   }
-  // The faction types; none are loaded yet.
-  int getTypeCount() const { return 0; }
+  // The faction types, in the order of the faction set.
+  int getTypeCount() const { return static_cast<int>(factionTypes.size()); }
+  const FactionType *getType(int i) const { return &factionTypes[static_cast<std::size_t>(i)]; }
   int getArmorTypeCount() const { return static_cast<int>(armorTypes.size()); }
   const ArmorType *getArmorTypeByIndex(int i) const {
     return &armorTypes[static_cast<std::size_t>(i)];
@@ -100,7 +99,8 @@ class TechTree {
                          LoadedFileList &loadedFileList);
   void loadTechFile(const std::string &currentPath, const std::string &techPath,
                     Shared::Util::Checksum *checksum, LoadedFileList &loadedFileList);
-  void loadFactionTypes(const std::string &currentPath, const std::set<std::string> &factions);
+  void loadFactionTypes(const std::set<std::string> &factions, Shared::Util::Checksum *checksum,
+                        LoadedFileList &loadedFileList);
 
   std::string name;
   // The tech folder with its trailing "/".
@@ -109,6 +109,7 @@ class TechTree {
   // Each list is sized once before its elements load and never resized, so no loaded element
   // moves (a copied resource type would share its model and particle types).
   std::vector<ResourceType> resourceTypes;
+  std::vector<FactionType> factionTypes;
   std::vector<ArmorType> armorTypes;
   std::vector<AttackType> attackTypes;
   DamageMultiplierTable damageMultiplierTable;

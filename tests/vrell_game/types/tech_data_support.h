@@ -1,18 +1,24 @@
 // The data folders of the tech-tree tests: each test works on its own copy of the fixture tech
 // trees under "techs/", beside the project's language files, with the game settings pointing
-// at it and English as the language.
+// at it and English as the language; a tree loads from such a copy with what it records.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "facilities/logger.h"
 #include "global/lang.h"
 #include "graphics/renderer.h"
+#include "platform/sdl/runtime_flags.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
+#include "types/tech_tree.h"
+#include "util/checksum.h"
 
 namespace TechDataTest {
 
@@ -47,6 +53,7 @@ class TechDataFixture : public testing::Test {
   }
   void TearDown() override {
     Vrell::Game::Renderer::replaceInstance(nullptr);
+    Shared::Platform::RuntimeFlags::headless = false;
     KorvaneTest::setPathCache("data", "");
     KorvaneTest::registeredGameSettings().setString("UserData_Root", "", true);
   }
@@ -60,6 +67,23 @@ class TechDataFixture : public testing::Test {
   }
 
   NoGraphicsRenderer noGraphics;
+};
+
+// Loads trees from a data root's "techs/" and keeps what the last load recorded.
+class TreeLoadFixture : public TechDataFixture {
+ protected:
+  void load(const std::string &root, const std::string &techName = "brightmoor",
+            const std::set<std::string> &factions = {}) {
+    tree = std::make_unique<Vrell::Game::TechTree>(std::vector<std::string>{root + "techs"});
+    files.clear();
+    gameChecksum = Shared::Util::Checksum();
+    treeChecksum = tree->loadTech(techName, factions, &gameChecksum, files);
+  }
+
+  std::unique_ptr<Vrell::Game::TechTree> tree;
+  Vrell::Game::LoadedFileList files;
+  Shared::Util::Checksum gameChecksum;
+  Shared::Util::Checksum treeChecksum;
 };
 
 }  // namespace TechDataTest

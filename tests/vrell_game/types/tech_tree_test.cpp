@@ -18,6 +18,7 @@
 #include "facilities/logger.h"
 #include "global/lang.h"
 #include "graphics/unit_particle_type.h"
+#include "platform/sdl/runtime_flags.h"
 #include "support/test_support.h"
 #include "tech_data_support.h"
 #include "util/checksum.h"
@@ -35,22 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TechTreeTest : public TechDataTest::TechDataFixture {
- protected:
-  // Loads the tree from root's "techs/" into tree.
-  void load(const std::string &root, const std::string &techName = "brightmoor",
-            const std::set<std::string> &factions = {}) {
-    tree = std::make_unique<TechTree>(std::vector<std::string>{root + "techs"});
-    files.clear();
-    gameChecksum = Checksum();
-    treeChecksum = tree->loadTech(techName, factions, &gameChecksum, files);
-  }
-
-  std::unique_ptr<TechTree> tree;
-  LoadedFileList files;
-  Checksum gameChecksum;
-  Checksum treeChecksum;
-};
+using TechTreeTest = TechDataTest::TreeLoadFixture;
 
 TEST_F(TechTreeTest, TheFixtureLoadsWithEveryClassAndItsDefaults) {
   const std::string root = useFreshRoot("classes");
@@ -203,29 +189,50 @@ bool useGermanLocale() {
   return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 
+// The fixture's factions with the observer, as a match asks for them.
+const std::set<std::string> matchFactions = {"*Observer*", "blue", "red"};
+
+// The unit type ids of a faction type in id order.
+std::vector<std::string> unitNames(const FactionType *factionType) {
+  std::vector<std::string> names;
+  for (int i = 0; i < factionType->getUnitTypeCount(); ++i) {
+    EXPECT_EQ(factionType->getUnitType(i)->getId(), i);
+    names.push_back(factionType->getUnitType(i)->getName());
+  }
+  return names;
+}
+
 TEST_F(TechTreeTest, ChecksumAndFileListAreTheSameInEveryLocaleAndLoad) {
+  Shared::Platform::RuntimeFlags::headless = true;
   const std::string root = useFreshRoot("locale");
-  // Names whose byte order differs from the German collation ("apple" before "Bronze").
+  // Names whose byte order differs from the German collation ("apple" before "Bronze"), as
+  // resource folders and as unit folders.
   const std::string res = brightmoorPath(root) + "resources/";
-  for (const char *name : {"Bronze", "apple"}) {
+  const std::string units = brightmoorPath(root) + "factions/red/units/";
+  for (const std::string name : {"Bronze", "apple"}) {
     writeFile(res + name + "/" + name + ".xml",
               "<resource><image path=\"i.bmp\"/><type value=\"static\"/></resource>");
+    writeFile(units + name + "/" + name + ".xml", readFile(units + "tower/tower.xml"));
   }
 
-  load(root);
+  load(root, "brightmoor", matchFactions);
   const LoadedFileList firstFiles = files;
   const uint32_t firstSum = treeChecksum.getSum();
   const std::string firstSaved = savedTree(*tree);
-  EXPECT_EQ(gameChecksum.getFileCount(), 8u) << "every resource file and the tech file";
-  EXPECT_EQ(treeChecksum.getFileCount(), 8u);
+  // Every resource file, the tech file, red's file, units and upgrades, blue's file and unit.
+  EXPECT_EQ(gameChecksum.getFileCount(), 7u + 1u + 1u + 6u + 2u + 1u + 1u);
+  EXPECT_EQ(treeChecksum.getFileCount(), gameChecksum.getFileCount());
   EXPECT_EQ(gameChecksum.getSum(), firstSum);
   EXPECT_EQ(tree->getChecksumValue()->getSum(), firstSum);
   EXPECT_EQ(firstSaved, "brightmoor " + std::to_string(firstSum));
   EXPECT_NE(firstSum, 0u);
   const char *order[] = {"Bronze", "apple", "crystal", "food", "housing", "ore", "timber"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(tree->getResourceType(i)->getName(), order[i]);
+  const std::vector<std::string> unitOrder = {"Bronze",  "apple", "hall",
+                                              "soldier", "tower", "worker"};
+  EXPECT_EQ(unitNames(tree->getTypeByName("red")), unitOrder);
 
-  load(root);
+  load(root, "brightmoor", matchFactions);
   EXPECT_EQ(files, firstFiles) << "a second load";
   EXPECT_EQ(treeChecksum.getSum(), firstSum);
 
@@ -234,7 +241,7 @@ TEST_F(TechTreeTest, ChecksumAndFileListAreTheSameInEveryLocaleAndLoad) {
     GTEST_SKIP() << "no de_DE.UTF-8 locale here (package locales)";
   }
   const bool collationDiffers = std::strcoll("apple", "Bronze") < 0;
-  const std::string error = errorOf([&] { load(root); });
+  const std::string error = errorOf([&] { load(root, "brightmoor", matchFactions); });
   std::setlocale(LC_ALL, "C");
   ASSERT_TRUE(collationDiffers) << "the German collation must differ from bytes";
   ASSERT_EQ(error, "(no error)");
@@ -242,6 +249,7 @@ TEST_F(TechTreeTest, ChecksumAndFileListAreTheSameInEveryLocaleAndLoad) {
   EXPECT_EQ(treeChecksum.getSum(), firstSum);
   EXPECT_EQ(savedTree(*tree), firstSaved);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(tree->getResourceType(i)->getName(), order[i]);
+  EXPECT_EQ(unitNames(tree->getTypeByName("red")), unitOrder);
   EXPECT_EQ(tree->getDamageMultiplier(tree->getAttackType("arrow"), tree->getArmorType("leather")),
             1.5f)
       << "numbers keep their decimal point";
@@ -457,16 +465,51 @@ TEST_F(TechTreeTest, TheFirstDataFolderHoldingTheTreeIsTheOneLoaded) {
   EXPECT_EQ(TechTree::findPath("nowhere", {first + "techs", second + "techs"}), "");
 }
 
-TEST_F(TechTreeTest, FactionsCannotBeLoadedYet) {
+TEST_F(TechTreeTest, FactionsLoadInTheSetsOrderAndShareTheProgress) {
+  Shared::Platform::RuntimeFlags::headless = true;
   const std::string root = useFreshRoot("factions");
-  const std::string error = errorOf([&] { load(root, "brightmoor", {"vikings", "romans"}); });
-  const std::string tree = brightmoorPath(root);
-  EXPECT_THAT(error,
-              StartsWith("Error loading Faction Types: " + tree +
-                         "\nFaction types cannot be loaded yet: " + tree + "factions/romans\n"));
-  // Faction order is the set's, by bytes; the first one's progress is 0.
-  EXPECT_EQ(Logger::getInstance().getState(), "Loading Faction [1 / 2] - romans");
-  EXPECT_EQ(Logger::getInstance().getProgress(), 0);
+  const std::string log = KorvaneTest::scratchDir() + "loading-log.txt";
+  std::remove(log.c_str());
+  load(root, "brightmoor", {"red", "blue", "*Observer*"});
+  ASSERT_EQ(tree->getTypeCount(), 3);
+  // By the bytes of the names, whatever the order of the match's slots.
+  const char *order[] = {"*Observer*", "blue", "red"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tree->getType(i)->getName(), order[i]);
+    EXPECT_EQ(tree->getTypeByName(order[i]), tree->getType(i));
+  }
+  EXPECT_THAT(errorOf([&] { tree->getTypeByName("green"); }),
+              StartsWith("Faction not found: green\n"));
+  EXPECT_THAT(errorOf([&] { tree->getTypeByName("Red"); }), StartsWith("Faction not found: Red\n"));
+
+  EXPECT_EQ(Logger::getInstance().getState(), "Loading Faction [3 / 3] - red");
+  // red starts at 2 / 3 = 66 and adds a third of 100 over its four unit types, truncated at
+  // each: 66 + 8, + 16, + 25, + 33.
+  EXPECT_EQ(Logger::getInstance().getProgress(), 99);
+  tree.reset();
+  EXPECT_EQ(readFile(log),
+            "Loading tech tree Brightmoor\n"
+            "Loading resource type Crystal\n"
+            "Loading resource type Food\n"
+            "Loading resource type Housing\n"
+            "Loading resource type Ore\n"
+            "Loading resource type Timber\n"
+            "Loading faction type *Observer*\n"
+            "Loading faction type Blue\n"
+            "Loading unit type Scout\n"
+            "Loading the skills of Scout (3)\n"
+            "Loading faction type Red\n"
+            "Loading unit type Hall\n"
+            "Loading the skills of Hall (6)\n"
+            "Loading unit type Soldier\n"
+            "Loading the skills of Soldier (5)\n"
+            "Loading unit type Tower\n"
+            "Loading the skills of Tower (3)\n"
+            "Loading unit type Worker\n"
+            "Loading the skills of Worker (7)\n"
+            "Loading upgrade type Iron Tools\n"
+            "Loading upgrade type Sharp Blades\n"
+            "Unloading tech tree\n");
 }
 
 }  // namespace
