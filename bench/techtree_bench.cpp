@@ -1,6 +1,8 @@
 // Loading a tech tree without graphics, as a dedicated server does for every match: a generated
 // tree of 100 tech resource types, each with a model and two particle files, against the goal
-// of under 1 ms per resource type.
+// of under 1 ms per resource type; the tools' generated tree of 2 factions of 30 unit types (8
+// skills and 6 commands each, particle files on the attacks) and 10 upgrades, against the goal of
+// under 200 ms, with its checksum; and the lookup of a unit type by name among 200.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include "bench_support.h"
 #include "global/config.h"
 #include "platform/sdl/runtime_flags.h"
+#include "techtree_generator/techtree_generator.h"
+#include "types/faction_type.h"
 #include "types/tech_tree.h"
 #include "util/checksum.h"
 #include "util/properties.h"
@@ -26,6 +30,12 @@ namespace fs = std::filesystem;
 constexpr int resourceTypeCount = 100;
 constexpr int particleFilesPerResource = 2;
 constexpr double goalMillisecondsPerResourceType = 1.0;
+// A match's whole tree loads in under this on a dedicated server.
+constexpr double goalMillisecondsPerFactionTree = 200.0;
+const KorvaneTools::TechTreeShape factionTreeShape{
+    .factionCount = 2, .unitTypesPerFaction = 30, .upgradeTypesPerFaction = 10};
+// The faction of the lookup benchmark.
+constexpr int lookupUnitTypeCount = 200;
 
 void writeText(const fs::path &path, const std::string &text) {
   fs::create_directories(path.parent_path());
@@ -90,6 +100,15 @@ class GeneratedTree {
                     "\t\t<default-amount value=\"1500\"/>\n\t\t<resource-number value=\"" +
                     std::to_string(i + 1) + "\"/>\n\t</type>\n</resource>\n");
     }
+    const std::string techs = (folder / "techs").string();
+    for (const std::string &faction :
+         KorvaneTools::writeGeneratedTechTree(techs, "factions", factionTreeShape)) {
+      factionNames.insert(faction);
+    }
+    KorvaneTools::writeGeneratedTechTree(techs, "lookup",
+                                         {.factionCount = 1,
+                                          .unitTypesPerFaction = lookupUnitTypeCount,
+                                          .upgradeTypesPerFaction = 1});
   }
   ~GeneratedTree() {
     std::error_code ignored;
@@ -97,9 +116,11 @@ class GeneratedTree {
   }
 
   std::string techsFolder() const { return (folder / "techs").string(); }
+  const std::set<std::string> &getFactionNames() const { return factionNames; }
 
  private:
   fs::path folder;
+  std::set<std::string> factionNames;
 };
 
 GeneratedTree &generatedTree() {
@@ -132,5 +153,65 @@ void BM_TechTreeLoadHeadless(benchmark::State &state) {
   state.counters["ratio_to_goal"] = perResourceType / goalMillisecondsPerResourceType;
 }
 BENCHMARK(BM_TechTreeLoadHeadless)->Unit(benchmark::kMillisecond);
+
+void BM_TechTreeWithFactionsLoadHeadless(benchmark::State &state) {
+  const std::vector<std::string> pathList = {generatedTree().techsFolder()};
+  const std::set<std::string> &factions = generatedTree().getFactionNames();
+  double totalMilliseconds = 0.0;
+  uint32_t firstSum = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto tree = std::make_unique<Vrell::Game::TechTree>(pathList);
+    Shared::Util::Checksum checksum;
+    Vrell::Game::LoadedFileList files;
+    Shared::Util::Checksum treeChecksum = tree->loadTech("factions", factions, &checksum, files);
+    const uint32_t sum = treeChecksum.getSum();
+    if (tree->getTypeCount() != factionTreeShape.factionCount) {
+      state.SkipWithError("the generated tree did not load");
+      return;
+    }
+    if (firstSum == 0) firstSum = sum;
+    if (sum != firstSum) {
+      state.SkipWithError("the checksum changed between loads");
+      return;
+    }
+    benchmark::DoNotOptimize(files);
+    tree.reset();
+    totalMilliseconds +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double perLoad = totalMilliseconds / static_cast<double>(state.iterations());
+  state.counters["ms_per_tree"] = perLoad;
+  state.counters["goal_ms_per_tree"] = goalMillisecondsPerFactionTree;
+  state.counters["ratio_to_goal"] = perLoad / goalMillisecondsPerFactionTree;
+  state.SetLabel("checksum " + std::to_string(firstSum));
+}
+BENCHMARK(BM_TechTreeWithFactionsLoadHeadless)->Unit(benchmark::kMillisecond);
+
+// Each of the faction's 200 names once per iteration: a linear scan, so the later names cost most.
+void BM_FactionTypeGetUnitType(benchmark::State &state) {
+  static const std::unique_ptr<Vrell::Game::TechTree> tree = [] {
+    auto loaded = std::make_unique<Vrell::Game::TechTree>(
+        std::vector<std::string>{generatedTree().techsFolder()});
+    Shared::Util::Checksum checksum;
+    Vrell::Game::LoadedFileList files;
+    loaded->loadTech("lookup", {KorvaneTools::generatedFactionName(0)}, &checksum, files);
+    return loaded;
+  }();
+  if (tree->getTypeCount() != 1 || tree->getType(0)->getUnitTypeCount() != lookupUnitTypeCount) {
+    state.SkipWithError("the lookup tree did not load");
+    return;
+  }
+  const Vrell::Game::FactionType *faction = tree->getType(0);
+  std::vector<std::string> names;
+  for (int i = 0; i < lookupUnitTypeCount; ++i) {
+    names.push_back(KorvaneTools::generatedUnitTypeName(i));
+  }
+  for (auto _ : state) {
+    for (const std::string &name : names) benchmark::DoNotOptimize(faction->getUnitType(name));
+  }
+  state.SetItemsProcessed(state.iterations() * lookupUnitTypeCount);
+}
+BENCHMARK(BM_FactionTypeGetUnitType);
 
 }  // namespace
