@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,23 +129,41 @@ GeneratedTree &generatedTree() {
   return tree;
 }
 
+// One load and release of a generated tree, timed; its checksum, and whether it has the shape
+// that hasShape looks for.
+struct TimedLoad {
+  double milliseconds;
+  uint32_t checksum;
+  bool shaped;
+};
+
+TimedLoad timedLoad(const std::string &techName, const std::set<std::string> &factions,
+                    const std::function<bool(const Vrell::Game::TechTree &)> &hasShape) {
+  const auto start = std::chrono::steady_clock::now();
+  auto tree = std::make_unique<Vrell::Game::TechTree>(
+      std::vector<std::string>{generatedTree().techsFolder()});
+  Shared::Util::Checksum checksum;
+  Vrell::Game::LoadedFileList files;
+  Shared::Util::Checksum treeChecksum = tree->loadTech(techName, factions, &checksum, files);
+  const bool shaped = hasShape(*tree);
+  benchmark::DoNotOptimize(files);
+  tree.reset();
+  return {
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+      treeChecksum.getSum(), shaped};
+}
+
 void BM_TechTreeLoadHeadless(benchmark::State &state) {
-  const std::vector<std::string> pathList = {generatedTree().techsFolder()};
   double totalMilliseconds = 0.0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto tree = std::make_unique<Vrell::Game::TechTree>(pathList);
-    Shared::Util::Checksum checksum;
-    Vrell::Game::LoadedFileList files;
-    tree->loadTech("generated", {}, &checksum, files);
-    if (tree->getResourceTypeCount() != resourceTypeCount) {
+    const TimedLoad load = timedLoad("generated", {}, [](const Vrell::Game::TechTree &tree) {
+      return tree.getResourceTypeCount() == resourceTypeCount;
+    });
+    if (!load.shaped) {
       state.SkipWithError("the generated tree did not load");
       return;
     }
-    benchmark::DoNotOptimize(files);
-    tree.reset();
-    totalMilliseconds +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    totalMilliseconds += load.milliseconds;
   }
   const double perResourceType =
       totalMilliseconds / static_cast<double>(state.iterations()) / resourceTypeCount;
@@ -155,30 +174,23 @@ void BM_TechTreeLoadHeadless(benchmark::State &state) {
 BENCHMARK(BM_TechTreeLoadHeadless)->Unit(benchmark::kMillisecond);
 
 void BM_TechTreeWithFactionsLoadHeadless(benchmark::State &state) {
-  const std::vector<std::string> pathList = {generatedTree().techsFolder()};
-  const std::set<std::string> &factions = generatedTree().getFactionNames();
   double totalMilliseconds = 0.0;
   uint32_t firstSum = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto tree = std::make_unique<Vrell::Game::TechTree>(pathList);
-    Shared::Util::Checksum checksum;
-    Vrell::Game::LoadedFileList files;
-    Shared::Util::Checksum treeChecksum = tree->loadTech("factions", factions, &checksum, files);
-    const uint32_t sum = treeChecksum.getSum();
-    if (tree->getTypeCount() != factionTreeShape.factionCount) {
+    const TimedLoad load = timedLoad("factions", generatedTree().getFactionNames(),
+                                     [](const Vrell::Game::TechTree &tree) {
+                                       return tree.getTypeCount() == factionTreeShape.factionCount;
+                                     });
+    if (!load.shaped) {
       state.SkipWithError("the generated tree did not load");
       return;
     }
-    if (firstSum == 0) firstSum = sum;
-    if (sum != firstSum) {
+    if (firstSum == 0) firstSum = load.checksum;
+    if (load.checksum != firstSum) {
       state.SkipWithError("the checksum changed between loads");
       return;
     }
-    benchmark::DoNotOptimize(files);
-    tree.reset();
-    totalMilliseconds +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    totalMilliseconds += load.milliseconds;
   }
   const double perLoad = totalMilliseconds / static_cast<double>(state.iterations());
   state.counters["ms_per_tree"] = perLoad;

@@ -1,6 +1,7 @@
-// Fills the tech-tree types whose loaders are not written yet (faction types, unit types) and
-// the units that the types read, so that the skill, upgrade and boost tests can give them the
-// values a case needs. Skills themselves are read from files, through their own loaders.
+// Fills faction types and unit types without their files, and the units that the types read, so
+// that the skill, upgrade, boost and unit-type tests can give them the values a case needs (a
+// unit type named here may still load its own file). Skills themselves are read from files,
+// through their own loaders.
 #pragma once
 
 #include <memory>

@@ -4,8 +4,6 @@
 #include <memory>
 
 #include "global/lang.h"
-#include "graphics/renderer.h"
-#include "graphics/texture.h"
 #include "platform/common/path_util.h"
 #include "sound/sound.h"
 #include "types/attack_skill_type.h"
@@ -75,15 +73,10 @@ void CommandType::load(int id, const XmlNode *n, const std::string &dir, const T
   this->id = id;
   name = restrictedValue(n, "name");
 
-  // The image is recorded whether or not graphics made a texture for it, so that a dedicated
-  // server lists the same files as a player.
-  const XmlAttribute *imagePath = n->getChild("image")->getAttribute("path");
-  image = Renderer::getInstance().newTexture2D(Shared::Graphics::rsGame);
   std::string currentPath = dir;
   Shared::PlatformCommon::ensureTrailingSlash(currentPath);
-  const std::string imageFile = imagePath->getRestrictedValue(currentPath);
-  if (image != nullptr) image->load(imageFile);
-  recordLoadedFile(loadedFileList, imageFile, parentLoader, imagePath->getRestrictedValue());
+  image = loadTypeImage(n->getChild("image")->getAttribute("path"), currentPath, false,
+                        parentLoader, loadedFileList);
 
   for (const UnitType *unitType : listedUnitTypes(n->getChild("unit-requirements"), ft)) {
     unitReqs.push_back(unitType);

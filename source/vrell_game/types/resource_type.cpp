@@ -60,22 +60,16 @@ void ResourceType::load(const std::string &dir, Shared::Util::Checksum *checksum
     std::string currentPath = dir;
     Shared::PlatformCommon::ensureTrailingSlash(currentPath);
     path = currentPath + name + ".xml";
-    checksum->addFile(path);
-    techtreeChecksum->addFile(path);
-
     Shared::Xml::XmlTree xmlTree(dataFileXmlEngine);
-    xmlTree.load(path, techTreeTagMap(techtreePath));
-    recordLoadedFile(loadedFileList, path, currentPath, currentPath);
+    loadDataFile(xmlTree, path, currentPath, techtreePath, checksum, techtreeChecksum,
+                 loadedFileList);
     const XmlNode *resourceNode = xmlTree.getRootNode();
     Shared::Graphics::RendererInterface &renderer = Renderer::getInstance();
 
     // The files are recorded whether or not graphics made an object for them, so that a
     // dedicated server lists the same files as a player.
-    image = renderer.newTexture2D(Shared::Graphics::rsGame);
-    const XmlAttribute *imagePath = resourceNode->getChild("image")->getAttribute("path");
-    const std::string imageFile = imagePath->getRestrictedValue(currentPath);
-    if (image != nullptr) image->load(imageFile);
-    recordLoadedFile(loadedFileList, imageFile, path, imagePath->getRestrictedValue());
+    image = loadTypeImage(resourceNode->getChild("image")->getAttribute("path"), currentPath, false,
+                          path, loadedFileList);
 
     const XmlNode *typeNode = resourceNode->getChild("type");
     resourceClass = strToRClass(typeNode->getAttribute("value")->getValue());

@@ -8,10 +8,13 @@
 #include "facilities/game_util.h"
 #include "facilities/logger.h"
 #include "global/lang.h"
+#include "graphics/renderer.h"
+#include "graphics/texture.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "sound/sound.h"
 #include "sound/sound_renderer.h"
+#include "util/checksum.h"
 #include "util/properties.h"
 
 namespace Vrell {
@@ -134,6 +137,28 @@ void warnOfDuplicates(const NameList &list, const char *kind, const char *what,
     std::printf("WARNING, %s type [%s] has one or more duplicate %s\n", kind, typeName.c_str(),
                 what);
   }
+}
+
+void loadDataFile(Shared::Xml::XmlTree &xmlTree, const std::string &path,
+                  const std::string &currentPath, const std::string &techTreePath,
+                  Shared::Util::Checksum *checksum, Shared::Util::Checksum *techtreeChecksum,
+                  LoadedFileList &loadedFileList) {
+  checksum->addFile(path);
+  techtreeChecksum->addFile(path);
+  xmlTree.load(path, techTreeTagMap(techTreePath));
+  recordLoadedFile(loadedFileList, path, currentPath, currentPath);
+}
+
+Shared::Graphics::Texture2D *loadTypeImage(const Shared::Xml::XmlAttribute *pathAttribute,
+                                           const std::string &currentPath, bool stripSlash,
+                                           const std::string &parentLoader,
+                                           LoadedFileList &loadedFileList) {
+  Shared::Graphics::Texture2D *texture =
+      Renderer::getInstance().newTexture2D(Shared::Graphics::rsGame);
+  const std::string imagePath = pathAttribute->getRestrictedValue(currentPath, stripSlash);
+  if (texture != nullptr) texture->load(imagePath);
+  recordLoadedFile(loadedFileList, imagePath, parentLoader, pathAttribute->getRestrictedValue());
+  return texture;
 }
 
 void loadSounds(const Shared::Xml::XmlNode *soundNode, const char *itemName,

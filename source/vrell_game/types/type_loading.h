@@ -13,6 +13,15 @@
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
+namespace Shared {
+namespace Graphics {
+class Texture2D;
+}
+namespace Util {
+class Checksum;
+}
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 
@@ -79,6 +88,22 @@ std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childN
 using Shared::Graphics::ParticleAttributes::addBool;
 using Shared::Graphics::ParticleAttributes::addFloat;
 using Shared::Graphics::ParticleAttributes::addInt;
+
+// A type's own data file at path, in the folder currentPath: added to both checksums, read into
+// xmlTree with the standard path tags and "$COMMONDATAPATH" for techTreePath, and recorded under
+// its folder.
+void loadDataFile(Shared::Xml::XmlTree &xmlTree, const std::string &path,
+                  const std::string &currentPath, const std::string &techTreePath,
+                  Shared::Util::Checksum *checksum, Shared::Util::Checksum *techtreeChecksum,
+                  LoadedFileList &loadedFileList);
+
+// A texture of the game's scope loaded from currentPath + the attribute's path (its leading
+// slash dropped with stripSlash), or none without graphics. The file is recorded under
+// parentLoader either way, so that a dedicated server lists the same files as a player.
+Shared::Graphics::Texture2D *loadTypeImage(const Shared::Xml::XmlAttribute *pathAttribute,
+                                           const std::string &currentPath, bool stripSlash,
+                                           const std::string &parentLoader,
+                                           LoadedFileList &loadedFileList);
 
 // Each itemName child of soundNode (every child must be one): a static sound loaded from
 // currentPath + its "path" without a leading slash and recorded under parentLoader. The container

@@ -104,12 +104,9 @@ void UnitType::loaddd(int id, const std::string &dir, const TechTree *techTree,
   const std::string path = currentPath + name + ".xml";
   try {
     announceLoading("LogScreenGameLoadingUnitType", name);
-    checksum->addFile(path);
-    techtreeChecksum->addFile(path);
-
     Shared::Xml::XmlTree xmlTree(dataFileXmlEngine);
-    xmlTree.load(path, techTreeTagMap(techTreePath));
-    recordLoadedFile(loadedFileList, path, currentPath, currentPath);
+    loadDataFile(xmlTree, path, currentPath, techTreePath, checksum, techtreeChecksum,
+                 loadedFileList);
     const XmlNode *unitNode = xmlTree.getRootNode();
 
     loadParameters(unitNode->getChild("parameters"), currentPath, path, techTree, factionType,
@@ -245,15 +242,9 @@ void UnitType::loadParameters(const XmlNode *parametersNode, const std::string &
   warnOfDuplicates(storedList, "unit", "stored resources", name);
   loadResourceList(storedList, techTree, storedResources);
 
-  // The images are recorded whether or not graphics made a texture for them, so that a
-  // dedicated server lists the same files as a player.
   const auto loadImage = [&](const XmlNode *imageNode, const char *attributeName) {
-    Shared::Graphics::Texture2D *texture = renderer.newTexture2D(Shared::Graphics::rsGame);
-    const XmlAttribute *pathAttribute = imageNode->getAttribute(attributeName);
-    const std::string imagePath = pathAttribute->getRestrictedValue(currentPath, true);
-    if (texture != nullptr) texture->load(imagePath);
-    recordLoadedFile(loadedFileList, imagePath, path, pathAttribute->getRestrictedValue());
-    return texture;
+    return loadTypeImage(imageNode->getAttribute(attributeName), currentPath, true, path,
+                         loadedFileList);
   };
   image = loadImage(p->getChild("image"), "path");
   cancelImage = loadImage(p->getChild("image-cancel"), "path");

@@ -5,8 +5,6 @@
 #include <map>
 
 #include "global/lang.h"
-#include "graphics/renderer.h"
-#include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "type_instances/unit.h"
@@ -177,24 +175,14 @@ void UpgradeType::load(const std::string &dir, const TechTree *techTree,
   const std::string path = currentPath + name + ".xml";
   try {
     announceLoading("LogScreenGameLoadingUpgradeType", name);
-    checksum->addFile(path);
-    techtreeChecksum->addFile(path);
-
     Shared::Xml::XmlTree xmlTree(dataFileXmlEngine);
-    xmlTree.load(path, techTreeTagMap(techTree->getPath()));
-    recordLoadedFile(loadedFileList, path, currentPath, currentPath);
+    loadDataFile(xmlTree, path, currentPath, techTree->getPath(), checksum, techtreeChecksum,
+                 loadedFileList);
     const XmlNode *upgradeNode = xmlTree.getRootNode();
 
-    // The images are recorded whether or not graphics made a texture for them, so that a
-    // dedicated server lists the same files as a player.
-    Shared::Graphics::RendererInterface &renderer = Renderer::getInstance();
     const auto loadImage = [&](const char *elementName) {
-      Shared::Graphics::Texture2D *texture = renderer.newTexture2D(Shared::Graphics::rsGame);
-      const XmlAttribute *pathAttribute = upgradeNode->getChild(elementName)->getAttribute("path");
-      const std::string imagePath = pathAttribute->getRestrictedValue(currentPath, true);
-      if (texture != nullptr) texture->load(imagePath);
-      recordLoadedFile(loadedFileList, imagePath, path, pathAttribute->getRestrictedValue());
-      return texture;
+      return loadTypeImage(upgradeNode->getChild(elementName)->getAttribute("path"), currentPath,
+                           true, path, loadedFileList);
     };
     image = loadImage("image");
     cancelImage = loadImage("image-cancel");

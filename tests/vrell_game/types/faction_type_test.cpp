@@ -400,23 +400,6 @@ struct Mutation {
   std::string chain;
 };
 
-void apply(const std::string &tree, const Mutation &m) {
-  const std::string path = tree + m.file;
-  if (m.from == nullptr) {
-    fs::remove_all(path);
-    return;
-  }
-  if (*m.from == '\0') {
-    writeFile(path, m.to);
-    return;
-  }
-  std::string text = readFile(path);
-  const std::size_t at = text.find(m.from);
-  ASSERT_NE(at, std::string::npos) << m.name << ": " << m.from;
-  text.replace(at, std::strlen(m.from), m.to);
-  writeFile(path, text);
-}
-
 std::string withTree(std::string text, const std::string &tree) {
   for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
     text.replace(at, 1, tree);
@@ -493,7 +476,7 @@ TEST_F(FactionLoadTest, EachFaultReachesTheCallerAsOneChainOfMessages) {
     SCOPED_TRACE(m.name);
     const std::string root = useFreshRoot(std::string("faction_mutation_") + m.name);
     const std::string brightmoor = root + "techs/brightmoor/";
-    apply(brightmoor, m);
+    TechDataTest::editFile(brightmoor + m.file, m.from, m.to);
     testing::internal::CaptureStdout();
     const std::string error = errorOf([&] { load(root, "brightmoor", matchFactions); });
     const std::string printed = testing::internal::GetCapturedStdout();

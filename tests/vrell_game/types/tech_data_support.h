@@ -22,6 +22,24 @@
 
 namespace TechDataTest {
 
+// One edit of a data file: the first from becomes to; an empty from makes to the whole file, a
+// null one removes the path.
+inline void editFile(const std::string &path, const char *from, const char *to) {
+  if (from == nullptr) {
+    std::filesystem::remove_all(path);
+    return;
+  }
+  if (*from == '\0') {
+    KorvaneTest::writeFile(path, to);
+    return;
+  }
+  std::string text = KorvaneTest::readFile(path);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << path << ": " << from;
+  text.replace(at, std::string(from).size(), to);
+  KorvaneTest::writeFile(path, text);
+}
+
 // A fresh copy under the scratch folder, with a trailing "/".
 inline std::string freshDataRoot(const std::string &name) {
   namespace fs = std::filesystem;

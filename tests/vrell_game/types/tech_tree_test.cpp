@@ -326,16 +326,7 @@ struct Mutation {
 };
 
 void apply(const std::string &tree, const Mutation &m) {
-  const std::string path = tree + m.file;
-  if (m.from == nullptr) {
-    fs::remove_all(path);
-    return;
-  }
-  std::string text = readFile(path);
-  const std::size_t at = text.find(m.from);
-  ASSERT_NE(at, std::string::npos) << m.name << ": " << m.from;
-  text.replace(at, std::strlen(m.from), m.to);
-  writeFile(path, text);
+  TechDataTest::editFile(tree + m.file, m.from, m.to);
 }
 
 TEST_F(TechTreeTest, EachFaultReachesTheCallerAsOneChainOfMessages) {
