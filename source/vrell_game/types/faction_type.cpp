@@ -156,7 +156,7 @@ void FactionType::load(const std::string &factionName, const TechTree *techTree,
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
   // The names arrive in a host's match settings; one that is no plain folder name would lead
   // the loader out of the data folders.
-  if (!isPlainFolderName(factionName)) {
+  if (!Shared::Util::isPlainFolderName(factionName)) {
     throw korvane_runtime_error("The faction name [" + printableName(factionName) +
                                 "] is no plain folder name: it may not hold \"/\", \"\\\", \"..\" "
                                 "or a NUL byte");
@@ -264,7 +264,8 @@ bool FactionType::resolveFolder(const std::string &factionName, const TechTree *
         rootNode->getChild("techtree")->getAttribute("name")->getRestrictedValue();
     // A tech tree lies right below a data folder; a link that finds none there fails here
     // rather than reading whatever lies below the file system's root.
-    std::string linkedPath = isPlainFolderName(linkedName) ? techTree->findPath(linkedName) : "";
+    std::string linkedPath =
+        Shared::Util::isPlainFolderName(linkedName) ? techTree->findPath(linkedName) : "";
     if (linkedPath.empty()) {
       throw korvane_runtime_error("The faction link " + path + " names the tech tree [" +
                                   linkedName + "], which is in no data folder");

@@ -68,7 +68,8 @@ Checksum TechTree::loadTech(const std::string &techName, const std::set<std::str
                             Checksum *checksum, LoadedFileList &loadedFileList) {
   name = "";
   Checksum techtreeChecksum;
-  const std::string path = isPlainFolderName(techName) ? findPath(techName) : std::string();
+  const std::string path =
+      Shared::Util::isPlainFolderName(techName) ? findPath(techName) : std::string();
   if (path.empty()) {
     std::printf(">>> techtree [%s] path not found.\n", techName.c_str());
     return techtreeChecksum;

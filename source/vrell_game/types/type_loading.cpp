@@ -113,11 +113,6 @@ void announceLoading(const std::string &key, const std::string &name, int number
       formatLoadingText(Lang::getInstance().get(key), formatNameForDisplay(name), number), true);
 }
 
-bool isPlainFolderName(const std::string &name) {
-  return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
-         name.find("..") == std::string::npos;
-}
-
 NameList gatherNames(const Shared::Xml::XmlNode *listNode, const char *itemName, bool withAmount) {
   NameList list;
   list.itemCount = listNode->getChildCount();

@@ -55,10 +55,6 @@ std::string formatLoadingText(const std::string &format, const std::string &name
 void announceLoading(const std::string &key, const std::string &name);
 void announceLoading(const std::string &key, const std::string &name, int number);
 
-// Whether a name from a match's settings or a data file names one folder right below a data
-// folder: a name with "/", "\", ".." or a NUL would lead a loader out of the data folders.
-bool isPlainFolderName(const std::string &name);
-
 // A name list of a data file ("unit-requirements" and its kin), gathered by name: the number of
 // items, and per distinct name (in byte order) the amount of its last item, 0 for lists without
 // amounts. Every child must be an itemName.
