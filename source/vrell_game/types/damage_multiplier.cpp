@@ -10,14 +10,9 @@ namespace {
 constexpr float defaultDamageMultiplier = 1.0f;
 }  // namespace
 
-std::string AttackType::getName(bool translatedValue) const {
+std::string CombatElementType::getName(bool translatedValue) const {
   if (!translatedValue) return name;
-  return translatedTypeName("AttackTypeName_", name);
-}
-
-std::string ArmorType::getName(bool translatedValue) const {
-  if (!translatedValue) return name;
-  return translatedTypeName("ArmorTypeName_", name);
+  return translatedTypeName(translationPrefix, name);
 }
 
 void DamageMultiplierTable::init(int attackTypeCount, int armorTypeCount) {

@@ -8,33 +8,35 @@
 namespace Vrell {
 namespace Game {
 
-class AttackType {
+// An entry of the tech file's attack or armour list: its name, translated under its kind's
+// prefix, and its position in the list, which indexes the multiplier table.
+class CombatElementType {
  public:
-  // The name, or its translation under "AttackTypeName_".
+  // The name, or its translation under the kind's prefix.
   std::string getName(bool translatedValue = false) const;
-  // The position in the tech file's list; it indexes the multiplier table.
   int getId() const { return id; }
 
   void setName(const std::string &value) { name = value; }
   void setId(int value) { id = value; }
 
+ protected:
+  explicit CombatElementType(const char *translationPrefix)
+      : translationPrefix(translationPrefix) {}
+
  private:
+  const char *translationPrefix;
   std::string name;
   int id = -1;
 };
 
-class ArmorType {
+class AttackType : public CombatElementType {
  public:
-  // The name, or its translation under "ArmorTypeName_".
-  std::string getName(bool translatedValue = false) const;
-  int getId() const { return id; }
+  AttackType() : CombatElementType("AttackTypeName_") {}
+};
 
-  void setName(const std::string &value) { name = value; }
-  void setId(int value) { id = value; }
-
- private:
-  std::string name;
-  int id = -1;
+class ArmorType : public CombatElementType {
+ public:
+  ArmorType() : CombatElementType("ArmorTypeName_") {}
 };
 
 class DamageMultiplierTable {
