@@ -397,64 +397,32 @@ void BeBuiltSkillType::saveGame(XmlNode *rootNode) const {
   saveAnimProgressBound(rootNode, "BeBuiltSkillType", animProgressBound);
 }
 
-void ProduceSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode,
-                            const std::string &dir, const TechTree *tt, const FactionType *ft,
-                            LoadedFileList &loadedFileList, std::string parentLoader) {
+void ProductionSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode,
+                               const std::string &dir, const TechTree *tt, const FactionType *ft,
+                               LoadedFileList &loadedFileList, std::string parentLoader) {
   SkillType::load(sn, attackBoostsNode, dir, tt, ft, loadedFileList, parentLoader);
   animProgressBound = boolValue(sn, "anim-progress-bound", false);
+}
+
+int ProductionSkillType::getTotalSpeed(const TotalUpgrade *totalUpgrade) const {
+  return totalProdSpeed(this, totalUpgrade);
+}
+
+void ProductionSkillType::saveGame(XmlNode *rootNode) const {
+  SkillType::saveGame(rootNode);
+  saveAnimProgressBound(rootNode, saveNodeName, animProgressBound);
 }
 
 std::string ProduceSkillType::toString() const {
   return Lang::getInstance().get("Produce");
 }
 
-int ProduceSkillType::getTotalSpeed(const TotalUpgrade *totalUpgrade) const {
-  return totalProdSpeed(this, totalUpgrade);
-}
-
-void ProduceSkillType::saveGame(XmlNode *rootNode) const {
-  SkillType::saveGame(rootNode);
-  saveAnimProgressBound(rootNode, "ProduceSkillType", animProgressBound);
-}
-
-void UpgradeSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode,
-                            const std::string &dir, const TechTree *tt, const FactionType *ft,
-                            LoadedFileList &loadedFileList, std::string parentLoader) {
-  SkillType::load(sn, attackBoostsNode, dir, tt, ft, loadedFileList, parentLoader);
-  animProgressBound = boolValue(sn, "anim-progress-bound", false);
-}
-
 std::string UpgradeSkillType::toString() const {
   return Lang::getInstance().get("Upgrade");
 }
 
-int UpgradeSkillType::getTotalSpeed(const TotalUpgrade *totalUpgrade) const {
-  return totalProdSpeed(this, totalUpgrade);
-}
-
-void UpgradeSkillType::saveGame(XmlNode *rootNode) const {
-  SkillType::saveGame(rootNode);
-  saveAnimProgressBound(rootNode, "UpgradeSkillType", animProgressBound);
-}
-
-void MorphSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode,
-                          const std::string &dir, const TechTree *tt, const FactionType *ft,
-                          LoadedFileList &loadedFileList, std::string parentLoader) {
-  SkillType::load(sn, attackBoostsNode, dir, tt, ft, loadedFileList, parentLoader);
-  animProgressBound = boolValue(sn, "anim-progress-bound", false);
-}
-
 std::string MorphSkillType::toString() const {
   return "Morph";
-}
-
-int MorphSkillType::getTotalSpeed(const TotalUpgrade *totalUpgrade) const {
-  return totalProdSpeed(this, totalUpgrade);
-}
-
-void MorphSkillType::saveGame(XmlNode *rootNode) const {
-  SkillType::saveGame(rootNode);
-  saveAnimProgressBound(rootNode, "MorphSkillType", animProgressBound);
 }
 
 void DieSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode, const std::string &dir,

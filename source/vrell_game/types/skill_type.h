@@ -226,49 +226,41 @@ class BeBuiltSkillType : public SkillType {
 
 // Produce, upgrade and morph: the animation follows the progress of the work when
 // animProgressBound; the speed grows with production-speed upgrades (never below 0).
-class ProduceSkillType : public SkillType {
+class ProductionSkillType : public SkillType {
  public:
-  ProduceSkillType() : SkillType(scProduce) {}
   void load(const Shared::Xml::XmlNode *sn, const Shared::Xml::XmlNode *attackBoostsNode,
             const std::string &dir, const TechTree *tt, const FactionType *ft,
             LoadedFileList &loadedFileList, std::string parentLoader) override;
-  std::string toString() const override;
   int getTotalSpeed(const TotalUpgrade *totalUpgrade) const override;
   void saveGame(Shared::Xml::XmlNode *rootNode) const override;
   bool getAnimProgressBound() const { return animProgressBound; }
 
+ protected:
+  // The saved record's node is named after the concrete class.
+  ProductionSkillType(SkillClass skillClass, const char *saveNodeName)
+      : SkillType(skillClass), saveNodeName(saveNodeName) {}
+
  private:
+  const char *saveNodeName;
   bool animProgressBound = false;
 };
 
-class UpgradeSkillType : public SkillType {
+class ProduceSkillType : public ProductionSkillType {
  public:
-  UpgradeSkillType() : SkillType(scUpgrade) {}
-  void load(const Shared::Xml::XmlNode *sn, const Shared::Xml::XmlNode *attackBoostsNode,
-            const std::string &dir, const TechTree *tt, const FactionType *ft,
-            LoadedFileList &loadedFileList, std::string parentLoader) override;
+  ProduceSkillType() : ProductionSkillType(scProduce, "ProduceSkillType") {}
   std::string toString() const override;
-  int getTotalSpeed(const TotalUpgrade *totalUpgrade) const override;
-  void saveGame(Shared::Xml::XmlNode *rootNode) const override;
-  bool getAnimProgressBound() const { return animProgressBound; }
-
- private:
-  bool animProgressBound = false;
 };
 
-class MorphSkillType : public SkillType {
+class UpgradeSkillType : public ProductionSkillType {
  public:
-  MorphSkillType() : SkillType(scMorph) {}
-  void load(const Shared::Xml::XmlNode *sn, const Shared::Xml::XmlNode *attackBoostsNode,
-            const std::string &dir, const TechTree *tt, const FactionType *ft,
-            LoadedFileList &loadedFileList, std::string parentLoader) override;
+  UpgradeSkillType() : ProductionSkillType(scUpgrade, "UpgradeSkillType") {}
   std::string toString() const override;
-  int getTotalSpeed(const TotalUpgrade *totalUpgrade) const override;
-  void saveGame(Shared::Xml::XmlNode *rootNode) const override;
-  bool getAnimProgressBound() const { return animProgressBound; }
+};
 
- private:
-  bool animProgressBound = false;
+class MorphSkillType : public ProductionSkillType {
+ public:
+  MorphSkillType() : ProductionSkillType(scMorph, "MorphSkillType") {}
+  std::string toString() const override;
 };
 
 class DieSkillType : public SkillType {
