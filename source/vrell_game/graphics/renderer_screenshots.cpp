@@ -23,6 +23,16 @@ using Shared::Platform::RuntimeFlags;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::SystemFlags;
 
+// The screenshot thread's queue traces write their location as "Line %d", without the colon of
+// the other traces; log readers match them as they stand.
+#define KORVANE_SCREENSHOT_QUEUE_TRACE(format, ...)                                      \
+  do {                                                                                   \
+    if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {                              \
+      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s Line %d]" format, \
+                               KORVANE_LOCATION_ARGS, __VA_ARGS__);                      \
+    }                                                                                    \
+  } while (false)
+
 void Renderer::saveScreen(const std::string &path, int width, int height) {
   // Without a window there is no frame to read.
   if (RuntimeFlags::headless) return;
@@ -47,15 +57,15 @@ int Renderer::getSaveScreenQueueSize() {
 bool Renderer::takeQueuedScreenshot(SaveScreenEntry &entry) {
   ScopedMutexLock lock(&saveScreenShotThreadAccessor, KORVANE_MUTEX_OWNER_ID);
   if (saveScreenQueue.empty()) return false;
-  KORVANE_TRACE(SystemFlags::debugSystem, " saveScreenQueue.size() = %d\n",
-                static_cast<int>(saveScreenQueue.size()));
+  KORVANE_SCREENSHOT_QUEUE_TRACE(" saveScreenQueue.size() = %d\n",
+                                 static_cast<int>(saveScreenQueue.size()));
   entry = std::move(saveScreenQueue.front());
   saveScreenQueue.pop_front();
   return true;
 }
 
 void Renderer::writeScreenshot(const SaveScreenEntry &entry) {
-  KORVANE_TRACE(SystemFlags::debugSystem, " about to save [%s]\n", entry.first.c_str());
+  KORVANE_SCREENSHOT_QUEUE_TRACE(" about to save [%s]\n", entry.first.c_str());
   try {
     entry.second->save(entry.first);
   } catch (const std::exception &e) {
@@ -88,9 +98,9 @@ void Renderer::cleanupScreenshotThread() {
   // The thread is still writing an image: the rest are dropped rather than written beside it.
   ScopedMutexLock lock(&saveScreenShotThreadAccessor, KORVANE_MUTEX_OWNER_ID);
   if (saveScreenQueue.empty()) return;
-  KORVANE_TRACE(SystemFlags::debugSystem,
-                " FORCING MEMORY CLEANUP and NOT SAVING screenshots, saveScreenQueue.size() = %d\n",
-                static_cast<int>(saveScreenQueue.size()));
+  KORVANE_SCREENSHOT_QUEUE_TRACE(
+      " FORCING MEMORY CLEANUP and NOT SAVING screenshots, saveScreenQueue.size() = %d\n",
+      static_cast<int>(saveScreenQueue.size()));
   saveScreenQueue.clear();
 }
 

@@ -51,6 +51,7 @@ using Shared::Graphics::rsGlobal;
 using Shared::Graphics::rsMenu;
 using Shared::Graphics::Vec3f;
 using Shared::Util::SystemFlags;
+using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::StartsWith;
 using Vrell::Game::Renderer;
@@ -625,6 +626,10 @@ class RendererScreenshots : public RendererDisplay {
 };
 
 TEST_F(RendererScreenshots, ThreeInOneFrameAreWrittenInOrderEachWithItsOwnPicture) {
+  const std::string systemLog = scratchDir() + "screenshot-order.log";
+  auto &system = SystemFlags::getDebugTypeSettings(SystemFlags::debugSystem);
+  system.enabled = true;
+  system.logFileName = systemLog;
   const std::vector<std::string> paths{folder + "screen0.png", folder + "screen1.bmp",
                                        folder + "screen2.tga"};
   const std::vector<std::vector<int>> colours{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
@@ -644,6 +649,21 @@ TEST_F(RendererScreenshots, ThreeInOneFrameAreWrittenInOrderEachWithItsOwnPictur
   }
   EXPECT_LT(std::filesystem::last_write_time(paths[0]), std::filesystem::last_write_time(paths[1]));
   EXPECT_LT(std::filesystem::last_write_time(paths[1]), std::filesystem::last_write_time(paths[2]));
+
+  // The thread's traces write "Line" without a colon.
+  SystemFlags::Close();
+  const std::string log = readFile(systemLog);
+  const std::string location =
+      "In \\[renderer_screenshots\\.cpp::Vrell::Game::Renderer::[A-Za-z]+ Line [0-9]+\\] ";
+  EXPECT_THAT(log, ContainsRegex(location + "saveScreenQueue\\.size\\(\\) = [1-3]\n"));
+  EXPECT_THAT(log, ContainsRegex(location + "about to save \\[[^]]+screen0\\.png\\]\n"));
+  std::size_t previous = 0;
+  for (const std::string &path : paths) {
+    const std::size_t at = log.find(" about to save [" + path + "]\n");
+    ASSERT_NE(at, std::string::npos) << path;
+    EXPECT_GT(at, previous) << "written in order: " << path;
+    previous = at;
+  }
 }
 
 TEST_F(RendererScreenshots, ScaledToThumbnailsAndWrittenByTheExtensionInAnyLetterCase) {
@@ -729,8 +749,10 @@ TEST_F(RendererScreenshots, ImagesAreDroppedOnlyWhenTheThreadCannotBeStopped) {
   EXPECT_FALSE(std::filesystem::exists(folder + "dropped0.png"));
   EXPECT_FALSE(std::filesystem::exists(folder + "dropped1.png"));
   SystemFlags::Close();
-  EXPECT_THAT(readFile(systemLog), HasSubstr("FORCING MEMORY CLEANUP and NOT SAVING screenshots, "
-                                             "saveScreenQueue.size() = 2\n"));
+  EXPECT_THAT(readFile(systemLog),
+              ContainsRegex("In \\[renderer_screenshots\\.cpp::Vrell::Game::Renderer::"
+                            "cleanupScreenshotThread Line [0-9]+\\] FORCING MEMORY CLEANUP and NOT "
+                            "SAVING screenshots, saveScreenQueue\\.size\\(\\) = 2\n"));
 }
 
 }  // namespace
