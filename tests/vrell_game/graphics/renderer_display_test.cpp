@@ -440,7 +440,14 @@ TEST_F(RendererStates, TheGameStateTakesTheFogOfTheGamesTileset) {
 
 TEST_F(RendererStates, TheMenuState) {
   glDisable(GL_LIGHT0);
+  // The menus' far plane is fixed: neither the game's setting nor photo mode moves it.
+  const float gameFarPlane = Renderer::perspFarPlane;
+  Renderer::perspFarPlane = 10.0f;
+  Vrell::Game::Config::getInstance().setString("PhotoMode", "true", true);
+  renderer->loadConfig();
   renderer->reset3dMenu();
+  Renderer::perspFarPlane = gameFarPlane;
+  Vrell::Game::Config::getInstance().setString("PhotoMode", "", true);
   expectCommon3dState(0.4f);
   expectPerspective(1000000.0f);
   EXPECT_FALSE(on(GL_LIGHT0)) << "light 0 is not touched";
