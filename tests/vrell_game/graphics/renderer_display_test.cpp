@@ -408,10 +408,17 @@ TEST_F(RendererStates, TheGameState) {
   EXPECT_EQ(renderer->getTriangleCount(), 0);
   EXPECT_EQ(renderer->getPointCount(), 0);
 
+  // The far plane is the game's setting, 100 times farther in photo mode; a near far plane
+  // tells the two apart.
+  const float gameFarPlane = Renderer::perspFarPlane;
+  Renderer::perspFarPlane = 10.0f;
+  renderer->render3dSetup();
+  expectPerspective(10.0f);
   Vrell::Game::Config::getInstance().setString("PhotoMode", "true", true);
   renderer->loadConfig();
   renderer->render3dSetup();
-  expectPerspective(100000000.0f);
+  expectPerspective(1000.0f);
+  Renderer::perspFarPlane = gameFarPlane;
   Vrell::Game::Config::getInstance().setString("PhotoMode", "", true);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
