@@ -13,6 +13,7 @@
 
 #include "facilities/graphic_message_box.h"
 #include "global/lang.h"
+#include "graphics/context.h"
 #include "graphics/font_manager.h"
 #include "graphics/game_particle.h"
 #include "graphics/gl/opengl.h"
@@ -106,6 +107,16 @@ TEST_F(RendererBox, HeadlessNothingIsReported) {
 
 class HeadlessRenderer : public RendererFixture {};
 
+class SwapCountingContext : public Shared::Graphics::Context {
+ public:
+  void init() override {}
+  void end() override {}
+  void reset() override {}
+  void makeCurrent() override {}
+  void swapBuffers() override { ++swaps; }
+  int swaps = 0;
+};
+
 TEST_F(HeadlessRenderer, HasThreeParticleManagersAndNothingElse) {
   makeRenderer(true);
   EXPECT_FALSE(Renderer::isEnded());
@@ -123,8 +134,16 @@ TEST_F(HeadlessRenderer, HasThreeParticleManagersAndNothingElse) {
     EXPECT_EQ(renderer->newFont(scope), nullptr);
     EXPECT_EQ(renderer->newFont3D(scope), nullptr);
   }
-  // Neither touches OpenGL, which a headless program has not set up.
+  // Neither touches OpenGL, which a headless program has not set up: not even a context that
+  // is current presents a frame.
+  SwapCountingContext context;
+  Shared::Graphics::GraphicsInterface::getInstance().setCurrentContext(&context);
   renderer->swapBuffers();
+  RuntimeFlags::headless = false;
+  renderer->swapBuffers();
+  RuntimeFlags::headless = true;
+  Shared::Graphics::GraphicsInterface::getInstance().setCurrentContext(nullptr);
+  EXPECT_EQ(context.swaps, 1) << "only the frame presented with graphics";
   renderer->renderParticleManager(rsGame);
   renderer->reset2d();
   renderer->reset3d();
