@@ -34,6 +34,8 @@ namespace Game {
 
 class Object;
 class Resource;
+class TechTree;
+class Tileset;
 class Unit;
 class World;
 
@@ -76,6 +78,10 @@ class Cell {
   float getHeight() const;
   void setHeight(float value);
 
+  // Adds a "Cell<cellIndex>" child with the index, a "units" and an "unitsWithEmptyCellMap"
+  // child (field and unit id) per field that holds one, and the height; nothing for a cell that
+  // holds no unit. Nothing in the game saves or loads cells this way: units put themselves back.
+  void saveGame(Shared::Xml::XmlNode *rootNode, int cellIndex) const;
   // Restores the units of this cell from a saved game: the node's child "Cell<cellIndex>", when
   // present, lists "units" and "unitsWithEmptyCellMap" entries with a "field" and a "unitid",
   // each looked up in the world. The height is not read.
@@ -142,6 +148,15 @@ class SurfaceCell {
   // Fades the object's effects at the end of a game; the object stays.
   void end();
 
+  // A cell that differs from the map file adds "SurfaceCell<index>" to the map's node: its index,
+  // its vertex and its object's node, or an "Object" with "isDeleted" when the object is gone.
+  void saveGame(Shared::Xml::XmlNode *mapNode, int index) const;
+  // Lays such a node over the cell as loaded from the map file: the cell is marked as changed,
+  // takes the saved vertex when there is one, and loses its object ("isDeleted") or lets the
+  // object restore itself. The node is checked first: a vertex that is not finite, a missing
+  // "Object" child or object state for a cell without an object changes nothing and throws.
+  void loadGame(const Shared::Xml::XmlNode *cellNode, const TechTree *techTree);
+
   // Team indices are 0 to 8 and not tested.
   bool isVisible(int teamIndex) const { return visible[teamIndex]; }
   bool isExplored(int teamIndex) const { return explored[teamIndex]; }
@@ -176,8 +191,59 @@ class Map {
   Map(const Map &) = delete;
   Map &operator=(const Map &) = delete;
 
+  // The file of the named map (a name without extension) in the first map folder that holds
+  // it, "<name>.kvq" before "<name>.vxb" in each; scenarioDir, when given, is searched first.
+  // A name that is more than one plain file name (it holds "/", "\" or a NUL, as a host's
+  // settings may) is found nowhere. Not found: "" without errorOnNotFound, else
+  // "Map not found [<name>]\nScenario [<scenarioDir>]".
+  static std::string getMapPath(const std::string &mapName, const std::string &scenarioDir = "",
+                                bool errorOnNotFound = true);
+  // Reads the map file into the grids, with its start locations, heights, surfaces and map
+  // objects (tileset objects and the tech tree's resources); returns a checksum holding the file.
+  // Map files come from peers: the header and the file's length are checked before anything is
+  // allocated, and every cell byte and height before the map changes. Every error is raised as
+  // "Error loading map: <path>\n" and its cause, and leaves the map as it was.
+  Shared::Util::Checksum load(const std::string &path, const TechTree *techTree,
+                              const Tileset *tileset);
+  // Prepares the loaded terrain for play: smoothing with cliffs, normals, cell heights,
+  // near-water flags and deep-water colours.
+  void init(const Tileset *tileset);
   // At the end of a game: the effects of every map object fade out; the objects stay.
   void end();
+
+  // Terrain preparation; each step changes the grids in place and reaches them through the
+  // accessors. Inner surface cells are those not on the border of the surface grid.
+  //
+  // Levels the ground under a new building and recomputes normals and cell heights; with
+  // debugPerformance on, logs the time of each step.
+  void prepareTerrain(const Unit *unit);
+  // The surface cells under the unit's footprint and a margin of one cell take the height of
+  // the surface cell under its centre, unless they hold a map object or all their cells in the
+  // window hold other land units. Such cells then differ from the map file.
+  void flattenTerrain(const Unit *unit);
+  // The normal of every inner surface cell from its four neighbours.
+  void computeNormals();
+  // Every cell takes its surface cell's height; the cells of inner surface cells are
+  // interpolated towards the neighbours to the right and below.
+  void computeInterpolatedHeights();
+  // Each inner surface height becomes the average of its 3 x 3 window without the neighbours
+  // a cliff away; a cliff edge becomes surface 5 with a blocker of object class 9 in place of a
+  // walkable object or a resource. Raises maxMapHeight.
+  void smoothHeights(const Tileset *tileset);
+  // Whether a submerged surface cell lies in the window -1..2 of each surface cell; the last
+  // row and column keep their flag.
+  void markNearWater();
+  // White, or darker towards 1 / 1.5 over deep water.
+  void computeSurfaceColors();
+
+  // Adds the "Map" node: the scalar values, the changed surface cells, the explored and visible
+  // flags in batches of 100 cells and the start locations.
+  void saveGame(Shared::Xml::XmlNode *rootNode) const;
+  // Lays the "Map" child of rootNode over the map as just loaded and prepared: the changed
+  // surface cells with their objects and the flags, then normals and cell heights anew. The
+  // node comes from a file that may have been tampered with: what the map reads of it is checked
+  // before any cell changes.
+  void loadGame(const Shared::Xml::XmlNode *rootNode, World *world);
 
   const std::string &getTitle() const { return title; }
   float getWaterLevel() const { return waterLevel; }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "map/map_file_format.h"
-#include "map_file_handle.h"
+#include "map/map_file_handle.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/win32/wide_path.h"
 #include "util/byte_reader.h"

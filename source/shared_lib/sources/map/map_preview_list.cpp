@@ -6,7 +6,7 @@
 
 #include "map/map_file_format.h"
 #include "map/map_preview.h"
-#include "map_file_handle.h"
+#include "map/map_file_handle.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"

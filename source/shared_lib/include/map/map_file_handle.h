@@ -1,4 +1,5 @@
-// An open map file that closes itself, for the map model's reader and writer and the summaries.
+// An open map file that closes itself, for the game's map loader, the map model's reader and
+// writer and the summaries.
 #pragma once
 
 #include <cstdio>
