@@ -115,12 +115,21 @@ void checkMapSide(int32_t side, const char *name) {
   }
 }
 
+// The header's scales cut toward zero to six decimals from the exact product with 10^6 (a
+// float times a power of ten below 2^24 is exact in double): 1.01f, just below 1.01, keeps
+// 1.009999. The shared truncation rounds that product to single first and would give 1.01.
+float truncateHeaderScale(float value) {
+  constexpr double scale = 1e6;
+  static_assert(heightDecimals == 6);
+  return static_cast<float>(std::trunc(static_cast<double>(value) * scale) / scale);
+}
+
 // A level of the header in world units: (level - 0.01) / f in double from the widened single
 // values, rounded once and cut to six decimals.
 float worldLevel(int32_t fileLevel, float heightFactor) {
   const double level = (static_cast<double>(fileLevel) - static_cast<double>(levelBias)) /
                        static_cast<double>(heightFactor);
-  return truncateToDecimals(static_cast<float>(level), heightDecimals);
+  return truncateHeaderScale(static_cast<float>(level));
 }
 
 bool isHeaderLevel(int32_t value) {
@@ -389,8 +398,7 @@ Shared::Util::Checksum Map::load(const std::string &path, const TechTree *techTr
 
     float loadedHeightFactor = static_cast<float>(header.heightFactor);
     if (loadedHeightFactor > hundredthsHeightFactorFrom) {
-      loadedHeightFactor =
-          truncateToDecimals(loadedHeightFactor / hundredthsHeightFactorFrom, heightDecimals);
+      loadedHeightFactor = truncateHeaderScale(loadedHeightFactor / hundredthsHeightFactorFrom);
     }
     float loadedCliffLevel = 0;
     int loadedCameraHeight = 0;
