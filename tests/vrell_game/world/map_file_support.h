@@ -94,9 +94,10 @@ class MapDataFixture : public TechDataTest::TechDataFixture {
 
   std::string mapPath(const std::string &name) const { return root + name; }
 
-  // The test map loaded and prepared.
-  void loadTestMap(Vrell::Game::Map &map) {
-    map.load(testMapFile().write(mapPath("test.kvq")), techTree.get(), &tileset);
+  // The test map loaded and prepared, with the fixture's tree unless another is given.
+  void loadTestMap(Vrell::Game::Map &map, const Vrell::Game::TechTree *tree = nullptr) {
+    map.load(testMapFile().write(mapPath("test.kvq")), tree != nullptr ? tree : techTree.get(),
+             &tileset);
     map.init(&tileset);
   }
 
