@@ -58,10 +58,6 @@ constexpr int32_t minHeaderLevel = 1;
 constexpr int32_t maxHeaderLevel = 4999;
 // A cliff level at or below this switches cliff detection off (world units).
 constexpr float noCliffLevel = 0.1f;
-// The surface kind of cliff edges, which map files never assign.
-constexpr int cliffSurfaceType = 5;
-// The object class that blocks the cells of cliff edges.
-constexpr int cliffBlockerObjectClass = 9;
 // The near-water window runs from one surface cell before to two after, along each axis.
 constexpr int nearWaterWindowFrom = -1;
 constexpr int nearWaterWindowTo = 2;
@@ -546,15 +542,15 @@ void Map::smoothHeights(const Tileset *tileset) {
             count += 1;
             continue;
           }
-          sc->setSurfaceType(cliffSurfaceType);
+          sc->setSurfaceType(cliffSurfaceKind);
           Object *object = sc->getObject();
           if (object != nullptr && (object->getWalkable() || object->getResource() != nullptr)) {
             delete object;
             sc->setObject(nullptr);
           }
           if (sc->getObject() == nullptr) {
-            sc->setObject(new Object(tileset->getObjectType(cliffBlockerObjectClass),
-                                     sc->getVertex(), Vec2i(x, y)));
+            sc->setObject(
+                new Object(tileset->getObjectType(cliffObjectClass), sc->getVertex(), Vec2i(x, y)));
           }
         }
       }
