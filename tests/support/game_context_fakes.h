@@ -13,15 +13,17 @@
 #include "game/script_manager.h"
 #include "gui/selection.h"
 #include "type_instances/faction.h"
+#include "type_instances/unit.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
 
 namespace KorvaneTest {
 
-// Distinct unit addresses for tests that only compare or store unit pointers; never dereferenced.
+// Distinct bare units (no type, faction or map; alive, deadCount 0) for tests that only compare
+// or store unit pointers, or ask whether a unit blocks a cell.
 inline Vrell::Game::Unit *unitHandle(int i) {
-  static char slots[64];
-  return reinterpret_cast<Vrell::Game::Unit *>(&slots[i]);
+  static Vrell::Game::Unit slots[64];
+  return &slots[i];
 }
 
 class FakeWorld : public Vrell::Game::World {

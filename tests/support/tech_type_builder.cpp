@@ -1,5 +1,9 @@
 #include "support/tech_type_builder.h"
 
+#include <map>
+#include <utility>
+
+#include "type_instances/faction.h"
 #include "util/path_names.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
@@ -46,13 +50,25 @@ void TechTypeBuilder::addSkills(UnitType &type, std::vector<std::unique_ptr<Skil
   type.fillFirstOfClassTables();
 }
 
+Faction *TechTypeBuilder::faction(int factionIndex, int team) {
+  // One faction per index and team for the whole program, so that units placed apart still
+  // compare their factions.
+  static std::map<std::pair<int, int>, std::unique_ptr<Faction>> factions;
+  std::unique_ptr<Faction> &entry = factions[{factionIndex, team}];
+  if (entry == nullptr) {
+    entry = std::make_unique<Faction>();
+    entry->index = factionIndex;
+    entry->teamIndex = team;
+  }
+  return entry.get();
+}
+
 void TechTypeBuilder::place(Unit &unit, const UnitState &state) {
   unit.id = state.id;
   unit.hp = state.hp;
   unit.ep = state.ep;
   unit.type = state.type;
-  unit.factionIndex = state.factionIndex;
-  unit.team = state.team;
+  unit.faction = faction(state.factionIndex, state.team);
   unit.pos = state.pos;
 }
 

@@ -17,8 +17,9 @@
 
 namespace Vrell {
 namespace Game {
+class Faction;
 class TechTree;
-}
+}  // namespace Game
 }  // namespace Vrell
 
 namespace KorvaneTest {
@@ -56,7 +57,10 @@ class TechTypeBuilder {
     int team = 0;
     Shared::Graphics::Vec2i pos = Shared::Graphics::Vec2i(0, 0);
   };
+  // Gives a bare unit its values; its faction is the builder's faction of that index and team.
   static void place(Vrell::Game::Unit &unit, const UnitState &state);
+  // A faction of that index and team that lives as long as the program.
+  static Vrell::Game::Faction *faction(int factionIndex, int team);
 };
 
 // The skills of a file laid out as a unit file's: an optional "attack-boosts" element and a

@@ -1,10 +1,342 @@
 #include "type_instances/faction.h"
 
+#include <cstdio>
+
+#include "game/game.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "type_instances/unit.h"
+#include "types/command_type.h"
+#include "types/element_type.h"
+#include "types/faction_type.h"
+#include "types/resource_type.h"
+#include "types/tech_tree.h"
+#include "types/unit_type.h"
+#include "util/conversion.h"
+#include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+#include "world/world.h"
+
 namespace Vrell {
 namespace Game {
 
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+const char *typeNameOrNull(const ResourceType *resourceType, std::string &holder) {
+  holder = resourceType != nullptr ? resourceType->getName(false) : std::string("null");
+  return holder.c_str();
+}
+
+void printResourceListing(const char *heading, const ResourceType *wanted,
+                          const std::vector<Resource> &entries) {
+  std::string wantedName;
+  std::printf(heading, typeNameOrNull(wanted, wantedName));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::string name;
+    std::printf("Index %d [%s]", static_cast<int>(i), typeNameOrNull(entries[i].getType(), name));
+  }
+}
+
+// Charged once and capped by storage: what applyCosts, deApplyCosts and applyDiscount move.
+bool isChargedOnce(const ResourceType *type, int amount) {
+  return (amount > 0 || type->getClass() != rcStatic) && type->getClass() != rcConsumable;
+}
+
+}  // namespace
+
+Faction::Faction() : unitsMutex(std::make_unique<Shared::Platform::Mutex>()) {}
+
+Faction::~Faction() {
+  KORVANE_TRACE(SystemFlags::debugSystem, " faction index %d\n", index);
+  deleteUnits();
+  texture = nullptr;
+}
+
+void Faction::init(const FactionType *factionType, ControlType control, const TechTree *techTree,
+                   Game *game, int factionIndex, int teamIndex, int startLocationIndex,
+                   bool thisFaction, bool giveResources,
+                   const Shared::Xml::XmlNode *loadWorldNode) {
+  KORVANE_TRACE(SystemFlags::debugSystem, " factionIndex %d\n", factionIndex);
+  this->loadWorldNode = loadWorldNode;
+  this->factionType = factionType;
+  this->startLocationIndex = startLocationIndex;
+  this->teamIndex = teamIndex;
+  this->thisFaction = thisFaction;
+  this->control = control;
+  world = game != nullptr ? game->getWorld() : nullptr;
+  scriptManager = game != nullptr ? game->getScriptManager() : nullptr;
+  index = factionIndex;
+  this->techTree = techTree;
+
+  const int resourceTypeCount = techTree->getResourceTypeCount();
+  resources.assign(static_cast<std::size_t>(resourceTypeCount), Resource());
+  store.assign(static_cast<std::size_t>(resourceTypeCount), Resource());
+  if (loadWorldNode == nullptr) {
+    for (int i = 0; i < resourceTypeCount; ++i) {
+      const ResourceType *resourceType = techTree->getResourceType(i);
+      const int amount = giveResources ? factionType->getStartingResourceAmount(resourceType) : 0;
+      resources[static_cast<std::size_t>(i)].init(resourceType, amount);
+      store[static_cast<std::size_t>(i)].init(resourceType, 0);
+    }
+  }
+  KORVANE_TRACE(SystemFlags::debugSystem, " done\n");
+}
+
+void Faction::end() {
+  KORVANE_TRACE(SystemFlags::debugSystem, " faction index %d\n", index);
+  deleteUnits();
+  KORVANE_TRACE(SystemFlags::debugSystem, " done\n");
+}
+
+void Faction::deleteUnits() {
+  ScopedMutexLock lock(unitsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  // A unit's destructor looks at its faction's lists, so each leaves them before it goes.
+  std::vector<Unit *> doomed;
+  doomed.swap(units);
+  unitMap.clear();
+  for (Unit *unit : doomed) delete unit;
+}
+
+void Faction::addUnit(Unit *unit) {
+  ScopedMutexLock lock(unitsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  units.push_back(unit);
+  unitMap[unit->getId()] = unit;
+}
+
+void Faction::removeUnit(Unit *unit) {
+  ScopedMutexLock lock(unitsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  const int id = unit->getId();
+  for (auto it = units.begin(); it != units.end(); ++it) {
+    if ((*it)->getId() == id) {
+      units.erase(it);
+      unitMap.erase(id);
+      return;
+    }
+  }
+  throw korvane_runtime_error("Could not remove unit from faction!");
+}
+
+Unit *Faction::findUnit(int id) const {
+  auto it = unitMap.find(id);
+  return it != unitMap.end() ? it->second : nullptr;
+}
+
+int Faction::getCountForMaxUnitCount(const UnitType *unitType) const {
+  int count = 0;
+  for (const Unit *unit : units) {
+    if (unit->getType() == unitType && unit->isOperative()) ++count;
+    count += unit->getCountOfProducedUnits(unitType);
+  }
+  return count;
+}
+
+Resource *Faction::findResource(const ResourceType *resourceType) {
+  for (Resource &resource : resources) {
+    if (resource.getType() == resourceType) return &resource;
+  }
+  return nullptr;
+}
+
+const Resource *Faction::getResource(const ResourceType *resourceType) const {
+  for (const Resource &resource : resources) {
+    if (resource.getType() == resourceType) return &resource;
+  }
+  printResourceListing("ERROR cannot find resource type [%s] in list:\n", resourceType, resources);
+  return nullptr;
+}
+
+int Faction::getStoreAmount(const ResourceType *resourceType) const {
+  for (const Resource &entry : store) {
+    if (entry.getType() == resourceType) return entry.getAmount();
+  }
+  printResourceListing("ERROR cannot find store type [%s] in list:\n", resourceType, store);
+  return 0;
+}
+
+void Faction::incResourceAmount(const ResourceType *resourceType, int amount) {
+  Resource *resource = findResource(resourceType);
+  if (resource == nullptr) return;
+  resource->setAmount(amount + resource->getAmount());
+  if (resourceType->getClass() != rcStatic &&
+      getStoreAmount(resourceType) < resource->getAmount()) {
+    resource->setAmount(getStoreAmount(resourceType));
+  }
+}
+
+void Faction::setResourceBalance(const ResourceType *resourceType, int balance) {
+  Resource *resource = findResource(resourceType);
+  if (resource != nullptr) resource->setBalance(balance);
+}
+
+void Faction::addStore(const UnitType *unitType) {
+  for (int i = 0; i < unitType->getStoredResourceCount(); ++i) {
+    const Resource *stored = unitType->getStoredResource(i);
+    for (Resource &entry : store) {
+      if (entry.getType() == stored->getType()) {
+        entry.setAmount(entry.getAmount() + stored->getAmount());
+        break;
+      }
+    }
+  }
+}
+
+void Faction::removeStore(const UnitType *unitType) {
+  for (int i = 0; i < unitType->getStoredResourceCount(); ++i) {
+    const Resource *stored = unitType->getStoredResource(i);
+    for (Resource &entry : store) {
+      if (entry.getType() == stored->getType()) {
+        entry.setAmount(entry.getAmount() - stored->getAmount());
+        break;
+      }
+    }
+  }
+  limitResourcesToStore();
+}
+
+void Faction::limitResourcesToStore() {
+  for (std::size_t i = 0; i < resources.size(); ++i) {
+    Resource &resource = resources[i];
+    const Resource &capacity = store[i];
+    if (resource.getType() != nullptr && resource.getType()->getClass() != rcStatic &&
+        resource.getAmount() > capacity.getAmount()) {
+      resource.setAmount(capacity.getAmount());
+    }
+  }
+}
+
+bool Faction::isMorphExempt(const CommandType *ct) {
+  if (ct == nullptr || ct->getClass() != ccMorph) return false;
+  const auto *morph = dynamic_cast<const MorphCommandType *>(ct);
+  return morph != nullptr && morph->getIgnoreResourceRequirements();
+}
+
+bool Faction::checkCosts(const ProducibleType *p, const CommandType *ct) const {
+  if (isMorphExempt(ct)) return true;
+  for (int i = 0; i < p->getCostCount(); ++i) {
+    const Resource *cost = p->getCost(i);
+    if (cost->getAmount() > 0) {
+      const Resource *stock = getResource(cost->getType());
+      if (stock == nullptr || stock->getAmount() < cost->getAmount()) return false;
+    }
+  }
+  return true;
+}
+
+bool Faction::applyCosts(const ProducibleType *p, const CommandType *ct) {
+  if (isMorphExempt(ct)) return true;
+  if (!checkCosts(p, ct)) return false;
+  const int costCount = p->getCostCount();
+  for (int i = 0; i < costCount; ++i) {
+    const Resource *cost = p->getCost(i);
+    const ResourceType *type = cost->getType();
+    if (type == nullptr) {
+      // A cost without a type has no description of its own to give; its amount stands in.
+      throw korvane_runtime_error(Shared::Util::formatText(
+          "cannot apply costs for p [%s] %d of %d costs resourcetype [%s] is null",
+          p->getName(false).c_str(), i, costCount,
+          Shared::Util::formatInt64(cost->getAmount()).c_str()));
+    }
+    if (isChargedOnce(type, cost->getAmount())) incResourceAmount(type, -cost->getAmount());
+  }
+  return true;
+}
+
+void Faction::deApplyCosts(const ProducibleType *p, const CommandType *ct) {
+  if (isMorphExempt(ct)) return;
+  for (int i = 0; i < p->getCostCount(); ++i) {
+    const Resource *cost = p->getCost(i);
+    if (isChargedOnce(cost->getType(), cost->getAmount())) {
+      incResourceAmount(cost->getType(), cost->getAmount());
+    }
+  }
+}
+
+void Faction::applyStaticCosts(const ProducibleType *p, const CommandType *ct) {
+  if (isMorphExempt(ct) || p->getCostCount() == 0) return;
+  for (int i = 0; i < p->getCostCount(); ++i) {
+    const Resource *cost = p->getCost(i);
+    const ResourceType *type = cost->getType();
+    if (type == nullptr) {
+      throw korvane_runtime_error(
+          "Vrell::Game::Faction::applyStaticCosts rt == NULL for ProducibleType [" +
+          p->getName(false) + "] index: " + std::to_string(i));
+    }
+    if (type->getClass() == rcStatic && cost->getAmount() > 0) {
+      incResourceAmount(type, -cost->getAmount());
+    }
+  }
+}
+
+void Faction::applyStaticProduction(const ProducibleType *p, const CommandType *ct) {
+  if (isMorphExempt(ct)) return;
+  for (int i = 0; i < p->getCostCount(); ++i) {
+    const Resource *cost = p->getCost(i);
+    if (cost->getType()->getClass() == rcStatic && cost->getAmount() < 0) {
+      incResourceAmount(cost->getType(), -cost->getAmount());
+    }
+  }
+}
+
+void Faction::deApplyStaticCosts(const ProducibleType *p, const CommandType *ct) {
+  if (isMorphExempt(ct)) return;
+  for (int i = 0; i < p->getCostCount(); ++i) {
+    const Resource *cost = p->getCost(i);
+    if (cost->getType()->getClass() == rcStatic && cost->getAmount() > 0) {
+      incResourceAmount(cost->getType(), cost->getAmount());
+    }
+  }
+}
+
+void Faction::deApplyStaticConsumption(const ProducibleType *p, const CommandType *ct) {
+  if (isMorphExempt(ct)) return;
+  for (int i = 0; i < p->getCostCount(); ++i) {
+    const Resource *cost = p->getCost(i);
+    if (cost->getType()->getClass() == rcStatic && cost->getType()->getRecoup_cost()) {
+      incResourceAmount(cost->getType(), cost->getAmount());
+    }
+  }
+}
+
+void Faction::applyDiscount(const ProducibleType *p, int discountPercent) {
+  for (int i = 0; i < p->getCostCount(); ++i) {
+    const Resource *cost = p->getCost(i);
+    if (isChargedOnce(cost->getType(), cost->getAmount())) {
+      incResourceAmount(cost->getType(), discountPercent * cost->getAmount() / 100);
+    }
+  }
+}
+
 bool Faction::reqsOk(const CommandType *) const {
   return true;
+}
+
+void Faction::startUpgrade(const UpgradeType *upgradeType) {
+  upgradeManager.startUpgrade(upgradeType, index);
+}
+
+void Faction::cancelUpgrade(const UpgradeType *upgradeType) {
+  upgradeManager.cancelUpgrade(upgradeType);
+}
+
+void Faction::finishUpgrade(const UpgradeType *upgradeType) {
+  upgradeManager.finishUpgrade(upgradeType);
+  for (Unit *unit : units) unit->applyUpgrade(upgradeType);
+}
+
+bool Faction::isAlly(const Faction *faction) const {
+  return teamIndex == faction->getTeam() || faction->getTeam() == observerTeam;
+}
+
+void Faction::addUnitToMovingList(int unitId) {
+  unitsMovingList[unitId] = Unit::currentWorldFrame();
+}
+
+void Faction::removeUnitFromMovingList(int unitId) {
+  unitsMovingList.erase(unitId);
 }
 
 }  // namespace Game

@@ -1,22 +1,1117 @@
 #include "type_instances/unit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "game/game.h"
+#include "game/script_manager.h"
+#include "global/config.h"
+#include "global/game_constants.h"
+#include "graphics/game_particle.h"
+#include "graphics/particle.h"
+#include "graphics/renderer.h"
+#include "graphics/texture.h"
+#include "graphics/unit_particle_type.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/runtime_flags.h"
+#include "type_instances/command.h"
+#include "type_instances/faction.h"
+#include "type_instances/object.h"
+#include "type_instances/unit_observer.h"
+#include "type_instances/unit_path.h"
+#include "types/command_type.h"
 #include "types/unit_type.h"
+#include "types/upgrade_type.h"
+#include "util/deterministic_math.h"
 #include "util/format.h"
 #include "util/source_file.h"
+#include "util/system_flags.h"
+#include "world/map.h"
+#include "world/object_type.h"
+#include "world/pos_iterators.h"
+#include "world/unit_updater.h"
+#include "world/world.h"
+#include "xml/xml_node.h"
 
 namespace Vrell {
 namespace Game {
 
-bool Unit::isAlly(const Unit *unit) const {
-  if (unit == nullptr) KORVANE_THROW(" ERROR: unit == NULL, Unit = [%d]\n", id);
-  return unit->team == team || unit->team == observerTeam;
+using Shared::Graphics::rsGame;
+using Shared::Graphics::UnitParticleSystem;
+using Shared::Graphics::Vec2f;
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Util::SystemFlags;
+namespace DetMath = Shared::Util::DetMath;
+
+// The checks about a unit name the failed test and the unit.
+#define KORVANE_UNIT_THROW(test) \
+  KORVANE_THROW(" ERROR: " test ", Unit = [%s]\n", toString().c_str())
+
+namespace {
+
+// Degrees per radian, as the heading has always been computed: 360 over the single-precision
+// 2 pi constant.
+constexpr float degreesPerTurn = 360.0f;
+constexpr float twoPi = 6.283185f;
+// Decimal places kept of drawing positions and progress ratios.
+constexpr int drawingDecimals = 6;
+// The height factor compares heights cut to two decimals.
+constexpr int heightFactorDecimals = 2;
+// The height factor lies between a fifth and five times the multiplier.
+constexpr double heightFactorSpan = 5.0;
+constexpr float heightFactorFloor = 0.2f;
+// Air units fly this far above the ground, and rise over tall units and objects up to this far.
+constexpr float airFlightHeight = 5.0f;
+constexpr float airMaxClearance = 15.0f;
+// Degrees per update that the terrain tilt follows the ground.
+constexpr float tiltStepDegrees = 1.0f;
+// Speeds are in hundredths of a cycle per second.
+constexpr int64_t speedPerCycle = 100;
+// Units of a new skill's effect.
+constexpr int unitParticleSystemParticleCount = 200;
+// The sight disc of the minimap fog reaches this many cells beyond the sight and fades over them.
+constexpr int sightFadeCells = 5;
+// A border of the map is shown dimmed, and beyond it not at all.
+constexpr int fullAlphaBorder = 2;
+constexpr int dimAlphaBorder = 1;
+constexpr float dimBorderAlpha = 0.3f;
+// A unit stuck this many frames ago is remembered, in hundreds of frames drawn at random: late
+// in a game (from frame 25000) the memory is longer.
+constexpr unsigned int lateGameStuckFrame = 25000;
+constexpr int stuckFramesStep = 100;
+constexpr int earlyStuckStepsMin = 2;
+constexpr int earlyStuckStepsMax = 6;
+constexpr int lateStuckStepsMin = 6;
+constexpr int lateStuckStepsMax = 8;
+// The start rotation of a mobile unit, degrees either way.
+constexpr int startRotationSpread = 5;
+// Cells between path-finder refreshes, drawn once.
+constexpr int pathFindRefreshMin = 10;
+constexpr int pathFindRefreshMax = 20;
+// A new unit starts with this share of its hit points: 1 / 20.
+constexpr int startHpDivisor = 20;
+// Degrees per facing step.
+constexpr float degreesPerFacing = 90.0f;
+
+float truncate6(float value) {
+  return Shared::Util::truncateToDecimals(value, drawingDecimals);
 }
 
-Shared::Graphics::Vec2i Unit::getCenteredPos() const {
-  if (type == nullptr) KORVANE_THROW(" ERROR: type == NULL, Unit = [%d]\n", id);
+float headingTo(const Vec2i &from, const Vec2i &to) {
+  return DetMath::atan2(static_cast<float>(to.x - from.x), static_cast<float>(to.y - from.y)) *
+         degreesPerTurn / twoPi;
+}
+
+Game *runningGame() {
+  return Renderer::getInstance().getGame();
+}
+
+World *runningWorld() {
+  Game *game = runningGame();
+  return game != nullptr ? game->getWorld() : nullptr;
+}
+
+bool isManaged(Shared::Graphics::ParticleSystem *particleSystem) {
+  return particleSystem != nullptr &&
+         Renderer::getInstance().validateParticleSystemStillExists(particleSystem, rsGame);
+}
+
+void fadeIfManaged(Shared::Graphics::ParticleSystem *particleSystem) {
+  if (isManaged(particleSystem)) particleSystem->fade();
+}
+
+}  // namespace
+
+Faction *savedGameFaction(const World *world, int factionIndex) {
+  if (factionIndex < 0 || factionIndex >= world->getFactionCount()) {
+    throw korvane_runtime_error(
+        Shared::Util::formatText("factionIndex >= world->getFactionCount() [%d] : [%d]",
+                                 factionIndex, world->getFactionCount()));
+  }
+  return world->getFaction(factionIndex);
+}
+
+// UnitReference
+
+UnitReference::UnitReference(const Unit *unit) {
+  if (unit != nullptr) {
+    id = unit->getId();
+    faction = unit->getFaction();
+  }
+}
+
+Unit *UnitReference::getUnit() const {
+  return faction != nullptr ? faction->findUnit(id) : nullptr;
+}
+
+void UnitReference::saveGame(Shared::Xml::XmlNode *rootNode) const {
+  Shared::Xml::XmlNode *referenceNode = rootNode->addChild("UnitReference");
+  referenceNode->addAttribute("id", std::to_string(id));
+  if (faction != nullptr) {
+    referenceNode->addAttribute("factionIndex", std::to_string(faction->getIndex()));
+  }
+}
+
+void UnitReference::loadGame(const Shared::Xml::XmlNode *rootNode, const World *world) {
+  const Shared::Xml::XmlNode *referenceNode = rootNode->getChild("UnitReference");
+  id = referenceNode->getAttribute("id")->getIntValue();
+  if (referenceNode->hasAttribute("factionIndex")) {
+    faction = savedGameFaction(world, referenceNode->getAttribute("factionIndex")->getIntValue());
+  }
+}
+
+// Attack boosts
+
+UnitAttackBoostEffect::~UnitAttackBoostEffect() {
+  if (isManaged(ups)) {
+    ups->fade();
+    std::vector<UnitParticleSystem *> released{ups};
+    Renderer::getInstance().cleanupUnitParticleSystems(released, rsGame);
+  }
+  ups = nullptr;
+}
+
+UnitAttackBoostEffectOriginator::UnitAttackBoostEffectOriginator() = default;
+
+UnitAttackBoostEffectOriginator::~UnitAttackBoostEffectOriginator() = default;
+
+// Construction and life
+
+Unit::Unit() : commandsMutex(std::make_unique<Shared::Platform::Mutex>(KORVANE_MUTEX_OWNER_ID)) {}
+
+Unit::Unit(int id, UnitPathInterface *path, const Vec2i &pos, const UnitType *type,
+           Faction *faction, Map *map, int facing)
+    : commandsMutex(std::make_unique<Shared::Platform::Mutex>(KORVANE_MUTEX_OWNER_ID)) {
+  std::unique_ptr<UnitPathInterface> ownPath(path);
+  try {
+    this->id = id;
+    this->map = map;
+    if (path != nullptr) path->setMap(map);
+    random.init(id);
+    pathFindRefreshCellCount = random.randRange(pathFindRefreshMin, pathFindRefreshMax);
+    if (!isInsideMap(pos)) throwInvalidPathPosition("#2", pos);
+    this->pos = pos;
+    this->faction = faction;
+    this->type = type;
+    lastRotation = targetRotation = rotation = static_cast<float>(facing) * degreesPerFacing;
+    modelFacing = facing;
+    showUnitParticles = Config::getInstance().getBool("UnitParticles", "true") &&
+                        !Shared::Platform::RuntimeFlags::headless;
+    maxQueuedCommandDisplayCount =
+        Config::getInstance().getInt("MaxQueuedCommandDisplayCount", "15");
+    lastPos = meetingPos = pos;
+    hp = type->getMaxHp() / startHpDivisor;
+    alive = true;
+    if (!type->hasSkillClass(scBeBuilt)) {
+      random.init(id);
+      lastRotation = targetRotation = rotation =
+          static_cast<float>(random.randRange(-startRotationSpread, startRotationSpread));
+    }
+    if (type->getField(fAir)) currField = fAir;
+    if (type->getField(fLand)) currField = fLand;
+    faction->getUpgradeManager()->computeTotalUpgrade(this, &totalUpgrade);
+    lastModelIndexForCurrSkillType = -1;
+    animationRandomCycleCount = 0;
+    currSkill = type->getFirstSkillTypeOfClass(scStop);
+    attackBoostOriginator.skillType = currSkill;
+  } catch (...) {
+    recycleUniqueColor();
+    throw;
+  }
+  this->path = ownPath.release();
+  faction->addLivingUnits(this);
+  refreshSightCache();
+}
+
+Unit::~Unit() {
+  badHarvestPosList.clear();
+  if (faction != nullptr) faction->deleteLivingUnits(this);
+  {
+    ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+    changedActiveCommand = false;
+    while (!commands.empty()) {
+      delete commands.back();
+      commands.pop_back();
+    }
+  }
+  // A bare unit was never on a map: it holds no effects, and nothing drew or selected it.
+  if (map == nullptr) {
+    recycleUniqueColor();
+    return;
+  }
+  Renderer &renderer = Renderer::getInstance();
+  if (!visible) {
+    renderer.cleanupUnitParticleSystems(unitParticleSystems, rsGame);
+    renderer.cleanupParticleSystems(fireParticleSystems, rsGame);
+    if (!isManaged(fireSystem)) fireSystem = nullptr;
+  }
+  queuedUnitParticleSystemTypes.clear();
+  fadeUnitParticleSystems();
+  stopDamageParticles(true);
+  while (!attackBoostEffects.empty()) attackBoostEffects.pop_back();
+  attackBoostOriginator.currentAppliedEffect.reset();
+  delete path;
+  path = nullptr;
+  renderer.forgetUnit(this);
+  if (Game *game = runningGame()) game->removeUnitFromSelection(this);
+  recycleUniqueColor();
+}
+
+void Unit::create(bool startingUnit) {
+  faction->addUnit(this);
+  map->putUnitCells(this, pos, false);
+  if (startingUnit) faction->applyStaticCosts(type, nullptr);
+}
+
+void Unit::born(const CommandType *ct) {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  faction->addStore(type);
+  faction->applyStaticProduction(type, ct);
+  setCurrSkill(scStop);
+  const int oldHp = hp;
+  hp = type->getMaxHp();
+  if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+}
+
+void Unit::kill() {
+  const Command *front = getCurrentCommand();
+  const CommandType *ct = front != nullptr ? front->getCommandType() : nullptr;
+  const bool wasBeingBuilt = isBeingBuilt();
+  if (wasBeingBuilt) {
+    faction->deApplyStaticCosts(type, ct);
+  } else {
+    faction->deApplyStaticConsumption(type, ct);
+  }
+  clearCommands();
+  map->clearUnitCells(this, pos, true);
+  if (!wasBeingBuilt) faction->removeStore(type);
+  setCurrSkill(scDie);
+  notifyObservers(UnitObserver::eKill);
+  if (World *world = runningWorld(); world != nullptr && world->getUnitUpdater() != nullptr) {
+    world->getUnitUpdater()->removeUnitPrecache(this);
+  }
+}
+
+void Unit::undertake() {
+  try {
+    KORVANE_TRACE(SystemFlags::debugSystem, " about to undertake unit id = %d [%s] [%s]\n", id,
+                  getFullName(false).c_str(), toString().c_str());
+    // Withdrawing this unit's boosts from the units it boosts arrives with the boosts, which are
+    // the only writers of the list; until then it is empty.
+    attackBoostOriginator.currentAttackBoostUnits.clear();
+    if (World *world = runningWorld(); world != nullptr && world->getUnitUpdater() != nullptr) {
+      world->getUnitUpdater()->removeUnitPrecache(this);
+    }
+    faction->deleteLivingUnits(this);
+    faction->removeUnit(this);
+  } catch (const korvane_runtime_error &e) {
+    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d]\nerror [%s]\n",
+                             KORVANE_SOURCE_FILE, "Vrell::Game::Unit::undertake", __LINE__,
+                             e.what());
+    throw;
+  }
+}
+
+// Position, target and facing
+
+bool Unit::isInsideMap(const Vec2i &cell) const {
+  return map != nullptr && map->isInside(cell) && map->isInsideSurface(Map::toSurfaceCoords(cell));
+}
+
+void Unit::throwInvalidPathPosition(const char *tag, const Vec2i &cell) {
+  throw korvane_runtime_error(std::string(tag) + " Invalid path position = " + cell.toString());
+}
+
+void Unit::setPos(const Vec2i &newPos, bool clearPathFinder) {
+  if (!isInsideMap(newPos)) throwInvalidPathPosition("#3", newPos);
+  {
+    ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+    if (clearPathFinder && path != nullptr) path->clear();
+    lastPos = pos;
+    pos = map->getClampedPos(newPos);
+    meetingPos = map->getClampedPos(newPos - Vec2i(1, 1));
+  }
+  exploreCells();
+  refreshSightCache();
+}
+
+void Unit::setTargetPos(const Vec2i &newTargetPos) {
+  if (!isInsideMap(newTargetPos)) throwInvalidPathPosition("#4", newTargetPos);
+  targetRotation = headingTo(pos, newTargetPos);
+  targetRef = UnitReference();
+  targetPos = map->getClampedPos(newTargetPos);
+}
+
+void Unit::setTarget(const Unit *unit) {
+  if (unit == nullptr) KORVANE_UNIT_THROW("unit == NULL");
+  setTargetPos(unit->getCellPos());
+  targetField = unit->getCurrField();
+  targetVec = unit->getCurrVector();
+  targetRef = UnitReference(unit);
+}
+
+void Unit::setMeetingPos(const Vec2i &value) {
+  meetingPos = map->getClampedPos(value);
+  if (!isInsideMap(meetingPos)) throwInvalidPathPosition("#8", meetingPos);
+}
+
+void Unit::setModelFacing(int value) {
+  modelFacing = value;
+  lastRotation = targetRotation = rotation = static_cast<float>(value) * degreesPerFacing;
+}
+
+void Unit::setCurrField(int value) {
+  const int oldField = currField;
+  currField = value;
+  if (currField != oldField) raiseScriptEvent(uekFieldChanged);
+}
+
+Vec2i Unit::getPos() const {
+  ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  return pos;
+}
+
+Vec2i Unit::getCenteredPos() const {
+  ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
   const int half = type->getSize() / 2;
-  return pos + Shared::Graphics::Vec2i(half, half);
+  return pos + Vec2i(half, half);
+}
+
+Vec2f Unit::getFloatCenteredPos() const {
+  ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  const float half = static_cast<float>(type->getSize()) * 0.5f;
+  return Vec2f(static_cast<float>(pos.x) - 0.5f + half, static_cast<float>(pos.y) - 0.5f + half);
+}
+
+Vec2i Unit::getCellPos() const {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  if (!type->hasCellMap() || (type->hasEmptyCellMap() && !type->getAllowEmptyCellMap())) {
+    return pos;
+  }
+  const Vec2i centre = getCenteredPos();
+  Vec2i best = pos;
+  float bestDistance = -1.0f;
+  const int size = type->getSize();
+  for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < size; ++y) {
+      if (!type->getCellMapCell(x, y, modelFacing)) continue;
+      const Vec2i candidate = pos + Vec2i(x, y);
+      const int dx = candidate.x - centre.x;
+      const int dy = candidate.y - centre.y;
+      const float distance = DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
+      if (bestDistance < 0.0f || distance < bestDistance) {
+        bestDistance = distance;
+        best = candidate;
+      }
+    }
+  }
+  return best;
+}
+
+Vec2i Unit::getFootprintAnchorCell() const {
+  if (type == nullptr || !type->hasCellMap()) return pos;
+  const int size = type->getSize();
+  for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < size; ++y) {
+      if (type->getCellMapCell(x, y, modelFacing)) return pos + Vec2i(x, y);
+    }
+  }
+  return pos;
+}
+
+float Unit::drawingHeight(const Vec2i &cell) const {
+  if (!isInsideMap(cell)) throwInvalidPathPosition("#7", cell);
+  const float h = truncate6(map->getCell(cell)->getHeight());
+  if (currField == fLand) return h;
+  const float air = truncate6(h + airFlightHeight);
+  float clearance = 0.0f;
+  const Unit *below = map->getCell(cell)->getUnit(fLand);
+  const Object *object = map->getSurfaceCell(Map::toSurfaceCoords(cell))->getObject();
+  if (below != nullptr && below->getType() != nullptr &&
+      static_cast<float>(below->getType()->getHeight()) > airFlightHeight) {
+    clearance = std::min(static_cast<float>(below->getType()->getHeight()), airMaxClearance);
+  } else if (object != nullptr && object->getType() != nullptr &&
+             static_cast<float>(object->getType()->getHeight()) > airFlightHeight) {
+    clearance = std::min(static_cast<float>(object->getType()->getHeight()), airMaxClearance);
+  } else {
+    return air;
+  }
+  return truncate6(air + clearance - airFlightHeight);
+}
+
+Vec3f Unit::getVectorFlat(const Vec2i &from, const Vec2i &to) const {
+  const float hFrom = drawingHeight(from);
+  const float hTo = drawingHeight(to);
+  float x;
+  float y;
+  float z;
+  if (currSkill != nullptr && currSkill->getClass() == scMove) {
+    const float p = getProgressAsFloat();
+    x = truncate6(p * static_cast<float>(to.x - from.x) + static_cast<float>(from.x));
+    z = truncate6(getProgressAsFloat() * static_cast<float>(to.y - from.y) +
+                  static_cast<float>(from.y));
+    y = truncate6(hFrom + (hTo - hFrom) * getProgressAsFloat());
+  } else {
+    x = static_cast<float>(to.x);
+    z = static_cast<float>(to.y);
+    y = hTo;
+  }
+  const float centring = truncate6(static_cast<float>(type->getSize()) * 0.5f - 0.5f);
+  return Vec3f(x + centring, y, z + centring);
+}
+
+Vec3f Unit::getCurrVectorFlat() const {
+  return getVectorFlat(lastPos, pos);
+}
+
+Vec3f Unit::getCurrVector() const {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  const float lift = truncate6(static_cast<float>(static_cast<double>(type->getHeight()) * 0.5));
+  Vec3f v = getCurrVectorFlat();
+  v.y += lift;
+  return v;
+}
+
+void Unit::updateTerrainTilt() {
+  if (pos != lastPos) {
+    const Vec3f &n = map->getSurfaceCell(Map::toSurfaceCoords(pos))->getNormal();
+    const float tz = DetMath::atan2(std::fabs(n.x), std::fabs(n.y)) * degreesPerTurn / twoPi;
+    const float tx = DetMath::atan2(std::fabs(n.z), std::fabs(n.y)) * degreesPerTurn / twoPi;
+    targetRotationZ = ((n.x < 0.0f) != (n.y < 0.0f)) ? tz : -tz;
+    targetRotationX = ((n.z < 0.0f) != (n.y < 0.0f)) ? -tx : tx;
+  }
+  auto follow = [](float current, float target) {
+    if (std::fabs(target - current) < tiltStepDegrees) return target;
+    return current < target ? current + tiltStepDegrees : current - tiltStepDegrees;
+  };
+  rotationZ = follow(rotationZ, targetRotationZ);
+  rotationX = follow(rotationX, targetRotationX);
+}
+
+std::string Unit::getUniquePickName() const {
+  return std::to_string(id) + " - " + (type != nullptr ? type->getName(false) : std::string()) +
+         " : " + pos.toString();
+}
+
+// Health, energy, level and kinds
+
+float Unit::getHpRatio() const {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  const int maxHp = type->getTotalMaxHp(&totalUpgrade);
+  if (maxHp == 0) return 0.0f;
+  return std::clamp(static_cast<float>(hp) / static_cast<float>(maxHp), 0.0f, 1.0f);
+}
+
+float Unit::getEpRatio() const {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  const int maxEp = type->getTotalMaxEp(&totalUpgrade);
+  if (maxEp == 0) return 0.0f;
+  return std::clamp(static_cast<float>(ep) / static_cast<float>(maxEp), 0.0f, 1.0f);
+}
+
+bool Unit::isDamaged() const {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  return alive && hp < type->getTotalMaxHp(&totalUpgrade);
+}
+
+bool Unit::computeEp() {
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  if (ep - currSkill->getEpCost() < 0) return true;
+  const int oldEp = ep;
+  ep -= currSkill->getEpCost();
+  if (ep != oldEp) raiseScriptEvent(uekEpChanged);
+  if (type == nullptr) KORVANE_UNIT_THROW("getType() == NULL");
+  const int maxEp = type->getTotalMaxEp(&totalUpgrade);
+  if (ep > maxEp) {
+    const int paidEp = ep;
+    ep = maxEp;
+    if (ep != paidEp) raiseScriptEvent(uekEpChanged);
+  }
+  return false;
+}
+
+const Level *Unit::getNextLevel() const {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  if (level == nullptr) return type->getLevelCount() > 0 ? type->getLevel(0) : nullptr;
+  for (int i = 0; i + 1 < type->getLevelCount(); ++i) {
+    if (type->getLevel(i) == level) return type->getLevel(i + 1);
+  }
+  return nullptr;
+}
+
+std::string Unit::getFullName(bool translatedValue) const {
+  if (type == nullptr) throw korvane_runtime_error("type == NULL in Unit::getFullName()!");
+  std::string text;
+  if (level != nullptr) text = level->getName(translatedValue) + " ";
+  return text + type->getName(translatedValue);
+}
+
+bool Unit::isAlly(const Unit *unit) const {
+  if (unit == nullptr) KORVANE_UNIT_THROW("unit == NULL");
+  return faction->isAlly(unit->getFaction());
+}
+
+bool Unit::isBeingBuilt() const {
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  return currSkill->getClass() == scBeBuilt;
+}
+
+bool Unit::isOperative() const {
+  return alive && !isBeingBuilt();
+}
+
+bool Unit::isAnimProgressBound() const {
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  switch (currSkill->getClass()) {
+    case scBeBuilt:
+      return static_cast<const BeBuiltSkillType *>(currSkill)->getAnimProgressBound();
+    case scProduce:
+    case scUpgrade:
+    case scMorph:
+      return static_cast<const ProductionSkillType *>(currSkill)->getAnimProgressBound();
+    default:
+      return false;
+  }
+}
+
+bool Unit::isInteresting(InterestingUnitType iut) const {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  switch (iut) {
+    case iutIdleHarvester:
+      if (type->getFirstCommandTypeOfClass(ccHarvest) == nullptr || commands.empty()) {
+        return false;
+      }
+      return commands.front()->getCommandType() != nullptr &&
+             commands.front()->getCommandType()->getClass() == ccStop;
+    case iutBuiltBuilding:
+      return type->hasSkillClass(scBeBuilt) && isBuilt();
+    case iutProducer:
+      return type->hasSkillClass(scProduce);
+    case iutDamaged:
+      return isDamaged();
+    case iutStore:
+      return type->getStoredResourceCount() > 0;
+  }
+  return false;
+}
+
+bool Unit::hasMeetingPoint() const {
+  return type != nullptr && type->getMeetingPoint();
+}
+
+void Unit::applyUpgrade(const UpgradeType *upgradeType) {
+  if (upgradeType == nullptr) KORVANE_UNIT_THROW("upgradeType == NULL");
+  if (!upgradeType->isAffected(type)) return;
+  totalUpgrade.sum(upgradeType, this);
+  const int oldHp = hp;
+  hp += upgradeType->getMaxHp();
+  if (hp <= 0) hp = 0;
+  if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+  checkModelStateForHp();
+}
+
+// Progress
+
+int64_t Unit::getDiagonalFactor() const {
+  if (currSkill != nullptr && currSkill->getClass() == scMove &&
+      std::abs(pos.x - lastPos.x) + std::abs(pos.y - lastPos.y) == 2) {
+    return diagonalStepFactor;
+  }
+  return flatStepFactor;
+}
+
+int64_t Unit::getHeightFactor(float heightMultiplier) const {
+  if (currSkill == nullptr || currSkill->getClass() != scMove) {
+    return static_cast<int64_t>(heightMultiplier);
+  }
+  const Cell *unitCell = map->getCell(pos);
+  if (unitCell == nullptr) throw korvane_runtime_error("unitCell == NULL");
+  const Cell *targetCell = map->getCell(targetPos);
+  if (targetCell == nullptr) throw korvane_runtime_error("targetCell == NULL");
+  const float a = truncate6(unitCell->getHeight()) * heightMultiplier;
+  const float b = truncate6(targetCell->getHeight()) * heightMultiplier;
+  const int64_t difference =
+      static_cast<int64_t>(Shared::Util::truncateToDecimals(a, heightFactorDecimals) -
+                           Shared::Util::truncateToDecimals(b, heightFactorDecimals));
+  const double multiplier = static_cast<double>(heightMultiplier);
+  const float factor = static_cast<float>(std::clamp(
+      multiplier + static_cast<double>(difference) / (multiplier * heightFactorSpan),
+      multiplier * static_cast<double>(heightFactorFloor), multiplier * heightFactorSpan));
+  return static_cast<int64_t>(factor);
+}
+
+int64_t Unit::computeProgressStep(int64_t progress, int64_t updateFps, int64_t speed,
+                                  int64_t diagonalFactor, int64_t heightFactor) {
+  const int64_t denominator = static_cast<int64_t>(static_cast<double>(updateFps * speedPerCycle) *
+                                                   static_cast<double>(progressPerCycle));
+  int64_t step = speed * diagonalFactor * heightFactor / denominator;
+  if (step == 0 && speed > 0 && diagonalFactor > 0 && heightFactor > 0) step = 1;
+  return progress + step;
+}
+
+int64_t Unit::getUpdateProgress() {
+  if (progress > progressPerCycle) {
+    KORVANE_THROW(" ERROR: progress > %f, progress = [%lld]\n",
+                  static_cast<double>(progressPerCycle), static_cast<long long>(progress));
+  }
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  if (currSkill->getClass() == scDie) return progress;
+  Game *game = runningGame();
+  if (game == nullptr) throw korvane_runtime_error("game == NULL");
+  if (game->getWorld() == nullptr) throw korvane_runtime_error("game->getWorld() == NULL");
+  const int64_t speed =
+      changedActiveCommand ? changedActiveCommandSpeed : currSkill->getTotalSpeed(&totalUpgrade);
+  return computeProgressStep(progress, GameConstants::updateFps, speed, getDiagonalFactor(),
+                             getHeightFactor(static_cast<float>(flatStepFactor)));
+}
+
+bool Unit::needToUpdate() {
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  if (currSkill->getClass() == scDie) return false;
+  const int32_t low = static_cast<int32_t>(getUpdateProgress());
+  return static_cast<float>(low) >= static_cast<float>(progressPerCycle);
+}
+
+float Unit::getProgressAsFloat() const {
+  return truncate6(static_cast<float>(progress) / static_cast<float>(progressPerCycle));
+}
+
+int Unit::getProductionPercent() const {
+  if (commands.empty()) return -1;
+  const CommandType *ct = commands.front()->getCommandType();
+  const ProducibleType *produced = ct != nullptr ? ct->getProduced() : nullptr;
+  if (produced == nullptr) return -1;
+  if (produced->getProductionTime() == 0) return 0;
+  return std::clamp(progress2 * 100 / produced->getProductionTime(), 0, 100);
+}
+
+float Unit::getProgressRatio() const {
+  if (commands.empty()) return -1.0f;
+  const CommandType *ct = commands.front()->getCommandType();
+  const ProducibleType *produced = ct != nullptr ? ct->getProduced() : nullptr;
+  if (produced == nullptr) return -1.0f;
+  if (produced->getProductionTime() == 0) return 0.0f;
+  return std::clamp(
+      static_cast<float>(progress2) / static_cast<float>(produced->getProductionTime()), 0.0f,
+      1.0f);
+}
+
+void Unit::computeTotalUpgrade() {
+  faction->getUpgradeManager()->computeTotalUpgrade(this, &totalUpgrade);
+}
+
+// Commands
+
+Command *Unit::getCurrentCommand() const {
+  return commands.empty() ? nullptr : commands.front();
+}
+
+Command *Unit::getCurrentCommandLocked() const {
+  ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  return getCurrentCommand();
+}
+
+bool Unit::hasAnyCommand(bool validateCommandType) const {
+  if (!validateCommandType) return !commands.empty();
+  return std::any_of(commands.begin(), commands.end(), [](const Command *command) {
+    return command->getCommandType() != nullptr && command->getCommandType()->getClass() != ccStop;
+  });
+}
+
+void Unit::replaceCurrCommand(Command *command) {
+  ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  if (commands.empty()) {
+    commands.push_back(command);
+  } else {
+    commands.front() = command;
+  }
+  currentUnitTitle.clear();
+}
+
+void Unit::addCommandToQueue(Command *command) {
+  ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  commands.push_back(command);
+  if (commands.size() == 1) currentUnitTitle.clear();
+}
+
+void Unit::clearCommands() {
+  {
+    ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+    while (!commands.empty()) {
+      delete commands.front();
+      commands.pop_front();
+    }
+  }
+  if (path != nullptr) path->clear();
+  currentUnitTitle.clear();
+}
+
+int Unit::getCountOfProducedUnits(const UnitType *unitType) const {
+  int count = 0;
+  for (const Command *command : commands) {
+    const CommandType *ct = command->getCommandType();
+    if (ct == nullptr) continue;
+    if ((ct->getClass() == ccProduce || ct->getClass() == ccMorph) &&
+        ct->getProduced() == unitType) {
+      ++count;
+    } else if (ct->getClass() == ccBuild && command->getUnitType() == unitType) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool Unit::isBuildCommandPending() const {
+  const Command *front = getCurrentCommand();
+  return front != nullptr && dynamic_cast<const BuildCommandType *>(front->getCommandType()) &&
+         currSkill != nullptr && currSkill->getClass() != scBuild;
+}
+
+PendingBuild Unit::getPendingBuild() const {
+  PendingBuild pending;
+  if (isBuildCommandPending()) {
+    const Command *front = getCurrentCommand();
+    pending.unit = this;
+    pending.facing = front->getFacing();
+    pending.pos = front->getOriginalPos();
+    pending.buildType = front->getUnitType();
+  }
+  return pending;
+}
+
+// Visibility, particles and observers
+
+void Unit::setVisible(bool value) {
+  visible = value;
+  auto show = [value](Shared::Graphics::ParticleSystem *particleSystem) {
+    if (isManaged(particleSystem)) particleSystem->setVisible(value);
+  };
+  for (UnitParticleSystem *ups : unitParticleSystems) show(ups);
+  for (UnitParticleSystem *ups : damageParticleSystems) show(ups);
+  for (UnitParticleSystem *ups : smokeParticleSystems) show(ups);
+  for (const std::unique_ptr<UnitAttackBoostEffect> &effect : attackBoostEffects) {
+    show(effect->ups);
+  }
+  if (attackBoostOriginator.currentAppliedEffect != nullptr) {
+    show(attackBoostOriginator.currentAppliedEffect->ups);
+  }
+}
+
+Shared::Graphics::FireParticleSystem *Unit::getFireSystem() const {
+  return isManaged(fireSystem) ? fireSystem : nullptr;
+}
+
+void Unit::stopDamageParticles(bool force) {
+  if (!force && type != nullptr && hp <= type->getTotalMaxHp(&totalUpgrade) / 2) return;
+  if (!isManaged(fireSystem)) fireSystem = nullptr;
+  if (fireSystem != nullptr) {
+    fireSystem->fade();
+    fireSystem = nullptr;
+  }
+  while (!smokeParticleSystems.empty()) {
+    fadeIfManaged(smokeParticleSystems.back());
+    smokeParticleSystems.pop_back();
+  }
+  for (int i = static_cast<int>(damageParticleSystems.size()) - 1; i >= 0; --i) {
+    UnitParticleSystem *ups = damageParticleSystems[static_cast<std::size_t>(i)];
+    const bool managed = isManaged(ups);
+    int key = -2;
+    const UnitParticleSystemType *damageType = nullptr;
+    if (managed) {
+      for (const auto &entry : damageParticleSystemsInUse) {
+        if (entry.second == ups && entry.first >= 0) {
+          key = entry.first;
+          break;
+        }
+      }
+      if (key >= 0 && type != nullptr &&
+          key < static_cast<int>(type->getDamageParticleSystemTypes().size())) {
+        damageType = type->getDamageParticleSystemTypes()[static_cast<std::size_t>(key)].get();
+      }
+      if (!force && (damageType == nullptr || damageType->getMinmaxEnabled())) continue;
+    }
+    damageParticleSystemsInUse.erase(key);
+    if (managed) ups->fade();
+    damageParticleSystems.erase(damageParticleSystems.begin() + i);
+  }
+}
+
+bool Unit::hasAttackBoostOfSameKind(const AttackBoost *boost, const Unit *source) const {
+  for (const std::unique_ptr<UnitAttackBoostEffect> &effect : attackBoostEffects) {
+    if (effect->boost != nullptr && effect->boost->getName() == boost->getName() &&
+        effect->source != nullptr &&
+        effect->source->getType()->getId() == source->getType()->getId()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Unit::notifyObservers(int event) {
+  for (UnitObserver *observer : observers) {
+    observer->unitEvent(static_cast<UnitObserver::Event>(event), this);
+  }
+}
+
+// Caches and harvest memory
+
+SightCells Unit::computeSightCells(bool useCache) const {
+  if (useCache) return sightCells;
+  SightCells result;
+  const int sight = type->getSight();
+  const int radius = sight + sightFadeCells;
+  CircularPosIterator it(map, pos, radius);
+  const int surfaceW = map->getSurfaceW();
+  const int surfaceH = map->getSurfaceH();
+  while (it.next()) {
+    const Vec2i c = it.getPos();
+    const Vec2i s = Map::toSurfaceCoords(c);
+    float borderAlpha = 0.0f;
+    if (s.x >= fullAlphaBorder && s.x < surfaceW - fullAlphaBorder && s.y >= fullAlphaBorder &&
+        s.y < surfaceH - fullAlphaBorder) {
+      borderAlpha = 1.0f;
+    } else if (s.x >= dimAlphaBorder && s.x < surfaceW - dimAlphaBorder && s.y >= dimAlphaBorder &&
+               s.y < surfaceH - dimAlphaBorder) {
+      borderAlpha = dimBorderAlpha;
+    }
+    const int dx = c.x - pos.x;
+    const int dy = c.y - pos.y;
+    const float distance = DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
+    float alpha = borderAlpha;
+    if (distance > static_cast<float>(sight)) {
+      alpha = std::clamp(
+          1.0f - (distance - static_cast<float>(sight)) / static_cast<float>(sightFadeCells), 0.0f,
+          borderAlpha);
+    }
+    result.cells.push_back(s);
+    result.alphas.push_back(alpha);
+  }
+  return result;
+}
+
+void Unit::refreshSightCache() {
+  World *world = runningWorld();
+  if (world == nullptr || !world->getFogOfWar() || pos == sightCellsPos) return;
+  sightCells = computeSightCells(false);
+  ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  sightCellsPos = pos;
+}
+
+void Unit::clearCaches() {
+  sightCells.alphas.clear();
+  sightCells.cells.clear();
+  sightCellsPos = Vec2i(0, 0);
+  if (path != nullptr) path->clearCaches();
+  harvestResourcePos = Vec2i(0, 0);
+}
+
+bool Unit::wasStuckRecently() {
+  const unsigned int lastFrame = static_cast<unsigned int>(lastStuckFrame);
+  const int steps = lastFrame >= lateGameStuckFrame
+                        ? random.randRange(lateStuckStepsMin, lateStuckStepsMax)
+                        : random.randRange(earlyStuckStepsMin, earlyStuckStepsMax);
+  const unsigned int elapsed = static_cast<unsigned int>(currentWorldFrame()) - lastFrame;
+  return elapsed <= static_cast<unsigned int>(steps * stuckFramesStep);
+}
+
+void Unit::markStuckNow() {
+  lastStuckFrame = currentWorldFrame();
+}
+
+void Unit::markPathfindFailedNow() {
+  lastPathfindFailedFrame = currentWorldFrame();
+}
+
+void Unit::setLastHarvestResourceTarget(const Vec2i *cell) {
+  if (cell == nullptr) {
+    lastHarvestResourceTarget.first = Vec2i(0, 0);
+    return;
+  }
+  const int frame = currentWorldFrame();
+  if (*cell != lastHarvestResourceTarget.first) {
+    lastHarvestResourceTarget = std::make_pair(*cell, frame);
+  } else if (frame - lastHarvestResourceTarget.second >=
+             GameConstants::updateFps * badHarvestTargetSeconds) {
+    addBadHarvestPos(*cell);
+  }
+}
+
+void Unit::addBadHarvestPos(const Vec2i &value) {
+  badHarvestPosList[value] = currentWorldFrame();
+  cleanupOldBadHarvestPos();
+}
+
+void Unit::removeBadHarvestPos(const Vec2i &value) {
+  badHarvestPosList.erase(value);
+  cleanupOldBadHarvestPos();
+}
+
+void Unit::cleanupOldBadHarvestPos() {
+  const int window = GameConstants::updateFps * badHarvestTargetSeconds;
+  const int frame = currentWorldFrame();
+  if (frame % window != 0) return;
+  std::vector<Vec2i> purgeList;
+  for (const auto &entry : badHarvestPosList) {
+    if (frame - entry.second >= window) purgeList.push_back(entry.first);
+  }
+  for (const Vec2i &cell : purgeList) badHarvestPosList.erase(cell);
+}
+
+bool Unit::isBadHarvestPos(const Vec2i &value, bool checkPeerUnits) const {
+  if (badHarvestPosList.empty()) return false;
+  if (badHarvestPosList.count(value) != 0) return true;
+  if (!checkPeerUnits || faction == nullptr) return false;
+  for (int i = 0; i < faction->getUnitCount(); ++i) {
+    const Unit *peer = faction->getUnit(i);
+    if (peer == this || peer->getType() == nullptr) continue;
+    if (peer->getType()->getFirstCommandTypeOfClass(ccHarvest) != nullptr &&
+        peer->getType()->getSize() <= type->getSize() && peer->isBadHarvestPos(value, false)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Models
+
+Shared::Graphics::Model *Unit::getCurrentModelPtr() {
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  const int before = lastModelIndexForCurrSkillType;
+  Shared::Graphics::Model *model = currSkill->getAnimation(
+      static_cast<float>(animProgress) / static_cast<float>(progressPerCycle), this,
+      &lastModelIndexForCurrSkillType, &animationRandomCycleCount);
+  if (lastModelIndexForCurrSkillType != before) {
+    ++animationRandomCycleCount;
+    if (animationRandomCycleCount >= currSkill->getAnimationCount()) animationRandomCycleCount = 0;
+  }
+  return model;
+}
+
+const Shared::Graphics::Model *Unit::getCurrentModel() {
+  return getCurrentModelPtr();
+}
+
+bool Unit::checkModelStateForHp() {
+  if (currSkill == nullptr || currSkill->getAnimationCount() <= 1 ||
+      lastModelIndexForCurrSkillType < 0) {
+    return false;
+  }
+  const AnimationAttributes range =
+      currSkill->getAnimationAttribute(lastModelIndexForCurrSkillType);
+  if (range.minHp == 0 && range.maxHp == 0) return false;
+  if (hp < range.minHp || hp > range.maxHp) {
+    animationRandomCycleCount = 0;
+    lastModelIndexForCurrSkillType = -1;
+    return true;
+  }
+  return false;
+}
+
+// Skills
+
+void Unit::fadeUnitParticleSystems() {
+  while (!unitParticleSystems.empty()) {
+    fadeIfManaged(unitParticleSystems.back());
+    unitParticleSystems.pop_back();
+  }
+}
+
+void Unit::startUnitParticleSystem(const UnitParticleSystemType *particleType) {
+  auto ups = std::make_unique<UnitParticleSystem>(unitParticleSystemParticleCount);
+  particleType->setValues(ups.get());
+  ups->setPos(getCurrVector());
+  if (faction != nullptr && faction->getTexture() != nullptr) {
+    ups->setFactionColor(faction->getTexture()->getPixmap()->getPixel3f(0, 0));
+  }
+  unitParticleSystems.push_back(ups.get());
+  Renderer::getInstance().manageParticleSystem(ups.release(), rsGame);
+}
+
+void Unit::setCurrSkill(const SkillType *newSkill) {
+  if (newSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("this->currSkill == NULL");
+  if (faction != nullptr) {
+    if (currSkill->getClass() != scMove && newSkill->getClass() == scMove) {
+      faction->addUnitToMovingList(id);
+    } else if (currSkill->getClass() == scMove && newSkill->getClass() != scMove) {
+      faction->removeUnitFromMovingList(id);
+    }
+  }
+  changedActiveCommand = false;
+  if (newSkill->getClass() != currSkill->getClass() ||
+      newSkill->getName() != currSkill->getName()) {
+    lastAnimProgress = 0;
+    animProgress = 0;
+    queuedUnitParticleSystemTypes.clear();
+    fadeUnitParticleSystems();
+    // The world's register of fog-of-war skills belongs to the world step.
+  }
+  if (showUnitParticles && !newSkill->getUnitParticleSystemTypes().empty() &&
+      unitParticleSystems.empty()) {
+    for (const std::unique_ptr<UnitParticleSystemType> &particleType :
+         newSkill->getUnitParticleSystemTypes()) {
+      if (particleType->getStartTime() != 0.0f) {
+        queuedUnitParticleSystemTypes.push_back(particleType.get());
+      } else {
+        startUnitParticleSystem(particleType.get());
+      }
+    }
+  }
+  progress2 = 0;
+  const bool changed = newSkill != currSkill;
+  if (changed) {
+    lastModelIndexForCurrSkillType = -1;
+    animationRandomCycleCount = 0;
+  }
+  currSkill = newSkill;
+  if (changed) raiseScriptEvent(uekSkillChanged);
+}
+
+void Unit::setCurrSkill(SkillClass sc) {
+  if (type == nullptr) KORVANE_UNIT_THROW("getType() == NULL");
+  setCurrSkill(type->getFirstSkillTypeOfClass(sc));
+}
+
+void Unit::exploreCells() {
+  if (!alive || isBeingBuilt()) return;
+  Game *game = runningGame();
+  if (game == nullptr) throw korvane_runtime_error("game == NULL");
+  if (game->getWorld() == nullptr) throw korvane_runtime_error("game->getWorld() == NULL");
+  game->getWorld()->exploreCells(getCenteredPos(), type->getTotalSight(&totalUpgrade), getTeam());
+}
+
+// Misc
+
+std::string Unit::toString() const {
+  return "id = " + std::to_string(id) +
+         (type != nullptr ? " type = " + type->getName(false) : std::string()) +
+         " pos = " + pos.toString();
+}
+
+int Unit::currentWorldFrame() {
+  World *world = runningWorld();
+  return world != nullptr ? world->getFrameCount() : 0;
+}
+
+int Unit::getFactionIndex() const {
+  return faction != nullptr ? faction->getIndex() : 0;
+}
+
+int Unit::getTeam() const {
+  return faction != nullptr ? faction->getTeam() : 0;
+}
+
+void Unit::raiseScriptEvent(int event) const {
+  Game *game = runningGame();
+  if (game != nullptr && game->getScriptManager() != nullptr) {
+    game->getScriptManager()->onUnitTriggerEvent(this, event);
+  }
 }
 
 }  // namespace Game

@@ -1,9 +1,43 @@
-// A unit in play. So far it holds what the tech-tree types read of a unit: its id, hit points
-// and energy, its type, its faction's index and team, and its cell; the units' own code fills
-// the rest in place.
+// A unit in play: a building or a mobile unit of a faction, with its hit points and energy, its
+// current skill and the fixed-point progress of that skill, its queue of commands, its path, its
+// position, rotation and target, its level and accumulated upgrades, the particle systems that
+// show its state, and the caches of the path finder, the harvest logic and the minimap fog.
+//
+// A unit is constructed, created on the map (create), born, killed, undertaken and destroyed; its
+// faction owns it. Units refer to each other across frames only through UnitReference, which
+// resolves through the faction's id map, so an undertaken unit is never reached again.
+//
+// The main thread reads and writes units; the faction workers read them (path finding) while it
+// waits. The commands mutex guards the command queue, the position and the sight-cache position.
+// Everything that draws from the unit's generator runs in the same order on every peer.
 #pragma once
 
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "graphics/color_pick.h"
 #include "graphics/vec.h"
+#include "platform/sdl/mutex.h"
+#include "types/skill_type.h"
+#include "types/upgrade_type.h"
+#include "util/random_gen.h"
+
+namespace Shared {
+namespace Graphics {
+class FireParticleSystem;
+class Model;
+class ParticleSystem;
+class UnitParticleSystem;
+}  // namespace Graphics
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
 
 namespace KorvaneTest {
 class TechTypeBuilder;
@@ -12,45 +46,446 @@ class TechTypeBuilder;
 namespace Vrell {
 namespace Game {
 
+class AttackBoost;
+class Command;
+class CommandType;
+class Faction;
+class Level;
+class Map;
+class ResourceType;
+class UnitObserver;
+class UnitParticleSystemType;
+class UnitPathInterface;
 class UnitType;
+class World;
 
-class Unit {
+class Unit;
+
+// A unit id and its faction; -1 and none for no unit.
+class UnitReference {
+ public:
+  UnitReference() = default;
+  // The empty reference for none.
+  explicit UnitReference(const Unit *unit);
+
+  // The faction's unit with the id; none without a faction or once the faction no longer holds
+  // the id.
+  Unit *getUnit() const;
+  int getUnitId() const { return id; }
+  Faction *getFaction() const { return faction; }
+
+  // Adds a "UnitReference" child with "id" and, with a faction, its "factionIndex".
+  void saveGame(Shared::Xml::XmlNode *rootNode) const;
+  // Reads the first "UnitReference" child (required). A "factionIndex" outside the world's
+  // factions throws "factionIndex >= world->getFactionCount() [%d] : [%d]"; without one the
+  // faction stays as it was.
+  void loadGame(const Shared::Xml::XmlNode *rootNode, const World *world);
+
+ private:
+  int id = -1;
+  Faction *faction = nullptr;  // not owned
+};
+
+// The world's faction at an index read from a saved game; an index outside the factions throws
+// "factionIndex >= world->getFactionCount() [%d] : [%d]" with the index and the count.
+Faction *savedGameFaction(const World *world, int factionIndex);
+
+// A boost applied to a unit: the skill's boost, the unit that emits it and its effect.
+class UnitAttackBoostEffect {
+ public:
+  UnitAttackBoostEffect() = default;
+  // Fades and releases the particle system while the renderer still manages it.
+  virtual ~UnitAttackBoostEffect();
+  UnitAttackBoostEffect(const UnitAttackBoostEffect &) = delete;
+  UnitAttackBoostEffect &operator=(const UnitAttackBoostEffect &) = delete;
+
+  const AttackBoost *boost = nullptr;                   // the skill type's
+  const Unit *source = nullptr;                         // not owned
+  Shared::Graphics::UnitParticleSystem *ups = nullptr;  // the renderer's
+  std::unique_ptr<UnitParticleSystemType> upst;         // an owned copy of the boost's effect
+};
+
+// The boost a unit emits: its skill, the ids of the units it boosts now and its own effect.
+class UnitAttackBoostEffectOriginator {
+ public:
+  UnitAttackBoostEffectOriginator();
+  virtual ~UnitAttackBoostEffectOriginator();
+  UnitAttackBoostEffectOriginator(const UnitAttackBoostEffectOriginator &) = delete;
+  UnitAttackBoostEffectOriginator &operator=(const UnitAttackBoostEffectOriginator &) = delete;
+
+  const SkillType *skillType = nullptr;
+  std::vector<int> currentAttackBoostUnits;
+  std::unique_ptr<UnitAttackBoostEffect> currentAppliedEffect;
+};
+
+// The minimap fog cells around a unit: surface cells and one alpha (0 to 1) each.
+struct SightCells {
+  std::vector<Shared::Graphics::Vec2i> cells;
+  std::vector<float> alphas;
+};
+
+// A planned building of a builder that has not started yet.
+struct PendingBuild {
+  const Unit *unit = nullptr;
+  int facing = 0;
+  Shared::Graphics::Vec2i pos;
+  const UnitType *buildType = nullptr;
+};
+
+// The kinds that isInteresting tells apart.
+enum InterestingUnitType : int {
+  iutIdleHarvester = 0,
+  iutBuiltBuilding = 1,
+  iutProducer = 2,
+  iutDamaged = 3,
+  iutStore = 4,
+};
+
+// Saved with the unit and reported to the scripts.
+enum CauseOfDeath : int {
+  ucodNone = 0,
+  ucodAttacked = 1,
+  ucodAttackBoost = 2,
+  ucodStarvedResource = 3,
+  ucodStarvedRegeneration = 4,
+};
+
+class Unit : public Shared::Graphics::BaseColorPickEntity {
  public:
   // The team of observer slots: every faction counts it as an ally (teams of players are 0 to
   // 7, one per slot).
   static constexpr int observerTeam = 8;
+  // Skill progress is fixed point: this much is one cycle of the current skill.
+  static constexpr int64_t progressPerCycle = 100000;
+  // Factor of a straight, flat step: the diagonal and height factors are given in it.
+  static constexpr int64_t flatStepFactor = 100000;
+  // A diagonal step: the single-precision 0.71 times 100000, truncated.
+  static constexpr int64_t diagonalStepFactor = 70999;
+  // The speed used in the update after the active command was replaced.
+  static constexpr int changedActiveCommandSpeed = 325;
+  // A harvest target recorded this many seconds ago without a change is marked bad.
+  static constexpr int badHarvestTargetSeconds = 5;
 
-  Unit() = default;
-  Unit(const Unit &) = delete;
-  Unit &operator=(const Unit &) = delete;
+  // A unit outside any faction and map, with no type and id 0, for what only reads a unit's
+  // values (the type code and its tests). It is never created on a map.
+  Unit();
+  // Constructed, not yet in the faction's list nor on the map. Takes over path. Throws "#2
+  // Invalid path position = " and the cell for a position outside the map.
+  Unit(int id, UnitPathInterface *path, const Shared::Graphics::Vec2i &pos, const UnitType *type,
+       Faction *faction, Map *map, int facing);
+  ~Unit() override;
 
+  // Lifecycle.
+  // Into the faction's list and the map; a starting unit pays its static costs.
+  void create(bool startingUnit = false);
+  // Storage and static production for the faction, the stop skill and full hit points.
+  void born(const CommandType *ct);
+  // The unit leaves the map and its commands and shows its die skill. Callers clear alive first.
+  void kill();
+  // Out of the world's bookkeeping: the unit leaves its faction's list; the owner deletes it.
+  void undertake();
+
+  // Position, target and facing (unit-cell coordinates).
+  // Throws "#3 Invalid path position = " and the cell for a cell outside the map.
+  void setPos(const Shared::Graphics::Vec2i &pos, bool clearPathFinder = false);
+  // Throws "#4 Invalid path position = " and leaves the unit as it was for a cell outside.
+  void setTargetPos(const Shared::Graphics::Vec2i &targetPos);
+  void setTarget(const Unit *unit);
+  void setTargetVec(const Shared::Graphics::Vec3f &targetVec) { this->targetVec = targetVec; }
+  // Clamped into the map first.
+  void setMeetingPos(const Shared::Graphics::Vec2i &meetingPos);
+  void setModelFacing(int value);
+  // Raises the field-changed script event when the value changes.
+  void setCurrField(int value);
+
+  Shared::Graphics::Vec2i getPos() const;
+  const Shared::Graphics::Vec2i &getLastPos() const { return lastPos; }
+  const Shared::Graphics::Vec2i &getTargetPos() const { return targetPos; }
+  const Shared::Graphics::Vec2i &getMeetingPos() const { return meetingPos; }
+  const Shared::Graphics::Vec3f &getTargetVec() const { return targetVec; }
+  // The position plus half the type's size (integer halves).
+  Shared::Graphics::Vec2i getCenteredPos() const;
+  Shared::Graphics::Vec2f getFloatCenteredPos() const;
+  // The occupied footprint cell nearest the centre; ties keep the smaller x, then y.
+  Shared::Graphics::Vec2i getCellPos() const;
+  Shared::Graphics::Vec2i getFootprintAnchorCell() const;
+  // The drawing position between two cells, moving along a move skill's progress.
+  Shared::Graphics::Vec3f getVectorFlat(const Shared::Graphics::Vec2i &lastPosValue,
+                                        const Shared::Graphics::Vec2i &curPosValue) const;
+  Shared::Graphics::Vec3f getCurrVectorFlat() const;
+  // With half the type's height added.
+  Shared::Graphics::Vec3f getCurrVector() const;
+  float getRotation() const { return rotation; }
+  float getTargetRotation() const { return targetRotation; }
+  float getLastRotation() const { return lastRotation; }
+  float getRotationZ() const { return rotationZ; }
+  float getRotationX() const { return rotationX; }
+  float getTargetRotationZ() const { return targetRotationZ; }
+  float getTargetRotationX() const { return targetRotationX; }
+  // One step, at most 1 degree per axis, towards the tilt of the terrain under the unit.
+  void updateTerrainTilt();
+  std::string getUniquePickName() const override;
+
+  // Health, energy, level and kinds.
+  float getHpRatio() const;
+  float getEpRatio() const;
+  // Alive and below the total max hp: a destroyed building still in a peer's build order is
+  // never repaired.
+  bool isDamaged() const;
+  // Pays the current skill's ep cost; true when the unit cannot pay (nothing changes then).
+  bool computeEp();
+  const Level *getNextLevel() const;
+  std::string getFullName(bool translatedValue = true) const;
+  bool isAlly(const Unit *unit) const;
+  bool isBeingBuilt() const;
+  bool isBuilt() const { return !isBeingBuilt(); }
+  // Alive and not being built.
+  bool isOperative() const;
+  bool isAnimProgressBound() const;
+  bool isInteresting(InterestingUnitType iut) const;
+  bool hasMeetingPoint() const;
+  // Adds the upgrade to the unit's total and its max hp value to hp, when it affects the type.
+  void applyUpgrade(const UpgradeType *upgradeType);
+
+  // Progress of the current skill in one world update.
+  int64_t getDiagonalFactor() const;
+  int64_t getHeightFactor(float heightMultiplier = static_cast<float>(flatStepFactor)) const;
+  static int64_t computeProgressStep(int64_t progress, int64_t updateFps, int64_t speed,
+                                     int64_t diagonalFactor, int64_t heightFactor);
+  // The progress after this update; stores nothing. Throws without a skill, a game or a world,
+  // and for a progress beyond one cycle.
+  int64_t getUpdateProgress();
+  bool needToUpdate();
+  float getProgressAsFloat() const;
+  int incProgress2() { return ++progress2; }
+  int getProductionPercent() const;
+  float getProgressRatio() const;
+  void resetHighlight() { highlight = 1.0f; }
+  void computeTotalUpgrade();
+
+  // Commands (the queue operations are the orders' own part).
+  Command *getCurrentCommand() const;
+  Command *getCurrentCommandLocked() const;
+  unsigned int getCommandSize() const { return static_cast<unsigned int>(commands.size()); }
+  // With validation: some queued command has a type of a class other than stop.
+  bool hasAnyCommand(bool validateCommandType = false) const;
+  // The caller keeps the replaced command.
+  void replaceCurrCommand(Command *command);
+  // Takes over the command at the back of the queue.
+  void addCommandToQueue(Command *command);
+  // Deletes every command, clears the path and the title. Undoing each order's charges belongs
+  // to the orders themselves.
+  void clearCommands();
+  int getCountOfProducedUnits(const UnitType *unitType) const;
+  bool isBuildCommandPending() const;
+  PendingBuild getPendingBuild() const;
+
+  // Visibility, particles and observers.
+  void setVisible(bool value);
+  bool getVisible() const { return visible; }
+  Shared::Graphics::FireParticleSystem *getFireSystem() const;
+  void stopDamageParticles(bool force);
+  bool hasAttackBoostOfSameKind(const AttackBoost *boost, const Unit *source) const;
+  void addObserver(UnitObserver *observer) { observers.push_back(observer); }
+  void notifyObservers(int event);
+
+  // Caches and harvest memory.
+  SightCells computeSightCells(bool useCache) const;
+  void refreshSightCache();
+  void clearCaches();
+  // Draws once from the unit's generator on every call.
+  bool wasStuckRecently();
+  void markStuckNow();
+  void markPathfindFailedNow();
+  void setLastHarvestResourceTarget(const Shared::Graphics::Vec2i *pos);
+  void addBadHarvestPos(const Shared::Graphics::Vec2i &value);
+  void removeBadHarvestPos(const Shared::Graphics::Vec2i &value);
+  void cleanupOldBadHarvestPos();
+  // The cell is marked bad for this unit or, with checkPeerUnits, for a harvester of its
+  // faction no larger than it.
+  bool isBadHarvestPos(const Shared::Graphics::Vec2i &value, bool checkPeerUnits = true) const;
+  const std::map<Shared::Graphics::Vec2i, int> &getBadHarvestPosList() const {
+    return badHarvestPosList;
+  }
+
+  // Models.
+  const Shared::Graphics::Model *getCurrentModel();
+  Shared::Graphics::Model *getCurrentModelPtr();
+  bool checkModelStateForHp();
+
+  // Skills: the same skill keeps its effects and animation but restarts progress2.
+  void setCurrSkill(const SkillType *currSkill);
+  void setCurrSkill(SkillClass sc);
+
+  // Exploration around the unit for its team (a live, finished unit).
+  void exploreCells();
+
+  // A short text naming the unit for error messages.
+  std::string toString() const;
+
+  // The world frame of the running game, 0 outside one.
+  static int currentWorldFrame();
+
+  // Plain accessors.
   int getId() const { return id; }
   int getHp() const { return hp; }
   int getEp() const { return ep; }
+  int getLoadCount() const { return loadCount; }
+  int getDeadCount() const { return deadCount; }
+  int64_t getProgress() const { return progress; }
+  int getProgress2() const { return progress2; }
+  int getKills() const { return kills; }
+  int getEnemyKills() const { return enemyKills; }
+  float getHighlight() const { return highlight; }
+  bool getMorphCellsReserved() const { return morphCellsReserved; }
+  const UnitReference &getTargetRef() const { return targetRef; }
+  int getCurrField() const { return currField; }
+  int getTargetField() const { return targetField; }
+  const Level *getLevel() const { return level; }
   const UnitType *getType() const { return type; }
-  int getFactionIndex() const { return factionIndex; }
-  int getTeam() const { return team; }
-  const Shared::Graphics::Vec2i &getPos() const { return pos; }
+  const ResourceType *getLoadType() const { return loadType; }
+  const SkillType *getCurrSkill() const { return currSkill; }
+  bool getToBeUndertaken() const { return toBeUndertaken; }
+  bool isAlive() const { return alive; }
+  Faction *getFaction() const { return faction; }
+  // The faction's index and team; 0 without a faction.
+  int getFactionIndex() const;
+  int getTeam() const;
+  const TotalUpgrade *getTotalUpgrade() const { return &totalUpgrade; }
+  UnitPathInterface *getPath() const { return path; }
+  int getModelFacing() const { return modelFacing; }
+  int getPathFindRefreshCellCount() const { return pathFindRefreshCellCount; }
+  int getLastModelIndexForCurrSkillType() const { return lastModelIndexForCurrSkillType; }
+  int getAnimationRandomCycleCount() const { return animationRandomCycleCount; }
+  bool getChangedActiveCommand() const { return changedActiveCommand; }
+  int getCauseOfDeath() const { return causeOfDeath; }
+  const std::string &getCurrentUnitTitle() const { return currentUnitTitle; }
+  int getLastStuckFrame() const { return lastStuckFrame; }
+  int getLastPathfindFailedFrame() const { return lastPathfindFailedFrame; }
+  const std::pair<Shared::Graphics::Vec2i, int> &getLastHarvestResourceTarget() const {
+    return lastHarvestResourceTarget;
+  }
+  const UnitAttackBoostEffectOriginator &getAttackBoostOriginator() const {
+    return attackBoostOriginator;
+  }
+  const std::vector<Shared::Graphics::UnitParticleSystem *> &getUnitParticleSystems() const {
+    return unitParticleSystems;
+  }
+  const std::vector<const UnitParticleSystemType *> &getQueuedUnitParticleSystemTypes() const {
+    return queuedUnitParticleSystemTypes;
+  }
 
-  // Whether the other unit's faction is an ally of this unit's: the same team, or the other
-  // unit is on the observer team. Not symmetric for observers. Throws korvane_runtime_error for
-  // a missing unit.
-  bool isAlly(const Unit *unit) const;
-  // The cell at the centre of the footprint: the position plus half the type's size (integer
-  // halves). Throws korvane_runtime_error without a type.
-  Shared::Graphics::Vec2i getCenteredPos() const;
+  void setHp(int value) { hp = value; }
+  void setEp(int value) { ep = value; }
+  void setAlive(bool value) { alive = value; }
+  void setDeadCount(int value) { deadCount = value; }
+  void setToBeUndertaken(bool value) { toBeUndertaken = value; }
+  void setProgress(int64_t value) { progress = value; }
+  void setProgress2(int value) { progress2 = value; }
+  void setLoadCount(int value) { loadCount = value; }
+  void setLoadType(const ResourceType *value) { loadType = value; }
+  void setLevel(const Level *value) { level = value; }
+  void setMorphCellsReserved(bool value) { morphCellsReserved = value; }
+  void setChangedActiveCommand(bool value) { changedActiveCommand = value; }
+  void setCauseOfDeath(int value) { causeOfDeath = value; }
+  void setCurrentUnitTitle(const std::string &value) { currentUnitTitle = value; }
 
  private:
   friend class KorvaneTest::TechTypeBuilder;
 
+  // Whether the cell and its surface cell lie on the map.
+  bool isInsideMap(const Shared::Graphics::Vec2i &cell) const;
+  [[noreturn]] static void throwInvalidPathPosition(const char *tag,
+                                                    const Shared::Graphics::Vec2i &cell);
+  float drawingHeight(const Shared::Graphics::Vec2i &cell) const;
+  void raiseScriptEvent(int event) const;
+  void startUnitParticleSystem(const UnitParticleSystemType *particleType);
+  void fadeUnitParticleSystems();
+
   int id = 0;
   int hp = 0;
   int ep = 0;
-  const UnitType *type = nullptr;  // not owned
-  int factionIndex = 0;
-  int team = 0;
-  // The cell of the footprint's corner.
+  int loadCount = 0;
+  // World updates spent dead.
+  int deadCount = 0;
+  int64_t progress = 0;
+  int64_t lastAnimProgress = 0;
+  int64_t animProgress = 0;
+  float highlight = 0.0f;
+  int progress2 = 0;
+  int kills = 0;
+  int enemyKills = 0;
+  // Set while the cells of the morph target's footprint hold the unit as well; not saved.
+  bool morphCellsReserved = false;
+  UnitReference targetRef;
+  int currField = 0;
+  int targetField = 0;
+  const Level *level = nullptr;  // the type's
   Shared::Graphics::Vec2i pos;
+  Shared::Graphics::Vec2i lastPos;
+  Shared::Graphics::Vec2i targetPos;
+  Shared::Graphics::Vec3f targetVec;
+  Shared::Graphics::Vec2i meetingPos;
+  // Degrees.
+  float lastRotation = 0.0f;
+  float targetRotation = 0.0f;
+  float rotation = 0.0f;
+  float targetRotationZ = 0.0f;
+  float targetRotationX = 0.0f;
+  float rotationZ = 0.0f;
+  float rotationX = 0.0f;
+  const UnitType *preMorph_type = nullptr;
+  const UnitType *type = nullptr;
+  const ResourceType *loadType = nullptr;
+  const SkillType *currSkill = nullptr;
+  int lastModelIndexForCurrSkillType = -1;
+  int animationRandomCycleCount = 0;
+  bool toBeUndertaken = false;
+  bool alive = true;
+  bool showUnitParticles = true;
+  Faction *faction = nullptr;                                  // the owner
+  Shared::Graphics::FireParticleSystem *fireSystem = nullptr;  // the renderer's
+  TotalUpgrade totalUpgrade;
+  Map *map = nullptr;
+  UnitPathInterface *path = nullptr;  // owned
+  // Front = current command; owned.
+  std::list<Command *> commands;
+  std::vector<UnitObserver *> observers;  // not owned
+  // The renderer's.
+  std::vector<Shared::Graphics::UnitParticleSystem *> unitParticleSystems;
+  std::vector<const UnitParticleSystemType *> queuedUnitParticleSystemTypes;
+  std::vector<Shared::Graphics::UnitParticleSystem *> damageParticleSystems;
+  std::map<int, Shared::Graphics::UnitParticleSystem *> damageParticleSystemsInUse;
+  std::vector<Shared::Graphics::ParticleSystem *> fireParticleSystems;
+  std::vector<Shared::Graphics::UnitParticleSystem *> smokeParticleSystems;
+  int modelFacing = 0;
+  bool visible = true;
+  std::string currentUnitTitle;
+  // Cell -> world frame of marking.
+  std::map<Shared::Graphics::Vec2i, int> badHarvestPosList;
+  // The cell and the world frame at which it was first recorded.
+  std::pair<Shared::Graphics::Vec2i, int> lastHarvestResourceTarget;
+  // Compared unsigned.
+  int lastStuckFrame = 0;
+  Shared::Graphics::Vec2i lastStuckPos;
+  int lastPathfindFailedFrame = 0;
+  Shared::Graphics::Vec2i lastPathfindFailedPos;
+  int maxQueuedCommandDisplayCount = 0;
+  UnitAttackBoostEffectOriginator attackBoostOriginator;
+  std::vector<std::unique_ptr<UnitAttackBoostEffect>> attackBoostEffects;
+  std::unique_ptr<Shared::Platform::Mutex> commandsMutex;
+  // Set when the active command was replaced: the next update runs at a fixed speed.
+  bool changedActiveCommand = false;
+  int lastAttackerUnitId = -1;
+  int lastAttackedUnitId = -1;
+  int causeOfDeath = ucodNone;
+  // The unit's own generator, seeded with its id.
+  Shared::Util::RandomGen random;
+  int pathFindRefreshCellCount = 0;
+  SightCells sightCells;
+  // Not saved.
+  Shared::Graphics::Vec2i sightCellsPos;
+  Shared::Graphics::Vec2i harvestResourcePos;
 };
 
 }  // namespace Game

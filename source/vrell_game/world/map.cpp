@@ -12,9 +12,11 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/chrono.h"
+#include "type_instances/command.h"
 #include "type_instances/object.h"
 #include "type_instances/resource.h"
 #include "type_instances/unit.h"
+#include "types/command_type.h"
 #include "types/resource_type.h"
 #include "types/tech_tree.h"
 #include "types/type_loading.h"
@@ -215,6 +217,11 @@ SavedSurfaceCell checkSavedSurfaceCell(const XmlNode *cellNode, const SurfaceCel
 
 void Cell::throwInvalidField(int field) {
   throw korvane_runtime_error("Invalid field value" + Shared::Util::formatInt64(field));
+}
+
+bool Cell::isFree(int field) const {
+  const Unit *unit = getUnit(field);
+  return unit == nullptr || unit->getDeadCount() != 0;
 }
 
 float Cell::getHeight() const {
@@ -822,6 +829,129 @@ bool Map::isDeepWater(const SurfaceCell *sc) const {
 
 bool Map::isDeepWater(const Cell *c) const {
   return getDeepWaterThreshold() > c->getHeight();
+}
+
+namespace {
+
+// Whether the type's cell map leaves the footprint cell (i, j) unoccupied at the facing.
+bool isOutsideCellMap(const UnitType *unitType, int i, int j, int facing) {
+  return unitType->hasCellMap() && !unitType->getCellMapCell(i, j, facing);
+}
+
+bool standsInEmptyCellMap(const UnitType *unitType) {
+  return unitType->getAllowEmptyCellMap() && unitType->hasEmptyCellMap();
+}
+
+// The target of a morph that the unit is carrying out, else none.
+const MorphCommandType *activeMorph(const Unit *unit) {
+  if (unit->getCurrSkill() == nullptr || unit->getCurrSkill()->getClass() != scMorph) {
+    return nullptr;
+  }
+  const Command *command = unit->getCurrentCommand();
+  if (command == nullptr) return nullptr;
+  const CommandType *ct = requireCommandType(command);
+  if (ct->getClass() != ccMorph) return nullptr;
+  return dynamic_cast<const MorphCommandType *>(ct);
+}
+
+}  // namespace
+
+void Map::checkFootprintInside(const Vec2i &pos, int size) const {
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      if (!isInside(pos + Vec2i(i, j))) throw korvane_runtime_error("isInside(currPos) == false");
+    }
+  }
+}
+
+void Map::putUnitCells(Unit *unit, const Vec2i &pos, bool ignoreMorph) {
+  if (unit == nullptr) throw korvane_runtime_error("ut == NULL");
+  putUnitCellsForType(unit, pos, unit->getType(), false);
+  if (ignoreMorph) return;
+  if (const MorphCommandType *morph = activeMorph(unit)) {
+    putUnitCellsForType(unit, pos, morph->getMorphUnit(), true);
+    unit->setMorphCellsReserved(true);
+  }
+}
+
+void Map::putUnitCellsForType(Unit *unit, const Vec2i &pos, const UnitType *unitType,
+                              bool isMorph) {
+  if (unit == nullptr || unitType == nullptr) throw korvane_runtime_error("ut == NULL");
+  const int field = unitType->getField();
+  const int size = unitType->getSize();
+  const int facing = unit->getModelFacing();
+  checkFootprintInside(pos, size);
+
+  // Every cell is judged before one is written, so that a blocked step leaves no cell holding a
+  // unit that is not positioned there.
+  const bool moving = unit->getCurrSkill() != nullptr && unit->getCurrSkill()->getClass() == scMove;
+  auto mayPlace = [&]() {
+    for (int i = 0; i < size; ++i) {
+      for (int j = 0; j < size; ++j) {
+        if (isOutsideCellMap(unitType, i, j, facing)) continue;
+        const Unit *other = getCell(pos + Vec2i(i, j))->getUnit(field);
+        if (other != nullptr && other != unit) {
+          if (moving) return false;
+          throw korvane_runtime_error(formatText(
+              "Trying to move unit [%d - %s] into occupied cell [%s] and field = %d, unit "
+              "already in cell [%d - %s] ",
+              unit->getId(), unitType->getName(false).c_str(), pos.toString().c_str(), field,
+              other->getId(),
+              other->getType() != nullptr ? other->getType()->getName(false).c_str() : ""));
+        }
+        // The morph pass writes the first cell only.
+        if (isMorph) return true;
+      }
+    }
+    return true;
+  };
+  if (!mayPlace()) return;
+
+  bool wroteMorphCell = false;
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      Cell *cell = getCell(pos + Vec2i(i, j));
+      if (isOutsideCellMap(unitType, i, j, facing)) {
+        if (standsInEmptyCellMap(unitType)) {
+          cell->setUnitWithEmptyCellMap(unit->getCurrField(), unit);
+        }
+      } else if (isMorph) {
+        if (!wroteMorphCell) cell->setUnit(field, unit);
+        wroteMorphCell = true;
+      } else {
+        cell->setUnit(unit->getCurrField(), unit);
+      }
+    }
+  }
+  if (!wroteMorphCell) unit->setPos(pos, false);
+}
+
+void Map::clearUnitCells(Unit *unit, const Vec2i &pos, bool ignoreMorph) {
+  if (unit == nullptr) throw korvane_runtime_error("unit == NULL");
+  const UnitType *unitType = unit->getType();
+  int field = unit->getCurrField();
+  if (!ignoreMorph && unit->getMorphCellsReserved()) {
+    const MorphCommandType *morph = activeMorph(unit);
+    const UnitType *target = morph != nullptr ? morph->getMorphUnit() : nullptr;
+    if (target != nullptr && unitType->getSize() <= target->getSize()) {
+      unitType = target;
+      field = target->getField();
+      unit->setMorphCellsReserved(false);
+    }
+  }
+  const int size = unitType->getSize();
+  const int facing = unit->getModelFacing();
+  checkFootprintInside(pos, size);
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      Cell *cell = getCell(pos + Vec2i(i, j));
+      if (isOutsideCellMap(unitType, i, j, facing)) {
+        if (standsInEmptyCellMap(unitType)) cell->setUnitWithEmptyCellMap(field, nullptr);
+      } else if (cell->getUnit(field) == unit) {
+        cell->setUnit(field, nullptr);
+      }
+    }
+  }
 }
 
 Vec2i Map::getStartLocation(int locationIndex) const {

@@ -37,6 +37,7 @@ class Resource;
 class TechTree;
 class Tileset;
 class Unit;
+class UnitType;
 class World;
 
 // The movement fields of a cell: land 0 and air 1.
@@ -71,9 +72,8 @@ class Cell {
     checkField(field);
     unitsWithEmptyCellMap[field] = unit;
   }
-  // Whether no unit stands in the field. A dead unit that decays there leaves it free as well;
-  // that test needs the unit's own state and arrives with the units.
-  bool isFree(int field) const { return getUnit(field) == nullptr; }
+  // Whether no unit stands in the field, or only a dead one that decays there.
+  bool isFree(int field) const;
 
   float getHeight() const;
   void setHeight(float value);
@@ -314,6 +314,25 @@ class Map {
   bool isDeepWater(const SurfaceCell *sc) const;
   bool isDeepWater(const Cell *c) const;
 
+  // Placement, main thread only. A unit of type size s covers the s x s cells whose top-left
+  // corner is the position, thinned by the type's cell map; a type whose cell map is allowed to
+  // be empty and is empty stands in the cells' empty-cell-map slots instead.
+  //
+  // Writes the unit into its footprint at pos and moves it there; while it morphs (and unless
+  // ignoreMorph) also into the first free cell of the morph target's footprint, reserving it.
+  // Throws "ut == NULL" for no unit.
+  void putUnitCells(Unit *unit, const Shared::Graphics::Vec2i &pos, bool ignoreMorph = false);
+  // One pass for one unit type. Every footprint cell is tested before any is written: a cell
+  // outside the grid throws "isInside(currPos) == false", a cell of another unit throws the
+  // occupied-cell message, except for a moving unit, which then places nothing and keeps its
+  // position. The morph pass writes the first footprint cell only and moves nothing.
+  void putUnitCellsForType(Unit *unit, const Shared::Graphics::Vec2i &pos, const UnitType *unitType,
+                           bool isMorph);
+  // Removes the unit from its footprint at pos (the morph target's, larger or equal, while it
+  // morphs with reserved cells, unless ignoreMorph). Cells of other units stay. Throws
+  // "unit == NULL" for no unit and "isInside(currPos) == false" for a cell outside the grid.
+  void clearUnitCells(Unit *unit, const Shared::Graphics::Vec2i &pos, bool ignoreMorph = false);
+
   // The start location of a player slot in cell coordinates. An index outside 0 to
   // maxPlayers - 1, as a peer's settings or saved game may hold, is printed and thrown.
   Shared::Graphics::Vec2i getStartLocation(int locationIndex) const;
@@ -325,6 +344,8 @@ class Map {
   [[noreturn]] void throwSurfaceIndexError(int64_t arrayIndex, int sx, int sy) const;
   [[noreturn]] static void throwMissingArray(const char *text);
   float getDeepWaterThreshold() const;
+  // Throws "isInside(currPos) == false" for a cell of the square outside the grid.
+  void checkFootprintInside(const Shared::Graphics::Vec2i &pos, int size) const;
 
   std::string title;
   // In world units.

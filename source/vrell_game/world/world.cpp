@@ -2,6 +2,7 @@
 
 #include "game/game.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "type_instances/faction.h"
 #include "types/tech_tree.h"
 #include "util/deterministic_math.h"
 #include "world/unit_updater.h"
@@ -31,8 +32,10 @@ const GameSettings *World::getGameSettings() const {
   return game != nullptr ? game->getGameSettings() : nullptr;
 }
 
-Unit *World::findUnitById(int) const {
-  // Units live in the factions, and no faction holds any yet.
+Unit *World::findUnitById(int id) const {
+  for (const Faction *faction : factions) {
+    if (Unit *unit = faction->findUnit(id)) return unit;
+  }
   return nullptr;
 }
 
