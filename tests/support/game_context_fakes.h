@@ -38,6 +38,9 @@ class FakeWorld : public Vrell::Game::World {
     fogOfWarOverrideValue = value;
   }
   void setGame(Vrell::Game::Game *value) { game = value; }
+  // The test keeps owning the faction; clearFactions forgets them all before they go.
+  void addFaction(Vrell::Game::Faction *faction) { factions.push_back(faction); }
+  void clearFactions() { factions.clear(); }
   void setUnitUpdater(std::unique_ptr<Vrell::Game::UnitUpdater> value) {
     unitUpdater = std::move(value);
   }

@@ -63,6 +63,10 @@ Faction *TechTypeBuilder::faction(int factionIndex, int team) {
   return entry.get();
 }
 
+void TechTypeBuilder::setFactionType(Faction &faction, const FactionType *factionType) {
+  faction.factionType = factionType;
+}
+
 void TechTypeBuilder::place(Unit &unit, const UnitState &state) {
   unit.id = state.id;
   unit.hp = state.hp;

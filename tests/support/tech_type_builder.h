@@ -61,6 +61,9 @@ class TechTypeBuilder {
   static void place(Vrell::Game::Unit &unit, const UnitState &state);
   // A faction of that index and team that lives as long as the program.
   static Vrell::Game::Faction *faction(int factionIndex, int team);
+  // The faction's rules without a match.
+  static void setFactionType(Vrell::Game::Faction &faction,
+                             const Vrell::Game::FactionType *factionType);
 };
 
 // The skills of a file laid out as a unit file's: an optional "attack-boosts" element and a
