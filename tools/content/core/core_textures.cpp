@@ -244,18 +244,25 @@ void writeBackground(const std::string &folder, const Random &root) {
   Image back(512, 384, 3);
   constexpr int horizon = 150;
   const Rgba skyLow{222, 158, 110}, skyHigh{40, 58, 104}, seaHigh{46, 78, 110}, seaLow{14, 28, 50};
-  for (int y = 0; y < back.getHeight(); ++y) {
-    const Rgba colour =
-        y >= horizon ? mix(skyLow, skyHigh, static_cast<float>(y - horizon) / (383 - horizon))
-                     : mix(seaLow, seaHigh, static_cast<float>(y) / horizon);
-    back.rectangle(0, y, back.getWidth(), 1, colour);
+  for (int y = horizon; y < back.getHeight(); ++y) {
+    back.rectangle(0, y, back.getWidth(), 1,
+                   mix(skyLow, skyHigh, static_cast<float>(y - horizon) / (383 - horizon)));
   }
   back.circle(360, 176, 26, Rgba{250, 214, 150});
   const Rgba hills{28, 36, 40};
   back.circle(150, horizon - 40, 70, hills);
   back.circle(220, horizon - 50, 64, hills);
   back.circle(90, horizon - 60, 66, hills);
-  back.rectangle(0, horizon - 6, back.getWidth(), 6, Rgba{56, 88, 118});
+  // The sea, drawn last, hides the hills' lower halves and the sun's.
+  for (int y = 0; y < horizon; ++y) {
+    back.rectangle(0, y, back.getWidth(), 1, mix(seaLow, seaHigh, static_cast<float>(y) / horizon));
+  }
+  back.rectangle(0, horizon - 4, back.getWidth(), 4, Rgba{56, 88, 118});
+  // The sun's glitter on the water below it.
+  for (int y = 20; y < horizon - 8; y += 9) {
+    const int half = 4 + (horizon - y) / 8;
+    back.rectangle(360 - half, y, 2 * half, 2, Rgba{200, 160, 120});
+  }
   back.noise(grain, 6, 16);
   back.save(folder + "back.tga");
 }
