@@ -81,16 +81,29 @@ std::vector<Mesh> mill(const Vec3f &at, float height) {
   return parts;
 }
 
-Mesh trees(Random &random, int count, float radius) {
+// The island of the menu scene: a sphere of islandRadius flattened to islandFlattening of its
+// height, its centre islandDrop below the water line.
+constexpr float islandRadius = 8.0f;
+constexpr float islandFlattening = 0.25f;
+constexpr float islandDrop = -0.6f;
+
+float islandHeight(float x, float z) {
+  const float across = islandRadius * islandRadius - x * x - z * z;
+  return islandDrop + islandFlattening * DetMath::sqrt(across > 0 ? across : 0);
+}
+
+// Conifers standing on the island within radius of centre (x, z).
+Mesh trees(Random &random, int count, float centreX, float centreZ, float radius) {
   Mesh all;
   for (int i = 0; i < count; ++i) {
     const float angle = random.uniform(0.0f, 360.0f);
     const float distance = random.uniform(0.3f, 1.0f) * radius;
     const float scale = random.uniform(0.7f, 1.2f);
-    const Vec3f at(distance * DetMath::cos(radians(angle)), 0,
-                   distance * DetMath::sin(radians(angle)));
+    const float x = centreX + distance * DetMath::cos(radians(angle));
+    const float z = centreZ + distance * DetMath::sin(radians(angle));
+    // The cone's centre lies half its height above its base.
     Mesh crown = cone(0.7f * scale, 2.0f * scale, 8);
-    crown.transform(Transform::translation(at + Vec3f(0, 1.6f * scale, 0)));
+    crown.transform(Transform::translation(Vec3f(x, islandHeight(x, z) + 1.0f * scale, z)));
     all.join(crown);
   }
   return coloured(std::move(all), "trees", Vec3f(0.18f, 0.42f, 0.2f));
@@ -101,16 +114,16 @@ Mesh trees(Random &random, int count, float radius) {
 void writeMenuScene(const std::string &folder, const Random &root) {
   Random random = root.derive("menu_main");
   std::vector<Mesh> meshes;
-  Mesh island = sphere(8, 8, 16);
-  island.transform(Transform::translation(Vec3f(0, -0.6f, 0)) *
-                   Transform::scaling(Vec3f(1, 0.25f, 1)));
+  Mesh island = sphere(islandRadius, 8, 16);
+  island.transform(Transform::translation(Vec3f(0, islandDrop, 0)) *
+                   Transform::scaling(Vec3f(1, islandFlattening, 1)));
   meshes.push_back(coloured(std::move(island), "island", Vec3f(0.36f, 0.56f, 0.26f)));
   meshes.push_back(coloured(placed(frustum(9.2f, 8.0f, 0.8f, 24), Vec3f(0, -0.3f, 0)), "shore",
                             Vec3f(0.86f, 0.78f, 0.55f)));
-  Mesh grove = trees(random, 9, 5.0f);
-  grove.transform(Transform::translation(Vec3f(-1.5f, 1.0f, 0.5f)));
-  meshes.push_back(std::move(grove));
-  for (Mesh &part : mill(Vec3f(2.0f, 1.3f, -1.0f), 3.6f)) meshes.push_back(std::move(part));
+  meshes.push_back(trees(random, 9, -1.5f, 0.5f, 4.5f));
+  for (Mesh &part : mill(Vec3f(2.0f, islandHeight(2.0f, -1.0f), -1.0f), 3.6f)) {
+    meshes.push_back(std::move(part));
+  }
 
   constexpr int waveCount = 16;
   Mesh waves;
