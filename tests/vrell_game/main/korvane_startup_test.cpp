@@ -167,7 +167,8 @@ TEST(KorvaneStartup, TheChecksumPreCacheRunsOverTheTechTreeFoldersAndIsGoneAfter
   const std::string folder = folderWithSettings("precache", "PreCacheCRCThread=true\n");
   writeFile(folder + ".korvane/techs/testpack/testpack.xml", "<tech-tree/>\n");
   KorvaneProcess server({"--headless-server-mode", "--verbose"}, folder, withLang("C"));
-  ASSERT_TRUE(server.waitForOutput("Spawning CRC thread for Tech [testpack] [1 of 1]\n"))
+  // The game's own trees under the data root are counted too; testpack sorts first.
+  ASSERT_TRUE(server.waitForOutput("Spawning CRC thread for Tech [testpack] [1 of "))
       << server.output();
   server.write("quit\n");
   ASSERT_EQ(server.wait(), 0) << server.errorOutput();
