@@ -27,6 +27,7 @@
 #include "main/program.h"
 #include "main/settings_report.h"
 #include "main/startup.h"
+#include "main/tech_validation.h"
 #include "main/tool_modes.h"
 #include "main/version_info.h"
 #include "platform/common/file_crc_pre_cache_thread.h"
@@ -104,8 +105,10 @@ bool reportInvalidArguments(int argc, char **argv) {
   return foundInvalid;
 }
 
-int reportUnbuiltMode(const char *mode) {
-  std::fprintf(stderr, "%s: this mode is not available yet.\n", mode);
+int reportUnbuiltMode(std::string mode) {
+  // A mode that needs its value is named without the "=".
+  if (!mode.empty() && mode.back() == '=') mode.pop_back();
+  std::fprintf(stderr, "%s: this mode is not available yet.\n", mode.c_str());
   return 1;
 }
 
@@ -128,9 +131,9 @@ void notifyStartupStep(const char *step) {
 // The tool modes whose reports are not built yet: each ends the program at its place in the
 // start-up, so running one now would start the game instead, or fail without its window.
 const char *findUnbuiltToolMode(int argc, char **argv) {
-  static const char *const unbuiltModes[] = {"--opengl-info",        "--convert-models",
-                                             "--validate-techtrees", "--validate-factions",
-                                             "--validate-scenario",  "--validate-tileset"};
+  // "--validate-scenario" without "=" is the tech-tree validation, which is built.
+  static const char *const unbuiltModes[] = {"--opengl-info", "--convert-models",
+                                             "--validate-scenario=", "--validate-tileset"};
   for (const char *option : unbuiltModes) {
     if (hasOption(argc, argv, option)) return option;
   }
@@ -321,6 +324,16 @@ int vrellMain(int argc, char **argv) {
       program->startHostLobby(mainWindow.get(), false, true, true);
     } else {
       program->initNormal(mainWindow.get());
+    }
+    // The validation modes run once the first screen is up, and end the program there.
+    if (hasOption(argc, argv, "--validate-techtrees") ||
+        hasOption(argc, argv, "--validate-factions") ||
+        hasOption(argc, argv, "--validate-scenario")) {
+      validateScenarioData(argc, argv);
+      Renderer::getInstance().setProgram(nullptr);
+      mainProgram = nullptr;
+      mainWindow.reset();
+      return 0;
     }
     gameInitialized = true;
 

@@ -7,6 +7,7 @@
 #include "platform/common/path_util.h"
 #include "sound/sound.h"
 #include "types/attack_skill_type.h"
+#include "types/damage_multiplier.h"
 #include "types/faction_type.h"
 #include "types/skill_type.h"
 #include "types/tech_tree.h"
@@ -52,6 +53,69 @@ void loadBuildSounds(const XmlNode *soundNode, const std::string &currentPath,
                      SoundContainer &container) {
   if (!soundNode->getAttribute("enabled")->getBoolValue()) return;
   loadSounds(soundNode, "sound-file", currentPath, parentLoader, loadedFileList, container);
+}
+
+// The pieces every description is made of.
+
+std::string title(const CommandType &commandType) {
+  return commandType.getName(true) + "\n";
+}
+
+std::string line(const char *key, int value) {
+  return Lang::getInstance().get(key) + ": " + std::to_string(value) + "\n";
+}
+
+// Nothing for no bonus; a negative one still follows the "+".
+std::string bonus(int value) {
+  return value != 0 ? "+" + std::to_string(value) : "";
+}
+
+std::string costs(const SkillType *skill) {
+  std::string text;
+  if (skill->getEpCost() != 0) text += line("EpCost", skill->getEpCost());
+  if (skill->getHpCost() != 0) text += line("HpCost", skill->getHpCost());
+  return text;
+}
+
+std::string speedLine(const char *key, const SkillType *skill, int speedBonus) {
+  return Lang::getInstance().get(key) + ": " + std::to_string(skill->getSpeed()) +
+         bonus(speedBonus) + "\n";
+}
+
+std::string walkLine(const MoveSkillType *moveSkill, const TotalUpgrade *totalUpgrade) {
+  return speedLine("WalkSpeed", moveSkill, totalUpgrade->getMoveSpeed(moveSkill));
+}
+
+// The strength, splash, distance and fields lines of an attack skill.
+std::string attackLines(const AttackSkillType *attack, const TotalUpgrade *totalUpgrade) {
+  Lang &lang = Lang::getInstance();
+  std::string text = lang.get("AttackStrenght") + ": " +
+                     std::to_string(attack->getAttackStrength() - attack->getAttackVar()) + "..." +
+                     std::to_string(attack->getAttackStrength() + attack->getAttackVar()) +
+                     bonus(totalUpgrade->getAttackStrength(attack)) + " (" +
+                     attack->getAttackType()->getName(true) + ")\n";
+  if (attack->getSplashRadius() != 0) text += line("SplashRadius", attack->getSplashRadius());
+  text += lang.get("AttackDistance") + ": " + std::to_string(attack->getAttackRange()) +
+          bonus(totalUpgrade->getAttackRange(attack)) + "\n";
+  text += lang.get("Fields") + ": ";
+  for (Field field : {fLand, fAir}) {
+    if (attack->getAttackField(field)) text += SkillType::fieldToStr(field) + " ";
+  }
+  return text + "\n";
+}
+
+// The translated names of types, one per line.
+template <typename T>
+std::string nameLines(const std::vector<const T *> &types) {
+  std::string text;
+  for (const T *type : types) text += type->getName(true) + "\n";
+  return text;
+}
+
+// A produce, upgrade or morph command's own requirements followed by those of its product.
+std::string productReqDesc(const RequirableType &commandRequirements,
+                           const ProducibleType *product) {
+  return commandRequirements.RequirableType::getReqDesc() + "\n" + product->getReqDesc();
 }
 
 }  // namespace
@@ -115,6 +179,11 @@ std::string StopCommandType::toString() const {
   return Lang::getInstance().get("Stop");
 }
 
+std::string StopCommandType::getDesc(const TotalUpgrade *) const {
+  return title(*this) + line("ReactionSpeed", stopSkillType->getSpeed()) + costs(stopSkillType) +
+         stopSkillType->getBoostDesc();
+}
+
 // Move
 
 void MoveCommandType::update(UnitUpdater *unitUpdater, Unit *unit, int frameIndex) const {
@@ -130,6 +199,11 @@ void MoveCommandType::load(int id, const XmlNode *n, const std::string &dir, con
 
 std::string MoveCommandType::toString() const {
   return Lang::getInstance().get("Move");
+}
+
+std::string MoveCommandType::getDesc(const TotalUpgrade *totalUpgrade) const {
+  return title(*this) + walkLine(moveSkillType, totalUpgrade) + costs(moveSkillType) +
+         moveSkillType->getBoostDesc();
 }
 
 // Attack
@@ -150,6 +224,12 @@ std::string AttackCommandType::toString() const {
   return Lang::getInstance().get("Attack");
 }
 
+std::string AttackCommandType::getDesc(const TotalUpgrade *totalUpgrade) const {
+  return title(*this) + costs(attackSkillType) + attackLines(attackSkillType, totalUpgrade) +
+         walkLine(moveSkillType, totalUpgrade) + line("AttackSpeed", attackSkillType->getSpeed()) +
+         attackSkillType->getBoostDesc();
+}
+
 // Attack stopped
 
 void AttackStoppedCommandType::update(UnitUpdater *unitUpdater, Unit *unit, int frameIndex) const {
@@ -167,6 +247,11 @@ void AttackStoppedCommandType::load(int id, const XmlNode *n, const std::string 
 
 std::string AttackStoppedCommandType::toString() const {
   return Lang::getInstance().get("AttackStopped");
+}
+
+std::string AttackStoppedCommandType::getDesc(const TotalUpgrade *totalUpgrade) const {
+  return title(*this) + costs(attackSkillType) + attackLines(attackSkillType, totalUpgrade) +
+         attackSkillType->getBoostDesc();
 }
 
 // Build
@@ -201,6 +286,11 @@ std::string BuildCommandType::toString() const {
   return Lang::getInstance().get("Build");
 }
 
+std::string BuildCommandType::getDesc(const TotalUpgrade *) const {
+  return title(*this) + line("BuildSpeed", buildSkillType->getSpeed()) + costs(buildSkillType) +
+         buildSkillType->getBoostDesc();
+}
+
 // Harvest
 
 void HarvestCommandType::update(UnitUpdater *unitUpdater, Unit *unit, int frameIndex) const {
@@ -224,6 +314,15 @@ void HarvestCommandType::load(int id, const XmlNode *n, const std::string &dir, 
 
 std::string HarvestCommandType::toString() const {
   return Lang::getInstance().get("Harvest");
+}
+
+std::string HarvestCommandType::getDesc(const TotalUpgrade *) const {
+  // Loading accepts 0 hits per unit; the line then shows 0 rather than dividing by it.
+  const int harvestSpeed = hitsPerUnit != 0 ? harvestSkillType->getSpeed() / hitsPerUnit : 0;
+  return title(*this) + line("HarvestSpeed", harvestSpeed) + line("MaxLoad", maxLoad) +
+         line("LoadedSpeed", moveLoadedSkillType->getSpeed()) + costs(harvestSkillType) +
+         Lang::getInstance().get("Resources") + ":\n" + nameLines(harvestedResources) +
+         harvestSkillType->getBoostDesc();
 }
 
 bool HarvestCommandType::canHarvest(const ResourceType *resourceType) const {
@@ -252,6 +351,10 @@ std::string HarvestEmergencyReturnCommandType::toString() const {
   return Lang::getInstance().get("Harvest");
 }
 
+std::string HarvestEmergencyReturnCommandType::getDesc(const TotalUpgrade *) const {
+  return title(*this);
+}
+
 // Repair
 
 void RepairCommandType::update(UnitUpdater *unitUpdater, Unit *unit, int frameIndex) const {
@@ -270,6 +373,12 @@ void RepairCommandType::load(int id, const XmlNode *n, const std::string &dir, c
 
 std::string RepairCommandType::toString() const {
   return Lang::getInstance().get("Repair");
+}
+
+std::string RepairCommandType::getDesc(const TotalUpgrade *) const {
+  return title(*this) + line("RepairSpeed", repairSkillType->getSpeed()) + costs(repairSkillType) +
+         "\n" + Lang::getInstance().get("CanRepair") + ":\n" + nameLines(repairableUnits) +
+         repairSkillType->getBoostDesc();
 }
 
 bool RepairCommandType::canRepair(const UnitType *unitType) const {
@@ -296,6 +405,19 @@ std::string ProduceCommandType::toString() const {
   return Lang::getInstance().get("Produce");
 }
 
+std::string ProduceCommandType::getDesc(const TotalUpgrade *totalUpgrade) const {
+  std::string text = title(*this) + speedLine("ProductionSpeed", produceSkillType,
+                                              totalUpgrade->getProdSpeed(produceSkillType));
+  if (produceSkillType->getEpCost() != 0) text += line("EpCost", produceSkillType->getEpCost());
+  // The produce class alone spells this key with a small h.
+  if (produceSkillType->getHpCost() != 0) text += line("hpCost", produceSkillType->getHpCost());
+  return text + "\n" + producedUnit->getReqDesc() + produceSkillType->getBoostDesc();
+}
+
+std::string ProduceCommandType::getReqDesc() const {
+  return productReqDesc(*this, producedUnit);
+}
+
 const ProducibleType *ProduceCommandType::getProduced() const {
   return producedUnit;
 }
@@ -317,6 +439,16 @@ void UpgradeCommandType::load(int id, const XmlNode *n, const std::string &dir, 
 
 std::string UpgradeCommandType::toString() const {
   return Lang::getInstance().get("Upgrade");
+}
+
+std::string UpgradeCommandType::getDesc(const TotalUpgrade *) const {
+  return title(*this) + line("UpgradeSpeed", upgradeSkillType->getSpeed()) +
+         costs(upgradeSkillType) + "\n" + producedUpgrade->getReqDesc() +
+         upgradeSkillType->getBoostDesc();
+}
+
+std::string UpgradeCommandType::getReqDesc() const {
+  return productReqDesc(*this, producedUpgrade);
 }
 
 const ProducibleType *UpgradeCommandType::getProduced() const {
@@ -344,6 +476,20 @@ std::string MorphCommandType::toString() const {
   return Lang::getInstance().get("Morph");
 }
 
+std::string MorphCommandType::getDesc(const TotalUpgrade *) const {
+  std::string text =
+      title(*this) + line("MorphSpeed", morphSkillType->getSpeed()) + costs(morphSkillType);
+  if (discount != 0) {
+    text += Lang::getInstance().get("Discount") + ": " + std::to_string(discount) + "%\n";
+  }
+  return text + "\n" + morphUnit->getReqDesc(ignoreResourceRequirements) +
+         morphSkillType->getBoostDesc();
+}
+
+std::string MorphCommandType::getReqDesc() const {
+  return productReqDesc(*this, morphUnit);
+}
+
 const ProducibleType *MorphCommandType::getProduced() const {
   return morphUnit;
 }
@@ -354,6 +500,10 @@ void SwitchTeamCommandType::update(UnitUpdater *, Unit *, int) const {}
 
 std::string SwitchTeamCommandType::toString() const {
   return Lang::getInstance().get("SwitchTeam");
+}
+
+std::string SwitchTeamCommandType::getDesc(const TotalUpgrade *) const {
+  return title(*this);
 }
 
 // The factory

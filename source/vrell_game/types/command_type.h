@@ -37,6 +37,7 @@ class RepairSkillType;
 class ResourceType;
 class StopSkillType;
 class TechTree;
+class TotalUpgrade;
 class Unit;
 class UnitType;
 class UnitUpdater;
@@ -113,6 +114,11 @@ class CommandType : public RequirableType {
                     LoadedFileList &loadedFileList, const std::string &parentLoader);
   // The class's text in the current language.
   virtual std::string toString() const = 0;
+  // What the command panel shows for a unit with these upgrades (never null): the translated
+  // name on its own line, then the figures of the skills the order uses, with the upgrades'
+  // bonuses after a "+", and the skill's attack-boost text. Every text is the current
+  // language's.
+  virtual std::string getDesc(const TotalUpgrade *totalUpgrade) const = 0;
   // What the order makes: the unit of a produce or morph order, the upgrade of an upgrade order;
   // null for the other classes.
   virtual const ProducibleType *getProduced() const { return nullptr; }
@@ -153,6 +159,7 @@ class StopCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   QueuePolicy getQueuePolicy() const override { return qNever; }
   int getTypePriority() const override { return stopCommandTypePriority; }
   bool usesPathFinder() const override { return false; }
@@ -171,6 +178,7 @@ class MoveCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return true; }
 
   const MoveSkillType *getMoveSkillType() const { return moveSkillType; }
@@ -187,6 +195,7 @@ class AttackCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return true; }
 
   const MoveSkillType *getMoveSkillType() const { return moveSkillType; }
@@ -205,6 +214,7 @@ class AttackStoppedCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return false; }
 
   const StopSkillType *getStopSkillType() const { return stopSkillType; }
@@ -225,6 +235,7 @@ class BuildCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return true; }
 
   const MoveSkillType *getMoveSkillType() const { return moveSkillType; }
@@ -253,6 +264,7 @@ class HarvestCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return true; }
 
   const MoveSkillType *getMoveSkillType() const { return moveSkillType; }
@@ -294,6 +306,7 @@ class HarvestEmergencyReturnCommandType : public CommandType {
             const std::string &parentLoader) override;
   // The harvest class's text.
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return true; }
 };
 
@@ -305,6 +318,7 @@ class RepairCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return true; }
 
   // Null when the command gives no "move-skill".
@@ -332,6 +346,9 @@ class ProduceCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
+  // The command's own requirements, "\n" and the requirements of what it makes.
+  std::string getReqDesc() const override;
   const ProducibleType *getProduced() const override;
   QueuePolicy getQueuePolicy() const override { return qAlways; }
   int getTypePriority() const override { return productionCommandTypePriority; }
@@ -353,6 +370,9 @@ class UpgradeCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
+  // The command's own requirements, "\n" and the requirements of what it makes.
+  std::string getReqDesc() const override;
   const ProducibleType *getProduced() const override;
   QueuePolicy getQueuePolicy() const override { return qAlways; }
   int getTypePriority() const override { return productionCommandTypePriority; }
@@ -374,6 +394,9 @@ class MorphCommandType : public CommandType {
             const FactionType *ft, const UnitType &ut, LoadedFileList &loadedFileList,
             const std::string &parentLoader) override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
+  // The command's own requirements, "\n" and the requirements of what it makes.
+  std::string getReqDesc() const override;
   const ProducibleType *getProduced() const override;
   QueuePolicy getQueuePolicy() const override { return qLastOnly; }
   bool usesPathFinder() const override { return false; }
@@ -398,6 +421,7 @@ class SwitchTeamCommandType : public CommandType {
   // Nothing: the switch happens when the order is given.
   void update(UnitUpdater *unitUpdater, Unit *unit, int frameIndex) const override;
   std::string toString() const override;
+  std::string getDesc(const TotalUpgrade *totalUpgrade) const override;
   bool usesPathFinder() const override { return false; }
 };
 

@@ -124,6 +124,20 @@ class FactionType {
   // Whether some unit type costs the resource or harvests it (compared by name).
   bool usesResourceType(const ResourceType *rt) const;
 
+  // The faults of a loaded faction that loading lets pass, one English text per finding in the
+  // order the checks run; nothing is changed and nothing is thrown. Units are compared by their
+  // untranslated names. validateFactionType checks the music's and the units' sound bit rates,
+  // the commands' upgrade requirements, buildings, repaired units and morph targets, the number
+  // of morph commands, the unit requirements, that some other unit yields each unit, the attack
+  // variations and the skill combinations the computer player cannot handle;
+  // validateFactionTypeUpgradeTypes that some unit researches each upgrade;
+  // validateFactionTypeResourceTypes that every cost, stored resource and harvested resource is
+  // one of resourceTypes (by name).
+  std::vector<std::string> validateFactionType() const;
+  std::vector<std::string> validateFactionTypeUpgradeTypes() const;
+  std::vector<std::string> validateFactionTypeResourceTypes(
+      const std::vector<const ResourceType *> &resourceTypes) const;
+
   Shared::Sound::StrSound *getMusic() const { return music.get(); }
   int getPersonalityType() const { return personalityType; }
   bool isLinked() const { return linked; }

@@ -1,5 +1,6 @@
 #include "types/tech_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "facilities/logger.h"
@@ -250,6 +251,41 @@ const ResourceType *TechTree::getFirstTechResourceType() const {
   throw korvane_runtime_error("The referenced tech tree [" + name +
                               "] is either missing or has no resources defined but at least one "
                               "resource is required.");
+}
+
+std::vector<std::string> TechTree::validateFactionTypes() const {
+  std::vector<std::string> results;
+  for (const FactionType &factionType : factionTypes) {
+    for (std::vector<std::string> part :
+         {factionType.validateFactionType(), factionType.validateFactionTypeUpgradeTypes()}) {
+      results.insert(results.end(), part.begin(), part.end());
+    }
+  }
+  return results;
+}
+
+std::vector<std::string> TechTree::validateResourceTypes() const {
+  // Pointers to the tree's own resource types: a copy would share their particle types.
+  std::vector<const ResourceType *> techResources;
+  for (const ResourceType &resourceType : resourceTypes) techResources.push_back(&resourceType);
+  std::vector<const ResourceType *> unused = techResources;
+
+  std::vector<std::string> results;
+  for (const FactionType &factionType : factionTypes) {
+    const std::vector<std::string> part =
+        factionType.validateFactionTypeResourceTypes(techResources);
+    results.insert(results.end(), part.begin(), part.end());
+    unused.erase(std::remove_if(unused.begin(), unused.end(),
+                                [&factionType](const ResourceType *resourceType) {
+                                  return factionType.usesResourceType(resourceType);
+                                }),
+                 unused.end());
+  }
+  for (const ResourceType *resourceType : unused) {
+    results.push_back("The Resource type [" + resourceType->getName(false) +
+                      "] is not used by any units in this techtree!");
+  }
+  return results;
 }
 
 void TechTree::saveGame(XmlNode *rootNode) {

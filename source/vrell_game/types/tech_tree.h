@@ -91,6 +91,13 @@ class TechTree {
   }
   Shared::Util::Checksum *getChecksumValue() { return &checksumValue; }
 
+  // The faults that loading lets pass, one English text each (see FactionType): per faction in
+  // order, its unit and then its upgrade findings.
+  std::vector<std::string> validateFactionTypes() const;
+  // Per faction in order, its costs, stored and harvested resources that the tree lacks; then
+  // one text per resource type of the tree that no faction costs or harvests, in tree order.
+  std::vector<std::string> validateResourceTypes() const;
+
   // Adds a "TechTree" child with the tree's name and the sum of its checksum.
   void saveGame(Shared::Xml::XmlNode *rootNode);
 

@@ -32,6 +32,25 @@ const GameSettings *World::getGameSettings() const {
   return game != nullptr ? game->getGameSettings() : nullptr;
 }
 
+Shared::Util::Checksum World::loadTech(const std::vector<std::string> &pathList,
+                                       const std::string &techName,
+                                       const std::set<std::string> &factions,
+                                       Shared::Util::Checksum *checksum,
+                                       LoadedFileList &loadedFileList) {
+  // The old tree goes first: a new one resets the process-wide naming of attack boosts.
+  techTree.reset();
+  techTree = std::make_unique<TechTree>(pathList);
+  return techTree->loadTech(techName, factions, checksum, loadedFileList);
+}
+
+std::vector<std::string> World::validateFactionTypes() const {
+  return techTree != nullptr ? techTree->validateFactionTypes() : std::vector<std::string>();
+}
+
+std::vector<std::string> World::validateResourceTypes() const {
+  return techTree != nullptr ? techTree->validateResourceTypes() : std::vector<std::string>();
+}
+
 Unit *World::findUnitById(int id) const {
   for (const Faction *faction : factions) {
     if (Unit *unit = faction->findUnit(id)) return unit;

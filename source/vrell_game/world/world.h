@@ -5,10 +5,14 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "game/stats.h"
 #include "graphics/vec.h"
+#include "types/type_loading.h"
+#include "util/checksum.h"
 #include "world/map.h"
 #include "world/tileset.h"
 
@@ -36,6 +40,18 @@ class World {
   const Tileset *getTileset() const { return &tileset; }
   // None until the tech tree is loaded.
   const TechTree *getTechTree() const { return techTree.get(); }
+  // Replaces the tech tree by a new one over the data folders pathList and loads techName with
+  // the factions of the set into it (TechTree::loadTech); returns the tree's own checksum. Every
+  // file read goes into checksum and loadedFileList. A load that fails leaves the new, partly
+  // loaded tree in place and throws.
+  Shared::Util::Checksum loadTech(const std::vector<std::string> &pathList,
+                                  const std::string &techName,
+                                  const std::set<std::string> &factions,
+                                  Shared::Util::Checksum *checksum, LoadedFileList &loadedFileList);
+  // The loaded tree's findings (TechTree::validateFactionTypes and validateResourceTypes); none
+  // without a tree.
+  std::vector<std::string> validateFactionTypes() const;
+  std::vector<std::string> validateResourceTypes() const;
   // None before the world is initialised.
   UnitUpdater *getUnitUpdater() const { return unitUpdater.get(); }
   Stats *getStats() { return &stats; }

@@ -22,6 +22,10 @@ class ShellCommandOutputCallbackInterface {
 // Passed as the expected exit status, any status of a command that ran counts as success.
 constexpr int shellCommandAnyExitCode = -999999;
 
+// One shell word that stands for exactly text, whatever characters it holds: single-quoted,
+// with "./" before a text that would otherwise read as an option.
+std::string quoteShellWord(const std::string &text);
+
 // The command, one space and parameterTemplate with every "{outputpath}" and "{archivename}"
 // replaced. Both values come from downloaded content, so each becomes exactly one literal shell
 // word: single-quoted, closing and reopening any quoting the template has open at the

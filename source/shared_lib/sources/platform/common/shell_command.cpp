@@ -36,14 +36,6 @@ void traceNumber(const char *format, int value) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) std::printf(format, value);
 }
 
-// One shell word that stands for exactly the given text.
-std::string quoteShellWord(const std::string &text) {
-  // A tool would take a leading '-' for an option; "./" keeps the same relative path.
-  std::string word = startsWith(text, "-") ? "./" + text : text;
-  replaceAll(word, "'", "'\\''");
-  return "'" + word + "'";
-}
-
 enum class QuoteState { none, single, doubled };
 
 // The shell's quoting state is followed through the template so that an inserted word can close
@@ -219,6 +211,13 @@ std::string buildArchiveExtractCommand(const std::string &command,
   return command + " " +
          substitutePlaceholders(parameterTemplate, quoteShellWord(outputPath),
                                 quoteShellWord(archiveName));
+}
+
+std::string quoteShellWord(const std::string &text) {
+  // A tool would take a leading '-' for an option; "./" keeps the same relative path.
+  std::string word = startsWith(text, "-") ? "./" + text : text;
+  replaceAll(word, "'", "'\\''");
+  return "'" + word + "'";
 }
 
 // The command line is handed to the shell as it stands: it is no path, and folding ".." or
