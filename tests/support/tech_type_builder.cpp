@@ -1,9 +1,11 @@
 #include "support/tech_type_builder.h"
 
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 #include "type_instances/faction.h"
+#include "types/attack_skill_type.h"
 #include "util/path_names.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
@@ -65,6 +67,16 @@ Faction *TechTypeBuilder::faction(int factionIndex, int team) {
 
 void TechTypeBuilder::setFactionType(Faction &faction, const FactionType *factionType) {
   faction.factionType = factionType;
+}
+
+void TechTypeBuilder::setAttackVar(UnitType &type, const std::string &skillName, int attackVar) {
+  for (std::unique_ptr<SkillType> &skill : type.skillTypes) {
+    if (skill->getClass() == scAttack && skill->getName() == skillName) {
+      static_cast<AttackSkillType *>(skill.get())->attackVar = attackVar;
+      return;
+    }
+  }
+  throw std::invalid_argument("no attack skill " + skillName);
 }
 
 void TechTypeBuilder::place(Unit &unit, const UnitState &state) {

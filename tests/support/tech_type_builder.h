@@ -48,6 +48,11 @@ class TechTypeBuilder {
   static void addSkills(Vrell::Game::UnitType &type,
                         std::vector<std::unique_ptr<Vrell::Game::SkillType>> skills);
 
+  // The attack variation of the type's attack skill of that name, below 0 too, which loading
+  // refuses.
+  static void setAttackVar(Vrell::Game::UnitType &type, const std::string &skillName,
+                           int attackVar);
+
   struct UnitState {
     int id = 0;
     int hp = 0;

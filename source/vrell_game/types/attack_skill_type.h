@@ -8,6 +8,10 @@
 
 #include "types/skill_type.h"
 
+namespace KorvaneTest {
+class TechTypeBuilder;
+}
+
 namespace Vrell {
 namespace Game {
 
@@ -55,6 +59,8 @@ class AttackSkillType : public SkillType {
   }
 
  private:
+  friend class KorvaneTest::TechTypeBuilder;
+
   int attackStrength = 0;
   // Spread of the random variation added to the strength; never negative.
   int attackVar = 0;
