@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/common/shell_command.h"
+#include "platform/win32/wide_path.h"
 #include "types/tech_tree.h"
 #include "types/type_loading.h"
 #include "util/checksum.h"
@@ -347,19 +349,24 @@ void mergeDuplicates(const std::vector<std::string> &group, const LoadedFileList
   }
 }
 
+// Over the bytes alone: files of different names are duplicates too. A file that cannot be read
+// (a loader named it, but it is not there) stops the check.
+uint32_t contentChecksum(const std::string &path) {
+  std::ifstream file(Shared::Platform::utf8PathToWide(path), std::ios::binary);
+  if (!file)
+    throw korvane_runtime_error(format("Error calculating CRC for file [%s]", path.c_str()));
+  Shared::Util::Checksum checksum;
+  char buffer[65536];
+  while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
+    checksum.addBytes(buffer, static_cast<std::size_t>(file.gcount()));
+  }
+  return checksum.getSum();
+}
+
 void reportDuplicates(const LoadedFileList &loadedFiles, const std::string &techPath,
                       const std::string &techName, const Flags &flags) {
   std::map<uint32_t, std::vector<std::string>> groups;
-  for (const auto &entry : loadedFiles) {
-    Shared::Util::Checksum checksum;
-    checksum.addFile(entry.first);
-    const uint32_t crc = checksum.getSum();
-    if (crc == 0) {
-      throw korvane_runtime_error(
-          format("Error calculating CRC for file [%s]", entry.first.c_str()));
-    }
-    groups[crc].push_back(entry.first);
-  }
+  for (const auto &entry : loadedFiles) groups[contentChecksum(entry.first)].push_back(entry.first);
 
   DuplicateTotals totals;
   bool foundDuplicates = false;
