@@ -2,7 +2,8 @@
 // tree of 100 tech resource types, each with a model and two particle files, against the goal
 // of under 1 ms per resource type; the tools' generated tree of 2 factions of 30 unit types (8
 // skills and 6 commands each, particle files on the attacks) and 10 upgrades, against the goal of
-// under 200 ms, with its checksum; and the lookup of a unit type by name among 200.
+// under 200 ms, with its checksum; the validation of that tree's factions, against the goal of
+// under 5 ms; and the lookup of a unit type by name among 200.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ const KorvaneTools::TechTreeShape factionTreeShape{
     .factionCount = 2, .unitTypesPerFaction = 30, .upgradeTypesPerFaction = 10};
 // The faction of the lookup benchmark.
 constexpr int lookupUnitTypeCount = 200;
+// The command-line validation checks a loaded tree's factions in under this.
+constexpr double goalMillisecondsPerValidation = 5.0;
 
 void writeText(const fs::path &path, const std::string &text) {
   fs::create_directories(path.parent_path());
@@ -199,6 +202,39 @@ void BM_TechTreeWithFactionsLoadHeadless(benchmark::State &state) {
   state.SetLabel("checksum " + std::to_string(firstSum));
 }
 BENCHMARK(BM_TechTreeWithFactionsLoadHeadless)->Unit(benchmark::kMillisecond);
+
+// validateFactionTypes over the loaded tree of 2 factions of 30 unit types, as the validation
+// mode runs it.
+void BM_TechTreeValidateFactionTypes(benchmark::State &state) {
+  static const std::unique_ptr<Vrell::Game::TechTree> tree = [] {
+    auto loaded = std::make_unique<Vrell::Game::TechTree>(
+        std::vector<std::string>{generatedTree().techsFolder()});
+    Shared::Util::Checksum checksum;
+    Vrell::Game::LoadedFileList files;
+    loaded->loadTech("factions", generatedTree().getFactionNames(), &checksum, files);
+    return loaded;
+  }();
+  if (tree->getTypeCount() != factionTreeShape.factionCount) {
+    state.SkipWithError("the generated tree did not load");
+    return;
+  }
+  std::size_t findings = 0;
+  double totalMilliseconds = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> texts = tree->validateFactionTypes();
+    totalMilliseconds +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    findings = texts.size();
+    benchmark::DoNotOptimize(texts.data());
+  }
+  const double perValidation = totalMilliseconds / static_cast<double>(state.iterations());
+  state.counters["ms_per_validation"] = perValidation;
+  state.counters["goal_ms_per_validation"] = goalMillisecondsPerValidation;
+  state.counters["ratio_to_goal"] = perValidation / goalMillisecondsPerValidation;
+  state.SetLabel(std::to_string(findings) + " findings");
+}
+BENCHMARK(BM_TechTreeValidateFactionTypes)->Unit(benchmark::kMillisecond);
 
 // Each of the faction's 200 names once per iteration: a linear scan, so the later names cost most.
 void BM_FactionTypeGetUnitType(benchmark::State &state) {
