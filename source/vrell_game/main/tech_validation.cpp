@@ -1,7 +1,6 @@
 #include "main/tech_validation.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "types/type_loading.h"
 #include "util/checksum.h"
 #include "util/conversion.h"
+#include "util/format.h"
 #include "util/properties.h"
 #include "world/world.h"
 
@@ -36,13 +36,11 @@ using Shared::Platform::korvane_runtime_error;
 using Shared::PlatformCommon::replaceAll;
 using Shared::PlatformCommon::replaceTextInFile;
 using Shared::PlatformCommon::startsWith;
+using Shared::Util::formatText;
 
 // File sizes are shown in mebibytes.
 constexpr double megabytesPerByte = 9.5367431640625e-07;
 static_assert(megabytesPerByte * 1048576.0 == 1.0, "one mebibyte is 1048576 bytes");
-// Texts formatted for a report or an error are cut to this buffer, terminator included.
-constexpr std::size_t messageBufferSize = 8096;
-
 // The numbers printed after "Line ref" tell the report sites apart.
 constexpr int lineRefUnusedFiles = 1;
 constexpr int lineRefMergedReference = 2;
@@ -59,15 +57,6 @@ struct Flags {
   bool showDuplicateFiles = true;
   bool svnDeleteFiles = false;
 };
-
-__attribute__((format(printf, 1, 2))) std::string format(const char *pattern, ...) {
-  char buffer[messageBufferSize];
-  va_list arguments;
-  va_start(arguments, pattern);
-  std::vsnprintf(buffer, sizeof(buffer), pattern, arguments);
-  va_end(arguments);
-  return buffer;
-}
 
 // Doubled separators of both kinds become single ones.
 std::string withSingleSeparators(std::string path) {
@@ -233,8 +222,8 @@ std::string inTagForm(const std::string &reference, const CommonFile &common) {
 [[noreturn]] void failToFindReference(int lineRef, const std::string &reference,
                                       const std::string &parentFile, const CommonFile &common) {
   const std::string text =
-      format("Line ref = %d, Error finding text\n[%s]\nin file\n[%s]\nnew Common File [%s]\n",
-             lineRef, reference.c_str(), parentFile.c_str(), common.newCommonFileName.c_str());
+      formatText("Line ref = %d, Error finding text\n[%s]\nin file\n[%s]\nnew Common File [%s]\n",
+                 lineRef, reference.c_str(), parentFile.c_str(), common.newCommonFileName.c_str());
   std::printf("\n\n=================================================\n%s", text.c_str());
   throw korvane_runtime_error(text);
 }
@@ -291,9 +280,9 @@ void mergeDuplicates(const std::vector<std::string> &group, const LoadedFileList
         std::printf("moving duplicate [%s] to common data [%s] expanded to [%s]\n", file.c_str(),
                     common.newCommonFileName.c_str(), common.expandedFileName.c_str());
         if (!Shared::PlatformCommon::renameFile(file, common.expandedFileName)) {
-          throw korvane_runtime_error(format("!!! Error [%s] Could not rename [%s] to [%s]!",
-                                             std::strerror(errno), file.c_str(),
-                                             common.expandedFileName.c_str()));
+          throw korvane_runtime_error(formatText("!!! Error [%s] Could not rename [%s] to [%s]!",
+                                                 std::strerror(errno), file.c_str(),
+                                                 common.expandedFileName.c_str()));
         }
         std::printf("*** Duplicate file:\n[%s]\nwas renamed to:\n[%s]\n", file.c_str(),
                     common.expandedFileName.c_str());
@@ -354,7 +343,7 @@ void mergeDuplicates(const std::vector<std::string> &group, const LoadedFileList
 uint32_t contentChecksum(const std::string &path) {
   std::ifstream file(Shared::Platform::utf8PathToWide(path), std::ios::binary);
   if (!file)
-    throw korvane_runtime_error(format("Error calculating CRC for file [%s]", path.c_str()));
+    throw korvane_runtime_error(formatText("Error calculating CRC for file [%s]", path.c_str()));
   Shared::Util::Checksum checksum;
   char buffer[65536];
   while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
@@ -405,9 +394,9 @@ void reportDuplicates(const LoadedFileList &loadedFiles, const std::string &tech
         checkReferences(group, loadedFiles, common, lineRefMergedReference);
         if (Shared::PlatformCommon::fileExists(common.expandedFileName) &&
             normalisedPath(common.expandedFileName) != group[0]) {
-          throw korvane_runtime_error(format("!!! Error [%s] Could not rename [%s] to [%s]!",
-                                             std::strerror(EEXIST), group[0].c_str(),
-                                             common.expandedFileName.c_str()));
+          throw korvane_runtime_error(formatText("!!! Error [%s] Could not rename [%s] to [%s]!",
+                                                 std::strerror(EEXIST), group[0].c_str(),
+                                                 common.expandedFileName.c_str()));
         }
         mergeDuplicates(group, loadedFiles, common, flags, totals);
       }

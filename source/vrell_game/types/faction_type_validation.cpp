@@ -1,7 +1,5 @@
 // The checks of a loaded faction type for faults that loading lets pass. Each finding is one
 // complete English text; the checks only read the types.
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "types/skill_type.h"
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
+#include "util/format.h"
 
 namespace Vrell {
 namespace Game {
@@ -24,17 +23,8 @@ namespace {
 constexpr int maxSafeSoundBitRate = 200000;
 // The command panel has room for this many morph buttons of one unit type.
 constexpr int maxDisplayableMorphCommands = 6;
-// The findings are cut to this buffer, terminator included.
-constexpr std::size_t findingBufferSize = 8096;
-
-__attribute__((format(printf, 1, 2))) std::string finding(const char *format, ...) {
-  char buffer[findingBufferSize];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(buffer, sizeof(buffer), format, arguments);
-  va_end(arguments);
-  return buffer;
-}
+// Each finding is cut to the engine's message buffer.
+using Shared::Util::formatText;
 
 const char *text(const std::string &value) {
   return value.c_str();
@@ -119,7 +109,7 @@ void checkUnitSounds(const FactionType &factionType, const UnitType *unitType,
        {&unitType->getSelectionSounds(), &unitType->getCommandSounds()}) {
     for (const Shared::Sound::StaticSound *sound : container->getSounds()) {
       if (!exceedsSafeBitRate(sound)) continue;
-      results.push_back(finding(
+      results.push_back(formatText(
           "The Unit [%s] in Faction [%s] has the sound [%s]\nwhich has a bitrate of [%u] which "
           "may cause some sound drivers to crash, please use a bitrate of %d or less!",
           text(unitType->getName(false)), text(factionType.getName(false)),
@@ -140,7 +130,7 @@ void checkCommand(const FactionType &factionType, const UnitType *unitType,
   for (int i = 0; i < commandType->getUpgradeReqCount(); ++i) {
     const UpgradeType *required = commandType->getUpgradeReq(i);
     if (required == nullptr || canAnyUnitUpgrade(factionType, required->getName(false))) continue;
-    results.push_back(finding(
+    results.push_back(formatText(
         "The Unit [%s] in Faction [%s] has the command [%s]\nwhich has upgrade requirement [%s] "
         "but there are no units able to perform the upgrade!",
         text(unitName), text(factionName), text(commandName), text(required->getName(false))));
@@ -154,12 +144,12 @@ void checkCommand(const FactionType &factionType, const UnitType *unitType,
         if (building == nullptr) continue;
         const std::string buildingName = building->getName(false);
         if (!hasUnitNamed(factionType, buildingName)) {
-          results.push_back(finding(
+          results.push_back(formatText(
               "The Unit [%s] in Faction [%s] has the command [%s]\nwhich can build the Unit [%s] "
               "but the Unit to be built does not exist in this faction!",
               text(unitName), text(factionName), text(commandName), text(buildingName)));
         } else if (!building->hasSkillClass(scBeBuilt)) {
-          results.push_back(finding(
+          results.push_back(formatText(
               "The Unit [%s] in Faction [%s] has the command [%s]\nwhich can build the Unit [%s] "
               "but the Unit to be built\ndoes not have the skill class [be_built_skill] in this "
               "faction!",
@@ -173,7 +163,7 @@ void checkCommand(const FactionType &factionType, const UnitType *unitType,
       for (int i = 0; i < repair->getRepairableUnitCount(); ++i) {
         const UnitType *repaired = repair->getRepairableUnit(i);
         if (repaired == nullptr || hasUnitNamed(factionType, repaired->getName(false))) continue;
-        results.push_back(finding(
+        results.push_back(formatText(
             "The Unit [%s] in Faction [%s] has the command [%s]\nwhich can repair the Unit [%s] "
             "but the Unit to be repaired does not exist in this faction!",
             text(unitName), text(factionName), text(commandName), text(repaired->getName(false))));
@@ -184,7 +174,7 @@ void checkCommand(const FactionType &factionType, const UnitType *unitType,
       ++morphCommandCount;
       const UnitType *target = static_cast<const MorphCommandType *>(commandType)->getMorphUnit();
       if (target == nullptr || hasUnitNamed(factionType, target->getName(false))) break;
-      results.push_back(finding(
+      results.push_back(formatText(
           "The Unit [%s] in Faction [%s] has the command [%s]\nwhich can morph into the Unit [%s] "
           "but the Unit to be morphed to does not exist in this faction!",
           text(unitName), text(factionName), text(commandName), text(target->getName(false))));
@@ -202,7 +192,7 @@ std::vector<std::string> FactionType::validateFactionType() const {
   const char *factionName = name.c_str();
 
   if (exceedsSafeBitRate(music.get())) {
-    results.push_back(finding(
+    results.push_back(formatText(
         "The Faction [%s] has the music [%s]\nwhich has a bitrate of [%u] which may cause some "
         "sound drivers to crash, please use a bitrate of %d or less!",
         factionName, text(music->getFileName()), music->getInfo()->getBitRate(),
@@ -218,7 +208,7 @@ std::vector<std::string> FactionType::validateFactionType() const {
       checkCommand(*this, &unitType, unitType.getCommandType(i), morphCommandCount, results);
     }
     if (morphCommandCount > maxDisplayableMorphCommands) {
-      results.push_back(finding(
+      results.push_back(formatText(
           "The Unit [%s] in Faction [%s] has more than %d morph commands which is too many to "
           "display in the UI!",
           text(unitName), factionName, maxDisplayableMorphCommands));
@@ -228,16 +218,16 @@ std::vector<std::string> FactionType::validateFactionType() const {
       const UnitType *required = unitType.getUnitReq(i);
       if (required == nullptr || hasUnitNamed(*this, required->getName(false))) continue;
       results.push_back(
-          finding("The Unit [%s] in Faction [%s] has the required Unit [%s]\nbut the required "
-                  "unit does not exist in this faction!",
-                  text(unitName), factionName, text(required->getName(false))));
+          formatText("The Unit [%s] in Faction [%s] has the required Unit [%s]\nbut the required "
+                     "unit does not exist in this faction!",
+                     text(unitName), factionName, text(required->getName(false))));
     }
 
     if (!hasOtherProducer(*this, &unitType)) {
       results.push_back(
-          finding("The Unit [%s] in Faction [%s] has no other units that can produce, build or "
-                  "morph into it in this faction!",
-                  text(unitName), factionName));
+          formatText("The Unit [%s] in Faction [%s] has no other units that can produce, build or "
+                     "morph into it in this faction!",
+                     text(unitName), factionName));
     }
 
     if (unitType.hasSkillClass(scAttack)) {
@@ -246,21 +236,21 @@ std::vector<std::string> FactionType::validateFactionType() const {
         if (skillType->getClass() != scAttack) continue;
         const auto *attack = static_cast<const AttackSkillType *>(skillType);
         if (attack->getAttackVar() >= 0) continue;
-        results.push_back(
-            finding("The Unit [%s] in Faction [%s] has the skill [%s] with an INVALID attack var "
-                    "value which is < 0 [%d]!",
-                    text(unitName), factionName, text(attack->getName()), attack->getAttackVar()));
+        results.push_back(formatText(
+            "The Unit [%s] in Faction [%s] has the skill [%s] with an INVALID attack var "
+            "value which is < 0 [%d]!",
+            text(unitName), factionName, text(attack->getName()), attack->getAttackVar()));
       }
     }
 
     if (unitType.hasSkillClass(scBeBuilt) && unitType.hasSkillClass(scHarvest)) {
-      results.push_back(
-          finding("The Unit [%s] in Faction [%s] has both a bebuilt and harvest skill which will "
-                  "cause AI problems for CPU players!",
-                  text(unitName), factionName));
+      results.push_back(formatText(
+          "The Unit [%s] in Faction [%s] has both a bebuilt and harvest skill which will "
+          "cause AI problems for CPU players!",
+          text(unitName), factionName));
     }
     if (unitType.hasSkillClass(scHarvest) && !unitType.hasSkillClass(scMove)) {
-      results.push_back(finding(
+      results.push_back(formatText(
           "The Unit [%s] in Faction [%s] has a harvest skill but no move skill so it cannot "
           "harvest!",
           text(unitName), factionName));
@@ -274,9 +264,9 @@ std::vector<std::string> FactionType::validateFactionTypeUpgradeTypes() const {
   for (const UpgradeType &upgradeType : upgradeTypes) {
     if (canAnyUnitUpgrade(*this, upgradeType.getName(false))) continue;
     results.push_back(
-        finding("The Upgrade Type [%s] in Faction [%s] has no Unit able to produce this upgrade "
-                "in this faction!",
-                text(upgradeType.getName(false)), text(name)));
+        formatText("The Upgrade Type [%s] in Faction [%s] has no Unit able to produce this upgrade "
+                   "in this faction!",
+                   text(upgradeType.getName(false)), text(name)));
   }
   return results;
 }
@@ -297,17 +287,17 @@ std::vector<std::string> FactionType::validateFactionTypeResourceTypes(
       const ResourceType *cost = unitType.getCost(i)->getType();
       if (cost == nullptr || inTech(cost)) continue;
       results.push_back(
-          finding("The Unit [%s] in Faction [%s] has the resource req [%s]\nbut there are no "
-                  "such resources in this tech!",
-                  text(unitName), text(name), text(cost->getName(false))));
+          formatText("The Unit [%s] in Faction [%s] has the resource req [%s]\nbut there are no "
+                     "such resources in this tech!",
+                     text(unitName), text(name), text(cost->getName(false))));
     }
     for (int i = 0; i < unitType.getStoredResourceCount(); ++i) {
       const ResourceType *stored = unitType.getStoredResource(i)->getType();
       if (stored == nullptr || inTech(stored)) continue;
       results.push_back(
-          finding("The Unit [%s] in Faction [%s] has the stored resource [%s]\nbut there are no "
-                  "such resources in this tech!",
-                  text(unitName), text(name), text(stored->getName(false))));
+          formatText("The Unit [%s] in Faction [%s] has the stored resource [%s]\nbut there are no "
+                     "such resources in this tech!",
+                     text(unitName), text(name), text(stored->getName(false))));
     }
     for (int i = 0; i < unitType.getCommandTypeCount(); ++i) {
       const CommandType *commandType = unitType.getCommandType(i);
@@ -316,7 +306,7 @@ std::vector<std::string> FactionType::validateFactionTypeResourceTypes(
       for (int j = 0; j < harvest->getHarvestedResourceCount(); ++j) {
         const ResourceType *harvested = harvest->getHarvestedResource(j);
         if (harvested == nullptr || inTech(harvested)) continue;
-        results.push_back(finding(
+        results.push_back(formatText(
             "The Unit [%s] in Faction [%s] has the command [%s] which can harvest the resource "
             "[%s]\nbut there are no such resources in this tech!",
             text(unitName), text(name), text(harvest->getName(false)),

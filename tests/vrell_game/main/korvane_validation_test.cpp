@@ -108,6 +108,20 @@ int occurrences(const std::string &text, const std::string &part) {
   return count;
 }
 
+// Two identical sounds of abc's scout, a.wav and b.wav, named by its file as given; the file's
+// path.
+std::string writeTwinSounds(ValidationFolder &v, const std::string &secondPath) {
+  const std::string sound = wavFile(1, 22050, 16, std::string(64, '\x10'));
+  const std::string unitFolder = v.unitFolder("abc");
+  v.writeFaction("abc", "abc_scout",
+                 "<selection-sounds enabled=\"true\"><sound path=\"sounds/a.wav\"/>"
+                 "<sound path=\"" +
+                     secondPath + "\"/></selection-sounds>");
+  writeFile(unitFolder + "sounds/a.wav", sound);
+  writeFile(unitFolder + "sounds/b.wav", sound);
+  return unitFolder + "abc_scout.xml";
+}
+
 TEST(KorvaneValidation, UnusedFilesAreListedAndPurgedOnRequest) {
   ValidationFolder v("unused");
   const std::string unused = v.unitFolder("abc") + "old_notes.txt";
@@ -165,14 +179,8 @@ TEST(KorvaneValidation, AFactionFilterTakesOnlyItsOwnFolder) {
 
 TEST(KorvaneValidation, DuplicateSoundsMergeIntoTheCommonDataFolder) {
   ValidationFolder v("duplicates");
-  const std::string sound = wavFile(1, 22050, 16, std::string(64, '\x10'));
   const std::string unitFolder = v.unitFolder("abc");
-  v.writeFaction("abc", "abc_scout",
-                 "<selection-sounds enabled=\"true\"><sound path=\"sounds/a.wav\"/>"
-                 "<sound path=\"sounds/b.wav\"/></selection-sounds>");
-  writeFile(unitFolder + "sounds/a.wav", sound);
-  writeFile(unitFolder + "sounds/b.wav", sound);
-  const std::string unitXml = unitFolder + "abc_scout.xml";
+  const std::string unitXml = writeTwinSounds(v, "sounds/b.wav");
 
   const KorvaneResult shown = v.run("--validate-techtrees=mini");
   ASSERT_EQ(shown.status, 0) << both(shown);
@@ -204,15 +212,9 @@ TEST(KorvaneValidation, DuplicateSoundsMergeIntoTheCommonDataFolder) {
 
 TEST(KorvaneValidation, AReferenceThatIsNotFoundChangesNothing) {
   ValidationFolder v("missing_reference");
-  const std::string sound = wavFile(1, 22050, 16, std::string(64, '\x20'));
   const std::string unitFolder = v.unitFolder("abc");
   // The record holds the reference with its doubled separator folded, which the file does not.
-  v.writeFaction("abc", "abc_scout",
-                 "<selection-sounds enabled=\"true\"><sound path=\"sounds/a.wav\"/>"
-                 "<sound path=\"sounds//b.wav\"/></selection-sounds>");
-  writeFile(unitFolder + "sounds/a.wav", sound);
-  writeFile(unitFolder + "sounds/b.wav", sound);
-  const std::string unitXml = unitFolder + "abc_scout.xml";
+  const std::string unitXml = writeTwinSounds(v, "sounds//b.wav");
   const std::string before = readFile(unitXml);
 
   for (const char *argument :
