@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "facilities/game_util.h"
 #include "game/game.h"
+#include "game/script_manager.h"
+#include "graphics/renderer.h"
+#include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "type_instances/unit.h"
 #include "types/command_type.h"
@@ -48,7 +52,9 @@ bool isChargedOnce(const ResourceType *type, int amount) {
 
 }  // namespace
 
-Faction::Faction() : unitsMutex(std::make_unique<Shared::Platform::Mutex>()) {}
+Faction::Faction() : unitsMutex(std::make_unique<Shared::Platform::Mutex>()) {
+  random.init(0);
+}
 
 Faction::~Faction() {
   KORVANE_TRACE(SystemFlags::debugSystem, " faction index %d\n", index);
@@ -61,6 +67,11 @@ void Faction::init(const FactionType *factionType, ControlType control, const Te
                    bool thisFaction, bool giveResources,
                    const Shared::Xml::XmlNode *loadWorldNode) {
   KORVANE_TRACE(SystemFlags::debugSystem, " factionIndex %d\n", factionIndex);
+  if (teamIndex < 0 || teamIndex >= teamCount) {
+    throw korvane_runtime_error(
+        Shared::Util::formatText("Invalid team index %d for faction %d: teams are 0 to %d",
+                                 teamIndex, factionIndex, teamCount - 1));
+  }
   this->loadWorldNode = loadWorldNode;
   this->factionType = factionType;
   this->startLocationIndex = startLocationIndex;
@@ -71,6 +82,7 @@ void Faction::init(const FactionType *factionType, ControlType control, const Te
   scriptManager = game != nullptr ? game->getScriptManager() : nullptr;
   index = factionIndex;
   this->techTree = techTree;
+  cacheResourceTargetListDisabled = false;
 
   const int resourceTypeCount = techTree->getResourceTypeCount();
   resources.assign(static_cast<std::size_t>(resourceTypeCount), Resource());
@@ -82,6 +94,14 @@ void Faction::init(const FactionType *factionType, ControlType control, const Te
       resources[static_cast<std::size_t>(i)].init(resourceType, amount);
       store[static_cast<std::size_t>(i)].init(resourceType, 0);
     }
+  }
+
+  // The start location, not the slot, picks the colour, so that it stays with the place.
+  texture = Renderer::getInstance().newTexture2D(Shared::Graphics::rsGame);
+  if (texture != nullptr) {
+    texture->load(resolveCoreDataPath(getReadWriteDataPath("data"),
+                                      "data/core/faction_textures/faction" +
+                                          Shared::Util::formatInt64(startLocationIndex) + ".tga"));
   }
   KORVANE_TRACE(SystemFlags::debugSystem, " done\n");
 }
@@ -172,28 +192,24 @@ void Faction::setResourceBalance(const ResourceType *resourceType, int balance) 
   if (resource != nullptr) resource->setBalance(balance);
 }
 
-void Faction::addStore(const UnitType *unitType) {
+void Faction::changeStore(const UnitType *unitType, int sign) {
   for (int i = 0; i < unitType->getStoredResourceCount(); ++i) {
     const Resource *stored = unitType->getStoredResource(i);
     for (Resource &entry : store) {
       if (entry.getType() == stored->getType()) {
-        entry.setAmount(entry.getAmount() + stored->getAmount());
+        entry.setAmount(entry.getAmount() + sign * stored->getAmount());
         break;
       }
     }
   }
 }
 
+void Faction::addStore(const UnitType *unitType) {
+  changeStore(unitType, 1);
+}
+
 void Faction::removeStore(const UnitType *unitType) {
-  for (int i = 0; i < unitType->getStoredResourceCount(); ++i) {
-    const Resource *stored = unitType->getStoredResource(i);
-    for (Resource &entry : store) {
-      if (entry.getType() == stored->getType()) {
-        entry.setAmount(entry.getAmount() - stored->getAmount());
-        break;
-      }
-    }
-  }
+  changeStore(unitType, -1);
   limitResourcesToStore();
 }
 
@@ -310,8 +326,121 @@ void Faction::applyDiscount(const ProducibleType *p, int discountPercent) {
   }
 }
 
-bool Faction::reqsOk(const CommandType *) const {
+bool Faction::reqsOk(const RequirableType *rt) const {
+  for (int i = 0; i < rt->getUnitReqCount(); ++i) {
+    const UnitType *required = rt->getUnitReq<UnitType>(i);
+    bool found = false;
+    for (const Unit *unit : units) {
+      if (unit->getType() == required && unit->isOperative()) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      KORVANE_TRACE(SystemFlags::debugLUA, "\n");
+      return false;
+    }
+  }
+  for (int i = 0; i < rt->getUpgradeReqCount(); ++i) {
+    if (!upgradeManager.isUpgraded(rt->getUpgradeReq<UpgradeType>(i))) {
+      KORVANE_TRACE(SystemFlags::debugLUA, "\n");
+      return false;
+    }
+  }
+  if (const auto *unitType = dynamic_cast<const UnitType *>(rt);
+      unitType != nullptr && unitType->getMaxUnitCount() > 0 &&
+      getCountForMaxUnitCount(unitType) >= unitType->getMaxUnitCount()) {
+    KORVANE_TRACE(SystemFlags::debugLUA, "\n");
+    return false;
+  }
   return true;
+}
+
+bool Faction::reqsOk(const CommandType *ct) const {
+  if (ct == nullptr) throw korvane_runtime_error("In [Faction::reqsOk] ct == NULL");
+  if (ct->getProduced() != nullptr &&
+      !reqsOk(static_cast<const RequirableType *>(ct->getProduced()))) {
+    KORVANE_TRACE(SystemFlags::debugLUA, " reqsOk FAILED\n");
+    return false;
+  }
+  if (ct->getClass() == ccUpgrade) {
+    const auto *upgrade = dynamic_cast<const UpgradeCommandType *>(ct);
+    if (upgrade != nullptr && upgradeManager.isUpgradingOrUpgraded(upgrade->getProducedUpgrade())) {
+      KORVANE_TRACE(SystemFlags::debugLUA, " upgrade check FAILED\n");
+      return false;
+    }
+  }
+  return reqsOk(static_cast<const RequirableType *>(ct));
+}
+
+bool Faction::canCreateUnit(const UnitType *unitType, bool checkBuild, bool checkProduce,
+                            bool checkMorph) const {
+  auto sameName = [&](const Unit *unit, const UnitType *candidate) {
+    return candidate != nullptr && unit->getType()->getId() != unitType->getId() &&
+           candidate->getName(false) == unitType->getName(false);
+  };
+  for (const Unit *unit : units) {
+    const UnitType *type = unit->getType();
+    for (int i = 0; i < type->getCommandTypeCount(); ++i) {
+      const CommandType *ct = type->getCommandType(i);
+      if (checkProduce) {
+        if (const auto *produce = dynamic_cast<const ProduceCommandType *>(ct);
+            produce != nullptr && sameName(unit, produce->getProducedUnit())) {
+          return true;
+        }
+      } else if (checkBuild) {
+        if (const auto *build = dynamic_cast<const BuildCommandType *>(ct); build != nullptr) {
+          for (int b = 0; b < build->getBuildingCount(); ++b) {
+            if (sameName(unit, build->getBuilding(b))) return true;
+          }
+        }
+      } else if (checkMorph) {
+        if (const auto *morph = dynamic_cast<const MorphCommandType *>(ct);
+            morph != nullptr && sameName(unit, morph->getMorphUnit())) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+void Faction::applyCostsOnInterval(const ResourceType *resourceType) {
+  // One entry, the given type: the net amount and the consumers, a unit once per matching cost.
+  int total = 0;
+  std::vector<Unit *> consumers;
+  bool anyCost = false;
+  for (Unit *unit : units) {
+    if (!unit->isOperative()) continue;
+    const UnitType *type = unit->getType();
+    for (int i = 0; i < type->getCostCount(); ++i) {
+      const Resource *cost = type->getCost(i);
+      if (cost->getType() != resourceType || resourceType->getClass() != rcConsumable ||
+          cost->getAmount() == 0) {
+        continue;
+      }
+      anyCost = true;
+      total -= cost->getAmount();
+      if (cost->getAmount() > 0) consumers.push_back(unit);
+    }
+  }
+  if (!anyCost) return;
+
+  incResourceAmount(resourceType, total);
+  Resource *stock = findResource(resourceType);
+  if (stock == nullptr || stock->getAmount() >= 0) return;
+  stock->setAmount(0);
+  const bool consumeEnabled =
+      scriptManager == nullptr || scriptManager->getPlayerModifiers(index)->getConsumeEnabled();
+  if (!consumeEnabled) return;
+  for (Unit *unit : consumers) {
+    if (!unit->decHp(unit->getType()->getMaxHp() / 3)) continue;
+    unit->setCauseOfDeath(ucodStarvedResource);
+    if (world != nullptr) {
+      world->getStats()->die(index, unit->getType()->getCountUnitDeathInStats());
+    }
+    if (scriptManager != nullptr) scriptManager->onUnitDied(unit);
+  }
 }
 
 void Faction::startUpgrade(const UpgradeType *upgradeType) {
@@ -329,6 +458,77 @@ void Faction::finishUpgrade(const UpgradeType *upgradeType) {
 
 bool Faction::isAlly(const Faction *faction) const {
   return teamIndex == faction->getTeam() || faction->getTeam() == observerTeam;
+}
+
+bool Faction::getCpuControl() const {
+  return (control >= ctCpuEasy && control <= ctCpuMega) ||
+         (control >= ctNetworkCpuEasy && control <= ctNetworkCpuMega);
+}
+
+int Faction::getPersonalityType() const {
+  if (overridePersonalityType != noPersonalityOverride) return overridePersonalityType;
+  return factionType->getPersonalityType();
+}
+
+void Faction::deletePixels() {
+  if (factionType != nullptr) const_cast<FactionType *>(factionType)->deletePixels();
+}
+
+SwitchTeamVote *Faction::getSwitchTeamVote(int factionIndex) {
+  auto found = switchTeamVotes.find(factionIndex);
+  return found != switchTeamVotes.end() ? &found->second : nullptr;
+}
+
+void Faction::setSwitchTeamVote(const SwitchTeamVote &vote) {
+  switchTeamVotes[vote.factionIndex] = vote;
+}
+
+SwitchTeamVote *Faction::getFirstSwitchTeamVote() {
+  for (auto &entry : switchTeamVotes) {
+    if (!entry.second.voted) return &entry.second;
+  }
+  return nullptr;
+}
+
+void Faction::addUnitToPathfindingList(int unitId) {
+  unitsPathfindingList[unitId] = Unit::currentWorldFrame();
+}
+
+void Faction::clearUnitsPathfinding() {
+  if (!unitsPathfindingList.empty()) unitsPathfindingList.clear();
+}
+
+bool Faction::canUnitsPathfind() const {
+  if (control < ctCpuEasy || control > ctCpuMega) return true;
+  return static_cast<int>(unitsPathfindingList.size()) <= maxPathfindingUnitsPerFrame;
+}
+
+void Faction::clearCaches() {
+  cacheResourceTargetList.clear();
+  cachedCloseResourceTargetLookupList.clear();
+  for (Unit *unit : units) unit->clearCaches();
+}
+
+void Faction::addWorldSynchThreadedLogList(const std::string &text) {
+  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
+    worldSynchThreadedLogList.push_back(text);
+  }
+}
+
+void Faction::dumpWorldSynchThreadedLogList() {
+  if (!SystemFlags::isEnabled(SystemFlags::debugWorldSynch) || worldSynchThreadedLogList.empty()) {
+    return;
+  }
+  for (const std::string &text : worldSynchThreadedLogList) {
+    SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "%s", text.c_str());
+  }
+  worldSynchThreadedLogList.clear();
+}
+
+void Faction::signalWorkerThread(int) {}
+
+bool Faction::isWorkerThreadSignalCompleted(int) const {
+  return true;
 }
 
 void Faction::addUnitToMovingList(int unitId) {

@@ -1,8 +1,8 @@
-// A player's side in a match: its type, team and index, the stock and storage capacity of every
-// resource, the units it owns, its upgrades and the list of its moving units. Everything that
-// produces, pays, stores or counts goes through it. The colour texture, the worker thread, the
-// resource-target caches, the team-switch votes and the saved state are the faction's later
-// parts.
+// A player's side in a match: its type, team and index, its colour texture, the stock and storage
+// capacity of every resource, the units it owns, its upgrades, its votes on team switches, the
+// lists of its moving and path-searching units and the synchronisation entries its worker
+// queues. Everything that produces, pays, stores, counts or requires goes through it. The worker
+// thread, the resource-target searches and the saved state are the faction's later parts.
 //
 // Units are added and removed on the main thread only, never while the faction workers of a
 // frame run; the units mutex guards the list and the id map against the workers' walks.
@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "game/game_settings.h"
 #include "platform/sdl/mutex.h"
 #include "type_instances/resource.h"
 #include "type_instances/upgrade.h"
+#include "util/random_gen.h"
 
 namespace Shared {
 namespace Graphics {
@@ -47,10 +49,27 @@ class UnitType;
 class UpgradeType;
 class World;
 
+// A faction's answer to another faction that asks to switch teams.
+struct SwitchTeamVote {
+  int factionIndex = -1;  // the faction that asks
+  int oldTeam = -1;
+  int newTeam = -1;
+  bool voted = false;
+  bool allowSwitchTeam = false;
+};
+
 class Faction {
  public:
   // The team every faction counts as its ally: the observers'.
   static constexpr int observerTeam = 8;
+  // Teams index the nine explored and visible flags of every surface cell: players 0 to 7 and
+  // the observers.
+  static constexpr int teamCount = observerTeam + 1;
+  // A computer player's units may start this many path searches per world frame (the list is
+  // keyed by unit id, so one more searching unit slips in before the limit holds).
+  static constexpr int maxPathfindingUnitsPerFrame = 10;
+  // overridePersonalityType's value for "take the faction type's".
+  static constexpr int noPersonalityOverride = 2;
 
   Faction();
   // Deletes every unit still in the list.
@@ -61,7 +80,9 @@ class Faction {
   // Takes the slot's type, controller, team and start location, the game's world and script
   // manager (both none without a game) and one stock and one store entry per resource type of
   // the tree, in the tree's order. In a new game (no load node) every stock starts at the
-  // type's starting amount when giveResources is set, else at 0; every store at 0.
+  // type's starting amount when giveResources is set, else at 0; every store at 0. The colour
+  // texture is "data/core/faction_textures/faction<start location>.tga" (none headless). A team
+  // outside 0 to 8 (it comes from the peers' match settings) throws and changes nothing.
   void init(const FactionType *factionType, ControlType control, const TechTree *techTree,
             Game *game, int factionIndex, int teamIndex, int startLocationIndex, bool thisFaction,
             bool giveResources, const Shared::Xml::XmlNode *loadWorldNode);
@@ -122,10 +143,20 @@ class Faction {
   // discountPercent of every cost that applyCosts charges, given back (integer, toward zero).
   void applyDiscount(const ProducibleType *p, int discountPercent);
 
-  // Whether the faction meets the requirements of what the command produces and, for an upgrade
-  // command, the upgrade is neither done nor under way. The requirement rules are the faction's
-  // later part: until then every command passes.
+  // Every required unit type has an operative unit, every required upgrade is done and, for a
+  // unit type with a maximum count, the count is not reached.
+  bool reqsOk(const RequirableType *rt) const;
+  // The produced type's requirements hold, an upgrade order's upgrade is neither done nor under
+  // way, and the command type's own requirements hold. Throws "In [Faction::reqsOk] ct == NULL".
   virtual bool reqsOk(const CommandType *ct) const;
+  // Some unit of the faction has an order (produce, else build, else morph, as asked) that
+  // brings a unit of that type's name into being, the unit itself being of another type.
+  bool canCreateUnit(const UnitType *unitType, bool checkBuild, bool checkProduce,
+                     bool checkMorph) const;
+  // Charges the consumable resource of one interval: producers add, operative consumers take,
+  // and when the stock falls below 0 it is set to 0 and each consumer (once per matching cost)
+  // loses a third of its maximum hit points, dying of starvation when that kills it.
+  void applyCostsOnInterval(const ResourceType *resourceType);
 
   // Forwarded to the upgrade manager; finishing also applies the upgrade to every unit.
   void startUpgrade(const UpgradeType *upgradeType);
@@ -135,12 +166,59 @@ class Faction {
 
   // The same team, or the other faction on the observer team (not symmetric for observers).
   bool isAlly(const Faction *faction) const;
+  // Any computer control, local (1 to 4) or network (8 to 11).
+  bool getCpuControl() const;
+  int getPersonalityType() const;
+  void setOverridePersonalityType(int value) { overridePersonalityType = value; }
+  void deletePixels();
+
+  // Team-switch votes, one per asking faction index.
+  SwitchTeamVote *getSwitchTeamVote(int factionIndex);
+  void setSwitchTeamVote(const SwitchTeamVote &vote);
+  // The first unanswered vote in faction-index order, or none.
+  SwitchTeamVote *getFirstSwitchTeamVote();
+  int getCurrentSwitchTeamVoteFactionIndex() const { return currentSwitchTeamVoteFactionIndex; }
+  void setCurrentSwitchTeamVoteFactionIndex(int value) {
+    currentSwitchTeamVoteFactionIndex = value;
+  }
 
   // Unit id -> world frame at which the unit last started to move.
   void addUnitToMovingList(int unitId);
   void removeUnitFromMovingList(int unitId);
   int getUnitMovingListCount() const { return static_cast<int>(unitsMovingList.size()); }
   const std::map<int, int> &getUnitsMovingList() const { return unitsMovingList; }
+  // Unit id -> world frame of its last path search; the world step empties it every frame.
+  void addUnitToPathfindingList(int unitId);
+  void clearUnitsPathfinding();
+  const std::map<int, int> &getUnitsPathfindingList() const { return unitsPathfindingList; }
+  // A computer player's units share a budget of path searches per frame; others never wait.
+  bool canUnitsPathfind() const;
+
+  // Empties the resource-target caches and every unit's caches (when the game pauses or
+  // resumes).
+  void clearCaches();
+  const std::map<Shared::Graphics::Vec2i, int> &getCacheResourceTargetList() const {
+    return cacheResourceTargetList;
+  }
+  const std::map<Shared::Graphics::Vec2i, bool> &getCachedCloseResourceTargetLookupList() const {
+    return cachedCloseResourceTargetLookupList;
+  }
+  bool getCacheResourceTargetListDisabled() const { return cacheResourceTargetListDisabled; }
+  // Drawn from only by the resource-target searches; seeded 0.
+  Shared::Util::RandomGen *getRandom() { return &random; }
+
+  // Synchronisation entries written on the worker thread wait here (only while the log is on)
+  // until the main thread writes them, in order, after the frame's workers are done.
+  void addWorldSynchThreadedLogList(const std::string &text);
+  void dumpWorldSynchThreadedLogList();
+  const std::vector<std::string> &getWorldSynchThreadedLogList() const {
+    return worldSynchThreadedLogList;
+  }
+
+  // The frame hand-off to the worker thread. No worker exists yet: the world step does all unit
+  // work on the main thread, so nothing is signalled and every frame is complete.
+  void signalWorkerThread(int frameIndex);
+  bool isWorkerThreadSignalCompleted(int frameIndex) const;
 
   int getIndex() const { return index; }
   int getTeam() const { return teamIndex; }
@@ -160,6 +238,8 @@ class Faction {
   // A morph order that ignores resource requirements pays nothing.
   static bool isMorphExempt(const CommandType *ct);
   Resource *findResource(const ResourceType *resourceType);
+  // Adds sign times the unit type's storage capacity to the store.
+  void changeStore(const UnitType *unitType, int sign);
   void deleteUnits();
 
   UpgradeManager upgradeManager;
@@ -182,8 +262,17 @@ class Faction {
   bool thisFaction = false;
   std::set<Unit *> livingUnits;  // not owned
   std::map<int, int> unitsMovingList;
+  int overridePersonalityType = noPersonalityOverride;
+  bool cacheResourceTargetListDisabled = false;
+  std::map<Shared::Graphics::Vec2i, int> cacheResourceTargetList;
+  std::map<Shared::Graphics::Vec2i, bool> cachedCloseResourceTargetLookupList;
+  Shared::Util::RandomGen random;
+  std::map<int, SwitchTeamVote> switchTeamVotes;
+  int currentSwitchTeamVoteFactionIndex = -1;
+  std::map<int, int> unitsPathfindingList;
   const TechTree *techTree = nullptr;  // not owned
   const Shared::Xml::XmlNode *loadWorldNode = nullptr;
+  std::vector<std::string> worldSynchThreadedLogList;
 };
 
 }  // namespace Game

@@ -8,12 +8,14 @@
 #include "game/script_manager.h"
 #include "global/config.h"
 #include "global/game_constants.h"
+#include "global/lang.h"
 #include "graphics/game_particle.h"
 #include "graphics/particle.h"
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "graphics/unit_particle_type.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"
@@ -21,8 +23,12 @@
 #include "type_instances/unit_observer.h"
 #include "type_instances/unit_path.h"
 #include "types/command_type.h"
+#include "types/damage_multiplier.h"
+#include "types/faction_type.h"
+#include "types/resource_type.h"
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
+#include "util/conversion.h"
 #include "util/deterministic_math.h"
 #include "util/format.h"
 #include "util/source_file.h"
@@ -225,6 +231,7 @@ Unit::Unit(int id, UnitPathInterface *path, const Vec2i &pos, const UnitType *ty
   this->path = ownPath.release();
   faction->addLivingUnits(this);
   refreshSightCache();
+  logSynchData(__FILE__, __LINE__);
 }
 
 Unit::~Unit() {
@@ -337,6 +344,7 @@ void Unit::setPos(const Vec2i &newPos, bool clearPathFinder) {
   }
   exploreCells();
   refreshSightCache();
+  logSynchData(__FILE__, __LINE__);
 }
 
 void Unit::setTargetPos(const Vec2i &newTargetPos) {
@@ -344,6 +352,12 @@ void Unit::setTargetPos(const Vec2i &newTargetPos) {
   targetRotation = headingTo(pos, newTargetPos);
   targetRef = UnitReference();
   targetPos = map->getClampedPos(newTargetPos);
+  logSynchData(__FILE__, __LINE__);
+}
+
+void Unit::setTargetVec(const Vec3f &value) {
+  targetVec = value;
+  logSynchData(__FILE__, __LINE__);
 }
 
 void Unit::setTarget(const Unit *unit) {
@@ -357,6 +371,7 @@ void Unit::setTarget(const Unit *unit) {
 void Unit::setMeetingPos(const Vec2i &value) {
   meetingPos = map->getClampedPos(value);
   if (!isInsideMap(meetingPos)) throwInvalidPathPosition("#8", meetingPos);
+  logSynchData(__FILE__, __LINE__);
 }
 
 void Unit::setModelFacing(int value) {
@@ -1088,10 +1103,200 @@ void Unit::exploreCells() {
 
 // Misc
 
+bool Unit::decHp(int amount) {
+  if (hp == 0) return false;
+  hp -= amount;
+  if (amount != 0) raiseScriptEvent(uekHpChanged);
+  checkModelStateForHp();
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  // The damage effects start with the damage step's own part.
+  if (hp >= 1) return false;
+  alive = false;
+  hp = 0;
+  raiseScriptEvent(uekHpChanged);
+  checkModelStateForHp();
+  stopDamageParticles(true);
+  return true;
+}
+
+std::string Unit::getDesc() const {
+  using Shared::Util::formatInt64;
+  Lang &lang = Lang::getInstance();
+  auto label = [&lang](const char *key) { return lang.get(key) + ": "; };
+  // "+" and the upgrade's share, when it has one.
+  auto bonus = [](int value) { return value != 0 ? "+" + formatInt64(value) : std::string(); };
+  auto regeneration = [&](int base, int upgrade) {
+    return " (" + label("Regeneration") + formatInt64(base) + bonus(upgrade) + ")";
+  };
+
+  std::string str = "\n";
+  if (type->getMaxUnitCount() > 0) {
+    str += label("MaxUnitCount") + formatInt64(faction->getCountForMaxUnitCount(type)) + "/" +
+           formatInt64(type->getMaxUnitCount());
+  }
+  str +=
+      "\n" + label("Hp") + formatInt64(hp) + "/" + formatInt64(type->getTotalMaxHp(&totalUpgrade));
+  if (type->getHpRegeneration() != 0 || totalUpgrade.getMaxHpRegeneration() != 0) {
+    str += regeneration(type->getHpRegeneration(), totalUpgrade.getMaxHpRegeneration());
+  }
+  if (type->getMaxEp() != 0) {
+    str += "\n" + label("Ep") + formatInt64(ep) + "/" +
+           formatInt64(type->getTotalMaxEp(&totalUpgrade));
+  }
+  if (type->getEpRegeneration() != 0 || totalUpgrade.getMaxEpRegeneration() != 0) {
+    str += regeneration(type->getEpRegeneration(), totalUpgrade.getMaxEpRegeneration());
+  }
+  str += "\n" + label("Armor") + formatInt64(type->getArmor()) + bonus(totalUpgrade.getArmor()) +
+         " (" + (type->getArmorType() != nullptr ? type->getArmorType()->getName(true) : "") + ")";
+  str += "\n" + label("Sight") + formatInt64(type->getSight()) + bonus(totalUpgrade.getSight());
+
+  const Level *nextLevel = getNextLevel();
+  if (enemyKills > 0 || nextLevel != nullptr) {
+    str += "\n" + label("Kills") + formatInt64(enemyKills);
+    if (nextLevel != nullptr) {
+      str += " (" + nextLevel->getName(true) + ": " + formatInt64(nextLevel->getKills()) + ")";
+    }
+  }
+  if (loadCount != 0) {
+    str += "\n" + label("Load") + formatInt64(loadCount) + "  " +
+           (loadType != nullptr ? loadType->getName(true) : "");
+  }
+  for (int i = 0; i < type->getCostCount(); ++i) {
+    const Resource *cost = type->getCost(i);
+    if (cost->getType() == nullptr || cost->getType()->getClass() != rcConsumable) continue;
+    str += "\n" + label(cost->getAmount() < 0 ? "Produce" : "Consume") +
+           formatInt64(std::abs(cost->getAmount())) + " " + cost->getType()->getName(true);
+  }
+  if (!commands.empty()) {
+    const CommandType *front = commands.front()->getCommandType();
+    str += "\n" + (front != nullptr ? front->getName(true) : std::string());
+    if (commands.size() > 1) {
+      str += "\n" + label("OrdersOnQueue") + formatInt64(static_cast<int64_t>(commands.size()));
+    }
+  } else {
+    for (int i = 0; i < type->getStoredResourceCount(); ++i) {
+      const Resource *stored = type->getStoredResource(i);
+      str += "\n" + label("Store") + formatInt64(stored->getAmount()) + " " +
+             stored->getType()->getName(true);
+    }
+  }
+  return str;
+}
+
 std::string Unit::toString() const {
-  return "id = " + std::to_string(id) +
-         (type != nullptr ? " type = " + type->getName(false) : std::string()) +
-         " pos = " + pos.toString();
+  using Shared::Util::formatFloat;
+  using Shared::Util::formatInt64;
+  // Floats as the saved games write them.
+  constexpr int floatDecimals = 16;
+  auto f = [](float value) { return formatFloat(value, floatDecimals); };
+  auto i = [](int64_t value) { return formatInt64(value); };
+
+  std::string str = "id = " + i(id);
+  if (type != nullptr) str += " name [" + type->getName(false) + "][" + i(type->getId()) + "]";
+  if (faction != nullptr) {
+    str += "\nFactionIndex = " + i(faction->getIndex()) + "\n";
+    str += "teamIndex = " + i(faction->getTeam()) + "\n";
+    str += "startLocationIndex = " + i(faction->getStartLocationIndex()) + "\n";
+    str += "thisFaction = " + i(faction->getThisFaction()) + "\n";
+    str += "control = " + i(faction->getControlType()) + "\n";
+    if (faction->getType() != nullptr) {
+      str += "factionName = " + faction->getType()->getName(false) + "\n";
+    }
+  }
+  str += " hp = " + i(hp) + " ep = " + i(ep) + " loadCount = " + i(loadCount) +
+         " deadCount = " + i(deadCount) + " progress = " + i(progress) + "\n";
+  str += " lastAnimProgress = " + i(lastAnimProgress) + " animProgress = " + i(animProgress) +
+         " highlight = " + f(highlight) + " progress2 = " + i(progress2) + " kills = " + i(kills) +
+         " enemyKills = " + i(enemyKills) + "\n";
+  if (targetRef.getUnitId() >= 0) {
+    // A reference with an id but no faction names faction -1.
+    str += " targetRef = " + i(targetRef.getUnitId()) + " - factionIndex = " +
+           i(targetRef.getFaction() != nullptr ? targetRef.getFaction()->getIndex() : -1);
+  }
+  str += " currField = " + i(currField) + " targetField = " + i(targetField);
+  if (level != nullptr) str += " level = " + level->getName(false);
+  str += "\n pos = " + pos.toString() + " lastPos = " + lastPos.toString() + "\n";
+  str += " targetPos = " + targetPos.toString() + " targetVec = " + targetVec.toString() +
+         " meetingPos = " + meetingPos.toString() + "\n";
+  str += " lastRotation = " + f(lastRotation) + " targetRotation = " + f(targetRotation) +
+         " rotation = " + f(rotation);
+  if (loadType != nullptr) str += " loadType = " + loadType->getName(false);
+  if (currSkill != nullptr) str += " currSkill = " + currSkill->getName();
+  str += "\n toBeUndertaken = " + i(toBeUndertaken) + " alive = " + i(alive) +
+         " showUnitParticles = " + i(showUnitParticles);
+  str += " totalUpgrade = " + totalUpgrade.toString();
+  str += " " + (path != nullptr ? path->toString() : std::string("NULL")) + "\n\n";
+  str += "Command count = " + i(static_cast<int64_t>(commands.size())) + "\n";
+  int index = 0;
+  for (const Command *command : commands) {
+    str += " index = " + i(index++) + " ";
+    if (command != nullptr) str += command->toString() + "\n";
+  }
+  str += "\nmodelFacing = " + i(modelFacing) + "\n";
+  str += "retryCurrCommandCount = " + i(retryCurrCommandCount) + "\n";
+  str += "screenPos = " + screenPos.toString() + "\n";
+  str += "currentUnitTitle = " + currentUnitTitle + "\n";
+  str += "inBailOutAttempt = " + i(inBailOutAttempt) + "\n";
+  str += "random = " + i(random.getLastNumber()) + "\n";
+  str += "pathFindRefreshCellCount = " + i(pathFindRefreshCellCount) + "\n";
+  return str;
+}
+
+// Synchronisation log
+
+void Unit::logSynchData(const std::string &file, int line, const std::string &source) {
+  logSynchDataCommon(file, line, source, false);
+}
+
+void Unit::logSynchDataThreaded(const std::string &file, int line, const std::string &source) {
+  logSynchDataCommon(file, line, source, true);
+}
+
+void Unit::logSynchDataCommon(const std::string &file, int line, const std::string &source,
+                              bool threaded) {
+  using Shared::Util::formatText;
+  if (!SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) return;
+  const int frame = currentWorldFrame();
+  // Untranslated names: peers playing in different languages compare these logs.
+  const std::string factionName =
+      faction != nullptr && faction->getType() != nullptr ? faction->getType()->getName(false) : "";
+  // Every piece is cut at 8095 characters, as the fixed message buffer of every peer's log cuts
+  // it.
+  const std::string state = formatText(
+      "FrameCount [%d] Unit = %d [%s][%s] pos = %s, lastPos = %s, targetPos = %s, targetVec = "
+      "%s, meetingPos = %s, progress [%lld], progress2 [%d]\nUnit Path [%s]\n",
+      frame, id, getFullName(false).c_str(), factionName.c_str(), pos.toString().c_str(),
+      lastPos.toString().c_str(), targetPos.toString().c_str(), targetVec.toString().c_str(),
+      meetingPos.toString().c_str(), static_cast<long long>(progress), progress2,
+      path != nullptr ? path->toString().c_str() : "NULL");
+  if (state == lastSynchDataString && file == lastFile && line == lastLine &&
+      source == lastSource) {
+    return;
+  }
+  lastSynchDataString = state;
+  lastFile = file;
+  lastLine = line;
+  lastSource = source;
+
+  const std::string typeName = type != nullptr ? type->getName(false) : "";
+  std::string entry = formatText(
+      "----------------------------------- START [FRAME %d UNIT: %d - %s] "
+      "------------------------------------------------\n",
+      frame, id, typeName.c_str());
+  entry +=
+      formatText("[%s::%d]\n", Shared::PlatformCommon::getFileNameFromPath(file).c_str(), line);
+  if (!source.empty()) entry += formatText("%s ", source.c_str());
+  entry += formatText("%s\n", state.c_str());
+  entry += formatText(
+      "------------------------------------ END [FRAME %d UNIT: %d - %s] "
+      "------------------------------------------------\n",
+      frame, id, typeName.c_str());
+
+  if (threaded) {
+    faction->addWorldSynchThreadedLogList(entry);
+  } else {
+    SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "%s", entry.c_str());
+  }
 }
 
 int Unit::currentWorldFrame() {

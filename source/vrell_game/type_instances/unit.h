@@ -191,7 +191,7 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   // Throws "#4 Invalid path position = " and leaves the unit as it was for a cell outside.
   void setTargetPos(const Shared::Graphics::Vec2i &targetPos);
   void setTarget(const Unit *unit);
-  void setTargetVec(const Shared::Graphics::Vec3f &targetVec) { this->targetVec = targetVec; }
+  void setTargetVec(const Shared::Graphics::Vec3f &targetVec);
   // Clamped into the map first.
   void setMeetingPos(const Shared::Graphics::Vec2i &meetingPos);
   void setModelFacing(int value);
@@ -320,8 +320,20 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   // Exploration around the unit for its team (a live, finished unit).
   void exploreCells();
 
-  // A short text naming the unit for error messages.
+  // Takes the hit points off; true when that kills the unit (hp 0, not alive). Nothing for a
+  // unit already at 0.
+  bool decHp(int amount);
+
+  // The translated information text of the interface for a selected unit.
+  std::string getDesc() const;
+  // The untranslated dump of the unit's state that errors and debug texts carry.
   std::string toString() const;
+
+  // World synchronisation entries (while debugWorldSynch is on): the unit's state with the
+  // caller's file, line and text, written only when one of them changed since the unit's last
+  // entry. The threaded variant, for the faction's worker, queues the entry in the faction.
+  void logSynchData(const std::string &file, int line, const std::string &source = "");
+  void logSynchDataThreaded(const std::string &file, int line, const std::string &source = "");
 
   // The world frame of the running game, 0 outside one.
   static int currentWorldFrame();
@@ -399,6 +411,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
                                                     const Shared::Graphics::Vec2i &cell);
   float drawingHeight(const Shared::Graphics::Vec2i &cell) const;
   void raiseScriptEvent(int event) const;
+  void logSynchDataCommon(const std::string &file, int line, const std::string &source,
+                          bool threaded);
   void startUnitParticleSystem(const UnitParticleSystemType *particleType);
   void fadeUnitParticleSystems();
 
@@ -459,8 +473,16 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   std::vector<Shared::Graphics::ParticleSystem *> fireParticleSystems;
   std::vector<Shared::Graphics::UnitParticleSystem *> smokeParticleSystems;
   int modelFacing = 0;
+  // The last synchronisation entry written; saved but never read back.
+  std::string lastSynchDataString;
+  std::string lastFile;
+  int lastLine = 0;
+  std::string lastSource;
   bool visible = true;
+  int retryCurrCommandCount = 0;
+  Shared::Graphics::Vec3f screenPos;
   std::string currentUnitTitle;
+  bool inBailOutAttempt = false;
   // Cell -> world frame of marking.
   std::map<Shared::Graphics::Vec2i, int> badHarvestPosList;
   // The cell and the world frame at which it was first recorded.

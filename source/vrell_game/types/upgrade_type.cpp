@@ -14,6 +14,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "util/checksum.h"
+#include "util/conversion.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -73,6 +74,28 @@ void UpgradeTypeBase::load(const XmlNode *upgradeNode, const std::string &upgrad
   loadEffect(upgradeNode, "armor", armor, armorIsMultiplier);
   loadEffect(upgradeNode, "move-speed", moveSpeed, moveSpeedIsMultiplier);
   loadEffect(upgradeNode, "production-speed", prodSpeed, prodSpeedIsMultiplier);
+}
+
+std::string UpgradeTypeBase::toString() const {
+  using Shared::Util::formatInt64;
+  return "upgradename =" + upgradename + "maxHp = " + formatInt64(maxHp) +
+         "maxHpIsMultiplier = " + formatInt64(maxHpIsMultiplier) +
+         "maxHpRegeneration = " + formatInt64(maxHpRegeneration) +
+         " sight = " + formatInt64(sight) +
+         "sightIsMultiplier = " + formatInt64(sightIsMultiplier) +
+         " maxEp = " + formatInt64(maxEp) +
+         "maxEpIsMultiplier = " + formatInt64(maxEpIsMultiplier) +
+         " maxEpRegeneration = " + formatInt64(maxEpRegeneration) +
+         " armor = " + formatInt64(armor) +
+         "armorIsMultiplier = " + formatInt64(armorIsMultiplier) +
+         " attackStrength = " + formatInt64(attackStrength) +
+         "attackStrengthIsMultiplier = " + formatInt64(attackStrengthIsMultiplier) +
+         " attackRange = " + formatInt64(attackRange) +
+         "attackRangeIsMultiplier = " + formatInt64(attackRangeIsMultiplier) +
+         " moveSpeed = " + formatInt64(moveSpeed) +
+         "moveSpeedIsMultiplier = " + formatInt64(moveSpeedIsMultiplier) +
+         " prodSpeed = " + formatInt64(prodSpeed) +
+         "prodSpeedIsMultiplier = " + formatInt64(prodSpeedIsMultiplier);
 }
 
 std::string UpgradeTypeBase::getDesc() const {

@@ -49,6 +49,8 @@ class UpgradeTypeBase {
   // For each value other than 0: "->", its translated label, " *" for a percentage or " +",
   // and the value; the regenerations follow their maximum in brackets.
   virtual std::string getDesc() const;
+  // Every value and flag, untranslated, for the unit's debug text.
+  std::string toString() const;
   // Adds an "UpgradeTypeBase" child with the name.
   virtual void saveGame(Shared::Xml::XmlNode *rootNode) const;
 

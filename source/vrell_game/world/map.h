@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,7 @@ namespace Game {
 
 class Object;
 class Resource;
+class Selection;
 class TechTree;
 class Tileset;
 class Unit;
@@ -182,6 +184,17 @@ class SurfaceCell {
   bool nearWater = false;
   bool changedSinceLoad = false;
 };
+
+// The lookup caches that a path search hands to the step tests; each level is ordered (positions
+// by x, then y), so that walking one gives the same order on every peer.
+// from -> to -> team index -> footprint size -> field -> answer of canMove.
+using CanMoveCache =
+    std::map<Shared::Graphics::Vec2i,
+             std::map<Shared::Graphics::Vec2i, std::map<int, std::map<int, std::map<int, bool>>>>>;
+// from -> to -> footprint size -> field -> answer of canMoveExact.
+using CanMoveExactCache =
+    std::map<Shared::Graphics::Vec2i,
+             std::map<Shared::Graphics::Vec2i, std::map<int, std::map<int, bool>>>>;
 
 class Map {
  public:
@@ -333,6 +346,74 @@ class Map {
   // "unit == NULL" for no unit and "isInside(currPos) == false" for a cell outside the grid.
   void clearUnitCells(Unit *unit, const Shared::Graphics::Vec2i &pos, bool ignoreMorph = false);
 
+  // Free tests (any thread). A square is the size x size block of cells whose top-left cell is
+  // the position. "Inside both grids" means inside the cell grid with its halved position inside
+  // the surface grid.
+  //
+  // Inside both grids, no live unit in the field and, on land, neither an unwalkable object nor
+  // deep water. Objects and water never block the air field.
+  bool isFreeCell(const Shared::Graphics::Vec2i &pos, int field) const;
+  // The cell holds this (non-null) unit in the field, or it is free.
+  bool isFreeCellOrHasUnit(const Shared::Graphics::Vec2i &pos, int field, const Unit *unit) const;
+  // Free as far as the team (0 to 8) can know: the true state where it sees; where it only
+  // explored, on land, the terrain without the units; where it never looked, and in the air
+  // beyond its sight, free.
+  bool isFreeCellForTeam(const Shared::Graphics::Vec2i &pos, int field, int teamIndex) const;
+  // Every cell of the square is free; true for a size of 0 or less.
+  bool isFreeCells(const Shared::Graphics::Vec2i &pos, int size, int field) const;
+  // Every cell of the square is inside the cell grid and holds this unit or is free. Throws
+  // "unit == NULL" and "munit == NULL" for a missing unit or target type unless told to ignore
+  // them.
+  bool isFreeCellsOrHasUnit(const Shared::Graphics::Vec2i &pos, int size, int field,
+                            const Unit *unit, const UnitType *munit,
+                            bool ignoreMissing = false) const;
+  bool isFreeCellsForTeam(const Shared::Graphics::Vec2i &pos, int size, int field,
+                          int teamIndex) const;
+  // The type's footprint at the facing, thinned by its cell map, is free.
+  bool isFreeCellsForType(const Shared::Graphics::Vec2i &pos, int field, const UnitType *unitType,
+                          int facing) const;
+
+  // Adjacency and site tests. Throw "ut == NULL" for a missing unit type.
+  //
+  // The cell is one of the type's s x s cells at the position (the cell map is not consulted).
+  bool isInFootprint(const UnitType *unitType, const Shared::Graphics::Vec2i &footprintPos,
+                     const Shared::Graphics::Vec2i &cell) const;
+  // Not in the footprint, but within two cells of it along x and y.
+  bool isNextToFootprint(const UnitType *unitType, const Shared::Graphics::Vec2i &footprintPos,
+                         const Shared::Graphics::Vec2i &cell) const;
+  // The other unit stands on land (or in the land empty-cell-map slot) in the first unit's
+  // footprint grown by one cell on every side.
+  bool isNextTo(const Unit *unit, const Unit *otherUnit) const;
+  // The unit stands on land (or in the land empty-cell-map slot) on the cell or a neighbour.
+  bool isNextTo(const Shared::Graphics::Vec2i &cell, const Unit *unit) const;
+  // The other cell is the cell or one of its eight neighbours inside both grids.
+  bool isNextTo(const Shared::Graphics::Vec2i &cell, const Shared::Graphics::Vec2i &other) const;
+  // The cell from which the worker builds or repairs at the site: the nearest cell of the ring
+  // around the footprint that is inside the grid and free (or holds the worker) in the worker's
+  // field; the site itself when none is. Ties keep the earlier cell (x outer, y inner).
+  Shared::Graphics::Vec2i findBuildApproachPos(const Unit *worker,
+                                               const Shared::Graphics::Vec2i &site,
+                                               const UnitType *building) const;
+  // The unit of the selection that builds at the site: the one whose position lies nearest a
+  // cell of the ring around the footprint. Ties keep the earlier unit; none for an empty
+  // selection.
+  Unit *chooseBuilder(Selection *selection, const Shared::Graphics::Vec2i &site,
+                      const UnitType *building) const;
+
+  // Movement tests (any thread). Each answers from the caller's cache when the whole key is
+  // there, without touching the map, and stores what it computes there.
+  //
+  // Whether the unit may step from -> to as far as its team knows the map; a one-cell unit
+  // also needs both corner cells of a diagonal step. Positions outside the grids answer false
+  // and are neither looked up nor stored. Throws "unit == NULL".
+  bool canMove(const Unit *unit, const Shared::Graphics::Vec2i &from,
+               const Shared::Graphics::Vec2i &to, CanMoveCache *lookupCache = nullptr) const;
+  // Whether the unit's footprint may stand at to by the true state of the cells; from is only
+  // part of the cache key. Every answer is stored.
+  bool canMoveExact(const Unit *unit, const Shared::Graphics::Vec2i &from,
+                    const Shared::Graphics::Vec2i &to,
+                    CanMoveExactCache *lookupCache = nullptr) const;
+
   // The start location of a player slot in cell coordinates. An index outside 0 to
   // maxPlayers - 1, as a peer's settings or saved game may hold, is printed and thrown.
   Shared::Graphics::Vec2i getStartLocation(int locationIndex) const;
@@ -344,6 +425,16 @@ class Map {
   [[noreturn]] void throwSurfaceIndexError(int64_t arrayIndex, int sx, int sy) const;
   [[noreturn]] static void throwMissingArray(const char *text);
   float getDeepWaterThreshold() const;
+  bool isInsideBoth(const Shared::Graphics::Vec2i &pos) const {
+    return isInside(pos) && isInsideSurface(toSurfaceCoords(pos));
+  }
+  // Whether a cell of the square at to blocks the unit: outside the grids, or holding in the
+  // field anything but the unit while failing the cell test.
+  template <typename CellTest>
+  bool footprintBlocked(const Unit *unit, const Shared::Graphics::Vec2i &to, int size, int field,
+                        CellTest cellTest) const;
+  // The harvest rule of both step tests: a harvester never steps onto its bad harvest cells.
+  static bool isBadHarvestStep(const Unit *unit, const Shared::Graphics::Vec2i &to);
   // Throws "isInside(currPos) == false" for a cell of the square outside the grid.
   void checkFootprintInside(const Shared::Graphics::Vec2i &pos, int size) const;
 
