@@ -65,6 +65,12 @@ Faction *TechTypeBuilder::faction(int factionIndex, int team) {
   return entry.get();
 }
 
+void TechTypeBuilder::addStartingResource(FactionType &faction, const ResourceType *resourceType,
+                                          int amount) {
+  faction.startingResources.emplace_back();
+  faction.startingResources.back().init(resourceType, amount);
+}
+
 void TechTypeBuilder::setFactionType(Faction &faction, const FactionType *factionType) {
   faction.factionType = factionType;
 }

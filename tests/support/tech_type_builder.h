@@ -66,6 +66,8 @@ class TechTypeBuilder {
   static void place(Vrell::Game::Unit &unit, const UnitState &state);
   // A faction of that index and team that lives as long as the program.
   static Vrell::Game::Faction *faction(int factionIndex, int team);
+  static void addStartingResource(Vrell::Game::FactionType &faction,
+                                  const Vrell::Game::ResourceType *resourceType, int amount);
   // The faction's rules without a match.
   static void setFactionType(Vrell::Game::Faction &faction,
                              const Vrell::Game::FactionType *factionType);
