@@ -26,6 +26,8 @@ struct StepWorld {
       }
     }
     KorvaneTest::TechTypeBuilder::nameFaction(faction, "f", {"walker", "wagon"});
+    KorvaneTest::TechTypeBuilder::setValues(KorvaneTest::TechTypeBuilder::unitType(faction, 0),
+                                            {.size = 1});
     KorvaneTest::TechTypeBuilder::setValues(KorvaneTest::TechTypeBuilder::unitType(faction, 1),
                                             {.size = 2});
     for (int i = 0; i < 2; ++i) {
