@@ -224,12 +224,8 @@ bool Cell::isFree(int field) const {
   return unit == nullptr || unit->getDeadCount() != 0;
 }
 
-float Cell::getHeight() const {
-  return truncateToDecimals(height, heightDecimals);
-}
-
 void Cell::setHeight(float value) {
-  height = truncateToDecimals(value, heightDecimals);
+  height = truncateToDecimals(truncateToDecimals(value, heightDecimals), heightDecimals);
 }
 
 void Cell::loadGame(const Shared::Xml::XmlNode *rootNode, int cellIndex, World *world) {

@@ -77,7 +77,10 @@ class Cell {
   // Whether no unit stands in the field, or only a dead one that decays there.
   bool isFree(int field) const;
 
-  float getHeight() const;
+  // The height is truncated to six decimals when stored and once more when read, as every peer
+  // does; both happen here because movement tests read it on every step and the software power
+  // function behind the truncation is slow.
+  float getHeight() const { return height; }
   void setHeight(float value);
 
   // Adds a "Cell<cellIndex>" child with the index, a "units" and an "unitsWithEmptyCellMap"
