@@ -134,6 +134,11 @@ bool isHeaderLevel(int32_t value) {
   return value >= minHeaderLevel && value <= maxHeaderLevel;
 }
 
+// A surface coordinate of the file whose cell coordinate (twice it) is still an int.
+bool fitsCellCoordinate(int32_t value) {
+  return value >= INT32_MIN / cellsPerSurfaceCell && value <= INT32_MAX / cellsPerSurfaceCell;
+}
+
 // Each component of a cross product and each squared length is formed in double from single
 // operands and rounded once, as every peer does.
 Vec3f crossOnce(const Vec3f &u, const Vec3f &v) {
@@ -417,6 +422,11 @@ Shared::Util::Checksum Map::load(const std::string &path, const TechTree *techTr
       const int32_t x = reader.i32();
       reader.setFailureText(shortReadText(siteStartLocationY));
       const int32_t y = reader.i32();
+      // Doubled into cell coordinates, which must stay an int.
+      if (!fitsCellCoordinate(x) || !fitsCellCoordinate(y)) {
+        throw korvane_runtime_error(
+            formatText("Invalid start location [%d,%d] of player %d", x, y, i));
+      }
       loadedStartLocations[i] = toCellCoords(Vec2i(x, y));
     }
 
