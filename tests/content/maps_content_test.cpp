@@ -37,6 +37,10 @@ const struct MapCase {
                 {"stone_ring", 128, 4, "Stone Ring"},
                 {"eight_shoals", 256, 8, "Eight Shoals"}};
 
+void PrintTo(const MapCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
 // In surface cells: a start's distance from the map's edge, the side of the flat, free and dry
 // square it stands on, and the reach within which every start finds the same wood and ore.
 constexpr int edgeMargin = 8;
