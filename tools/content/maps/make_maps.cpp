@@ -17,7 +17,9 @@
 #include "map/map_preview.h"
 #include "toolkit/content_file.h"
 #include "toolkit/image.h"
+#include "toolkit/maths.h"
 #include "toolkit/random.h"
+#include "util/deterministic_math.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ using KorvaneContent::Image;
 using KorvaneContent::Random;
 using KorvaneContent::Rgba;
 using Shared::Map::MapPreview;
+namespace DetMath = Shared::Util::DetMath;
 
 constexpr int32_t mapsSeed = 6151;
 
@@ -251,10 +254,14 @@ void stoneRing(SymmetricMap &map, Random random) {
   map.surface(disc(c, c, 17), heather);
   map.height(disc(c, c, 10), hillHeight);
   map.surface(disc(c, c, 10), shingle);
-  // The ring: a stone every few cells on a circle around the hill, with wide gaps between.
-  for (int i = 0; i < 8; ++i) {
-    const int offset = -7 + 2 * i;
-    map.object({{c + offset, c - 20}}, i % 3 == 2 ? none : standingStone);
+  // The ring: standing stones on a circle around the hill, every third place left open.
+  constexpr int ringRadius = 20;
+  for (int i = 0; i < 9; ++i) {
+    if (i % 3 == 2) continue;
+    const float angle = KorvaneContent::radians(5.0f + 10.0f * static_cast<float>(i));
+    const int dx = static_cast<int>(DetMath::floor(ringRadius * DetMath::cos(angle) + 0.5f));
+    const int dy = static_cast<int>(DetMath::floor(ringRadius * DetMath::sin(angle) + 0.5f));
+    map.object({{c + dx, c + dy}}, standingStone);
   }
   map.resource(disc(c - 4, c - 4, 2), ore);
   map.starts({22, 22});
