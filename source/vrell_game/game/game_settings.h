@@ -54,6 +54,14 @@ class GameSettings {
   bool getFogOfWar() const { return fogOfWar; }
   int getPathFinderType() const { return pathFinderType; }
   uint32_t getFlagTypes1() const { return flagTypes1; }
+  int getMapFilterIndex() const { return mapFilterIndex; }
+  bool getAllowObservers() const { return allowObservers; }
+  bool getEnableObserverModeAtEndGame() const { return enableObserverModeAtEndGame; }
+  int getAiAcceptSwitchTeamPercentChance() const { return aiAcceptSwitchTeamPercentChance; }
+  int getFallbackCpuMultiplier() const { return fallbackCpuMultiplier; }
+  bool getEnableServerControlledAI() const { return enableServerControlledAI; }
+  int getNetworkFramePeriod() const { return networkFramePeriod; }
+  bool getNetworkPauseGameForLaggedClients() const { return networkPauseGameForLaggedClients; }
 
   void setDescription(const std::string &value) { description = value; }
   void setMap(const std::string &value) { map = value; }
@@ -69,6 +77,14 @@ class GameSettings {
   void setFogOfWar(bool value) { fogOfWar = value; }
   void setPathFinderType(int value) { pathFinderType = value; }
   void setFlagTypes1(uint32_t value) { flagTypes1 = value; }
+  void setMapFilterIndex(int value) { mapFilterIndex = value; }
+  void setAllowObservers(bool value) { allowObservers = value; }
+  void setEnableObserverModeAtEndGame(bool value) { enableObserverModeAtEndGame = value; }
+  void setAiAcceptSwitchTeamPercentChance(int value) { aiAcceptSwitchTeamPercentChance = value; }
+  void setFallbackCpuMultiplier(int value) { fallbackCpuMultiplier = value; }
+  void setEnableServerControlledAI(bool value) { enableServerControlledAI = value; }
+  void setNetworkFramePeriod(int value) { networkFramePeriod = value; }
+  void setNetworkPauseGameForLaggedClients(bool value) { networkPauseGameForLaggedClients = value; }
 
   // Per slot: an index above 7 (a negative one included) throws "In [<accessor>] Invalid
   // factionIndex = <index>\n" and changes nothing.
@@ -119,6 +135,18 @@ class GameSettings {
   // 0, the basic path finder, is the only kind the world accepts.
   int32_t pathFinderType = 0;
   uint32_t flagTypes1 = 0;
+  // The lobby's map list filter.
+  int32_t mapFilterIndex = 0;
+  bool allowObservers = false;
+  bool enableObserverModeAtEndGame = false;
+  // In percent: how likely a computer player agrees to a team switch.
+  int32_t aiAcceptSwitchTeamPercentChance = 30;
+  // The resource multiplier of a computer player that takes over a human's faction.
+  int32_t fallbackCpuMultiplier = 1;
+  bool enableServerControlledAI = true;
+  // World frames per network keyframe.
+  int32_t networkFramePeriod = 20;
+  bool networkPauseGameForLaggedClients = false;
 };
 
 }  // namespace Game

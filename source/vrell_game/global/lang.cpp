@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "facilities/game_util.h"
+#include "global/core_data.h"
 #include "graphics/font.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -106,10 +107,12 @@ NativeNameCache &nativeNameCache() {
   return *cache;
 }
 
-// The core data's fonts are re-created here once the renderer's core data exists
-// (CoreData::getInstance().loadFonts()); until then a language switch changes the font settings
-// that fonts created afterwards read.
-void reloadCoreDataFonts() {}
+// Before the core data has loaded there are no fonts yet: its load creates them from the language
+// then current.
+void reloadCoreDataFonts() {
+  CoreData &coreData = CoreData::getInstance();
+  if (coreData.isLoaded()) coreData.loadFonts();
+}
 
 enum class FontSetting {
   baseSize,

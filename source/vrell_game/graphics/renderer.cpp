@@ -7,6 +7,8 @@
 
 #include "facilities/graphic_message_box.h"
 #include "global/config.h"
+#include "global/game_constants.h"
+#include "global/process_state.h"
 #include "graphics/context.h"
 #include "graphics/factory_repository.h"
 #include "graphics/font_manager.h"
@@ -22,6 +24,7 @@
 #include "graphics/texture_manager.h"
 #include "main/program.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/object_cache.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
@@ -227,7 +230,10 @@ void Renderer::init() {
   }
   KORVANE_VERBOSE_STEP();
   modelManager[rsGlobal]->init();
-  textureManager[rsGlobal]->init();
+  {
+    Shared::Platform::ScopedMutexLock lock(&globalTextureAccessor(), KORVANE_MUTEX_OWNER_ID);
+    textureManager[rsGlobal]->init();
+  }
   fontManager[rsGlobal]->init();
   KORVANE_VERBOSE_STEP();
   glHint(GL_FOG_HINT, GL_FASTEST);
@@ -369,12 +375,21 @@ void Renderer::endGame(bool isFinalEnd) {
 void Renderer::end() {
   if (rendererEnded) return;
   cleanupScreenshotThread();
-  endScope(rsGlobal);
+  {
+    // No cache entry may outlive the global textures it points to.
+    Shared::Platform::ScopedMutexLock lock(&globalTextureAccessor(), KORVANE_MUTEX_OWNER_ID);
+    Shared::PlatformCommon::ObjectCache::getItem<FactionPreviewTextureCache>(
+        GameConstants::factionPreviewTextureCacheKey)
+        ->clear();
+    endScope(rsGlobal);
+  }
   rendererEnded = true;
 }
 
 Shared::Graphics::Texture2D *Renderer::newTexture2D(ResourceScope rs) {
   if (RuntimeFlags::headless || textureManager[rs] == nullptr) return nullptr;
+  Shared::Platform::ScopedMutexLock lock(rs == rsGlobal ? &globalTextureAccessor() : nullptr,
+                                         KORVANE_MUTEX_OWNER_ID);
   return textureManager[rs]->newTexture2D();
 }
 
@@ -401,15 +416,6 @@ Shared::Graphics::Font3D *Renderer::newFont3D(ResourceScope rs) {
 void Renderer::initTexture(ResourceScope rs, Texture *texture) {
   if (RuntimeFlags::headless || textureManager[rs] == nullptr) return;
   textureManager[rs]->initTexture(texture);
-}
-
-void Renderer::endTexture(ResourceScope rs, Texture *texture, bool mustExistInList) {
-  if (texture != nullptr && RuntimeFlags::verbose) {
-    std::printf(KORVANE_LOCATION_FORMAT " free texture from manager [%s]\n", KORVANE_LOCATION_ARGS,
-                texture->getPath().c_str());
-  }
-  if (RuntimeFlags::headless || textureManager[rs] == nullptr) return;
-  textureManager[rs]->endTexture(texture, mustExistInList);
 }
 
 void Renderer::endLastTexture(ResourceScope rs, bool mustExistInList) {
@@ -459,15 +465,6 @@ void Renderer::updateParticleManager(ResourceScope rs, int renderFps) {
 void Renderer::deferParticleSystem(
     std::pair<Shared::Graphics::ParticleSystem *, ResourceScope> deferred) {
   deferredParticleSystems.push_back(deferred);
-}
-
-void Renderer::manageDeferredParticleSystems() {
-  // The systems' deferred textures and models are not made yet; the systems are handed over all
-  // the same.
-  for (const auto &[particleSystem, rs] : deferredParticleSystems) {
-    manageParticleSystem(particleSystem, rs);
-  }
-  deferredParticleSystems.clear();
 }
 
 // Nothing caches what the camera sees yet.

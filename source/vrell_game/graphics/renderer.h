@@ -139,8 +139,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   Shared::Graphics::Texture2D *newTexture2D(ResourceScope rs) override;
   virtual Shared::Graphics::Texture3D *newTexture3D(ResourceScope rs);
   Shared::Graphics::Model *newModel(ResourceScope rs) override;
-  Shared::Graphics::Font2D *newFont(ResourceScope rs);
-  Shared::Graphics::Font3D *newFont3D(ResourceScope rs);
+  virtual Shared::Graphics::Font2D *newFont(ResourceScope rs);
+  virtual Shared::Graphics::Font3D *newFont3D(ResourceScope rs);
   // Creates the texture's OpenGL object with the scope's filter and anisotropy.
   void initTexture(ResourceScope rs, Shared::Graphics::Texture *texture);
   // Each ends and deletes the object. One the scope does not hold throws the manager's "found ==
@@ -151,7 +151,25 @@ class Renderer : public Shared::Graphics::RendererInterface,
   void endLastTexture(ResourceScope rs, bool mustExistInList = false);
   void endModel(ResourceScope rs, Shared::Graphics::Model *model, bool mustExistInList = false);
   void endLastModel(ResourceScope rs, bool mustExistInList = false);
-  void endFont(Shared::Graphics::Font *font, ResourceScope rs, bool mustExistInList = false);
+  virtual void endFont(Shared::Graphics::Font *font, ResourceScope rs,
+                       bool mustExistInList = false);
+
+  // The textures that menus load by file name, kept in the global scope and cached by path (the
+  // item "factionPreviewTextureCache"). preloadTexture loads the image once per path and makes
+  // no OpenGL object, so the checksum pre-cache worker may call it; findTexture (main thread)
+  // also creates the OpenGL texture once. An empty path gives null; headless every path does.
+  // These two, endTexture and the creation of global textures are serialised on one lock.
+  static Shared::Graphics::Texture2D *preloadTexture(const std::string &logoFilename);
+  static Shared::Graphics::Texture2D *findTexture(const std::string &logoFilename);
+  // The pixel bytes of a scope's textures; allScopesPixelCount sums the three scopes, any other
+  // number gives 0.
+  static constexpr int allScopesPixelCount = Shared::Graphics::resourceScopeCount;
+  uint64_t getCurrentPixelByteCount(int rs) const;
+  // After a change of video mode, which replaces the OpenGL context: every texture of the three
+  // scopes is made again in the driver. Nothing headless.
+  void reloadResources();
+  // Ends and initialises the model, texture and font managers of the three scopes again.
+  void reinitAll();
 
   // Particle systems live in the particle manager of their scope, headless too, which takes a
   // system and its children over and deletes them once they have faded, so every stored pointer
@@ -309,6 +327,10 @@ class Renderer : public Shared::Graphics::RendererInterface,
    private:
     Renderer &renderer;
   };
+
+  // Serialises the file-name texture cache with the global scope's texture list, which the
+  // checksum pre-cache worker adds to through preloadTexture.
+  static Shared::Platform::Mutex &globalTextureAccessor();
 
   void createParticleManagers();
   void endScope(ResourceScope rs);

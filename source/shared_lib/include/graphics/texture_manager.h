@@ -49,6 +49,8 @@ class TextureManager {
   void end();
 
   std::size_t getTextureCount() const { return textures.size(); }
+  // The pixel bytes that the textures hold in memory.
+  uint64_t getPixelByteCount() const;
 
  private:
   template <typename Kind>

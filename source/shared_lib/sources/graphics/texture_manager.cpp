@@ -51,6 +51,12 @@ void TextureManager::initTexture(Texture *texture) {
   if (texture != nullptr) texture->init(textureFilter, maxAnisotropy);
 }
 
+uint64_t TextureManager::getPixelByteCount() const {
+  uint64_t total = 0;
+  for (const std::unique_ptr<Texture> &texture : textures) total += texture->getPixelByteCount();
+  return total;
+}
+
 void TextureManager::init(bool forceInit) {
   for (const std::unique_ptr<Texture> &texture : textures) {
     if (texture == nullptr) throw std::runtime_error("texture == NULL during init");
