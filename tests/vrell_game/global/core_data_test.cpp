@@ -103,6 +103,9 @@ class CoreDataLoad : public testing::Test {
                                        {"FontConsolePostfix", "-c"},
                                        {"FontConsoleBaseSize", "14"}});
     useDataRoot(KorvaneTest::contentRoot());
+    // The load's log line is then an English text: looking it up in no language would fall back
+    // to English and keep that table for the rest of the process, for other suites too.
+    Vrell::Game::Lang::getInstance().loadLanguage("english", false);
     wasLegacy = Font::forceLegacyFonts;
     was3D = Renderer::renderText3DEnabled;
     // No text handler: the fonts keep their composed names as their type.
