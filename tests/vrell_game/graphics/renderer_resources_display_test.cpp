@@ -1,0 +1,159 @@
+// The core data and the renderer's textures with a window under Xvfb and Mesa: the pack's core
+// textures become OpenGL textures at the renderer's start, the fonts of the active family exist,
+// and after a change of video mode, which gives a new context, a reload shows the textures again.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "global/core_data.h"
+#include "global/lang.h"
+#include "graphics/gl/texture_gl.h"
+#include "graphics/video_player.h"
+#include "platform/common/video_mode.h"
+#include "platform/sdl/window_gl.h"
+#include "renderer_test_support.h"
+#include "support/content_pack.h"
+#include "support/gl_driver.h"
+
+using Shared::Graphics::Texture2D;
+using Vrell::Game::CoreData;
+using Vrell::Game::Renderer;
+
+namespace {
+
+class TestCoreData : public CoreData {
+ public:
+  TestCoreData() = default;
+};
+
+class CoreDataDisplay : public RendererTest::RendererFixture {
+ protected:
+  static constexpr int width = 320;
+  static constexpr int height = 240;
+
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    useScreen(width, height);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    Shared::Platform::RuntimeFlags::headless = false;
+    Shared::PlatformCommon::setFullScreenFlag(false);
+    window = std::make_unique<TestWindow>();
+    window->setText("Korvane core data test");
+    window->setSize(width, height);
+    window->create();
+    window->initGl(32, 24, 8, false, false, 0.0f);
+    window->makeCurrentGl();
+    KorvaneTest::keepGlDriverLoaded();
+
+    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    KorvaneTest::overrideGameSettings({{"FontSizeAdjustment", "0"},
+                                       {"FontDisplay", dejavu.c_str()},
+                                       {"FontDisplayPrefix", "d"},
+                                       {"FontDisplayPostfix", "d"},
+                                       {"FontDisplayBaseSize", "12"},
+                                       {"FontDisplaySmallBaseSize", "11"},
+                                       {"FontMenuNormalPrefix", "n"},
+                                       {"FontMenuNormalPostfix", "n"},
+                                       {"FontMenuNormalBaseSize", "13"},
+                                       {"FontMenuBigPrefix", "b"},
+                                       {"FontMenuBigPostfix", "b"},
+                                       {"FontMenuBigBaseSize", "18"},
+                                       {"FontMenuVeryBigBaseSize", "26"},
+                                       {"FontConsolePrefix", "c"},
+                                       {"FontConsolePostfix", "c"},
+                                       {"FontConsoleBaseSize", "14"}});
+    Vrell::Game::Lang::getInstance().loadLanguage("english", false);
+    Shared::Graphics::VideoPlayer::setDisabled(true);
+    makeRenderer(false);
+    CoreData::replaceInstance(&coreData);
+    // As the program starts: the core data first, then the renderer makes their textures.
+    coreData.load();
+    renderer->init();
+  }
+  void TearDown() override {
+    CoreData::replaceInstance(nullptr);
+    Shared::Graphics::VideoPlayer::setDisabled(false);
+    KorvaneTest::setPathCache("data", "");
+    RendererFixture::TearDown();
+    window.reset();
+    SDL_Quit();
+  }
+
+  // The texture drawn over the whole window; the centre pixel's red, green and blue summed.
+  static int drawnBrightness(Texture2D *texture) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D,
+                  dynamic_cast<Shared::Graphics::Gl::TextureGl *>(texture)->getHandle());
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    unsigned char p[4] = {};
+    glFinish();
+    glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return p[0] + p[1] + p[2];
+  }
+
+  class TestWindow : public Shared::Platform::WindowGl {};
+  std::unique_ptr<TestWindow> window;
+  TestCoreData coreData;
+};
+
+TEST_F(CoreDataDisplay, TheCoreTexturesBecomeDriverTexturesAndOneFontFamilyExists) {
+  for (int id = 1; id < CoreData::tsyst_COUNT; ++id) {
+    Texture2D *texture = coreData.getTextureBySystemId(id);
+    ASSERT_NE(texture, nullptr) << id;
+    EXPECT_TRUE(texture->getInited()) << id;
+    EXPECT_EQ(texture->getTextureId(), id);
+  }
+  EXPECT_EQ(coreData.getTextureBySystemId(2), coreData.getBackgroundTexture());
+  for (int id : {0, 19, -1}) EXPECT_EQ(coreData.getTextureBySystemId(id), nullptr) << id;
+  EXPECT_EQ(coreData.getIntroTextureCount(), 2u);
+
+  const bool threeD = Renderer::renderText3DEnabled;
+  EXPECT_EQ(coreData.getMenuFontBig3D() != nullptr, threeD);
+  EXPECT_EQ(coreData.getConsoleFont3D() != nullptr, threeD);
+  EXPECT_EQ(coreData.getMenuFontBig() != nullptr, !threeD);
+  EXPECT_EQ(coreData.getConsoleFont() != nullptr, !threeD);
+}
+
+TEST_F(CoreDataDisplay, AfterANewVideoModeAReloadShowsTheTexturesAgain) {
+  Texture2D *background = coreData.getBackgroundTexture();
+  const int before = drawnBrightness(background);
+  ASSERT_GT(before, 0);
+
+  ASSERT_TRUE(window->ChangeVideoMode(false, width, height, true, 32, 24, 8, false, false, 0.0f));
+  renderer->reloadResources();
+  EXPECT_TRUE(background->getInited());
+  EXPECT_EQ(drawnBrightness(background), before);
+  // A texture of the file-name cache is in the global scope and comes back alike.
+  Texture2D *logo =
+      Renderer::findTexture(KorvaneTest::contentRoot() + "data/core/menu/textures/logo.tga");
+  ASSERT_NE(logo, nullptr);
+  const int logoBefore = drawnBrightness(logo);
+  ASSERT_TRUE(window->ChangeVideoMode(false, width, height, true, 32, 24, 8, false, false, 0.0f));
+  renderer->reloadResources();
+  EXPECT_EQ(drawnBrightness(logo), logoBefore);
+}
+
+}  // namespace
