@@ -10,6 +10,7 @@
 #include "global/core_data.h"
 #include "platform/common/platform_exception_handler.h"
 #include "support/content_pack.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 
@@ -34,11 +35,6 @@ std::string failureOf(const std::function<void()> &action) {
   }
   return "";
 }
-
-class TestCoreData : public CoreData {
- public:
-  TestCoreData() = default;
-};
 
 // The match of the golden file: three players, slots 1 and 2 swapped on the map.
 GameSettings goldenRecord() {
@@ -115,7 +111,7 @@ class GameSettingsFile : public testing::Test {
   std::string path() const { return folder + "user/test.kvg"; }
 
   std::string folder;
-  TestCoreData coreData;
+  KorvaneTest::TestCoreData coreData;
   GameSettings record;
 };
 

@@ -17,6 +17,7 @@
 #include "graphics/video_player.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/content_pack.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "util/format.h"
@@ -30,11 +31,6 @@ using Vrell::Game::CoreData;
 using Vrell::Game::Renderer;
 
 namespace {
-
-class TestCoreData : public CoreData {
- public:
-  TestCoreData() = default;
-};
 
 class NullRenderer : public Renderer {
  public:
@@ -85,23 +81,7 @@ class CoreDataLoad : public testing::Test {
     userData = scratch + "user/";
     fs::create_directories(userData);
     KorvaneTest::registeredGameSettings().setString("UserData_Root", userData, true);
-    // The shipped settings' font keys, with sizes that no rule raises.
-    KorvaneTest::overrideGameSettings({{"ScreenHeight", "1024"},
-                                       {"FontSizeAdjustment", "0"},
-                                       {"FontDisplayPrefix", "display-"},
-                                       {"FontDisplayPostfix", "-d"},
-                                       {"FontDisplayBaseSize", "12"},
-                                       {"FontDisplaySmallBaseSize", "11"},
-                                       {"FontMenuNormalPrefix", "normal-"},
-                                       {"FontMenuNormalPostfix", "-n"},
-                                       {"FontMenuNormalBaseSize", "13"},
-                                       {"FontMenuBigPrefix", "big-"},
-                                       {"FontMenuBigPostfix", "-b"},
-                                       {"FontMenuBigBaseSize", "18"},
-                                       {"FontMenuVeryBigBaseSize", "26"},
-                                       {"FontConsolePrefix", "console-"},
-                                       {"FontConsolePostfix", "-c"},
-                                       {"FontConsoleBaseSize", "14"}});
+    KorvaneTest::overrideCoreFontSettings();
     useDataRoot(KorvaneTest::contentRoot());
     // The load's log line is then an English text: looking it up in no language would fall back
     // to English and keep that table for the rest of the process, for other suites too.
@@ -149,7 +129,7 @@ class CoreDataLoad : public testing::Test {
   bool wasLegacy = false;
   bool was3D = true;
   NullRenderer nullRenderer;
-  TestCoreData coreData;
+  KorvaneTest::TestCoreData coreData;
 };
 
 TEST_F(CoreDataLoad, HeadlessEveryTextureAndFontIsNullAndTheMenuIsStillRead) {
@@ -337,7 +317,7 @@ TEST(CoreDataFonts, ComputeFontSize) {
       {false, "768", "0", 18, 21}, {true, "768", "0", 10, 10}, {true, "600", "0", 10, 10},
       {true, "600", "8", 10, 13},  {false, "768", "-2", 0, 1},
   };
-  TestCoreData coreData;
+  KorvaneTest::TestCoreData coreData;
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.legacy << " " << c.screenHeight << " " << c.adjustment);
     Font::forceLegacyFonts = c.legacy;

@@ -15,6 +15,7 @@
 #include "platform/sdl/window_gl.h"
 #include "renderer_test_support.h"
 #include "support/content_pack.h"
+#include "support/core_data_fixture.h"
 #include "support/gl_driver.h"
 
 using Shared::Graphics::Texture2D;
@@ -22,11 +23,6 @@ using Vrell::Game::CoreData;
 using Vrell::Game::Renderer;
 
 namespace {
-
-class TestCoreData : public CoreData {
- public:
-  TestCoreData() = default;
-};
 
 class CoreDataDisplay : public RendererTest::RendererFixture {
  protected:
@@ -48,23 +44,8 @@ class CoreDataDisplay : public RendererTest::RendererFixture {
     KorvaneTest::keepGlDriverLoaded();
 
     KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    KorvaneTest::overrideGameSettings({{"FontSizeAdjustment", "0"},
-                                       {"FontDisplay", dejavu.c_str()},
-                                       {"FontDisplayPrefix", "d"},
-                                       {"FontDisplayPostfix", "d"},
-                                       {"FontDisplayBaseSize", "12"},
-                                       {"FontDisplaySmallBaseSize", "11"},
-                                       {"FontMenuNormalPrefix", "n"},
-                                       {"FontMenuNormalPostfix", "n"},
-                                       {"FontMenuNormalBaseSize", "13"},
-                                       {"FontMenuBigPrefix", "b"},
-                                       {"FontMenuBigPostfix", "b"},
-                                       {"FontMenuBigBaseSize", "18"},
-                                       {"FontMenuVeryBigBaseSize", "26"},
-                                       {"FontConsolePrefix", "c"},
-                                       {"FontConsolePostfix", "c"},
-                                       {"FontConsoleBaseSize", "14"}});
+    KorvaneTest::overrideCoreFontSettings();
+    useScreen(width, height);
     Vrell::Game::Lang::getInstance().loadLanguage("english", false);
     Shared::Graphics::VideoPlayer::setDisabled(true);
     makeRenderer(false);
@@ -116,7 +97,7 @@ class CoreDataDisplay : public RendererTest::RendererFixture {
 
   class TestWindow : public Shared::Platform::WindowGl {};
   std::unique_ptr<TestWindow> window;
-  TestCoreData coreData;
+  KorvaneTest::TestCoreData coreData;
 };
 
 TEST_F(CoreDataDisplay, TheCoreTexturesBecomeDriverTexturesAndOneFontFamilyExists) {

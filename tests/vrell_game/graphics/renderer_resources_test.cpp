@@ -18,6 +18,7 @@
 #include "platform/common/object_cache.h"
 #include "renderer_test_support.h"
 #include "support/content_pack.h"
+#include "support/core_data_fixture.h"
 
 using Shared::Graphics::rsGame;
 using Shared::Graphics::rsGlobal;
@@ -202,22 +203,7 @@ class DeferredParticles : public testing::Test {
  protected:
   void SetUp() override {
     KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    KorvaneTest::overrideGameSettings({{"ScreenHeight", "768"},
-                                       {"FontSizeAdjustment", "0"},
-                                       {"FontDisplayPrefix", "d"},
-                                       {"FontDisplayPostfix", "d"},
-                                       {"FontDisplayBaseSize", "12"},
-                                       {"FontDisplaySmallBaseSize", "11"},
-                                       {"FontMenuNormalPrefix", "n"},
-                                       {"FontMenuNormalPostfix", "n"},
-                                       {"FontMenuNormalBaseSize", "13"},
-                                       {"FontMenuBigPrefix", "b"},
-                                       {"FontMenuBigPostfix", "b"},
-                                       {"FontMenuBigBaseSize", "18"},
-                                       {"FontMenuVeryBigBaseSize", "26"},
-                                       {"FontConsolePrefix", "c"},
-                                       {"FontConsolePostfix", "c"},
-                                       {"FontConsoleBaseSize", "14"}});
+    KorvaneTest::overrideCoreFontSettings();
     Vrell::Game::Lang::getInstance().loadLanguage("english", false);
     Shared::Graphics::VideoPlayer::setDisabled(true);
     coreData.load();
@@ -229,13 +215,8 @@ class DeferredParticles : public testing::Test {
     KorvaneTest::setPathCache("data", "");
   }
 
-  class TestCoreData : public Vrell::Game::CoreData {
-   public:
-    TestCoreData() = default;
-  };
-
   KorvaneTest::ContentPackGraphics pack;
-  TestCoreData coreData;
+  KorvaneTest::TestCoreData coreData;
 };
 
 TEST_F(DeferredParticles, CoreTexturesByIdRelocatedFilesAndModelsOfTheGame) {
