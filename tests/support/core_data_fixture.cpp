@@ -5,8 +5,7 @@
 namespace KorvaneTest {
 
 void overrideCoreFontSettings() {
-  overrideGameSettings({{"ScreenHeight", "1024"},
-                        {"FontSizeAdjustment", "0"},
+  overrideGameSettings({{"FontSizeAdjustment", "0"},
                         {"FontDisplayPrefix", "display-"},
                         {"FontDisplayPostfix", "-d"},
                         {"FontDisplayBaseSize", "12"},

@@ -11,9 +11,9 @@ class TestCoreData : public Vrell::Game::CoreData {
   TestCoreData() = default;
 };
 
-// Temporary overrides of every font key without a default: screen height 1024 and no adjustment,
-// so that no rule changes a size; the names are prefix + size + postfix, "display-12-d" (small:
-// 11), "normal-13-n", "big-18-b" (very big: 26) and "console-14-c".
+// Temporary overrides of every font key without a default, with no size adjustment; the screen
+// height stays the window's (legacy fonts scale with it). The names are prefix + size + postfix,
+// "display-12-d" (small: 11), "normal-13-n", "big-18-b" (very big: 26) and "console-14-c".
 void overrideCoreFontSettings();
 
 }  // namespace KorvaneTest

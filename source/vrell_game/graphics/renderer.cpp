@@ -545,6 +545,9 @@ void Renderer::renderMessageBox(const GraphicMessageBox *box) {
   lastBoxFrame = frameCount;
 
   if (!canDraw()) return;
+  // Plain fills: whatever texture the last upload left bound must not tint them.
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_TEXTURE_2D);
   glColor4f(0.15f, 0.15f, 0.25f, 0.85f);
   fillRectangle(box->getX(), box->getY(), box->getW(), box->getH());
   const GraphicButton &button = box->getButton(0);
@@ -554,6 +557,7 @@ void Renderer::renderMessageBox(const GraphicMessageBox *box) {
     glColor4f(0.4f, 0.4f, 0.5f, 1.0f);
   }
   fillRectangle(button.getX(), button.getY(), button.getW(), button.getH());
+  glPopAttrib();
 }
 
 void Renderer::renderMouse2d(int x, int y, int anim, float fade) {
@@ -564,12 +568,15 @@ void Renderer::renderMouse2d(int x, int y, int anim, float fade) {
   const float phase = static_cast<float>(anim % pointerAnimSteps) / pointerAnimSteps;
   const float brightness = 1.0f - pointerPulse * (phase < 0.5f ? phase : 1.0f - phase) * 2.0f;
   const float alpha = fade < 0.0f ? 1.0f : (fade > 1.0f ? 0.0f : 1.0f - fade);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_TEXTURE_2D);
   glColor4f(brightness, brightness, brightness, alpha);
   glBegin(GL_TRIANGLES);
   glVertex2i(x, y);
   glVertex2i(x, y - pointerLength);
   glVertex2i(x + pointerWidth, y - pointerWidth);
   glEnd();
+  glPopAttrib();
 }
 
 }  // namespace Game

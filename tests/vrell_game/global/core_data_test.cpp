@@ -82,6 +82,8 @@ class CoreDataLoad : public testing::Test {
     fs::create_directories(userData);
     KorvaneTest::registeredGameSettings().setString("UserData_Root", userData, true);
     KorvaneTest::overrideCoreFontSettings();
+    // Legacy font sizes are then the base sizes.
+    KorvaneTest::overrideGameSettings({{"ScreenHeight", "1024"}});
     useDataRoot(KorvaneTest::contentRoot());
     // The load's log line is then an English text: looking it up in no language would fall back
     // to English and keep that table for the rest of the process, for other suites too.

@@ -13,6 +13,8 @@
 #include "main/program.h"
 #include "main/program_state.h"
 #include "platform/sdl/runtime_flags.h"
+#include "support/content_pack.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "support/gl_driver.h"
 #include "support/test_support.h"
@@ -65,6 +67,9 @@ TEST(ErrorInTheShell, TheBoxShowsTheErrorAndFramesRunUntilEscapeClosesIt) {
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
   Shared::Platform::RuntimeFlags::headless = false;
   setPathCache("logs", scratchDir());
+  // The shell loads the pack's core data.
+  setPathCache("data", contentRoot());
+  overrideCoreFontSettings();
 
   Seen seen;
   {
@@ -94,6 +99,7 @@ TEST(ErrorInTheShell, TheBoxShowsTheErrorAndFramesRunUntilEscapeClosesIt) {
     Vrell::Game::gameInitialized = false;
   }
   setPathCache("logs", "");
+  setPathCache("data", "");
   SDL_Quit();
 }
 

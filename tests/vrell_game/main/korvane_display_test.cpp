@@ -14,8 +14,11 @@
 #include "main/program.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
+#include "support/content_pack.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "support/gl_driver.h"
+#include "support/test_support.h"
 #include "vrell_game/main/korvane_process.h"
 
 // Last: Xlib's macros (None, Bool, Status, True, False) would break the headers above.
@@ -133,6 +136,9 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
   overrideGameSettings({{"ThreadedSoundStream", "false"}});
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
   Shared::Platform::RuntimeFlags::headless = false;
+  // The shell loads the pack's core data.
+  KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+  KorvaneTest::overrideCoreFontSettings();
   {
     auto *program = new Vrell::Game::Program();
     // As the main routine hands it over.
@@ -164,6 +170,7 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
   Vrell::Game::Renderer::getInstance().setProgram(nullptr);
+  KorvaneTest::setPathCache("data", "");
   SDL_Quit();
 }
 
