@@ -24,6 +24,7 @@
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "types/attack_skill_type.h"
+#include "types/command_type.h"
 #include "types/faction_type.h"
 #include "types/resource_type.h"
 #include "types/tech_tree.h"
@@ -247,6 +248,32 @@ TEST_F(TideforgeContent, EveryFileIsLoadedAndNoTwoLoadedFilesShareAChecksum) {
     const auto [at, fresh] = bySum.emplace(checksum.getSum(), path);
     EXPECT_TRUE(fresh) << path << " has the checksum of " << at->second;
   }
+}
+
+TEST_F(TideforgeContent, TheTreeHasNoValidationFinding) {
+  EXPECT_THAT(tree->validateFactionTypes(), testing::IsEmpty());
+  EXPECT_THAT(tree->validateResourceTypes(), testing::IsEmpty());
+}
+
+// Every command's panel texts find their words in the interface language.
+TEST_F(TideforgeContent, CommandDescriptionsFindEveryText) {
+  int described = 0;
+  for (int f = 0; f < tree->getTypeCount(); ++f) {
+    const FactionType *ft = tree->getType(f);
+    for (int u = 0; u < ft->getUnitTypeCount(); ++u) {
+      const UnitType *ut = ft->getUnitType(u);
+      const TotalUpgrade noUpgrade;
+      EXPECT_EQ(ut->getReqDesc().find("???"), std::string::npos) << ut->getName(false);
+      for (int c = 0; c < ut->getCommandTypeCount(); ++c) {
+        const CommandType *ct = ut->getCommandType(c);
+        SCOPED_TRACE(ut->getName(false) + " " + ct->getName(false));
+        const std::string text = ct->getDesc(&noUpgrade) + ct->getReqDesc() + ct->toString();
+        EXPECT_EQ(text.find("???"), std::string::npos) << text;
+        ++described;
+      }
+    }
+  }
+  EXPECT_GT(described, 40);
 }
 
 // The tree's table, row by row.

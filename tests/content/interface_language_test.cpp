@@ -1,0 +1,50 @@
+// The shipped interface languages hold every key that the tech-tree types look up for their
+// names, descriptions and loading texts: a missing key shows as "???key???" on the command panel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "global/lang.h"
+#include "support/content_pack.h"
+#include "support/game_settings_fixture.h"
+#include "support/test_support.h"
+#include "util/properties.h"
+
+namespace {
+
+// Grouped as the code uses them.
+const char *const typeTextKeys[] = {
+    // Command and skill class names.
+    "Stop", "Move", "Attack", "AttackStopped", "Build", "Harvest", "Repair", "Produce", "Upgrade",
+    "Morph", "SwitchTeam",
+    // Command description lines.
+    "ReactionSpeed", "WalkSpeed", "AttackSpeed", "BuildSpeed", "HarvestSpeed", "MaxLoad",
+    "LoadedSpeed", "RepairSpeed", "ProductionSpeed", "UpgradeSpeed", "MorphSpeed", "EpCost",
+    "HpCost", "hpCost", "AttackStrenght", "SplashRadius", "AttackDistance", "Fields", "FieldLand",
+    "FieldAir", "Resources", "CanRepair", "Discount",
+    // Requirements, upgrade effects and attack boosts.
+    "Reqs", "MaxUnitCount", "Hp", "Ep", "Sight", "Armor", "Upgrades", "AffectedUnits", "Effects",
+    "effectRadius", "allowMultiBoost", "No", "All", "AffectedUnitsFromTeam", "AffectedUnitsFromFoe",
+    "AffectedUnitsFromYourFaction", "AffectedUnitsFromAll",
+    // The loading screen while a tech tree loads.
+    "Loading", "Faction", "LogScreenGameLoadingTechtree", "LogScreenGameUnLoadingTechtree",
+    "LogScreenGameLoadingResourceType", "LogScreenGameLoadingFactionType",
+    "LogScreenGameLoadingUnitType", "LogScreenGameLoadingUnitTypeSkills",
+    "LogScreenGameLoadingUpgradeType"};
+
+TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheTypeTexts) {
+  KorvaneTest::registeredGameSettings();
+  KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+  for (const char *language : {"english", "deutsch"}) {
+    SCOPED_TRACE(language);
+    Shared::Util::Properties texts;
+    Vrell::Game::Lang::getInstance().loadStrings(language, texts, true, false);
+    for (const char *key : typeTextKeys) {
+      ASSERT_TRUE(texts.hasString(key)) << key;
+      EXPECT_NE(texts.getString(key), "") << key;
+    }
+  }
+  KorvaneTest::setPathCache("data", "");
+}
+
+}  // namespace
