@@ -240,11 +240,14 @@ TEST_F(TideforgeContent, EveryFileIsLoadedAndNoTwoLoadedFilesShareAChecksum) {
     }
   }
 
+  // Over the bytes alone, as the validation groups duplicates: the file checksum mixes in the
+  // name, which tells any two files apart.
   std::map<uint32_t, std::string> bySum;
   for (const std::string &path : loaded) {
     if (!std::filesystem::is_regular_file(path)) continue;
+    const std::string bytes = readFile(path);
     Shared::Util::Checksum checksum;
-    checksum.addFile(path);
+    checksum.addBytes(bytes.data(), bytes.size());
     const auto [at, fresh] = bySum.emplace(checksum.getSum(), path);
     EXPECT_TRUE(fresh) << path << " has the checksum of " << at->second;
   }

@@ -520,7 +520,9 @@ Transform buildingLocal(Motion motion, Role role, float phase) {
     case Role::flag:
       return Transform::rotationY(12 * s);
     case Role::pulse:
-      if (motion == Motion::produce || motion == Motion::upgrade || motion == Motion::morph) {
+      // Research bobs where training swells: a producer's two animations must tell apart.
+      if (motion == Motion::upgrade) return at(0, 0.15f * s * s, 0);
+      if (motion == Motion::produce || motion == Motion::morph) {
         return Transform::scaling(1.0f + 0.12f * s * s);
       }
       return Transform();
