@@ -31,6 +31,7 @@
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
 #include "util/checksum.h"
+#include "util/properties.h"
 
 using namespace Vrell::Game;
 using KorvaneTest::readFile;
@@ -277,6 +278,44 @@ TEST_F(TideforgeContent, CommandDescriptionsFindEveryText) {
     }
   }
   EXPECT_GT(described, 40);
+}
+
+// Every name the interface shows is translated by the tree in both its languages.
+TEST_F(TideforgeContent, EachLoadedNameHasItsTranslation) {
+  std::vector<std::string> keys;
+  const auto add = [&keys](const char *prefix, const std::string &name) {
+    keys.push_back(prefix + name);
+  };
+  for (int i = 0; i < tree->getResourceTypeCount(); ++i) {
+    add("ResourceTypeName_", tree->getResourceType(i)->getName(false));
+  }
+  for (int i = 0; i < tree->getAttackTypeCount(); ++i) {
+    add("AttackTypeName_", tree->getAttackTypeByIndex(i)->getName(false));
+  }
+  for (int i = 0; i < tree->getArmorTypeCount(); ++i) {
+    add("ArmorTypeName_", tree->getArmorTypeByIndex(i)->getName(false));
+  }
+  for (int f = 0; f < tree->getTypeCount(); ++f) {
+    const FactionType *ft = tree->getType(f);
+    add("FactionName_", ft->getName(false));
+    for (int u = 0; u < ft->getUpgradeTypeCount(); ++u) {
+      add("UpgradeTypeName_", ft->getUpgradeType(u)->getName(false));
+    }
+    for (int u = 0; u < ft->getUnitTypeCount(); ++u) {
+      const UnitType *ut = ft->getUnitType(u);
+      add("UnitTypeName_", ut->getName(false));
+      for (int l = 0; l < ut->getLevelCount(); ++l) add("LevelName_", ut->getLevel(l)->getName());
+      for (int c = 0; c < ut->getCommandTypeCount(); ++c) {
+        add("CommandName_", ut->getCommandType(c)->getName(false));
+      }
+    }
+  }
+  for (const char *language : {"english", "deutsch"}) {
+    SCOPED_TRACE(language);
+    Shared::Util::Properties texts;
+    texts.load(treeFolder() + "lang/" + treeName + "_" + language + ".lng", true);
+    for (const std::string &key : keys) EXPECT_TRUE(texts.hasString(key)) << key;
+  }
 }
 
 // The tree's table, row by row.
