@@ -1,5 +1,6 @@
-// The shipped interface languages hold every key that the tech-tree types look up for their
-// names, descriptions and loading texts: a missing key shows as "???key???" on the command panel.
+// The shipped interface languages hold every key that the tech-tree types and the units look up
+// for their names, descriptions and loading texts: a missing key shows as "???key???" on the
+// command panel.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,13 +27,15 @@ const char *const typeTextKeys[] = {
     "Reqs", "MaxUnitCount", "Hp", "Ep", "Sight", "Armor", "Upgrades", "AffectedUnits", "Effects",
     "effectRadius", "allowMultiBoost", "No", "All", "AffectedUnitsFromTeam", "AffectedUnitsFromFoe",
     "AffectedUnitsFromYourFaction", "AffectedUnitsFromAll",
+    // The selected unit's panel.
+    "Regeneration", "Kills", "Load", "Produce", "Consume", "OrdersOnQueue", "Store",
     // The loading screen while a tech tree loads.
     "Loading", "Faction", "LogScreenGameLoadingTechtree", "LogScreenGameUnLoadingTechtree",
     "LogScreenGameLoadingResourceType", "LogScreenGameLoadingFactionType",
     "LogScreenGameLoadingUnitType", "LogScreenGameLoadingUnitTypeSkills",
     "LogScreenGameLoadingUpgradeType"};
 
-TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheTypeTexts) {
+TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheTypeAndUnitTexts) {
   KorvaneTest::registeredGameSettings();
   KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
   for (const char *language : {"english", "deutsch"}) {
