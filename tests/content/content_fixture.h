@@ -1,6 +1,6 @@
-// What the tests of the game's own tileset, maps and scenarios share: the settings the loaders
-// read while the repository is the data root, a run of a content program into a fresh root, and
-// the comparisons of what it writes with the committed files.
+// What the tests of the game's own content share: the settings the loaders read while the
+// repository is the data root, a run of a content program into a fresh root, and the comparisons
+// of what it writes with the committed files.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_fixture.h"
 #include "facilities/logger.h"
 #include "global/lang.h"
 #include "graphics/game_particle.h"
@@ -561,29 +562,15 @@ TEST_F(TideforgeContent, SavingALoadedModelRewritesItsBytes) {
 #ifdef KORVANE_MAKE_TECHTREE
 // Runs the content program into a fresh root and returns that root's tree folder.
 std::string generate(const std::string &name) {
-  const std::string root = KorvaneTest::scratchDir() + name;
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root);
-  const std::string command =
-      std::string("\"") + KORVANE_MAKE_TECHTREE + "\" \"" + root + "\" > /dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return root + "/techs/" + treeName + "/";
+  return ContentTest::runContentProgram(KORVANE_MAKE_TECHTREE, name) + "techs/" + treeName + "/";
 }
 
 std::string relativeTo(const std::string &folder, const std::string &path) {
   return path.substr(folder.size());
 }
 
-// The Ogg file's length in seconds from its last page's granule position (samples at 22050 Hz).
-double oggSeconds(const std::string &bytes) {
-  const std::size_t last = bytes.rfind("OggS");
-  if (last == std::string::npos || last + 14 > bytes.size()) return 0;
-  uint64_t granule = 0;
-  for (int i = 7; i >= 0; --i) {
-    granule = granule << 8 | static_cast<uint8_t>(bytes[last + 6 + static_cast<std::size_t>(i)]);
-  }
-  return static_cast<double>(granule) / 22050.0;
-}
+// The themes are sampled at 22050 Hz.
+constexpr double themeSamplesPerSecond = 22050.0;
 
 TEST(TideforgeGenerator, TwoRunsAgreeAndWriteTheCommittedFiles) {
   const std::string first = generate("tideforge-run1");
@@ -602,21 +589,14 @@ TEST(TideforgeGenerator, TwoRunsAgreeAndWriteTheCommittedFiles) {
     if (extension == ".v3d" || extension == ".tga" || extension == ".wav") {
       EXPECT_EQ(bytes, readFile(committed));
     } else if (extension == ".png") {
-      Shared::Graphics::Pixmap2D made;
-      Shared::Graphics::Pixmap2D kept;
-      made.load(path);
-      kept.load(committed);
-      ASSERT_EQ(made.getPixelByteCount(), kept.getPixelByteCount());
-      EXPECT_EQ(
-          std::string(reinterpret_cast<const char *>(made.getPixels()), made.getPixelByteCount()),
-          std::string(reinterpret_cast<const char *>(kept.getPixels()), kept.getPixelByteCount()));
+      ContentTest::expectSamePixels(committed, path);
     } else if (extension == ".ogg") {
       // Another libvorbis may pick other bits: the headers and the length must agree.
       const std::string kept = readFile(committed);
       ASSERT_EQ(kept.rfind("OggS", 0), 0u);
       EXPECT_NE(kept.find("\x01vorbis"), std::string::npos);
-      const double seconds = oggSeconds(kept);
-      EXPECT_NEAR(seconds, oggSeconds(bytes), 0.01);
+      const double seconds = ContentTest::oggSeconds(kept, themeSamplesPerSecond);
+      EXPECT_NEAR(seconds, ContentTest::oggSeconds(bytes, themeSamplesPerSecond), 0.01);
       EXPECT_GE(seconds, 30.0);
       EXPECT_LE(seconds, 45.0);
       EXPECT_LE(static_cast<double>(kept.size()) * 8 / seconds, 96000.0);
