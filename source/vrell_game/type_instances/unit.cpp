@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/script_manager.h"
 #include "global/config.h"
+#include "global/core_data.h"
 #include "global/game_constants.h"
 #include "global/lang.h"
 #include "graphics/game_particle.h"
@@ -44,10 +45,12 @@ namespace Vrell {
 namespace Game {
 
 using Shared::Graphics::rsGame;
+using Shared::Graphics::Texture2D;
 using Shared::Graphics::UnitParticleSystem;
 using Shared::Graphics::Vec2f;
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
+using Shared::Graphics::Vec4f;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::SystemFlags;
@@ -79,6 +82,14 @@ constexpr float tiltStepDegrees = 1.0f;
 constexpr int64_t speedPerCycle = 100;
 // Units of a new skill's effect.
 constexpr int unitParticleSystemParticleCount = 200;
+// The fire and smoke of a burning unit: particle counts, speeds in cells per second, the smoke's
+// rise per frame and its particles' lifetime in frames.
+constexpr int fireParticleCount = 200;
+constexpr int smokeParticleCount = 400;
+constexpr float fireSpeed = 2.5f;
+constexpr float smokeSpeed = 2.0f;
+constexpr float smokeGravity = 0.0004f;
+constexpr int smokeParticleEnergy = 150;
 // The sight disc of the minimap fog reaches this many cells beyond the sight and fades over them.
 constexpr int sightFadeCells = 5;
 // A border of the map is shown dimmed, and beyond it not at all.
@@ -626,7 +637,27 @@ void Unit::applyUpgrade(const UpgradeType *upgradeType) {
   totalUpgrade.sum(upgradeType, this);
   const int oldHp = hp;
   hp += upgradeType->getMaxHp();
-  if (hp <= 0) hp = 0;
+  // A live unit keeps at least 1 hp: at 0 it could never die, as decHp ignores a unit at 0.
+  if (hp <= 0) hp = alive ? 1 : 0;
+  if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+  checkModelStateForHp();
+}
+
+void Unit::incKills(int victimTeam) {
+  ++kills;
+  if (victimTeam != getTeam()) ++enemyKills;
+  checkLevelUp();
+}
+
+void Unit::checkLevelUp() {
+  const Level *next = getNextLevel();
+  if (next == nullptr || enemyKills < next->getKills()) return;
+  const int maxHpBefore = totalUpgrade.getMaxHp();
+  level = next;
+  totalUpgrade.incLevel(type);
+  raiseScriptEvent(uekLevelChanged);
+  const int oldHp = hp;
+  hp += totalUpgrade.getMaxHp() - maxHpBefore;
   if (hp != oldHp) raiseScriptEvent(uekHpChanged);
   checkModelStateForHp();
 }
@@ -756,15 +787,277 @@ void Unit::addCommandToQueue(Command *command) {
 }
 
 void Unit::clearCommands() {
-  {
+  currentUnitTitle.clear();
+  if (path != nullptr) path->clear();
+  while (!commands.empty()) {
+    undoCommand(commands.back());
     ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
-    while (!commands.empty()) {
-      delete commands.front();
-      commands.pop_front();
+    delete commands.back();
+    commands.pop_back();
+  }
+  changedActiveCommand = false;
+}
+
+namespace {
+
+bool isAttackClass(CommandClass commandClass) {
+  return commandClass == ccAttack || commandClass == ccAttackStopped;
+}
+
+// Whether replacing an order of class front with one of class next switches the unit between
+// attacking and not.
+bool switchesAttacking(CommandClass front, CommandClass next) {
+  if (front == next) return false;
+  return isAttackClass(front) || isAttackClass(next);
+}
+
+// " - " + the translated "Reqs" + " : " + the list.
+std::string failureText(const std::string &list) {
+  return " - " + Lang::getInstance().get("Reqs") + " : " + list;
+}
+
+}  // namespace
+
+CommandResultText Unit::giveCommand(Command *command, bool tryQueue) {
+  if (SystemFlags::isEnabled(SystemFlags::debugUnitCommands)) {
+    SystemFlags::handleDebug(SystemFlags::debugUnitCommands,
+                             "\n======================\nUnit Command tryQueue = %d\nUnit "
+                             "Info:\n%s\nCommand Info:\n%s\n",
+                             tryQueue, toString().c_str(),
+                             command != nullptr ? command->toString().c_str() : "");
+  }
+  CommandResultText result;
+  changedActiveCommand = false;
+  if (command == nullptr) KORVANE_UNIT_THROW("command == NULL");
+  const CommandType *ct = requireCommandType(command);
+  const int priority = command->getPriority();
+  const QueuePolicy policy = ct->getQueuePolicy();
+  const bool replace = policy == qNever || (policy != qAlways && !tryQueue);
+  if (replace) {
+    KORVANE_TRACE(SystemFlags::debugUnitCommands,
+                  " Clear commands because current is NOT queable.\n");
+    const Command *front = getCurrentCommand();
+    const bool flag = front != nullptr &&
+                      switchesAttacking(requireCommandType(front)->getClass(), ct->getClass());
+    clearCommands();
+    changedActiveCommand = flag;
+  } else {
+    KORVANE_TRACE(SystemFlags::debugUnitCommands, " Command is Queable\n");
+    if (!(policy == qAlways && tryQueue)) {
+      for (auto it = commands.begin(); it != commands.end();) {
+        if ((*it)->getPriority() >= priority) {
+          ++it;
+          continue;
+        }
+        KORVANE_TRACE(SystemFlags::debugUnitCommands, " Deleting lower priority command [%s]\n",
+                      (*it)->toString().c_str());
+        Command *lower = *it;
+        deleteQueuedCommand(lower);
+        ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+        it = commands.erase(it);
+      }
+    }
+    if (!commands.empty()) {
+      const QueuePolicy lastPolicy = requireCommandType(commands.back())->getQueuePolicy();
+      if (lastPolicy == qNever || lastPolicy == qLastOnly) {
+        KORVANE_TRACE(SystemFlags::debugUnitCommands,
+                      " Cancel command because last one is NOT queable [%s]\n",
+                      commands.back()->toString().c_str());
+        cancelCommand();
+      }
     }
   }
-  if (path != nullptr) path->clear();
+  result = checkCommand(command);
+  KORVANE_TRACE(SystemFlags::debugUnitCommands, " checkCommand returned: [%d]\n", result.result);
+  if (result.result == crSuccess) {
+    applyCommand(command);
+    ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+    commands.push_back(command);
+  } else {
+    delete command;
+    changedActiveCommand = false;
+  }
+  return result;
+}
+
+CommandResultText Unit::checkCommand(const Command *command) const {
+  if (command == nullptr) KORVANE_UNIT_THROW("command == NULL");
+  const CommandType *ct = command->getCommandType();
+  const Unit *target = command->getUnit();
+  // A null command type is refused below by hasCommandType before it is reported.
+  const bool firstStage =
+      (isOperative() && target != this && ct != nullptr && type->hasCommandType(ct) &&
+       (ignoreCheckCommand || faction->reqsOk(ct))) ||
+      (target == this && ct != nullptr && ct->getClass() == ccRepair &&
+       type->getFirstRepairCommand(type) != nullptr);
+  if (!firstStage) {
+    KORVANE_TRACE(SystemFlags::debugLUA,
+                  " isOperative() = %d, command->getUnit() = %p, "
+                  "getType()->hasCommandType(command->getCommandType()) = %d, "
+                  "this->getFaction()->reqsOk(command->getCommandType()) = %d\n",
+                  isOperative(), static_cast<const void *>(target),
+                  ct != nullptr && type->hasCommandType(ct), ct != nullptr && faction->reqsOk(ct));
+    return {};
+  }
+  const Vec2i &cell = command->getPos();
+  if (map == nullptr || !map->isInside(cell)) return {};
+  if (ct == nullptr) KORVANE_UNIT_THROW("command->getCommandType() == NULL");
+  const ProducibleType *produced = ct->getProduced();
+  if (produced != nullptr && !ignoreCheckCommand) {
+    if (!faction->reqsOk(produced)) {
+      return {crFailReqs, failureText(produced->getUnitAndUpgradeReqDesc(false))};
+    }
+    if (!faction->checkCosts(produced, ct)) {
+      return {crFailRes, failureText(produced->getResourceReqDesc(false))};
+    }
+  }
+  if (ct->getClass() == ccBuild) {
+    const UnitType *builtUnit = command->getUnitType();
+    if (builtUnit == nullptr) KORVANE_UNIT_THROW("builtUnit == NULL");
+    if (!faction->reqsOk(builtUnit)) {
+      return {crFailReqs, failureText(builtUnit->getUnitAndUpgradeReqDesc(false))};
+    }
+    if (!faction->checkCosts(builtUnit, nullptr)) {
+      return {crFailRes, failureText(builtUnit->getResourceReqDesc(false))};
+    }
+  }
+  if (ct->getClass() == ccUpgrade) {
+    const auto *uct = static_cast<const UpgradeCommandType *>(ct);
+    if (faction->getUpgradeManager()->isUpgradingOrUpgraded(uct->getProducedUpgrade())) return {};
+  }
+  return {crSuccess, ""};
+}
+
+void Unit::applyCommand(const Command *command) {
+  if (command == nullptr) KORVANE_UNIT_THROW("command == NULL");
+  const CommandType *ct = command->getCommandType();
+  if (ct == nullptr) KORVANE_UNIT_THROW("command->getCommandType() == NULL");
+  if (const ProducibleType *produced = ct->getProduced(); produced != nullptr) {
+    faction->applyCosts(produced, ct);
+  }
+  if (ct->getClass() == ccBuild) {
+    faction->applyCosts(command->getUnitType(), ct);
+    return;
+  }
+  if (ct->getClass() == ccUpgrade) {
+    faction->startUpgrade(static_cast<const UpgradeCommandType *>(ct)->getProducedUpgrade());
+  }
+}
+
+void Unit::undoCommand(const Command *command) {
+  if (command == nullptr) KORVANE_UNIT_THROW("command == NULL");
+  const CommandType *ct = command->getCommandType();
+  if (ct == nullptr) KORVANE_UNIT_THROW("command->getCommandType() == NULL");
+  if (command == getCurrentCommand() && ct->getClass() == ccMorph && currSkill != nullptr &&
+      currSkill->getClass() == scMorph) {
+    map->clearUnitCells(this, pos, false);
+    map->putUnitCells(this, pos, true);
+  }
+  if (const ProducibleType *produced = ct->getProduced(); produced != nullptr) {
+    faction->deApplyCosts(produced, ct);
+  }
+  if (ct->getClass() == ccBuild && currSkill != nullptr && currSkill->getClass() != scBuild &&
+      currSkill->getClass() != scDie) {
+    faction->deApplyCosts(command->getUnitType(), ct);
+  }
+  if (ct->getClass() == ccUpgrade) {
+    const auto *uct = dynamic_cast<const UpgradeCommandType *>(ct);
+    if (uct == nullptr) KORVANE_UNIT_THROW("uct == NULL");
+    faction->cancelUpgrade(uct->getProducedUpgrade());
+  }
+  retryCurrCommandCount = 0;
   currentUnitTitle.clear();
+}
+
+CommandResult Unit::finishCommand() {
+  changedActiveCommand = false;
+  retryCurrCommandCount = 0;
+  currentUnitTitle.clear();
+  if (commands.empty()) {
+    KORVANE_TRACE(SystemFlags::debugLUA, "\n");
+    return crInvalid;
+  }
+  {
+    ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+    delete commands.front();
+    commands.pop_front();
+  }
+  if (path != nullptr) path->clear();
+  while (!commands.empty()) {
+    const Unit *target = commands.front()->getUnit();
+    if (target == nullptr || faction->isUnitInLivingUnits(target)) break;
+    ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+    delete commands.front();
+    commands.pop_front();
+  }
+  return crSuccess;
+}
+
+CommandResult Unit::cancelCommand() {
+  changedActiveCommand = false;
+  retryCurrCommandCount = 0;
+  currentUnitTitle.clear();
+  if (commands.empty()) {
+    KORVANE_TRACE(SystemFlags::debugLUA, "\n");
+    return crInvalid;
+  }
+  undoCommand(commands.back());
+  {
+    ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
+    delete commands.back();
+    commands.pop_back();
+  }
+  if (path != nullptr) path->clear();
+  return crSuccess;
+}
+
+void Unit::deleteQueuedCommand(Command *command) {
+  if (command == getCurrentCommand()) {
+    currentUnitTitle.clear();
+    if (path != nullptr) path->clear();
+  }
+  undoCommand(command);
+  delete command;
+}
+
+const CommandType *Unit::computeCommandType(const Vec2i &cell, const Unit *targetUnit) const {
+  if (!isInsideMap(cell)) throwInvalidPathPosition("#6", cell);
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  const CommandType *move = type->getFirstCommandTypeOfClass(ccMove);
+  if (targetUnit == nullptr) {
+    const SurfaceCell *sc = map->getSurfaceCell(Map::toSurfaceCoords(cell));
+    if (const Resource *resource = sc->getResource(); resource != nullptr) {
+      if (const CommandType *harvest = type->getFirstHarvestCommand(resource->getType(), faction);
+          harvest != nullptr) {
+        return harvest;
+      }
+    }
+    const Unit *standing = map->getCell(cell)->getUnit(currField);
+    if (standing != nullptr && standing->getFaction() == faction &&
+        (standing->isBeingBuilt() || standing->isDamaged())) {
+      if (const CommandType *repair = type->getFirstRepairCommand(standing->getType());
+          repair != nullptr) {
+        return repair;
+      }
+    }
+    return move;
+  }
+  if (isAlly(targetUnit)) {
+    if (targetUnit->isBeingBuilt() || targetUnit->isDamaged()) {
+      if (const CommandType *repair = type->getFirstRepairCommand(targetUnit->getType());
+          repair != nullptr) {
+        return repair;
+      }
+    }
+    if (targetUnit->getFaction() == faction && targetUnit->isOperative() && loadType != nullptr &&
+        loadCount > 0 && targetUnit->getType()->getStoredAmount(loadType) > 0) {
+      return type->getFirstHarvestEmergencyReturnCommand();
+    }
+    return move;
+  }
+  const CommandType *attack =
+      type->getFirstAttackCommand(static_cast<Field>(targetUnit->getCurrField()));
+  return attack != nullptr ? attack : move;
 }
 
 int Unit::getCountOfProducedUnits(const UnitType *unitType) const {
@@ -1109,7 +1402,7 @@ bool Unit::decHp(int amount) {
   if (amount != 0) raiseScriptEvent(uekHpChanged);
   checkModelStateForHp();
   if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
-  // The damage effects start with the damage step's own part.
+  startDamageParticles();
   if (hp >= 1) return false;
   alive = false;
   hp = 0;
@@ -1117,6 +1410,339 @@ bool Unit::decHp(int amount) {
   checkModelStateForHp();
   stopDamageParticles(true);
   return true;
+}
+
+bool Unit::repair() {
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  if (type->getProductionTime() == 0) {
+    KORVANE_THROW(" Detected divide by 0 condition: type->getProductionTime() == 0, Unit = [%s]\n",
+                  toString().c_str());
+  }
+  const int oldHp = hp;
+  hp += type->getMaxHp() / type->getProductionTime() + 1;
+  const int totalMaxHp = type->getTotalMaxHp(&totalUpgrade);
+  if (hp > totalMaxHp) {
+    hp = totalMaxHp;
+    if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+    return true;
+  }
+  if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+  checkModelStateForHp();
+  stopDamageParticles(false);
+  return false;
+}
+
+bool Unit::morph(const MorphCommandType *mct) {
+  if (mct == nullptr) KORVANE_UNIT_THROW("mct == NULL");
+  const UnitType *morphUnitType = mct->getMorphUnit();
+  if (morphUnitType == nullptr) KORVANE_UNIT_THROW("morphUnitType == NULL");
+  Field newField = fLand;
+  if (morphUnitType->getField(fLand)) {
+    newField = fLand;
+  } else if (morphUnitType->getField(fAir)) {
+    newField = fAir;
+  }
+  map->clearUnitCells(this, pos, false);
+  if (!map->isFreeCellsOrHasUnit(pos, morphUnitType->getSize(), newField, this, morphUnitType)) {
+    return false;
+  }
+  const int oldField = currField;
+  faction->deApplyStaticConsumption(type, mct);
+  for (int i = static_cast<int>(attackBoostEffects.size()) - 1; i >= 0; --i) {
+    if (i >= static_cast<int>(attackBoostEffects.size())) continue;
+    const Unit *source = attackBoostEffects[static_cast<std::size_t>(i)]->source;
+    World *world = runningWorld();
+    Unit *emitter =
+        source != nullptr && world != nullptr ? world->findUnitById(source->getId()) : nullptr;
+    if (emitter != nullptr) emitter->withdrawAttackBoostFrom(this);
+  }
+  const int oldHp = hp;
+  hp += morphUnitType->getMaxHp() - type->getMaxHp();
+  if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+  checkModelStateForHp();
+  preMorph_type = type;
+  type = morphUnitType;
+  currField = newField;
+  totalUpgrade.reset();
+  computeTotalUpgrade();
+  // Level and boost bonuses stay behind, so the hit points may not exceed the new maximum.
+  hp = std::min(hp, type->getTotalMaxHp(&totalUpgrade));
+  map->putUnitCells(this, pos);
+  faction->applyDiscount(morphUnitType, mct->getDiscount());
+  faction->addStore(type);
+  faction->applyStaticProduction(morphUnitType, mct);
+  level = nullptr;
+  raiseScriptEvent(uekLevelChanged);
+  checkLevelUp();
+  if (currField != oldField) raiseScriptEvent(uekFieldChanged);
+  return true;
+}
+
+// Attack boosts
+
+UnitParticleSystem *Unit::newUnitParticleSystem(const UnitParticleSystemType *particleType) const {
+  auto ups = std::make_unique<UnitParticleSystem>(unitParticleSystemParticleCount);
+  particleType->setValues(ups.get());
+  ups->setPos(getCurrVector());
+  if (faction != nullptr && faction->getTexture() != nullptr) {
+    ups->setFactionColor(faction->getTexture()->getPixmap()->getPixel3f(0, 0));
+  }
+  UnitParticleSystem *result = ups.get();
+  Renderer::getInstance().manageParticleSystem(ups.release(), rsGame);
+  return result;
+}
+
+void Unit::followMaxHpBonus(int maxHpBefore, int regenerationBefore, bool removing) {
+  int oldHp = hp;
+  hp += totalUpgrade.getMaxHp() - maxHpBefore;
+  if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+  if (totalUpgrade.getMaxHpRegeneration() != 0) {
+    oldHp = hp;
+    const int change = totalUpgrade.getMaxHpRegeneration() - regenerationBefore;
+    hp += removing ? -change : change;
+    if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+  }
+}
+
+bool Unit::applyAttackBoost(const AttackBoost *boost, const Unit *source) {
+  if (boost == nullptr) KORVANE_UNIT_THROW("boost == NULL");
+  if (!boost->getAllowMultipleBoosts() && hasAttackBoostOfSameKind(boost, source)) return false;
+  auto effect = std::make_unique<UnitAttackBoostEffect>();
+  effect->boost = boost;
+  effect->source = source;
+  const int hpBefore = hp;
+  const bool wasAlive = alive;
+  const int maxHpBefore = totalUpgrade.getMaxHp();
+  const int regenerationBefore = totalUpgrade.getMaxHpRegeneration();
+  totalUpgrade.apply(&boost->getBoostUpgrade(), this);
+  followMaxHpBonus(maxHpBefore, regenerationBefore, false);
+  checkModelStateForHp();
+  if (hp > hpBefore && source != nullptr) lastAttackerUnitId = source->getId();
+  if (showUnitParticles && boost->getUnitParticleSystemTypeForAffectedUnit() != nullptr) {
+    effect->upst = std::make_unique<UnitParticleSystemType>(
+        *boost->getUnitParticleSystemTypeForAffectedUnit());
+    effect->ups = newUnitParticleSystem(effect->upst.get());
+  }
+  attackBoostEffects.push_back(std::move(effect));
+  if (wasAlive) {
+    if (hp < hpBefore) startDamageParticles();
+    if (hp < 1) dieOfAttackBoost(source);
+  }
+  return true;
+}
+
+void Unit::deapplyAttackBoost(const AttackBoost *boost, const Unit *source) {
+  if (boost == nullptr) KORVANE_UNIT_THROW("boost == NULL");
+  const int hpBefore = hp;
+  const bool wasAlive = alive;
+  const int maxHpBefore = totalUpgrade.getMaxHp();
+  const int regenerationBefore = totalUpgrade.getMaxHpRegeneration();
+  totalUpgrade.deapply(&boost->getBoostUpgrade(), this);
+  followMaxHpBonus(maxHpBefore, regenerationBefore, true);
+  if (hp > hpBefore && source != nullptr) lastAttackerUnitId = source->getId();
+  if (wasAlive) {
+    if (hp < hpBefore) startDamageParticles();
+    if (hp < 1) dieOfAttackBoost(source);
+  }
+  checkModelStateForHp();
+  for (auto it = attackBoostEffects.begin(); it != attackBoostEffects.end(); ++it) {
+    if ((*it)->boost == boost && (*it)->source == source) {
+      attackBoostEffects.erase(it);
+      break;
+    }
+  }
+}
+
+void Unit::dieOfAttackBoost(const Unit *source) {
+  alive = false;
+  hp = 0;
+  raiseScriptEvent(uekHpChanged);
+  checkModelStateForHp();
+  stopDamageParticles(true);
+  if (source != nullptr) lastAttackerUnitId = source->getId();
+  causeOfDeath = ucodAttackBoost;
+  if (Game *game = runningGame(); game != nullptr) {
+    if (game->getStats() != nullptr) {
+      game->getStats()->die(getFactionIndex(), type->getCountUnitDeathInStats());
+    }
+    if (game->getScriptManager() != nullptr) game->getScriptManager()->onUnitDied(this);
+  }
+  if (currSkill == nullptr || currSkill->getClass() != scDie) kill();
+}
+
+void Unit::withdrawAttackBoostFrom(Unit *unit) {
+  std::vector<int> &boosted = attackBoostOriginator.currentAttackBoostUnits;
+  const SkillType *skill = attackBoostOriginator.skillType;
+  if (boosted.empty() || skill == nullptr) return;
+  World *world = runningWorld();
+  for (int i = static_cast<int>(boosted.size()) - 1; i >= 0; --i) {
+    const int boostedId = boosted[static_cast<std::size_t>(i)];
+    Unit *found = world != nullptr ? world->findUnitById(boostedId) : nullptr;
+    if (found != nullptr && found == unit) {
+      found->deapplyAttackBoost(skill->getAttackBoost(), this);
+      boosted.erase(boosted.begin() + i);
+    }
+  }
+}
+
+void Unit::updateAttackBoostProgress() {
+  UnitAttackBoostEffectOriginator &origin = attackBoostOriginator;
+  World *world = runningWorld();
+  UnitUpdater *updater = world != nullptr ? world->getUnitUpdater() : nullptr;
+  auto startOriginEffect = [&](const AttackBoost *boost) {
+    if (!showUnitParticles || origin.currentAttackBoostUnits.empty() ||
+        origin.currentAppliedEffect != nullptr ||
+        boost->getUnitParticleSystemTypeForSourceUnit() == nullptr) {
+      return;
+    }
+    origin.currentAppliedEffect = std::make_unique<UnitAttackBoostEffect>();
+    origin.currentAppliedEffect->upst =
+        std::make_unique<UnitParticleSystemType>(*boost->getUnitParticleSystemTypeForSourceUnit());
+    origin.currentAppliedEffect->ups =
+        newUnitParticleSystem(origin.currentAppliedEffect->upst.get());
+  };
+  if (currSkill == origin.skillType) {
+    if (currSkill == nullptr || !currSkill->isAttackBoostEnabled() || updater == nullptr) return;
+    const AttackBoost *boost = currSkill->getAttackBoost();
+    const std::vector<Unit *> inRange = updater->findUnitsInRange(this, boost->getRadius());
+    std::vector<int> &boosted = origin.currentAttackBoostUnits;
+    for (Unit *unit : inRange) {
+      auto listed = std::find(boosted.begin(), boosted.end(), unit->getId());
+      if (boost->isAffected(this, unit)) {
+        if (listed == boosted.end() && unit->applyAttackBoost(boost, this)) {
+          boosted.push_back(unit->getId());
+        }
+      } else if (listed != boosted.end()) {
+        unit->deapplyAttackBoost(boost, this);
+        boosted.erase(listed);
+      }
+    }
+    for (int i = static_cast<int>(boosted.size()) - 1; i >= 0; --i) {
+      const int boostedId = boosted[static_cast<std::size_t>(i)];
+      const bool stillInRange = std::any_of(inRange.begin(), inRange.end(),
+                                            [&](const Unit *u) { return u->getId() == boostedId; });
+      if (stillInRange) continue;
+      if (Unit *unit = world->findUnitById(boostedId); unit != nullptr) {
+        unit->deapplyAttackBoost(boost, this);
+      }
+      boosted.erase(boosted.begin() + i);
+    }
+    if (showUnitParticles) {
+      if (boosted.empty()) {
+        origin.currentAppliedEffect.reset();
+      } else {
+        startOriginEffect(boost);
+      }
+    }
+    return;
+  }
+  origin.currentAppliedEffect.reset();
+  if (!origin.currentAttackBoostUnits.empty() && origin.skillType != nullptr) {
+    for (int boostedId : origin.currentAttackBoostUnits) {
+      Unit *unit = world != nullptr ? world->findUnitById(boostedId) : nullptr;
+      if (unit != nullptr) unit->deapplyAttackBoost(origin.skillType->getAttackBoost(), this);
+    }
+  }
+  origin.currentAttackBoostUnits.clear();
+  origin.skillType = currSkill;
+  if (currSkill == nullptr || !currSkill->isAttackBoostEnabled() || updater == nullptr) return;
+  const AttackBoost *boost = currSkill->getAttackBoost();
+  for (Unit *unit : updater->findUnitsInRange(this, boost->getRadius())) {
+    if (boost->isAffected(this, unit) && unit->applyAttackBoost(boost, this)) {
+      origin.currentAttackBoostUnits.push_back(unit->getId());
+    }
+  }
+  startOriginEffect(boost);
+}
+
+// Damage effects
+
+void Unit::startDamageParticleSystem(int typeIndex) {
+  const UnitParticleSystemType *damageType =
+      type->getDamageParticleSystemTypes()[static_cast<std::size_t>(typeIndex)].get();
+  UnitParticleSystem *ups = newUnitParticleSystem(damageType);
+  damageParticleSystems.push_back(ups);
+  damageParticleSystemsInUse[typeIndex] = ups;
+}
+
+void Unit::startDamageParticles() {
+  if (hp < type->getMaxHp() / 2 && hp > 0 && alive) {
+    const auto &damageTypes = type->getDamageParticleSystemTypes();
+    if (showUnitParticles) {
+      for (int i = 0; i < static_cast<int>(damageTypes.size()); ++i) {
+        if (damageTypes[static_cast<std::size_t>(i)]->getMinmaxEnabled()) continue;
+        if (damageParticleSystemsInUse.count(i) != 0) continue;
+        startDamageParticleSystem(i);
+      }
+    }
+    if (type->getProperty(pBurnable) && fireSystem == nullptr) {
+      const float size = static_cast<float>(type->getSize());
+      const Texture2D *fireTexture = CoreData::getInstance().getFireTexture();
+      auto fire = std::make_unique<Shared::Graphics::FireParticleSystem>(fireParticleCount);
+      fire->setSpeed(fireSpeed / static_cast<float>(GameConstants::updateFps));
+      fire->setPos(getCurrVector());
+      fire->setRadius(size / 3.0f);
+      fire->setParticleSize(size / 3.0f);
+      fire->setTexture(const_cast<Texture2D *>(fireTexture));
+      fireSystem = fire.get();
+      fireParticleSystems.push_back(fire.get());
+      Renderer::getInstance().manageParticleSystem(fire.release(), rsGame);
+      if (showUnitParticles) {
+        auto smoke = std::make_unique<UnitParticleSystem>(smokeParticleCount);
+        smoke->setColorNoEnergy(Vec4f(0.0f, 0.0f, 0.0f, 0.13f));
+        smoke->setColor(Vec4f(0.115f, 0.115f, 0.115f, 0.22f));
+        smoke->setPos(getCurrVector());
+        smoke->setBlendMode(Shared::Graphics::ParticleSystem::bmBlack);
+        smoke->setOffset(Vec3f(0.0f, 2.0f, 0.0f));
+        smoke->setDirection(Vec3f(0.0f, 1.0f, -0.2f));
+        smoke->setRadius(size / 3.0f);
+        smoke->setShape(0);
+        smoke->setTexture(const_cast<Texture2D *>(fireTexture));
+        smoke->setSpeed(smokeSpeed / static_cast<float>(GameConstants::updateFps));
+        smoke->setGravity(smokeGravity);
+        smoke->setEmissionRate(1.0f);
+        smoke->setMaxParticleEnergy(smokeParticleEnergy);
+        smoke->setSizeNoEnergy(size * 0.6f);
+        smoke->setParticleSize(size * 0.8f);
+        smokeParticleSystems.push_back(smoke.get());
+        Renderer::getInstance().manageParticleSystem(smoke.release(), rsGame);
+      }
+    }
+  }
+  checkHpBoundDamageParticles(false);
+}
+
+void Unit::checkHpBoundDamageParticles(bool force) {
+  const auto &damageTypes = type->getDamageParticleSystemTypes();
+  const int totalMaxHp = type->getTotalMaxHp(&totalUpgrade);
+  auto valueFor = [&](const UnitParticleSystemType *damageType) {
+    if (!damageType->getMinmaxIsPercent()) return hp;
+    return totalMaxHp > 0 ? hp * 100 / totalMaxHp : 0;
+  };
+  auto inRange = [&](const UnitParticleSystemType *damageType) {
+    const int v = valueFor(damageType);
+    return v >= damageType->getMinHp() && v <= damageType->getMaxHp();
+  };
+  for (int i = static_cast<int>(damageParticleSystems.size()) - 1; i >= 0; --i) {
+    UnitParticleSystem *ups = damageParticleSystems[static_cast<std::size_t>(i)];
+    if (!isManaged(ups)) continue;
+    int key = -1;
+    for (const auto &entry : damageParticleSystemsInUse) {
+      if (entry.second == ups) key = entry.first;
+    }
+    if (key < 0 || key >= static_cast<int>(damageTypes.size())) continue;
+    const UnitParticleSystemType *damageType = damageTypes[static_cast<std::size_t>(key)].get();
+    if (!force && (!damageType->getMinmaxEnabled() || inRange(damageType))) continue;
+    damageParticleSystemsInUse.erase(key);
+    ups->fade();
+    damageParticleSystems.erase(damageParticleSystems.begin() + i);
+  }
+  if (force || !showUnitParticles || !alive) return;
+  for (int i = 0; i < static_cast<int>(damageTypes.size()); ++i) {
+    const UnitParticleSystemType *damageType = damageTypes[static_cast<std::size_t>(i)].get();
+    if (!damageType->getMinmaxEnabled() || damageParticleSystemsInUse.count(i) != 0) continue;
+    if (inRange(damageType)) startDamageParticleSystem(i);
+  }
 }
 
 std::string Unit::getDesc() const {

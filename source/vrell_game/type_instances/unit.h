@@ -52,6 +52,7 @@ class CommandType;
 class Faction;
 class Level;
 class Map;
+class MorphCommandType;
 class ResourceType;
 class UnitObserver;
 class UnitParticleSystemType;
@@ -148,6 +149,23 @@ enum CauseOfDeath : int {
   ucodAttackBoost = 2,
   ucodStarvedResource = 3,
   ucodStarvedRegeneration = 4,
+};
+
+// The outcome of giving, checking, finishing or cancelling an order.
+enum CommandResult : int {
+  crSuccess = 0,
+  crFailRes = 1,
+  crFailReqs = 2,
+  crFailUndefined = 3,
+  crInvalid = 4,
+  crSomeFailed = 5,
+};
+
+// A result with its text: the missing costs or requirements for crFailRes and crFailReqs, else
+// empty.
+struct CommandResultText {
+  CommandResult result = crInvalid;
+  std::string text;
 };
 
 class Unit : public Shared::Graphics::BaseColorPickEntity {
@@ -263,18 +281,42 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void resetHighlight() { highlight = 1.0f; }
   void computeTotalUpgrade();
 
-  // Commands (the queue operations are the orders' own part).
+  // Commands.
+  // Takes over the command: queued behind the others, or replacing them, by the command type's
+  // queue policy and tryQueue; checked, then charged to the faction. A refused command is
+  // deleted; what the queue or replace step removed stays removed (and refunded).
+  CommandResultText giveCommand(Command *command, bool tryQueue = false);
+  // Changes nothing.
+  CommandResultText checkCommand(const Command *command) const;
+  // Charges the faction for a command that passed the check.
+  void applyCommand(const Command *command);
+  // Gives back what applyCommand charged.
+  void undoCommand(const Command *command);
+  // Ends the active command and drops the queued ones aimed at a unit of another faction that
+  // still exists, without refunds; crInvalid on an empty queue.
+  CommandResult finishCommand();
+  // Undoes and removes the last queued command; crInvalid on an empty queue.
+  CommandResult cancelCommand();
+  // Undoes and deletes a command the caller is about to unlink from the queue.
+  void deleteQueuedCommand(Command *command);
+  // The command type a click on the cell, or on the target unit, stands for. Throws "#6 Invalid
+  // path position = " and the cell for a cell outside the map.
+  const CommandType *computeCommandType(const Shared::Graphics::Vec2i &cell,
+                                        const Unit *targetUnit = nullptr) const;
+  void setIgnoreCheckCommand(bool value) { ignoreCheckCommand = value; }
+  bool getIgnoreCheckCommand() const { return ignoreCheckCommand; }
   Command *getCurrentCommand() const;
   Command *getCurrentCommandLocked() const;
   unsigned int getCommandSize() const { return static_cast<unsigned int>(commands.size()); }
+  // Front first; read on the main thread without the lock.
+  const std::list<Command *> &getCommands() const { return commands; }
   // With validation: some queued command has a type of a class other than stop.
   bool hasAnyCommand(bool validateCommandType = false) const;
   // The caller keeps the replaced command.
   void replaceCurrCommand(Command *command);
   // Takes over the command at the back of the queue.
   void addCommandToQueue(Command *command);
-  // Deletes every command, clears the path and the title. Undoing each order's charges belongs
-  // to the orders themselves.
+  // Clears the path and the title, then undoes and deletes every command from the back.
   void clearCommands();
   int getCountOfProducedUnits(const UnitType *unitType) const;
   bool isBuildCommandPending() const;
@@ -323,6 +365,39 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   // Takes the hit points off; true when that kills the unit (hp 0, not alive). Nothing for a
   // unit already at 0.
   bool decHp(int amount);
+  // One repair step; true once the unit is fully repaired (a step that lands exactly on the
+  // maximum reports false). Throws for a type whose production time is 0.
+  bool repair();
+  // Into the morph command type's unit type in place; false, with the cells released, when the
+  // new footprint does not fit (the caller's cancellation puts the unit back).
+  bool morph(const MorphCommandType *mct);
+
+  // Bonuses: boosts received from other units (or the unit itself), kills and levels.
+  // False when a boost of the same kind is already on the unit and the boost allows no more.
+  bool applyAttackBoost(const AttackBoost *boost, const Unit *source);
+  void deapplyAttackBoost(const AttackBoost *boost, const Unit *source);
+  // As the emitter: takes the current skill's boost back from the unit.
+  void withdrawAttackBoostFrom(Unit *unit);
+  // As the emitter, at the end of every update: the boost reaches the units in range while its
+  // skill is the current one.
+  void updateAttackBoostProgress();
+  void incKills(int victimTeam);
+  // At most one level per call, when the enemy kills reach it.
+  void checkLevelUp();
+  const std::vector<std::unique_ptr<UnitAttackBoostEffect>> &getAttackBoostEffects() const {
+    return attackBoostEffects;
+  }
+  int getLastAttackerUnitId() const { return lastAttackerUnitId; }
+
+  // The damage effects: fire and smoke below half the base max hp, and the hp-bound effects.
+  void startDamageParticles();
+  void checkHpBoundDamageParticles(bool force);
+  const std::vector<Shared::Graphics::UnitParticleSystem *> &getSmokeParticleSystems() const {
+    return smokeParticleSystems;
+  }
+  const std::vector<Shared::Graphics::UnitParticleSystem *> &getDamageParticleSystems() const {
+    return damageParticleSystems;
+  }
 
   // The translated information text of the interface for a selected unit.
   std::string getDesc() const;
@@ -414,6 +489,14 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void logSynchDataCommon(const std::string &file, int line, const std::string &source,
                           bool threaded);
   void startUnitParticleSystem(const UnitParticleSystemType *particleType);
+  // A unit particle system of the type at the unit, in the faction colour, handed to the
+  // renderer.
+  Shared::Graphics::UnitParticleSystem *newUnitParticleSystem(
+      const UnitParticleSystemType *particleType) const;
+  void dieOfAttackBoost(const Unit *source);
+  // hp moved by the change of the max hp bonus (and the regeneration bonus) since before.
+  void followMaxHpBonus(int maxHpBefore, int regenerationBefore, bool removing);
+  void startDamageParticleSystem(int typeIndex);
   void fadeUnitParticleSystems();
 
   int id = 0;
@@ -498,6 +581,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   std::unique_ptr<Shared::Platform::Mutex> commandsMutex;
   // Set when the active command was replaced: the next update runs at a fixed speed.
   bool changedActiveCommand = false;
+  // Set by the scenario calls that force an order: the requirement and cost tests are skipped.
+  bool ignoreCheckCommand = false;
   int lastAttackerUnitId = -1;
   int lastAttackedUnitId = -1;
   int causeOfDeath = ucodNone;
