@@ -1116,7 +1116,10 @@ Shared::Graphics::FireParticleSystem *Unit::getFireSystem() const {
 }
 
 void Unit::stopDamageParticles(bool force) {
-  if (!force && type != nullptr && hp <= type->getTotalMaxHp(&totalUpgrade) / 2) return;
+  if (!force && type != nullptr && hp <= type->getTotalMaxHp(&totalUpgrade) / 2) {
+    checkHpBoundDamageParticles(false);
+    return;
+  }
   if (!isManaged(fireSystem)) fireSystem = nullptr;
   if (fireSystem != nullptr) {
     fireSystem->fade();
@@ -1148,6 +1151,7 @@ void Unit::stopDamageParticles(bool force) {
     if (managed) ups->fade();
     damageParticleSystems.erase(damageParticleSystems.begin() + i);
   }
+  checkHpBoundDamageParticles(force);
 }
 
 bool Unit::hasAttackBoostOfSameKind(const AttackBoost *boost, const Unit *source) const {
@@ -1713,6 +1717,7 @@ void Unit::startDamageParticles() {
 }
 
 void Unit::checkHpBoundDamageParticles(bool force) {
+  if (type == nullptr) return;
   const auto &damageTypes = type->getDamageParticleSystemTypes();
   const int totalMaxHp = type->getTotalMaxHp(&totalUpgrade);
   auto valueFor = [&](const UnitParticleSystemType *damageType) {
