@@ -18,6 +18,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
+#include "sound/sound_renderer.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"
 #include "type_instances/object.h"
@@ -90,6 +91,10 @@ constexpr float fireSpeed = 2.5f;
 constexpr float smokeSpeed = 2.0f;
 constexpr float smokeGravity = 0.0004f;
 constexpr int smokeParticleEnergy = 150;
+// The selection flash fades in half a second of world time.
+constexpr double highlightFadeSeconds = 0.5;
+// World updates a dead unit lies after its first death cycle: 25 seconds at 40 a second.
+constexpr int deadUpdatesBeforeUndertaking = 1000;
 // The sight disc of the minimap fog reaches this many cells beyond the sight and fades over them.
 constexpr int sightFadeCells = 5;
 // A border of the map is shown dimmed, and beyond it not at all.
@@ -1323,6 +1328,176 @@ bool Unit::checkModelStateForHp() {
     return true;
   }
   return false;
+}
+
+// Update
+
+bool Unit::update() {
+  if (highlight > 0.0f) {
+    highlight -= static_cast<float>(1.0 / (GameConstants::updateFps * highlightFadeSeconds));
+  }
+  if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
+  int64_t speed =
+      changedActiveCommand ? changedActiveCommandSpeed : currSkill->getTotalSpeed(&totalUpgrade);
+  const int64_t diagonal = getDiagonalFactor();
+  const int64_t height = getHeightFactor(static_cast<float>(flatStepFactor));
+  lastAnimProgress = animProgress;
+  const int64_t updateFps = GameConstants::updateFps;
+  progress = computeProgressStep(progress, updateFps, speed, diagonal, height);
+
+  if (isAnimProgressBound()) {
+    float ratio = 0.0f;
+    const SkillClass sc = currSkill->getClass();
+    if (sc == scBeBuilt) {
+      ratio = getHpRatio();
+    } else if (sc == scProduce || sc == scUpgrade || sc == scMorph) {
+      ratio = getProgressRatio();
+    }
+    const float target = static_cast<float>(ratio * static_cast<double>(progressPerCycle));
+    const float current = static_cast<float>(animProgress);
+    if (target > current) {
+      const float diff = target - current;
+      float next = diff / static_cast<float>(updateFps) + current;
+      if (diff > 0.0f && updateFps > 0 && next == 0.0f) next = 1.0f;
+      animProgress = static_cast<int64_t>(next);
+    }
+  } else {
+    const int64_t animSpeed = currSkill->getAnimSpeed();
+    int64_t step = animSpeed * height / (updateFps * speedPerCycle);
+    if (animSpeed > 0 && height > 0 && step == 0) step = 1;
+    animProgress += step;
+  }
+
+  updateTarget();
+
+  const float cycle = truncate6(
+      static_cast<float>(static_cast<double>(progress) / static_cast<double>(progressPerCycle)));
+  if (currSkill->getClass() != scStop && cycle < 0.5f && type->hasSkillClass(scMove)) {
+    const float last = lastRotation;
+    const float want = targetRotation;
+    if (std::abs(static_cast<int>(last - want)) < 180) {
+      rotation = last + (want - last) * cycle * 2.0f;
+    } else {
+      const float k = want > last ? -360.0f : 360.0f;
+      rotation = last + (want - last + k) * cycle * 2.0f;
+    }
+  }
+
+  if (type->getProperty(pRotatedClimb)) {
+    updateTerrainTilt();
+  } else {
+    rotationZ = rotationX = 0.0f;
+  }
+
+  if (!isManaged(fireSystem)) {
+    fireSystem = nullptr;
+  } else {
+    fireSystem->setPos(getCurrVector());
+  }
+  const Vec3f at = getCurrVector();
+  auto follow = [&](UnitParticleSystem *ups) {
+    if (!isManaged(ups)) return;
+    ups->setPos(at);
+    ups->setRotation(rotation);
+  };
+  for (UnitParticleSystem *ups : unitParticleSystems) follow(ups);
+  for (UnitParticleSystem *ups : damageParticleSystems) follow(ups);
+  for (UnitParticleSystem *ups : smokeParticleSystems) follow(ups);
+  for (const std::unique_ptr<UnitAttackBoostEffect> &effect : attackBoostEffects) {
+    follow(effect->ups);
+  }
+  if (attackBoostOriginator.currentAppliedEffect != nullptr) {
+    follow(attackBoostOriginator.currentAppliedEffect->ups);
+  }
+
+  if (animProgress > progressPerCycle) {
+    const bool chooseAgain = currSkill->canCycleNextRandomAnimation(&animationRandomCycleCount);
+    animProgress = currSkill->getClass() == scDie ? progressPerCycle : 0;
+    if (chooseAgain) lastModelIndexForCurrSkillType = -1;
+  }
+
+  bool result = false;
+  if (progress >= progressPerCycle) {
+    lastRotation = targetRotation;
+    if (currSkill->getClass() == scDie) {
+      progress = progressPerCycle;
+      if (++deadCount >= deadUpdatesBeforeUndertaking) toBeUndertaken = true;
+    } else {
+      progress = 0;
+      result = true;
+    }
+  }
+  updateAttackBoostProgress();
+  if (result) changedActiveCommand = false;
+  return result;
+}
+
+void Unit::tick() {
+  if (!alive) return;
+  if (type == nullptr) KORVANE_UNIT_THROW("type == NULL");
+  const int regeneration = type->getTotalMaxHpRegeneration(&totalUpgrade);
+  const bool beingBuilt = isBeingBuilt();
+  int damage = 0;
+  int heal = 0;
+  if (regeneration != 0) {
+    if (!beingBuilt) {
+      if (regeneration < 0) {
+        damage = -regeneration;
+      } else {
+        heal = regeneration;
+      }
+    }
+  } else {
+    const int base = type->getHpRegeneration();
+    if (base < 0) {
+      damage = -base;
+    } else if (!beingBuilt) {
+      heal = base;
+    }
+  }
+  if (heal != 0) {
+    const int oldHp = hp;
+    hp = std::min(hp + heal, type->getTotalMaxHp(&totalUpgrade));
+    if (hp != oldHp) raiseScriptEvent(uekHpChanged);
+    checkModelStateForHp();
+  } else if (damage != 0) {
+    Game *game = runningGame();
+    if (decHp(damage)) {
+      causeOfDeath = ucodStarvedRegeneration;
+      if (game != nullptr && game->getStats() != nullptr) {
+        game->getStats()->die(getFactionIndex(), type->getCountUnitDeathInStats());
+      }
+      if (game != nullptr && game->getScriptManager() != nullptr) {
+        game->getScriptManager()->onUnitDied(this);
+      }
+    }
+    const SkillType *die = type->getFirstSkillTypeOfClass(scDie);
+    World *world = game != nullptr ? game->getWorld() : nullptr;
+    if (die != nullptr && world != nullptr) {
+      const int local = world->getThisFactionIndex();
+      if (getFactionIndex() == local || world->isWorldRevealedToPlayer(local)) {
+        if (Shared::Sound::StaticSound *sound =
+                const_cast<SoundContainer &>(die->getSounds()).getRandSound();
+            sound != nullptr) {
+          SoundRenderer::getInstance().playFx(sound);
+        }
+      }
+    }
+  }
+  stopDamageParticles(false);
+  const int oldEp = ep;
+  ep = std::min(ep + type->getTotalMaxEpRegeneration(&totalUpgrade),
+                type->getTotalMaxEp(&totalUpgrade));
+  if (ep != oldEp) raiseScriptEvent(uekEpChanged);
+}
+
+void Unit::updateTarget() {
+  if (targetRef.getFaction() == nullptr) return;
+  const Unit *target = targetRef.getUnit();
+  if (target == nullptr) return;
+  targetPos = target->getCellPos();
+  targetRotation = headingTo(pos, targetPos);
+  targetVec = target->getCurrVector();
 }
 
 // Skills

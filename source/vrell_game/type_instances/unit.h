@@ -355,6 +355,14 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   Shared::Graphics::Model *getCurrentModelPtr();
   bool checkModelStateForHp();
 
+  // One world update: progress, animation, turn, tilt, the attached effects and the emitted
+  // boost; true when the current skill completed a cycle (never for the die skill).
+  bool update();
+  // Once a second: hit-point and energy regeneration.
+  void tick();
+  // Re-aims at the target unit while it exists.
+  void updateTarget();
+
   // Skills: the same skill keeps its effects and animation but restarts progress2.
   void setCurrSkill(const SkillType *currSkill);
   void setCurrSkill(SkillClass sc);
@@ -463,6 +471,13 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   }
 
   void setHp(int value) { hp = value; }
+  void setHighlight(float value) { highlight = value; }
+  void setRotations(float last, float target) {
+    lastRotation = rotation = last;
+    targetRotation = target;
+  }
+  int64_t getAnimProgress() const { return animProgress; }
+  void setAnimProgress(int64_t value) { animProgress = value; }
   void setEp(int value) { ep = value; }
   void setAlive(bool value) { alive = value; }
   void setDeadCount(int value) { deadCount = value; }
