@@ -17,6 +17,7 @@
 #include "type_instances/unit_path.h"
 #include "types/resource_type.h"
 #include "types/tech_tree.h"
+#include "types/upgrade_type.h"
 #include "vrell_game/types/unit_data_support.h"
 
 namespace RunningUnitTest {
@@ -88,6 +89,27 @@ class RunningUnitFixture : public TechDataTest::UnitDataFixture {
     unit->create(false);
     return unit;
   }
+  // An upgrade of the faction type's folder with these effect elements for the knight; it lives
+  // until the case ends.
+  const UpgradeType &knightUpgrade(const std::string &name, const std::string &effects) {
+    const std::string folder = factionDir + "upgrades/" + name + "/";
+    KorvaneTest::writeFile(
+        folder + name + ".xml",
+        "<?xml version=\"1.0\" standalone=\"yes\"?>\n<upgrade>\n"
+        "<image path=\"images/" +
+            name +
+            ".bmp\"/>\n"
+            "<image-cancel path=\"/images/cancel.bmp\"/>\n<time value=\"10\"/>\n"
+            "<unit-requirements/><upgrade-requirements/><resource-requirements/>\n"
+            "<effects><unit name=\"knight\"/></effects>\n" +
+            effects + "</upgrade>\n");
+    upgrades.push_back(std::make_unique<UpgradeType>());
+    upgrades.back()->setNameFromFolder(folder);
+    Shared::Util::Checksum checksum;
+    LoadedFileList loaded;
+    upgrades.back()->load(folder, tree.get(), loadingFaction, &checksum, &checksum, loaded);
+    return *upgrades.back();
+  }
   Map *map() { return game->fakeWorld->getMap(); }
   const ResourceType *resourceType(const char *name) { return tree->getResourceType(name); }
   int stock(const char *name) { return faction->getResource(resourceType(name))->getAmount(); }
@@ -96,6 +118,7 @@ class RunningUnitFixture : public TechDataTest::UnitDataFixture {
   GameRenderer renderer;
   KorvaneTest::ScriptedUnitUpdater *unitUpdater = nullptr;
   std::unique_ptr<Faction> faction;
+  std::vector<std::unique_ptr<UpgradeType>> upgrades;
 };
 
 }  // namespace RunningUnitTest

@@ -171,19 +171,7 @@ TEST_F(UnitBonusTest, EnemyKillsRaiseLevelsAndUpgradesLeaveALiveUnitAlive) {
   EXPECT_EQ(unit->getHp(), 2000);
 
   // An upgrade that takes more hit points than the unit has.
-  KorvaneTest::writeFile(factionDir + "upgrades/thick_hides/thick_hides.xml",
-                         "<?xml version=\"1.0\" standalone=\"yes\"?>\n<upgrade>\n"
-                         "<image path=\"images/hides.bmp\"/>\n"
-                         "<image-cancel path=\"/images/cancel.bmp\"/>\n<time value=\"10\"/>\n"
-                         "<unit-requirements/><upgrade-requirements/><resource-requirements/>\n"
-                         "<effects><unit name=\"knight\"/></effects>\n"
-                         "<max-hp value=\"-2500\"/>\n</upgrade>\n");
-  UpgradeType hides;
-  hides.setNameFromFolder(factionDir + "upgrades/thick_hides/");
-  Shared::Util::Checksum checksum;
-  LoadedFileList loaded;
-  hides.load(factionDir + "upgrades/thick_hides/", tree.get(), loadingFaction, &checksum, &checksum,
-             loaded);
+  const UpgradeType &hides = knightUpgrade("thick_hides", "<max-hp value=\"-2500\"/>\n");
   unit->applyUpgrade(&hides);
   EXPECT_EQ(unit->getHp(), 1) << "a live unit keeps 1 hp, so that it can still die";
   EXPECT_TRUE(unit->decHp(1));

@@ -113,6 +113,14 @@ TEST_F(UnitUpdateTest, NegativeRegenerationKillsWithItsCause) {
 
 TEST_F(UnitUpdateTest, PositiveRegenerationHealsUpToTheMaximum) {
   Unit *healing = unit("<max-hp value=\"100\" regeneration=\"2\"/>");
+  healing->setHp(90);
+  healing->tick();
+  EXPECT_EQ(healing->getHp(), 92);
+  // An upgrade of -2 brings the total to 0: the type's own 2 heal then.
+  healing->applyUpgrade(&knightUpgrade("thick_hides", "<max-hp value=\"0\" regeneration=\"-2\"/>"));
+  ASSERT_EQ(healing->getType()->getTotalMaxHpRegeneration(healing->getTotalUpgrade()), 0);
+  healing->tick();
+  EXPECT_EQ(healing->getHp(), 94);
   healing->setHp(99);
   healing->tick();
   EXPECT_EQ(healing->getHp(), 100) << "capped at the maximum";
