@@ -250,6 +250,15 @@ TEST_F(UnitBonusTest, AMorphKeepsTheDamageAndDropsLevelAndBoosts) {
   EXPECT_TRUE(veteran->getAttackBoostEffects().empty());
   EXPECT_TRUE(source->getAttackBoostOriginator().currentAttackBoostUnits.empty());
 
+  // A footprint that does not fit leaves the cells released for the cancellation.
+  TechTypeBuilder::setValues(tower, {.maxHp = 500, .size = 2});
+  Unit *cramped = alive(4, type, Vec2i(10, 10), 300);
+  alive(5, type, Vec2i(11, 11), 300);
+  EXPECT_FALSE(cramped->morph(mct));
+  EXPECT_EQ(cramped->getType(), &type);
+  EXPECT_EQ(cramped->getHp(), 300);
+  EXPECT_EQ(map()->getCell(10, 10)->getUnit(fLand), nullptr);
+
   EXPECT_THAT(errorMessageOf([&] { plain->morph(nullptr); }),
               testing::EndsWith(" ERROR: mct == NULL, Unit = [" + plain->toString() + "]\n"));
 }
