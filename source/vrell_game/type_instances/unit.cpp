@@ -1100,20 +1100,24 @@ PendingBuild Unit::getPendingBuild() const {
 
 // Visibility, particles and observers
 
-void Unit::setVisible(bool value) {
-  visible = value;
-  auto show = [value](Shared::Graphics::ParticleSystem *particleSystem) {
-    if (isManaged(particleSystem)) particleSystem->setVisible(value);
-  };
-  for (UnitParticleSystem *ups : unitParticleSystems) show(ups);
-  for (UnitParticleSystem *ups : damageParticleSystems) show(ups);
-  for (UnitParticleSystem *ups : smokeParticleSystems) show(ups);
+template <typename Visit>
+void Unit::forEachAttachedParticleSystem(Visit visit) const {
+  for (UnitParticleSystem *ups : unitParticleSystems) visit(ups);
+  for (UnitParticleSystem *ups : damageParticleSystems) visit(ups);
+  for (UnitParticleSystem *ups : smokeParticleSystems) visit(ups);
   for (const std::unique_ptr<UnitAttackBoostEffect> &effect : attackBoostEffects) {
-    show(effect->ups);
+    visit(effect->ups);
   }
   if (attackBoostOriginator.currentAppliedEffect != nullptr) {
-    show(attackBoostOriginator.currentAppliedEffect->ups);
+    visit(attackBoostOriginator.currentAppliedEffect->ups);
   }
+}
+
+void Unit::setVisible(bool value) {
+  visible = value;
+  forEachAttachedParticleSystem([value](UnitParticleSystem *ups) {
+    if (isManaged(ups)) ups->setVisible(value);
+  });
 }
 
 Shared::Graphics::FireParticleSystem *Unit::getFireSystem() const {
@@ -1395,20 +1399,11 @@ bool Unit::update() {
     fireSystem->setPos(getCurrVector());
   }
   const Vec3f at = getCurrVector();
-  auto follow = [&](UnitParticleSystem *ups) {
+  forEachAttachedParticleSystem([&](UnitParticleSystem *ups) {
     if (!isManaged(ups)) return;
     ups->setPos(at);
     ups->setRotation(rotation);
-  };
-  for (UnitParticleSystem *ups : unitParticleSystems) follow(ups);
-  for (UnitParticleSystem *ups : damageParticleSystems) follow(ups);
-  for (UnitParticleSystem *ups : smokeParticleSystems) follow(ups);
-  for (const std::unique_ptr<UnitAttackBoostEffect> &effect : attackBoostEffects) {
-    follow(effect->ups);
-  }
-  if (attackBoostOriginator.currentAppliedEffect != nullptr) {
-    follow(attackBoostOriginator.currentAppliedEffect->ups);
-  }
+  });
 
   if (animProgress > progressPerCycle) {
     const bool chooseAgain = currSkill->canCycleNextRandomAnimation(&animationRandomCycleCount);

@@ -500,6 +500,10 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   [[noreturn]] static void throwInvalidPathPosition(const char *tag,
                                                     const Shared::Graphics::Vec2i &cell);
   float drawingHeight(const Shared::Graphics::Vec2i &cell) const;
+  // Calls visit with every particle system that rides with the unit (its own, damage, smoke and
+  // attack-boost effects), managed or not.
+  template <typename Visit>
+  void forEachAttachedParticleSystem(Visit visit) const;
   void raiseScriptEvent(int event) const;
   void logSynchDataCommon(const std::string &file, int line, const std::string &source,
                           bool threaded);
