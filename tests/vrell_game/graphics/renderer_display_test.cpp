@@ -43,7 +43,7 @@
 using KorvaneTest::readFile;
 using KorvaneTest::scratchDir;
 using RendererTest::FakeDriver;
-using RendererTest::RendererFixture;
+using RendererTest::RendererDisplayFixture;
 using RendererTest::SwappedSettings;
 using Shared::Graphics::Pixmap2D;
 using Shared::Graphics::rsGame;
@@ -60,32 +60,12 @@ namespace {
 
 constexpr Shared::Graphics::ResourceScope allScopes[] = {rsGlobal, rsMenu, rsGame};
 
-// A window of the real screen's size with its OpenGL context, made before the renderer, as the
-// program makes them.
-class RendererDisplay : public RendererFixture {
+class RendererDisplay : public RendererDisplayFixture {
  protected:
   static constexpr int width = 1000;
   static constexpr int height = 750;
 
-  void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    useScreen(width, height);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
-    Shared::Platform::RuntimeFlags::headless = false;
-    Shared::PlatformCommon::setFullScreenFlag(false);
-    window = std::make_unique<TestWindow>();
-    window->setText("Korvane renderer test");
-    window->setSize(width, height);
-    window->create();
-    window->initGl(32, 24, 8, false, false, 0.0f);
-    window->makeCurrentGl();
-    KorvaneTest::keepGlDriverLoaded();
-  }
-  void TearDown() override {
-    RendererFixture::TearDown();
-    window.reset();
-    SDL_Quit();
-  }
+  void SetUp() override { openWindow(width, height, "Korvane renderer test"); }
 
   static void clearTo(float r, float g, float b) {
     glClearColor(r, g, b, 1.0f);
@@ -126,8 +106,6 @@ class RendererDisplay : public RendererFixture {
   }
 
  private:
-  class TestWindow : public Shared::Platform::WindowGl {};
-  std::unique_ptr<TestWindow> window;
 };
 
 // The counts of what a scope holds: models, textures, fonts, particle systems.

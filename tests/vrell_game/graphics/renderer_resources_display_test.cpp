@@ -24,24 +24,14 @@ using Vrell::Game::Renderer;
 
 namespace {
 
-class CoreDataDisplay : public RendererTest::RendererFixture {
+class CoreDataDisplay : public RendererTest::RendererDisplayFixture {
  protected:
   static constexpr int width = 320;
   static constexpr int height = 240;
 
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    useScreen(width, height);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
-    Shared::Platform::RuntimeFlags::headless = false;
-    Shared::PlatformCommon::setFullScreenFlag(false);
-    window = std::make_unique<TestWindow>();
-    window->setText("Korvane core data test");
-    window->setSize(width, height);
-    window->create();
-    window->initGl(32, 24, 8, false, false, 0.0f);
-    window->makeCurrentGl();
-    KorvaneTest::keepGlDriverLoaded();
+    openWindow(width, height, "Korvane core data test");
+    if (HasFatalFailure()) return;
 
     KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
     KorvaneTest::overrideCoreFontSettings();
@@ -58,9 +48,7 @@ class CoreDataDisplay : public RendererTest::RendererFixture {
     CoreData::replaceInstance(nullptr);
     Shared::Graphics::VideoPlayer::setDisabled(false);
     KorvaneTest::setPathCache("data", "");
-    RendererFixture::TearDown();
-    window.reset();
-    SDL_Quit();
+    RendererDisplayFixture::TearDown();
   }
 
   // The texture drawn over the whole window; the centre pixel's red, green and blue summed.
@@ -95,8 +83,6 @@ class CoreDataDisplay : public RendererTest::RendererFixture {
     return p[0] + p[1] + p[2];
   }
 
-  class TestWindow : public Shared::Platform::WindowGl {};
-  std::unique_ptr<TestWindow> window;
   KorvaneTest::TestCoreData coreData;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -17,8 +18,11 @@
 #include "graphics/graphics_interface.h"
 #include "graphics/renderer.h"
 #include "main/program.h"
+#include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/window_gl.h"
 #include "support/game_settings_fixture.h"
+#include "support/gl_driver.h"
 #include "support/test_support.h"
 
 namespace RendererTest {
@@ -146,6 +150,34 @@ class RendererFixture : public testing::Test {
 
   std::unique_ptr<TestRenderer> renderer;
   std::unique_ptr<Vrell::Game::Program> program;
+};
+
+// A window of the real screen's size with its OpenGL context, made before the renderer, as the
+// program makes them; for the tests that run under a display.
+class RendererDisplayFixture : public RendererFixture {
+ protected:
+  void openWindow(int width, int height, const char *title) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    useScreen(width, height);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    Shared::Platform::RuntimeFlags::headless = false;
+    Shared::PlatformCommon::setFullScreenFlag(false);
+    window = std::make_unique<TestWindow>();
+    window->setText(title);
+    window->setSize(width, height);
+    window->create();
+    window->initGl(32, 24, 8, false, false, 0.0f);
+    window->makeCurrentGl();
+    KorvaneTest::keepGlDriverLoaded();
+  }
+  void TearDown() override {
+    RendererFixture::TearDown();
+    window.reset();
+    SDL_Quit();
+  }
+
+  class TestWindow : public Shared::Platform::WindowGl {};
+  std::unique_ptr<TestWindow> window;
 };
 
 }  // namespace RendererTest
