@@ -3,20 +3,15 @@
 // loaded headless, against the goal of under 150 ms. Prints the time over the goal.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
-#include "facilities/logger.h"
-#include "global/config.h"
-#include "global/lang.h"
-#include "platform/sdl/runtime_flags.h"
+#include "headless_game_settings.h"
 #include "support/content_pack.h"
 #include "types/tech_tree.h"
 #include "util/checksum.h"
-#include "util/properties.h"
 #include "world/map.h"
 #include "world/tileset.h"
 
@@ -31,13 +26,7 @@ struct MatchContent {
   Vrell::Game::Tileset tileset;
 
   MatchContent() {
-    std::ofstream(scratch.file("vrell.ini")) << "UserData_Root=" << scratch.file("user") << "/\n"
-                                             << KorvaneBench::headlessRendererSettings;
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Lang::getInstance().get("LogScreenGameUnLoadingMapCells");
-    Vrell::Game::Logger::getInstance();
-    Shared::Platform::RuntimeFlags::headless = true;
+    KorvaneBench::useHeadlessGameSettings(scratch);
     const std::string root = KorvaneTest::contentRoot();
     tree = std::make_unique<Vrell::Game::TechTree>(std::vector<std::string>{root + "techs"});
     Vrell::Game::LoadedFileList files;

@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "facilities/logger.h"
-#include "global/config.h"
-#include "global/lang.h"
-#include "platform/sdl/runtime_flags.h"
+#include "headless_game_settings.h"
 #include "support/map_file_writer.h"
 #include "techtree_generator/techtree_generator.h"
 #include "types/tech_tree.h"
-#include "util/properties.h"
 #include "world/map.h"
 #include "world/object_type.h"
 #include "world/tileset.h"
@@ -53,13 +49,7 @@ struct LoadSetting {
   Vrell::Game::Tileset tileset;
 
   LoadSetting() {
-    std::ofstream(scratch.file("vrell.ini")) << "UserData_Root=" << scratch.file("user/") << "\n"
-                                             << KorvaneBench::headlessRendererSettings;
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Lang::getInstance().get("LogScreenGameUnLoadingMapCells");
-    Vrell::Game::Logger::getInstance();
-    Shared::Platform::RuntimeFlags::headless = true;
+    KorvaneBench::useHeadlessGameSettings(scratch);
     KorvaneTools::writeGeneratedTechTree(
         scratch.file("techs"), "generated",
         {.factionCount = 1, .unitTypesPerFaction = 1, .upgradeTypesPerFaction = 1});
