@@ -83,11 +83,6 @@ LoadedFileList normalisedFileList(const LoadedFileList &loadedFileList) {
   return result;
 }
 
-std::string bareName(const std::string &path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 double fileMegabytes(const std::string &path) {
   return static_cast<double>(Shared::PlatformCommon::getFileSize(path)) * megabytesPerByte;
 }
@@ -164,7 +159,7 @@ void reportUnusedFiles(const std::map<std::string, std::string> &foundFiles,
     }
     std::printf("[%s]\n", file.c_str());
 
-    const std::string name = bareName(file);
+    const std::string name = Shared::PlatformCommon::getFileNameFromPath(file);
     if (loadedFiles.count(name) != 0) {
       std::printf("possible match on [%s] ?\n", name.c_str());
       continue;
@@ -201,7 +196,8 @@ struct CommonFile {
 CommonFile commonFileFor(const std::string &firstFile, const std::string &techPath,
                          const std::string &techName) {
   CommonFile common;
-  common.newCommonFileName = commonSoundsFolder + bareName(firstFile);
+  common.newCommonFileName =
+      commonSoundsFolder + Shared::PlatformCommon::getFileNameFromPath(firstFile);
   common.techCommonData = techPath + techName + "/commondata/";
   replaceAll(common.techCommonData, "//", "/");
   common.expandedFileName = common.newCommonFileName;
