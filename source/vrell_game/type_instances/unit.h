@@ -450,6 +450,10 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   UnitPathInterface *getPath() const { return path; }
   int getModelFacing() const { return modelFacing; }
   int getPathFindRefreshCellCount() const { return pathFindRefreshCellCount; }
+  // The unit's own generator: every draw belongs to the simulation, in the same order on every
+  // peer.
+  Shared::Util::RandomGen *getRandom() { return &random; }
+  const Shared::Util::RandomGen *getRandom() const { return &random; }
   int getLastModelIndexForCurrSkillType() const { return lastModelIndexForCurrSkillType; }
   int getAnimationRandomCycleCount() const { return animationRandomCycleCount; }
   bool getChangedActiveCommand() const { return changedActiveCommand; }
