@@ -645,6 +645,7 @@ int ScriptedMatch::unitCount() const {
 }
 
 void ScriptedMatch::updateUnit(Unit *unit) {
+  unit->startQueuedUnitParticleSystems();
   if (unit->update()) {
     matchUpdater->updateUnitCommand(unit, -1);
     if (unit->computeEp()) {

@@ -88,9 +88,9 @@ class ScriptedMatch {
   ScriptedMatch(const ScriptedMatch &) = delete;
   ScriptedMatch &operator=(const ScriptedMatch &) = delete;
 
-  // One world frame: the frame count, every unit's update and order step in faction and unit
-  // order, cell moves, kills, the undertaking of the dead and, every second, the units' tick and
-  // each faction's scripted income.
+  // One world frame: the frame count, every unit's effects, update and order step in faction and
+  // unit order, cell moves, kills, the undertaking of the dead and, every second, the units' tick
+  // and each faction's scripted income.
   void step();
   // step n times; the digest after each frame.
   std::vector<uint64_t> run(int frames);

@@ -119,6 +119,9 @@ constexpr int startHpDivisor = 20;
 // Degrees per facing step.
 constexpr float degreesPerFacing = 90.0f;
 
+// A time-limited skill effect ends once the animation is this far through, whatever its own end.
+constexpr float effectEndRatio = 0.99f;
+
 float truncate6(float value) {
   return Shared::Util::truncateToDecimals(value, drawingDecimals);
 }
@@ -1466,24 +1469,26 @@ void Unit::tick() {
         game->getScriptManager()->onUnitDied(this);
       }
     }
-    const SkillType *die = type->getFirstSkillTypeOfClass(scDie);
-    World *world = game != nullptr ? game->getWorld() : nullptr;
-    if (die != nullptr && world != nullptr) {
-      const int local = world->getThisFactionIndex();
-      if (getFactionIndex() == local || world->isWorldRevealedToPlayer(local)) {
-        if (Shared::Sound::StaticSound *sound =
-                const_cast<SoundContainer &>(die->getSounds()).getRandSound();
-            sound != nullptr) {
-          SoundRenderer::getInstance().playFx(sound);
-        }
-      }
-    }
+    playDieSoundForLocalPlayer();
   }
   stopDamageParticles(false);
   const int oldEp = ep;
   ep = std::min(ep + type->getTotalMaxEpRegeneration(&totalUpgrade),
                 type->getTotalMaxEp(&totalUpgrade));
   if (ep != oldEp) raiseScriptEvent(uekEpChanged);
+}
+
+void Unit::playDieSoundForLocalPlayer() const {
+  const SkillType *die = type->getFirstSkillTypeOfClass(scDie);
+  World *world = runningWorld();
+  if (die == nullptr || world == nullptr) return;
+  const int local = world->getThisFactionIndex();
+  if (getFactionIndex() != local && !world->isWorldRevealedToPlayer(local)) return;
+  if (Shared::Sound::StaticSound *sound =
+          const_cast<SoundContainer &>(die->getSounds()).getRandSound();
+      sound != nullptr) {
+    SoundRenderer::getInstance().playFx(sound);
+  }
 }
 
 void Unit::updateTarget() {
@@ -1513,6 +1518,28 @@ void Unit::startUnitParticleSystem(const UnitParticleSystemType *particleType) {
   }
   unitParticleSystems.push_back(ups.get());
   Renderer::getInstance().manageParticleSystem(ups.release(), rsGame);
+}
+
+void Unit::startQueuedUnitParticleSystems() {
+  const float at =
+      truncate6(static_cast<float>(static_cast<double>(animProgress) / progressPerCycle));
+  for (int i = static_cast<int>(queuedUnitParticleSystemTypes.size()) - 1; i >= 0; --i) {
+    const UnitParticleSystemType *particleType =
+        queuedUnitParticleSystemTypes[static_cast<std::size_t>(i)];
+    if (particleType != nullptr && at < truncate6(particleType->getStartTime())) continue;
+    if (particleType != nullptr) startUnitParticleSystem(particleType);
+    queuedUnitParticleSystemTypes.erase(queuedUnitParticleSystemTypes.begin() + i);
+  }
+  for (int i = static_cast<int>(unitParticleSystems.size()) - 1; i >= 0; --i) {
+    UnitParticleSystem *ups = unitParticleSystems[static_cast<std::size_t>(i)];
+    if (!isManaged(ups)) continue;
+    const float end = truncate6(ups->getEndTime());
+    const bool timeLimited = truncate6(ups->getStartTime()) != 0.0f || end != 1.0f;
+    if (timeLimited && (at >= effectEndRatio || at >= end)) {
+      ups->fade();
+      unitParticleSystems.erase(unitParticleSystems.begin() + i);
+    }
+  }
 }
 
 void Unit::setCurrSkill(const SkillType *newSkill) {
@@ -1741,6 +1768,7 @@ void Unit::dieOfAttackBoost(const Unit *source) {
     }
     if (game->getScriptManager() != nullptr) game->getScriptManager()->onUnitDied(this);
   }
+  playDieSoundForLocalPlayer();
   if (currSkill == nullptr || currSkill->getClass() != scDie) kill();
 }
 

@@ -362,6 +362,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void tick();
   // Re-aims at the target unit while it exists.
   void updateTarget();
+  // Every world update, before update: starts the current skill's queued effects whose start
+  // time the animation has reached, and fades the time-limited ones whose time is over.
+  void startQueuedUnitParticleSystems();
 
   // Skills: the same skill keeps its effects and animation but restarts progress2.
   void setCurrSkill(const SkillType *currSkill);
@@ -517,6 +520,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   Shared::Graphics::UnitParticleSystem *newUnitParticleSystem(
       const UnitParticleSystemType *particleType) const;
   void dieOfAttackBoost(const Unit *source);
+  // A sound of the type's first die skill, when the unit is the local player's or the whole map
+  // is shown to the local player.
+  void playDieSoundForLocalPlayer() const;
   // hp moved by the change of the max hp bonus (and the regeneration bonus) since before.
   void followMaxHpBonus(int maxHpBefore, int regenerationBefore, bool removing);
   void startDamageParticleSystem(int typeIndex);

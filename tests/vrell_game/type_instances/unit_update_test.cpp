@@ -1,12 +1,16 @@
 // One world update of a unit and its once-a-second tick: the fixed-point progress with its
-// factors and the fixed speed after an attack switch, the die skill's count, the turn, the
-// progress-bound animation and hit-point regeneration.
+// factors and the fixed speed after an attack switch, the die skill's count, the highlight, the
+// aim and turn, the tilt, the progress-bound animation, the skill effects that start, follow
+// and end with the animation, and hit-point regeneration with the die sound.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "graphics/game_particle.h"
+#include "graphics/particle.h"
+#include "platform/sdl/runtime_flags.h"
 #include "running_unit_support.h"
 #include "support/test_support.h"
 
@@ -97,18 +101,34 @@ TEST_F(UnitUpdateTest, AProgressBoundAnimationClosesItsGapAndNeverGoesBack) {
   EXPECT_EQ(u->getAnimProgress(), 2468) << "a lower ratio keeps the animation where it is";
 }
 
-TEST_F(UnitUpdateTest, NegativeRegenerationKillsWithItsCause) {
+TEST_F(UnitUpdateTest, NegativeRegenerationKillsWithItsCauseAndTheLocalPlayerHearsIt) {
+  RecordingSoundRenderer sound;
   Unit *u = unit("<max-hp value=\"100\" regeneration=\"-3\"/>");
+  const Shared::Sound::StaticSound *dying = giveDieSound(*u->getType());
   u->setHp(5);
   u->tick();
   EXPECT_EQ(u->getHp(), 2);
   EXPECT_TRUE(u->isAlive());
+  EXPECT_EQ(sound.played.size(), 1u) << "the local player's unit, hurt but alive";
   u->tick();
   EXPECT_EQ(u->getHp(), 0);
   EXPECT_FALSE(u->isAlive());
   EXPECT_EQ(u->getCauseOfDeath(), ucodStarvedRegeneration);
+  EXPECT_EQ(sound.played, (std::vector<const Shared::Sound::StaticSound *>{dying, dying}));
   u->tick();
   EXPECT_EQ(u->getHp(), 0) << "nothing for a dead unit";
+  EXPECT_EQ(sound.played.size(), 2u);
+
+  // Another player's unit is heard only while the whole map is shown.
+  Unit *other = created(2, *u->getType(), Vec2i(8, 8));
+  other->setHp(50);
+  game->fakeWorld->setThisFactionIndex(1);
+  other->tick();
+  EXPECT_EQ(sound.played.size(), 2u);
+  game->fakeWorld->setFogOfWarOverride(0);
+  other->tick();
+  EXPECT_EQ(sound.played.size(), 3u);
+  EXPECT_EQ(other->getHp(), 44);
 }
 
 TEST_F(UnitUpdateTest, PositiveRegenerationHealsUpToTheMaximum) {
@@ -124,6 +144,125 @@ TEST_F(UnitUpdateTest, PositiveRegenerationHealsUpToTheMaximum) {
   healing->setHp(99);
   healing->tick();
   EXPECT_EQ(healing->getHp(), 100) << "capped at the maximum";
+}
+
+TEST_F(UnitUpdateTest, TheHighlightFadesInHalfASecondAndStops) {
+  Unit *u = unit();
+  u->resetHighlight();
+  u->update();
+  EXPECT_FLOAT_EQ(u->getHighlight(), 0.95f);
+  for (int i = 1; i < 20; ++i) u->update();
+  EXPECT_NEAR(u->getHighlight(), 0.0f, 1e-5f) << "20 updates";
+  u->update();
+  const float faded = u->getHighlight();
+  EXPECT_LE(faded, 0.0f);
+  EXPECT_GT(faded, -0.05f);
+  for (int i = 0; i < 10; ++i) u->update();
+  EXPECT_EQ(u->getHighlight(), faded) << "it stops at or below 0";
+}
+
+TEST_F(UnitUpdateTest, ARotatedClimberTiltsADegreeAnUpdateAndOthersStayLevel) {
+  // The surface under (6, 4) leans 45 degrees along x.
+  map()->getSurfaceCell(3, 2)->setNormal(Shared::Graphics::Vec3f(1.0f, 1.0f, 0.0f));
+  const UnitType &climber = knightType(
+      {.parameterEdits = {"<properties><property value=\"rotated_climb\"/></properties>"},
+       .skills = updateSkills,
+       .commands = mobileCommands});
+  Unit *u = created(1, climber, Vec2i(4, 4));
+  u->setCurrSkill(scMove);
+  map()->clearUnitCells(u, u->getPos());
+  map()->putUnitCells(u, Vec2i(6, 4));
+  for (int i = 1; i <= 3; ++i) {
+    u->update();
+    EXPECT_FLOAT_EQ(u->getRotationZ(), -static_cast<float>(i)) << i;
+    EXPECT_FLOAT_EQ(u->getRotationX(), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(u->getTargetRotationZ(), -45.0f);
+  for (int i = 0; i < 50; ++i) u->update();
+  EXPECT_FLOAT_EQ(u->getRotationZ(), -45.0f) << "it lands on the terrain's tilt";
+
+  Unit *level = unit();
+  level->setCurrSkill(scMove);
+  map()->clearUnitCells(level, level->getPos());
+  map()->putUnitCells(level, Vec2i(6, 6));
+  level->update();
+  EXPECT_EQ(level->getRotationZ(), 0.0f);
+  EXPECT_EQ(level->getRotationX(), 0.0f);
+}
+
+TEST_F(UnitUpdateTest, TheUpdateReAimsAtTheTargetBeforeItTurns) {
+  Unit *u = unit();
+  Unit *target = created(2, *u->getType(), Vec2i(8, 4));
+  u->setCurrSkill(scMove);
+  u->setTarget(target);
+  EXPECT_FLOAT_EQ(u->getTargetRotation(), 90.0f) << "due east";
+  u->setRotations(0.0f, 90.0f);
+  // The target walks round to due north before the update.
+  map()->clearUnitCells(target, target->getPos());
+  map()->putUnitCells(target, Vec2i(4, 0));
+  u->update();
+  EXPECT_EQ(u->getTargetPos(), Vec2i(4, 0));
+  EXPECT_FLOAT_EQ(u->getTargetRotation(), 180.0f);
+  EXPECT_FLOAT_EQ(u->getRotation(), -9.0f)
+      << "a twentieth of the short way to 180 (through -90), not 4.5 towards the old heading";
+  EXPECT_EQ(u->getTargetVec(), target->getCurrVector());
+}
+
+TEST_F(UnitUpdateTest, SkillEffectsStartWithTheAnimationFollowTheUnitAndEndOnTime) {
+  KorvaneTest::writeFile(unitDir + "particles/dust.xml", TechDataTest::unitParticleFile());
+  const std::string dust = "<particle-file path=\"particles/dust.xml\"/>";
+  // Both animate 2500 per update: the walk's dust shows from half to three quarters of it.
+  const std::string skills =
+      std::string(TechDataTest::requiredSkills) +
+      skillXml("move", "walk",
+               "<speed value=\"100\"/><anim-speed value=\"100\"/>"
+               "<particles value=\"true\" start-time=\"0.5\" end-time=\"0.75\">" +
+                   dust + "</particles>") +
+      skillXml("morph", "grow",
+               "<anim-speed value=\"100\"/><particles value=\"true\">" + dust + "</particles>");
+  const UnitType &type = knightType({.skills = skills, .commands = mobileCommands});
+  // Units show their effects only outside the headless mode, which the loading needed.
+  Shared::Platform::RuntimeFlags::headless = false;
+  Unit *u = created(1, type, Vec2i(4, 4));
+  u->setCurrSkill(scMove);
+  ASSERT_EQ(u->getQueuedUnitParticleSystemTypes().size(), 1u);
+  EXPECT_TRUE(u->getUnitParticleSystems().empty()) << "it waits for its start time";
+
+  // The world's order: the queued effects, then the update.
+  auto frame = [&] {
+    u->startQueuedUnitParticleSystems();
+    u->update();
+  };
+  for (int i = 0; i < 20; ++i) frame();
+  ASSERT_EQ(u->getAnimProgress(), 50000);
+  EXPECT_TRUE(u->getUnitParticleSystems().empty());
+  frame();
+  ASSERT_EQ(u->getUnitParticleSystems().size(), 1u) << "at half the animation";
+  EXPECT_TRUE(u->getQueuedUnitParticleSystemTypes().empty());
+  Shared::Graphics::UnitParticleSystem *walking = u->getUnitParticleSystems()[0];
+
+  // It rides with the unit, moved and turned every update.
+  map()->clearUnitCells(u, u->getPos());
+  map()->putUnitCells(u, Vec2i(5, 4));
+  u->setRotations(30.0f, 30.0f);
+  frame();
+  EXPECT_EQ(walking->getPos(), u->getCurrVector());
+  EXPECT_FLOAT_EQ(walking->getRotation(), 30.0f);
+
+  for (int i = 0; i < 8; ++i) frame();
+  ASSERT_EQ(u->getAnimProgress(), 75000);
+  EXPECT_EQ(u->getUnitParticleSystems().size(), 1u);
+  u->startQueuedUnitParticleSystems();
+  EXPECT_TRUE(u->getUnitParticleSystems().empty()) << "at its end time";
+  EXPECT_EQ(walking->getState(), Shared::Graphics::ParticleSystem::sFade);
+
+  // Without times an effect starts with its skill and lasts until the skill changes.
+  u->setCurrSkill(scMorph);
+  ASSERT_EQ(u->getUnitParticleSystems().size(), 1u);
+  for (int i = 0; i < 40; ++i) frame();
+  ASSERT_EQ(u->getAnimProgress(), 100000);
+  u->startQueuedUnitParticleSystems();
+  EXPECT_EQ(u->getUnitParticleSystems().size(), 1u) << "even at the animation's end";
 }
 
 }  // namespace
