@@ -98,6 +98,8 @@ TEST_F(UnitBonusTest, ABoostMovesHitPointsWithTheMaximumAndItsLossCanKill) {
   EXPECT_EQ(totalMaxHp(target), 100);
   EXPECT_TRUE(target->getAttackBoostEffects().empty());
 
+  RecordingSoundRenderer sound;
+  const Shared::Sound::StaticSound *dying = giveDieSound(type);
   ASSERT_TRUE(target->applyAttackBoost(boost(type, "rally"), source));
   target->setHp(30);
   target->deapplyAttackBoost(boost(type, "rally"), source);
@@ -105,6 +107,8 @@ TEST_F(UnitBonusTest, ABoostMovesHitPointsWithTheMaximumAndItsLossCanKill) {
   EXPECT_EQ(target->getHp(), 0);
   EXPECT_EQ(target->getCauseOfDeath(), ucodAttackBoost);
   EXPECT_EQ(target->getCurrSkill()->getClass(), scDie) << "the unit is killed";
+  EXPECT_EQ(sound.played, std::vector<const Shared::Sound::StaticSound *>{dying})
+      << "the local player hears it die";
 
   EXPECT_THAT(errorMessageOf([&] { source->applyAttackBoost(nullptr, target); }),
               testing::EndsWith(" ERROR: boost == NULL, Unit = [" + source->toString() + "]\n"));
@@ -250,14 +254,22 @@ TEST_F(UnitBonusTest, AMorphKeepsTheDamageAndDropsLevelAndBoosts) {
   EXPECT_TRUE(veteran->getAttackBoostEffects().empty());
   EXPECT_TRUE(source->getAttackBoostOriginator().currentAttackBoostUnits.empty());
 
-  // A footprint that does not fit leaves the cells released for the cancellation.
+  // A footprint that does not fit leaves the cells released; cancelling the morph under way puts
+  // the unit back as it was.
   TechTypeBuilder::setValues(tower, {.maxHp = 500, .size = 2});
   Unit *cramped = alive(4, type, Vec2i(10, 10), 300);
   alive(5, type, Vec2i(11, 11), 300);
+  ASSERT_EQ(cramped->giveCommand(new Command(mct, cramped->getPos())).result, crSuccess);
+  cramped->setCurrSkill(mct->getMorphSkillType());
   EXPECT_FALSE(cramped->morph(mct));
   EXPECT_EQ(cramped->getType(), &type);
   EXPECT_EQ(cramped->getHp(), 300);
   EXPECT_EQ(map()->getCell(10, 10)->getUnit(fLand), nullptr);
+  EXPECT_EQ(cramped->cancelCommand(), crSuccess);
+  EXPECT_EQ(map()->getCell(10, 10)->getUnit(fLand), cramped);
+  EXPECT_EQ(cramped->getPos(), Vec2i(10, 10));
+  EXPECT_FALSE(cramped->getMorphCellsReserved());
+  EXPECT_EQ(cramped->getCommandSize(), 0u);
 
   EXPECT_THAT(errorMessageOf([&] { plain->morph(nullptr); }),
               testing::EndsWith(" ERROR: mct == NULL, Unit = [" + plain->toString() + "]\n"));

@@ -215,6 +215,27 @@ TEST_F(UnitCommandTest, ARefusedReplacingOrderLeavesTheQueueEmptyAndRefunded) {
   EXPECT_EQ(ore(), knightOre / 2);
 }
 
+TEST_F(UnitCommandTest, AProductWithoutItsRequirementsIsRefusedWithTheirNames) {
+  // A knight of a fresh faction type that needs an archer and thick_hides, which this faction
+  // has neither of.
+  const UnitType &needy =
+      loadUnit({.parameterEdits = {"<unit-requirements><unit name=\"archer\"/></unit-requirements>",
+                                   "<upgrade-requirements><upgrade name=\"thick_hides\"/>"
+                                   "</upgrade-requirements>"}});
+  ASSERT_EQ(needy.getUnitReqCount(), 1);
+  ASSERT_EQ(needy.getUpgradeReqCount(), 1);
+  worker->giveCommand(order(ccMove));
+
+  const CommandResultText given =
+      worker->giveCommand(new Command(ct(ccBuild), Vec2i(6, 6), &needy, 0));
+  EXPECT_EQ(given.result, crFailReqs);
+  EXPECT_EQ(given.text, " - " + Lang::getInstance().get("Reqs") + " : " +
+                            needy.getUnitReq(0)->getName(true) + " " +
+                            needy.getUpgradeReq(0)->getName(true) + " ");
+  EXPECT_EQ(worker->getCommandSize(), 0u) << "the replaced move is gone all the same";
+  EXPECT_EQ(ore(), startingOre);
+}
+
 TEST_F(UnitCommandTest, ChangedActiveCommandOnlyWhenReplacingSwitchesAttacking) {
   struct Case {
     std::vector<CommandClass> before;
