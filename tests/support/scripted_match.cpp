@@ -40,10 +40,6 @@ using Shared::Util::RandomGen;
 
 namespace {
 
-// Surface cells per side: 80 × 80 cells, so that the four corners lie close enough for the
-// armies to reach each other's towers within the 50 s of a 2000-frame run.
-constexpr int mapSurfaceCells = 40;
-constexpr int mapCells = mapSurfaceCells * cellsPerSurfaceCell;
 // Cells per side of the corner each faction starts in.
 constexpr int baseCells = 32;
 constexpr int baseMargin = 4;
@@ -294,6 +290,7 @@ void ScriptedMatchUpdater::chooseOrder(Unit *unit) {
   if (order == nullptr && moveCt != nullptr) {
     // Wander, leaning towards the middle of the map where the factions meet.
     const Vec2i pos = unit->getPos();
+    const int mapCells = world.getMap()->getW();
     const Vec2i lean = (Vec2i(mapCells / 2, mapCells / 2) - pos) / 4;
     const int limit = mapCells - type->getSize();
     const Vec2i goal(
@@ -545,7 +542,9 @@ Unit *ScriptedMatchUpdater::nearestDamagedAlly(const Unit *unit, int radius) con
 
 // The match
 
-ScriptedMatch::ScriptedMatch(int seed) {
+ScriptedMatch::ScriptedMatch() : ScriptedMatch(Layout{}) {}
+
+ScriptedMatch::ScriptedMatch(const Layout &layout) {
   wasHeadless = Shared::Platform::RuntimeFlags::headless;
   Shared::Platform::RuntimeFlags::headless = true;
   registeredGameSettings().setString("UserData_Root", scratchDir() + "scripted-match-user/", true);
@@ -555,7 +554,7 @@ ScriptedMatch::ScriptedMatch(int seed) {
   renderer.game = game.get();
 
   FakeWorld &fakeWorld = *game->fakeWorld;
-  MapBuilder(*fakeWorld.getMap()).surface(mapSurfaceCells, mapSurfaceCells);
+  MapBuilder(*fakeWorld.getMap()).surface(layout.mapSurfaceCells, layout.mapSurfaceCells);
   Shared::Util::Checksum checksum;
   LoadedFileList files;
   fakeWorld.loadTech({contentRoot() + "techs"}, "tideforge", {"brinefolk", "emberkin"}, &checksum,
@@ -565,8 +564,8 @@ ScriptedMatch::ScriptedMatch(int seed) {
   fakeWorld.setUnitUpdater(std::move(ownUpdater));
   createFactions();
   const TechTree *tree = fakeWorld.getTechTree();
-  for (int f = 0; f < factionCount; ++f) {
-    placeStartingUnits(f, seed);
+  for (int f = 0; f < factionCount && layout.startingUnits; ++f) {
+    placeStartingUnits(f, layout.seed);
     for (int r = 0; r < tree->getResourceTypeCount(); ++r) {
       if (tree->getResourceType(r)->getClass() == rcStatic) {
         factions[static_cast<std::size_t>(f)]->incResourceAmount(tree->getResourceType(r),
@@ -599,8 +598,8 @@ void ScriptedMatch::createFactions() {
 void ScriptedMatch::placeStartingUnits(int factionIndex, int seed) {
   Faction *faction = factions[static_cast<std::size_t>(factionIndex)].get();
   const std::vector<StartingUnit> &start = factionIndex % 2 == 0 ? brinefolkStart : emberkinStart;
-  const Vec2i corner(factionIndex % 2 == 0 ? baseMargin : mapCells - baseMargin - baseCells,
-                     factionIndex < 2 ? baseMargin : mapCells - baseMargin - baseCells);
+  const Vec2i corner(factionIndex % 2 == 0 ? baseMargin : mapCells() - baseMargin - baseCells,
+                     factionIndex < 2 ? baseMargin : mapCells() - baseMargin - baseCells);
   Map &map = *world().getMap();
   // The scan runs from the corner's cell nearest the middle of the map.
   const Vec2i inner(factionIndex % 2 == 0 ? corner.x + baseCells - 1 : corner.x,
@@ -617,11 +616,9 @@ void ScriptedMatch::placeStartingUnits(int factionIndex, int seed) {
           const Vec2i pos = inner + Vec2i(column * outwards.x, row * outwards.y);
           // One free cell around every unit, so that each can step away.
           if (!map.isFreeCells(pos - Vec2i(1, 1), type->getSize() + 2, field)) continue;
-          const int id =
-              seed * startingIdsPerSeed + factionIndex * startingIdsPerFaction + number++;
-          unit = new Unit(id, new UnitPathBasic(), pos, type, faction, &map, 0);
-          unit->create(true);
-          unit->born(nullptr);
+          unit =
+              addUnit(seed * startingIdsPerSeed + factionIndex * startingIdsPerFaction + number++,
+                      factionIndex, entry.name, pos);
         }
       }
       if (unit == nullptr) {
@@ -632,6 +629,20 @@ void ScriptedMatch::placeStartingUnits(int factionIndex, int seed) {
       }
     }
   }
+}
+
+Unit *ScriptedMatch::addUnit(int id, int factionIndex, const std::string &typeName,
+                             const Vec2i &pos) {
+  Faction *faction = factions.at(static_cast<std::size_t>(factionIndex)).get();
+  Unit *unit = new Unit(id, new UnitPathBasic(), pos, faction->getType()->getUnitType(typeName),
+                        faction, world().getMap(), 0);
+  unit->create(true);
+  unit->born(nullptr);
+  return unit;
+}
+
+int ScriptedMatch::mapCells() const {
+  return game->fakeWorld->getMap()->getW();
 }
 
 int ScriptedMatch::frame() const {

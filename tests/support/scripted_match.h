@@ -82,8 +82,17 @@ class ScriptedMatchUpdater : public Vrell::Game::UnitUpdater {
 
 class ScriptedMatch {
  public:
-  // Loads the tree and sets the match up; the same seed gives the same match.
-  explicit ScriptedMatch(int seed = 1);
+  struct Layout {
+    // Starting unit ids, which seed the units' generators, follow from it.
+    int seed = 1;
+    // Per side of the flat map.
+    int mapSurfaceCells = 40;
+    // The four armies in their corners; without them the factions start empty.
+    bool startingUnits = true;
+  };
+  // Loads the tree and sets the match up; the same layout gives the same match.
+  ScriptedMatch();
+  explicit ScriptedMatch(const Layout &layout);
   ~ScriptedMatch();
   ScriptedMatch(const ScriptedMatch &) = delete;
   ScriptedMatch &operator=(const ScriptedMatch &) = delete;
@@ -101,6 +110,9 @@ class ScriptedMatch {
   Vrell::Game::World &world() { return *game->fakeWorld; }
   FakeGame &fakeGame() { return *game; }
   ScriptedMatchUpdater &updater() { return *matchUpdater; }
+  // A finished unit of the faction's type of that name at pos, charged as a starting unit.
+  Vrell::Game::Unit *addUnit(int id, int factionIndex, const std::string &typeName,
+                             const Shared::Graphics::Vec2i &pos);
   int frame() const;
   int unitCount() const;
 
@@ -117,6 +129,7 @@ class ScriptedMatch {
 
   void createFactions();
   void placeStartingUnits(int factionIndex, int seed);
+  int mapCells() const;
   void updateUnit(Vrell::Game::Unit *unit);
   void undertakeDead();
   void tick();

@@ -162,7 +162,7 @@ TEST(ScriptedMatchTest, EveryFrameHasTheSameDigestInEveryRunProcessAndLocale) {
 TEST(ScriptedMatchTest, TheDigestCoversGeneratorsFloatBitsAndTheSeed) {
   std::vector<uint64_t> seedOne;
   {
-    ScriptedMatch match(1);
+    ScriptedMatch match({.seed = 1});
     seedOne = match.run(2);
     Unit &unit = *match.world().getFaction(3)->getUnit(0);
     const uint64_t before = match.digest();
@@ -175,7 +175,7 @@ TEST(ScriptedMatchTest, TheDigestCoversGeneratorsFloatBitsAndTheSeed) {
     EXPECT_NE(match.digest(), positiveZero) << "floats as their bits: -0 is not 0";
     EXPECT_NE(positiveZero, drawn);
   }
-  ScriptedMatch match(2);
+  ScriptedMatch match({.seed = 2});
   EXPECT_NE(match.run(2), seedOne);
 }
 
