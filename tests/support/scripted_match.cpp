@@ -118,6 +118,27 @@ bool fits(const Map &map, const Vec2i &pos, int size, int field, const Unit *uni
   return true;
 }
 
+// Switches only to another skill: a switch restarts progress2, which counts the work done.
+void keepSkill(Unit *unit, const SkillType *skill) {
+  if (unit->getCurrSkill() != skill) unit->setCurrSkill(skill);
+}
+
+// The order is done: the unit stands until its next cycle chooses again.
+void finish(Unit *unit) {
+  unit->finishCommand();
+  unit->setCurrSkill(scStop);
+}
+
+// Production, upgrades and morphs: the first step takes up the skill, every further one counts;
+// true once the count passes the product's production time.
+bool workDone(Unit *unit, const SkillType *skill, int productionTime) {
+  if (unit->getCurrSkill() != skill) {
+    unit->setCurrSkill(skill);
+    return false;
+  }
+  return unit->incProgress2() > productionTime / productionTimeDivisor;
+}
+
 int producerIndex(const Faction &faction, const Unit *unit) {
   for (int i = 0; i < faction.getUnitCount(); ++i) {
     if (faction.getUnit(i) == unit) return i;
@@ -313,7 +334,7 @@ bool ScriptedMatchUpdater::stepTowards(Unit *unit, const Vec2i &goal, const Comm
       continue;
     }
     unit->setTargetPos(pos + option);
-    const MoveSkillType *moveSkill = nullptr;
+    const SkillType *moveSkill = unit->getType()->getFirstSkillTypeOfClass(scMove);
     if (const auto *mct = dynamic_cast<const MoveCommandType *>(ct)) {
       moveSkill = mct->getMoveSkillType();
     } else if (const auto *act = dynamic_cast<const AttackCommandType *>(ct)) {
@@ -321,11 +342,7 @@ bool ScriptedMatchUpdater::stepTowards(Unit *unit, const Vec2i &goal, const Comm
     } else if (const auto *rct = dynamic_cast<const RepairCommandType *>(ct)) {
       moveSkill = rct->getMoveSkillType();
     }
-    if (moveSkill != nullptr) {
-      unit->setCurrSkill(moveSkill);
-    } else {
-      unit->setCurrSkill(scMove);
-    }
+    keepSkill(unit, moveSkill);
     return true;
   }
   return false;
@@ -334,7 +351,7 @@ bool ScriptedMatchUpdater::stepTowards(Unit *unit, const Vec2i &goal, const Comm
 void ScriptedMatchUpdater::updateStop(Unit *unit, int) {
   const auto *ct =
       static_cast<const StopCommandType *>(unit->getCurrentCommand()->getCommandType());
-  if (unit->getCurrSkill() != ct->getStopSkillType()) unit->setCurrSkill(ct->getStopSkillType());
+  keepSkill(unit, ct->getStopSkillType());
   // A stop holds for a few cycles, then the unit looks for work again.
   if (unit->getRandom()->randRange(0, 3) == 0) unit->finishCommand();
 }
@@ -342,8 +359,7 @@ void ScriptedMatchUpdater::updateStop(Unit *unit, int) {
 void ScriptedMatchUpdater::updateMove(Unit *unit, int) {
   const Command *command = unit->getCurrentCommand();
   if (!stepTowards(unit, command->getPos(), command->getCommandType())) {
-    unit->finishCommand();
-    unit->setCurrSkill(scStop);
+    finish(unit);
   }
 }
 
@@ -354,7 +370,7 @@ void ScriptedMatchUpdater::strike(Unit *unit, Unit *target, const CommandType *c
   } else {
     skill = static_cast<const AttackStoppedCommandType *>(ct)->getAttackSkillType();
   }
-  if (unit->getCurrSkill() != skill) unit->setCurrSkill(skill);
+  keepSkill(unit, skill);
   unit->setTarget(target);
   const int variation = skill->getAttackVar();
   int damage = skill->getTotalAttackStrength(unit->getTotalUpgrade()) +
@@ -365,8 +381,7 @@ void ScriptedMatchUpdater::strike(Unit *unit, Unit *target, const CommandType *c
     target->setCauseOfDeath(ucodAttacked);
     unit->incKills(target->getTeam());
     if (dynamic_cast<const AttackCommandType *>(ct) != nullptr) {
-      unit->finishCommand();
-      unit->setCurrSkill(scStop);
+      finish(unit);
     }
   }
 }
@@ -376,8 +391,7 @@ void ScriptedMatchUpdater::updateAttack(Unit *unit, int) {
   const auto *ct = static_cast<const AttackCommandType *>(command->getCommandType());
   Unit *target = command->getUnit();
   if (target == nullptr || !target->isAlive()) {
-    unit->finishCommand();
-    unit->setCurrSkill(scStop);
+    finish(unit);
     return;
   }
   const int range = ct->getAttackSkillType()->getTotalAttackRange(unit->getTotalUpgrade()) +
@@ -385,8 +399,7 @@ void ScriptedMatchUpdater::updateAttack(Unit *unit, int) {
   if (distanceSquared(unit->getCenteredPos(), target->getCenteredPos()) <= range * range) {
     strike(unit, target, ct);
   } else if (!stepTowards(unit, target->getCenteredPos(), ct)) {
-    unit->finishCommand();
-    unit->setCurrSkill(scStop);
+    finish(unit);
   }
 }
 
@@ -400,7 +413,7 @@ void ScriptedMatchUpdater::updateAttackStopped(Unit *unit, int) {
     strike(unit, enemy, ct);
     return;
   }
-  if (unit->getCurrSkill() != ct->getStopSkillType()) unit->setCurrSkill(ct->getStopSkillType());
+  keepSkill(unit, ct->getStopSkillType());
   // A guard that finds nothing ends now and then, so that a tower also morphs.
   if (unit->getRandom()->randRange(0, 29) == 0) unit->finishCommand();
 }
@@ -410,21 +423,16 @@ void ScriptedMatchUpdater::updateRepair(Unit *unit, int) {
   const auto *ct = static_cast<const RepairCommandType *>(command->getCommandType());
   Unit *target = command->getUnit();
   if (target == nullptr || !target->isDamaged()) {
-    unit->finishCommand();
-    unit->setCurrSkill(scStop);
+    finish(unit);
     return;
   }
   if (world.getMap()->isNextTo(unit, target)) {
-    if (unit->getCurrSkill() != ct->getRepairSkillType()) {
-      unit->setCurrSkill(ct->getRepairSkillType());
-    }
+    keepSkill(unit, ct->getRepairSkillType());
     if (target->repair()) {
-      unit->finishCommand();
-      unit->setCurrSkill(scStop);
+      finish(unit);
     }
   } else if (!stepTowards(unit, target->getCenteredPos(), ct)) {
-    unit->finishCommand();
-    unit->setCurrSkill(scStop);
+    finish(unit);
   }
 }
 
@@ -458,44 +466,27 @@ void ScriptedMatchUpdater::produceUnit(Unit *producer, const UnitType *type,
 void ScriptedMatchUpdater::updateProduce(Unit *unit, int) {
   const auto *ct =
       static_cast<const ProduceCommandType *>(unit->getCurrentCommand()->getCommandType());
-  if (unit->getCurrSkill() != ct->getProduceSkillType()) {
-    unit->setCurrSkill(ct->getProduceSkillType());
-    return;
-  }
-  if (unit->incProgress2() <= ct->getProducedUnit()->getProductionTime() / productionTimeDivisor) {
+  if (!workDone(unit, ct->getProduceSkillType(), ct->getProducedUnit()->getProductionTime())) {
     return;
   }
   produceUnit(unit, ct->getProducedUnit(), ct);
-  unit->finishCommand();
-  unit->setCurrSkill(scStop);
+  finish(unit);
 }
 
 void ScriptedMatchUpdater::updateUpgrade(Unit *unit, int) {
   const auto *ct =
       static_cast<const UpgradeCommandType *>(unit->getCurrentCommand()->getCommandType());
-  if (unit->getCurrSkill() != ct->getUpgradeSkillType()) {
-    unit->setCurrSkill(ct->getUpgradeSkillType());
-    return;
-  }
-  if (unit->incProgress2() <=
-      ct->getProducedUpgrade()->getProductionTime() / productionTimeDivisor) {
+  if (!workDone(unit, ct->getUpgradeSkillType(), ct->getProducedUpgrade()->getProductionTime())) {
     return;
   }
   unit->getFaction()->finishUpgrade(ct->getProducedUpgrade());
-  unit->finishCommand();
-  unit->setCurrSkill(scStop);
+  finish(unit);
 }
 
 void ScriptedMatchUpdater::updateMorph(Unit *unit, int) {
   const auto *ct =
       static_cast<const MorphCommandType *>(unit->getCurrentCommand()->getCommandType());
-  if (unit->getCurrSkill() != ct->getMorphSkillType()) {
-    unit->setCurrSkill(ct->getMorphSkillType());
-    return;
-  }
-  if (unit->incProgress2() <= ct->getMorphUnit()->getProductionTime() / productionTimeDivisor) {
-    return;
-  }
+  if (!workDone(unit, ct->getMorphSkillType(), ct->getMorphUnit()->getProductionTime())) return;
   if (unit->morph(ct)) {
     unit->finishCommand();
   } else {

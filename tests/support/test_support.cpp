@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,6 +55,14 @@ std::vector<std::string> withElementEdits(const std::vector<std::string> &elemen
     if (!found && !removal) result.push_back(edit);
   }
   return result;
+}
+
+std::string germanLocaleFolder() {
+  const std::string folder = scratchDir() + "locales";
+  std::filesystem::create_directories(folder);
+  const std::string build =
+      "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+  return std::system(build.c_str()) == 0 ? folder : "";
 }
 
 std::string writeFile(const std::string &path, const std::string &content) {

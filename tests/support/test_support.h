@@ -21,6 +21,10 @@ std::string writeFile(const std::string &path, const std::string &content);
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string &path);
 
+// Builds a de_DE.UTF-8 locale in the scratch folder for a child's LOCPATH; empty when it cannot
+// be built (the system's own locales then serve, if any).
+std::string germanLocaleFolder();
+
 // The text of the korvane_runtime_error the action raises, or "(no error)".
 std::string errorOf(const std::function<void()> &action);
 // The same text without the stack trace the error carries.

@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -96,19 +95,9 @@ int firstDifference(const std::vector<uint64_t> &a, const std::vector<uint64_t> 
   return a.size() == b.size() ? 0 : static_cast<int>(std::min(a.size(), b.size())) + 1;
 }
 
-// Builds a de_DE.UTF-8 locale in the scratch folder for the child's LOCPATH; empty when it
-// cannot be built (the system's own locales then serve, if any).
-std::string germanLocaleFolder() {
-  const std::string folder = KorvaneTest::scratchDir() + "locales";
-  std::filesystem::create_directories(folder);
-  const std::string build =
-      "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-  return std::system(build.c_str()) == 0 ? folder : "";
-}
-
 TEST(ScriptedMatchTest, EveryFrameHasTheSameDigestInEveryRunProcessAndLocale) {
   // The child first: it runs this test again up to here.
-  const std::string locales = germanLocaleFolder();
+  const std::string locales = KorvaneTest::germanLocaleFolder();
   setenv("LANG", "de_DE.UTF-8", 1);
   setenv("LC_ALL", "", 1);
   // glibc fills freed and fresh blocks with this byte, so a read of memory the match never

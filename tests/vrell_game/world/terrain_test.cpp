@@ -6,7 +6,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/sdl/ticks.h"
@@ -156,23 +155,13 @@ TEST_F(TerrainTest, InitSmoothsMakesCliffsNormalsCellHeightsWaterFlagsAndColours
   }
 }
 
-// Builds a de_DE.UTF-8 locale in the scratch folder for the child's LOCPATH; empty when it
-// cannot be built (the system's own locales then serve, if any).
-std::string germanLocaleFolder() {
-  const std::string folder = KorvaneTest::scratchDir() + "locales";
-  std::filesystem::create_directories(folder);
-  const std::string build =
-      "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-  return std::system(build.c_str()) == 0 ? folder : "";
-}
-
 TEST_F(TerrainTest, ThePreparedTerrainHasTheSameBitsInEveryProcessAndLocale) {
   Map map;
   loadTestMap(map);
   const uint32_t digest = terrainDigest(map);
   EXPECT_EQ(digest, committedTestMapDigest);
 
-  const std::string locales = germanLocaleFolder();
+  const std::string locales = KorvaneTest::germanLocaleFolder();
   setenv("LANG", "de_DE.UTF-8", 1);
   setenv("LC_ALL", "", 1);
   if (!locales.empty()) setenv("LOCPATH", locales.c_str(), 1);
