@@ -103,6 +103,15 @@ TEST(ScriptedMatchTest, EveryFrameHasTheSameDigestInEveryRunProcessAndLocale) {
   // glibc fills freed and fresh blocks with this byte, so a read of memory the match never
   // wrote shows as a different digest.
   setenv("MALLOC_PERTURB_", "165", 1);
+  // The address sanitizer's allocator ignores it and fills fresh blocks with a byte of its own:
+  // the child takes another one than this process.
+  const char *asanOptions = std::getenv("ASAN_OPTIONS");
+  const std::string asanBefore = asanOptions != nullptr ? asanOptions : "";
+  setenv("ASAN_OPTIONS",
+         ((asanBefore.empty() ? "" : asanBefore + ":") +
+          "malloc_fill_byte=165:max_malloc_fill_size=1048576")
+             .c_str(),
+         1);
   if (!locales.empty()) setenv("LOCPATH", locales.c_str(), 1);
   const KorvaneTest::ChildResult child = KorvaneTest::runInChild([&] {
     const bool german = std::setlocale(LC_ALL, "") != nullptr &&
@@ -115,6 +124,11 @@ TEST(ScriptedMatchTest, EveryFrameHasTheSameDigestInEveryRunProcessAndLocale) {
   unsetenv("LC_ALL");
   unsetenv("LOCPATH");
   unsetenv("MALLOC_PERTURB_");
+  if (asanBefore.empty()) {
+    unsetenv("ASAN_OPTIONS");
+  } else {
+    setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+  }
 
   Observed seen;
   std::vector<uint64_t> first;
