@@ -92,6 +92,12 @@ void TechTypeBuilder::place(Unit &unit, const UnitState &state) {
   unit.type = state.type;
   unit.faction = faction(state.factionIndex, state.team);
   unit.pos = state.pos;
+  unit.pathFindRefreshCellCount = state.pathFindRefreshCellCount;
+  unit.currField = state.field;
+}
+
+void TechTypeBuilder::lendPath(Unit &unit, UnitPathInterface *path) {
+  unit.path = path;
 }
 
 std::vector<std::unique_ptr<SkillType>> loadSkills(const std::string &path,

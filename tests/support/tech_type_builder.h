@@ -61,9 +61,15 @@ class TechTypeBuilder {
     int factionIndex = 0;
     int team = 0;
     Shared::Graphics::Vec2i pos = Shared::Graphics::Vec2i(0, 0);
+    // How many route cells the unit keeps at a time; a unit on a map draws it.
+    int pathFindRefreshCellCount = 0;
+    int field = 0;
   };
   // Gives a bare unit its values; its faction is the builder's faction of that index and team.
   static void place(Vrell::Game::Unit &unit, const UnitState &state);
+  // Lends a bare unit a path, which the caller keeps owning: a unit without a map does not
+  // delete it. The caller takes it back (nullptr) before either goes.
+  static void lendPath(Vrell::Game::Unit &unit, Vrell::Game::UnitPathInterface *path);
   // A faction of that index and team that lives as long as the program.
   static Vrell::Game::Faction *faction(int factionIndex, int team);
   static void addStartingResource(Vrell::Game::FactionType &faction,

@@ -217,6 +217,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void setCurrField(int value);
 
   Shared::Graphics::Vec2i getPos() const;
+  // Without the lock, for the path search's many reads while the main thread, which alone moves
+  // units, waits for the workers.
+  const Shared::Graphics::Vec2i &getPosNotThreadSafe() const { return pos; }
   const Shared::Graphics::Vec2i &getLastPos() const { return lastPos; }
   const Shared::Graphics::Vec2i &getTargetPos() const { return targetPos; }
   const Shared::Graphics::Vec2i &getMeetingPos() const { return meetingPos; }
@@ -499,6 +502,26 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void setCauseOfDeath(int value) { causeOfDeath = value; }
   void setCurrentUnitTitle(const std::string &value) { currentUnitTitle = value; }
 
+  // The path finder's bookkeeping of the unit's walk.
+  const Shared::Graphics::Vec2i &getCurrentPathFinderDesiredFinalPos() const {
+    return currentPathFinderDesiredFinalPos;
+  }
+  void setCurrentPathFinderDesiredFinalPos(const Shared::Graphics::Vec2i &value) {
+    currentPathFinderDesiredFinalPos = value;
+  }
+  bool getInBailOutAttempt() const { return inBailOutAttempt; }
+  void setInBailOutAttempt(bool value) { inBailOutAttempt = value; }
+  const Shared::Graphics::Vec2i &getLastStuckPos() const { return lastStuckPos; }
+  void setLastStuckPos(const Shared::Graphics::Vec2i &value) { lastStuckPos = value; }
+  bool getUsePathfinderExtendedMaxNodes() const { return usePathfinderExtendedMaxNodes; }
+  void setUsePathfinderExtendedMaxNodes(bool value) { usePathfinderExtendedMaxNodes = value; }
+  uint32_t getPathfindFailedConsecutiveFrameCount() const {
+    return pathfindFailedConsecutiveFrameCount;
+  }
+  void setPathfindFailedConsecutiveFrameCount(uint32_t value) {
+    pathfindFailedConsecutiveFrameCount = value;
+  }
+
  private:
   friend class KorvaneTest::TechTypeBuilder;
 
@@ -618,6 +641,12 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   // The unit's own generator, seeded with its id.
   Shared::Util::RandomGen random;
   int pathFindRefreshCellCount = 0;
+  // The cell asked of the path finder last.
+  Shared::Graphics::Vec2i currentPathFinderDesiredFinalPos;
+  // Set after a route found with the pool-sized node limit: the next search uses it again.
+  bool usePathfinderExtendedMaxNodes = false;
+  // Searches in a row that ended on their node limit.
+  uint32_t pathfindFailedConsecutiveFrameCount = 0;
   SightCells sightCells;
   // Not saved.
   Shared::Graphics::Vec2i sightCellsPos;

@@ -47,6 +47,9 @@ constexpr int cellFieldCount = 2;
 // Fog flags are kept for the player teams 0 to 7 and for the observer team 8.
 constexpr int observerTeamIndex = 8;
 constexpr int teamFlagCount = observerTeamIndex + 1;
+// Cells: beyond this distance from a walker, a cell's mobile occupant counts as gone when the
+// walker arrives.
+constexpr float soonFreeDistance = 5.0f;
 // A surface cell spans this many cells along each axis.
 constexpr int cellsPerSurfaceCell = 2;
 // Decimal places kept of every stored height, so that every peer compares the same values.
@@ -76,6 +79,11 @@ class Cell {
   }
   // Whether no unit stands in the field, or only a dead one that decays there.
   bool isFree(int field) const;
+  // Free for a walker at origin heading to this cell at pos: no unit in the field, a decaying
+  // one, or a mobile one more than soonFreeDistance cells from origin, which will have moved on
+  // by the time the walker arrives.
+  bool isFreeSoon(const Shared::Graphics::Vec2i &origin, const Shared::Graphics::Vec2i &pos,
+                  int field) const;
 
   // The height is truncated to six decimals when stored and once more when read, as every peer
   // does; both happen here because movement tests read it on every step and the software power
@@ -402,6 +410,24 @@ class Map {
   // selection.
   Unit *chooseBuilder(Selection *selection, const Shared::Graphics::Vec2i &site,
                       const UnitType *building) const;
+
+  // The path search's tests (any thread), as the unit's team knows the cells and counting cells
+  // that will be free soon (Cell::isFreeSoon) as free. origin is the walker's own cell.
+  //
+  // Whether the unit may step from pos1 to pos2: a one-cell unit also needs both corner cells of
+  // a diagonal step, a larger one its whole square at pos2 (cells it holds itself count as
+  // free), and a harvester never steps onto its bad harvest cells. Positions outside the grids
+  // answer false. Throws "unit == NULL".
+  bool canStepSoonForTeam(const Unit *unit, const Shared::Graphics::Vec2i &pos1,
+                          const Shared::Graphics::Vec2i &pos2) const;
+  // Where the team sees: isCellFreeSoon; where it only explored: the air is free, the land
+  // without an unwalkable object or deep water; where it never looked: free.
+  bool isCellFreeSoonForTeam(const Shared::Graphics::Vec2i &origin,
+                             const Shared::Graphics::Vec2i &pos, int field, int team) const;
+  // Inside both grids, free soon in the field and, off the air, neither an unwalkable object
+  // nor (on land) deep water.
+  bool isCellFreeSoon(const Shared::Graphics::Vec2i &origin, const Shared::Graphics::Vec2i &pos,
+                      int field) const;
 
   // Movement tests (any thread). Each answers from the caller's cache when the whole key is
   // there, without touching the map, and stores what it computes there.

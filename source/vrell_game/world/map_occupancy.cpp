@@ -306,5 +306,57 @@ bool Map::canMoveExact(const Unit *unit, const Vec2i &from, const Vec2i &to,
   return answer;
 }
 
+// ---- The path search's tests
+
+bool Cell::isFreeSoon(const Vec2i &origin, const Vec2i &pos, int field) const {
+  const Unit *unit = getUnit(field);
+  if (unit == nullptr || unit->getDeadCount() != 0) return true;
+  return unit->getType() != nullptr && unit->getType()->hasSkillClass(scMove) &&
+         cellDistance(origin, pos) > soonFreeDistance;
+}
+
+bool Map::isCellFreeSoon(const Vec2i &origin, const Vec2i &pos, int field) const {
+  if (!isInsideBoth(pos)) return false;
+  const Cell *cell = getCell(pos);
+  if (!cell->isFreeSoon(origin, pos, field)) return false;
+  if (field != fAir && !getSurfaceCell(toSurfaceCoords(pos))->isFree()) return false;
+  if (field == fLand && isDeepWater(cell)) return false;
+  return true;
+}
+
+bool Map::isCellFreeSoonForTeam(const Vec2i &origin, const Vec2i &pos, int field, int team) const {
+  if (!isInsideBoth(pos)) return false;
+  const SurfaceCell *surfaceCell = getSurfaceCell(toSurfaceCoords(pos));
+  if (surfaceCell->isVisible(team)) return isCellFreeSoon(origin, pos, field);
+  if (surfaceCell->isExplored(team)) {
+    if (field == fAir) return true;
+    if (field == fLand) return surfaceCell->isFree() && !isDeepWater(getCell(pos));
+    return false;
+  }
+  return true;
+}
+
+bool Map::canStepSoonForTeam(const Unit *unit, const Vec2i &pos1, const Vec2i &pos2) const {
+  if (!isInsideBoth(pos1) || !isInsideBoth(pos2)) return false;
+  requireUnit(unit);
+  const int size = unit->getType()->getSize();
+  const int field = unit->getCurrField();
+  const int team = unit->getTeam();
+  const Vec2i origin = unit->getPos();
+  if (size == 1) {
+    if (!isCellFreeSoonForTeam(origin, pos2, field, team)) return false;
+    if (pos1.x != pos2.x && pos1.y != pos2.y &&
+        (!isCellFreeSoonForTeam(origin, Vec2i(pos1.x, pos2.y), field, team) ||
+         !isCellFreeSoonForTeam(origin, Vec2i(pos2.x, pos1.y), field, team))) {
+      return false;
+    }
+  } else if (footprintBlocked(unit, pos2, size, field, [&](const Vec2i &cell) {
+               return isCellFreeSoonForTeam(origin, cell, field, team);
+             })) {
+    return false;
+  }
+  return !isBadHarvestStep(unit, pos2);
+}
+
 }  // namespace Game
 }  // namespace Vrell
