@@ -44,8 +44,10 @@ float cellDistance(const Vec2i &a, const Vec2i &b) {
   return Shared::Util::DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
 }
 
+// Read on every search; the key is made once so that a search allocates nothing.
 bool distanceOutputEnabled() {
-  return Config::getInstance().getBool("EnablePathfinderDistanceOutput", "false");
+  static const std::string key = "EnablePathfinderDistanceOutput";
+  return Config::getInstance().getBool(key, "false");
 }
 
 UnitPathBasic *basicPath(const Unit *unit) {
@@ -54,9 +56,11 @@ UnitPathBasic *basicPath(const Unit *unit) {
   return path;
 }
 
-void synchTrace(Unit *unit, int frameIndex, int line, const std::string &text) {
+// World-synch traces of main-thread calls; the text is only made while tracing is on.
+template <typename Text>
+void synchTrace(Unit *unit, int frameIndex, int line, Text text) {
   if (frameIndex < 0 && SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
-    unit->logSynchData(__FILE__, line, text);
+    unit->logSynchData(__FILE__, line, text());
   }
 }
 
@@ -73,12 +77,12 @@ std::string commandName(const Unit *unit) {
 
 void PathFinder::OpenList::push(SearchNode *node) {
   heap.push_back({node->heuristic, nextSequence++, node});
-  std::push_heap(heap.begin(), heap.end(), after);
+  std::push_heap(heap.begin(), heap.end(), After());
 }
 
 PathFinder::SearchNode *PathFinder::OpenList::pop() {
   if (heap.empty()) throw korvane_runtime_error("openNodesList.empty() == true");
-  std::pop_heap(heap.begin(), heap.end(), after);
+  std::pop_heap(heap.begin(), heap.end(), After());
   SearchNode *node = heap.back().node;
   heap.pop_back();
   return node;
@@ -199,16 +203,18 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
   Faction *faction = unit->getFaction();
   if (faction != nullptr) {
     if (!faction->canUnitsPathfind()) {
-      synchTrace(unit, frameIndex, __LINE__, "canUnitsPathfind() == false");
+      synchTrace(unit, frameIndex, __LINE__,
+                 [&] { return std::string("canUnitsPathfind() == false"); });
       return tsBlocked;
     }
     faction->addUnitToPathfindingList(unit->getId());
   }
 
   const Vec2i unitPos = unit->getPos();
-  synchTrace(unit, frameIndex, __LINE__,
-             "[findPath] unit->getPos() [" + unitPos.toString() + "] finalPos [" +
-                 finalPos.toString() + "]");
+  synchTrace(unit, frameIndex, __LINE__, [&] {
+    return std::string("[findPath] unit->getPos() [" + unitPos.toString() + "] finalPos [" +
+                       finalPos.toString() + "]");
+  });
   if (finalPos == unitPos) {
     if (!worker) unit->setCurrSkill(scStop);
     if (SystemFlags::isEnabled(SystemFlags::debugPathFinder)) {
@@ -241,7 +247,8 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
              unit->getId(), unit->getFullName(false).c_str());
     }
   }
-  synchTrace(unit, frameIndex, __LINE__, formatText("maxNodeCount: %d", maxNodeCount));
+  synchTrace(unit, frameIndex, __LINE__,
+             [&] { return std::string(formatText("maxNodeCount: %d", maxNodeCount)); });
   TravelState ts = aStar(unit, finalPos, false, frameIndex, maxNodeCount);
 
   if (ts == tsMoving) {
@@ -270,7 +277,7 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
       ts = bailOut(unit, finalPos, wasStuck, frameIndex);
       if (ts == tsMoving) return tsMoving;
     }
-    synchTrace(unit, frameIndex, __LINE__, "tsBlocked");
+    synchTrace(unit, frameIndex, __LINE__, [&] { return std::string("tsBlocked"); });
     if (!worker) unit->setCurrSkill(scStop);
     return tsBlocked;
   }
@@ -313,11 +320,11 @@ TravelState PathFinder::bailOut(Unit *unit, const Vec2i &finalPos, bool *wasStuc
         const Vec2i candidate = finalPos + Vec2i(bx, by);
         const bool canUnitMove = map->canMoveExact(unit, unitPos, candidate);
         if (canUnitMove) ts = aStar(unit, candidate, true, frameIndex, pathFindBailOutNodes);
-        synchTrace(
-            unit, frameIndex, __LINE__,
-            formatText("[attempting to BAIL OUT] finalPos [%s] newFinalPos [%s] ts [%d] "
-                       "canUnitMove [%d]",
-                       finalPos.toString().c_str(), candidate.toString().c_str(), ts, canUnitMove));
+        synchTrace(unit, frameIndex, __LINE__, [&] {
+          return formatText(
+              "[attempting to BAIL OUT] finalPos [%s] newFinalPos [%s] ts [%d] canUnitMove [%d]",
+              finalPos.toString().c_str(), candidate.toString().c_str(), ts, canUnitMove);
+        });
       }
     }
   }
@@ -507,13 +514,18 @@ void PathFinder::storeRoute(Unit *unit, SearchNode *firstNode, SearchNode *lastN
     path->clear();
   }
   const int refresh = unit->getPathFindRefreshCellCount();
+  std::vector<Vec2i> *route = nullptr;
+  if (worker) {
+    ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
+    route = &state.precachedPath[unit->getId()];
+  }
   int i = 0;
   for (SearchNode *node = firstNode->next; node != nullptr;
        node = node == lastNode ? nullptr : node->next, ++i) {
     checkRouteCell(node->pos, i);
     if (worker) {
       ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
-      state.precachedPath[unit->getId()].push_back(node->pos);
+      route->push_back(node->pos);
     } else {
       if (i < refresh || (whileLoopCount >= pathFindLongSearchRounds &&
                           i < drawExtendedRefreshCount(factionIndex))) {
@@ -617,7 +629,7 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
 
   int whileLoopCount = 0;
   if (!nodeLimitReached) {
-    synchTrace(unit, frameIndex, __LINE__, "calling aStar()");
+    synchTrace(unit, frameIndex, __LINE__, [&] { return std::string("calling aStar()"); });
     doAStarPathSearch(nodeLimitReached, whileLoopCount, factionIndex, pathFound, node, finalPos,
                       unit, maxNodeCount);
     state.lastWhileLoopCount = whileLoopCount;
@@ -658,7 +670,8 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
     ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
     state.precachedTravelState[unit->getId()] = ts;
   }
-  synchTrace(unit, frameIndex, __LINE__, formatText("return ts: %d", ts));
+  synchTrace(unit, frameIndex, __LINE__,
+             [&] { return std::string(formatText("return ts: %d", ts)); });
   return ts;
 }
 

@@ -102,9 +102,12 @@ class PathFinder {
       uint32_t sequence;
       SearchNode *node;
     };
-    static bool after(const Entry &a, const Entry &b) {
-      return a.key > b.key || (a.key == b.key && a.sequence > b.sequence);
-    }
+    // The heap's order as a type, so that the heap routines inline it.
+    struct After {
+      bool operator()(const Entry &a, const Entry &b) const {
+        return a.key > b.key || (a.key == b.key && a.sequence > b.sequence);
+      }
+    };
     std::vector<Entry> heap;
     uint32_t nextSequence = 0;
   };

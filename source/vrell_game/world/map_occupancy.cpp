@@ -315,25 +315,45 @@ bool Cell::isFreeSoon(const Vec2i &origin, const Vec2i &pos, int field) const {
          cellDistance(origin, pos) > soonFreeDistance;
 }
 
-bool Map::isCellFreeSoon(const Vec2i &origin, const Vec2i &pos, int field) const {
-  if (!isInsideBoth(pos)) return false;
-  const Cell *cell = getCell(pos);
+namespace {
+
+// The soon-free tests for a deep-water threshold computed once by the caller: the step test of
+// every search asks them many times.
+bool freeSoonAt(const Map &map, float deepWaterThreshold, const Vec2i &origin, const Vec2i &pos,
+                int field, const SurfaceCell *surfaceCell) {
+  const Cell *cell = map.getCell(pos);
   if (!cell->isFreeSoon(origin, pos, field)) return false;
-  if (field != fAir && !getSurfaceCell(toSurfaceCoords(pos))->isFree()) return false;
-  if (field == fLand && isDeepWater(cell)) return false;
-  return true;
+  if (field != fAir && !surfaceCell->isFree()) return false;
+  return field != fLand || !(deepWaterThreshold > cell->getHeight());
 }
 
-bool Map::isCellFreeSoonForTeam(const Vec2i &origin, const Vec2i &pos, int field, int team) const {
-  if (!isInsideBoth(pos)) return false;
-  const SurfaceCell *surfaceCell = getSurfaceCell(toSurfaceCoords(pos));
-  if (surfaceCell->isVisible(team)) return isCellFreeSoon(origin, pos, field);
+bool freeSoonForTeamAt(const Map &map, float deepWaterThreshold, const Vec2i &origin,
+                       const Vec2i &pos, int field, int team) {
+  if (!map.isInside(pos) || !map.isInsideSurface(Map::toSurfaceCoords(pos))) return false;
+  const SurfaceCell *surfaceCell = map.getSurfaceCell(Map::toSurfaceCoords(pos));
+  if (surfaceCell->isVisible(team)) {
+    return freeSoonAt(map, deepWaterThreshold, origin, pos, field, surfaceCell);
+  }
   if (surfaceCell->isExplored(team)) {
     if (field == fAir) return true;
-    if (field == fLand) return surfaceCell->isFree() && !isDeepWater(getCell(pos));
+    if (field == fLand) {
+      return surfaceCell->isFree() && !(deepWaterThreshold > map.getCell(pos)->getHeight());
+    }
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool Map::isCellFreeSoon(const Vec2i &origin, const Vec2i &pos, int field) const {
+  if (!isInsideBoth(pos)) return false;
+  return freeSoonAt(*this, getDeepWaterThreshold(), origin, pos, field,
+                    getSurfaceCell(toSurfaceCoords(pos)));
+}
+
+bool Map::isCellFreeSoonForTeam(const Vec2i &origin, const Vec2i &pos, int field, int team) const {
+  return freeSoonForTeamAt(*this, getDeepWaterThreshold(), origin, pos, field, team);
 }
 
 bool Map::canStepSoonForTeam(const Unit *unit, const Vec2i &pos1, const Vec2i &pos2) const {
@@ -342,17 +362,20 @@ bool Map::canStepSoonForTeam(const Unit *unit, const Vec2i &pos1, const Vec2i &p
   const int size = unit->getType()->getSize();
   const int field = unit->getCurrField();
   const int team = unit->getTeam();
-  const Vec2i origin = unit->getPos();
+  // Read without the unit's lock: only the main thread moves units, never while workers search.
+  const Vec2i origin = unit->getPosNotThreadSafe();
+  const float deepWaterThreshold = getDeepWaterThreshold();
+  const auto freeSoon = [&](const Vec2i &cell) {
+    return freeSoonForTeamAt(*this, deepWaterThreshold, origin, cell, field, team);
+  };
   if (size == 1) {
-    if (!isCellFreeSoonForTeam(origin, pos2, field, team)) return false;
+    if (!freeSoon(pos2)) return false;
+    // A diagonal step squeezes past both corner cells, tested y-corner first.
     if (pos1.x != pos2.x && pos1.y != pos2.y &&
-        (!isCellFreeSoonForTeam(origin, Vec2i(pos1.x, pos2.y), field, team) ||
-         !isCellFreeSoonForTeam(origin, Vec2i(pos2.x, pos1.y), field, team))) {
+        (!freeSoon(Vec2i(pos1.x, pos2.y)) || !freeSoon(Vec2i(pos2.x, pos1.y)))) {
       return false;
     }
-  } else if (footprintBlocked(unit, pos2, size, field, [&](const Vec2i &cell) {
-               return isCellFreeSoonForTeam(origin, cell, field, team);
-             })) {
+  } else if (footprintBlocked(unit, pos2, size, field, freeSoon)) {
     return false;
   }
   return !isBadHarvestStep(unit, pos2);
