@@ -35,6 +35,8 @@ namespace {
 
 // Cells: a requested destination farther than this is reported on the console when asked.
 constexpr float distanceOutputThreshold = 60.0f;
+// Milliseconds: a search slower than this is reported on the console when asked.
+constexpr long long slowSearchMsecs = 2;
 
 // The distance every peer computes: integer squares, one single-precision conversion and the
 // software square root.
@@ -630,8 +632,22 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
   int whileLoopCount = 0;
   if (!nodeLimitReached) {
     synchTrace(unit, frameIndex, __LINE__, [&] { return std::string("calling aStar()"); });
+    const auto searchStart = std::chrono::steady_clock::now();
     doAStarPathSearch(nodeLimitReached, whileLoopCount, factionIndex, pathFound, node, finalPos,
                       unit, maxNodeCount);
+    if (distanceOutput) {
+      const long long msecs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - searchStart)
+                                  .count();
+      if (msecs > slowSearchMsecs) {
+        printf(
+            "Distance for unit [%d - %s] from [%s] to [%s] is %.2f took msecs: %lld "
+            "nodeLimitReached = %d whileLoopCount = %d nodePoolCount = %d\n",
+            unit->getId(), unit->getFullName(false).c_str(), unitPos.toString().c_str(),
+            finalPos.toString().c_str(), static_cast<double>(dist), msecs, nodeLimitReached,
+            whileLoopCount, state.nodePoolCount);
+      }
+    }
     state.lastWhileLoopCount = whileLoopCount;
     if (searchedNodeCount != nullptr) *searchedNodeCount = static_cast<uint32_t>(whileLoopCount);
     unit->setPathfindFailedConsecutiveFrameCount(
@@ -660,6 +676,17 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
     if (!worker) {
       unit->setUsePathfinderExtendedMaxNodes(false);
       unit->getPath()->incBlockCount();
+    }
+    if (SystemFlags::isEnabled(SystemFlags::debugPathFinder)) {
+      const UnitPathInterface *path = unit->getPath();
+      const auto &lastHarvest = unit->getLastHarvestResourceTarget();
+      unit->setCurrentUnitTitle(formatText(
+          "State: blocked, cmd [%s] pos: [%s], dest pos: [%s], lastHarvest = [%s - %d], reason "
+          "A= %d, B= %d, C= %d, D= %d, E= %d, F = %d",
+          commandName(unit).c_str(), unitPos.toString().c_str(), targetPos.toString().c_str(),
+          lastHarvest.first.toString().c_str(), lastHarvest.second, pathFound,
+          lastNode == firstNode, path->getBlockCount(), path->isBlocked(), nodeLimitReached,
+          path->isStuck()));
     }
   }
 

@@ -219,10 +219,19 @@ TEST_F(PathStepTest, TheBailOutTriesItsCandidatesInTheDrawnOrder) {
     Unit *inTheWay = created(id++, type, goal);
     makeStuck(unit);
     const Vec2i targetBefore = unit->getTargetPos();
-    finder.getRandom(0).setLastNumber(stateDrawing(0, 1, c.drawn));
+    const int32_t seed = stateDrawing(0, 1, c.drawn);
+    finder.getRandom(0).setLastNumber(seed);
     bool wasStuck = false;
     EXPECT_EQ(finder.findPath(unit, goal, &wasStuck, mainThread), tsMoving) << c.drawn;
     EXPECT_TRUE(wasStuck);
+    // One draw for the order; then the first candidate's search, which ended on its node limit
+    // and drew once per round (the search before it took no round past the unit's own cell).
+    RandomGen replay;
+    replay.setLastNumber(seed);
+    replay.randRange(0, 1);
+    for (int i = 0; i < state().lastWhileLoopCount; ++i) replay.randRange(0, 3);
+    EXPECT_EQ(state().random.getLastNumber(), replay.getLastNumber()) << c.drawn;
+    EXPECT_EQ(state().nodePoolCount, pathFindBailOutNodes) << c.drawn;
     // The search that ended the bail-out aimed at the first candidate.
     EXPECT_EQ(state().nodePool[0].heuristic, cellDistance(unit->getPos(), c.firstCandidate))
         << c.drawn;
