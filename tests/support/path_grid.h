@@ -53,6 +53,12 @@ inline std::vector<std::string> readPathGridFile(const std::string &path) {
   return readPathGridText(text.str());
 }
 
+// w x h surface cells, all open.
+inline std::vector<std::string> openPathGrid(int w, int h) {
+  return std::vector<std::string>(static_cast<std::size_t>(h),
+                                  std::string(static_cast<std::size_t>(w), '.'));
+}
+
 // Sizes the map to the grid and lays out its cells for the team.
 inline void buildPathGrid(Vrell::Game::Map &map, const std::vector<std::string> &rows, int team) {
   using Vrell::Game::cellsPerSurfaceCell;

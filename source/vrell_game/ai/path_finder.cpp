@@ -14,7 +14,6 @@
 #include "types/command_type.h"
 #include "types/unit_type.h"
 #include "util/conversion.h"
-#include "util/deterministic_math.h"
 #include "util/format.h"
 #include "util/system_flags.h"
 #include "world/map.h"
@@ -37,14 +36,6 @@ namespace {
 constexpr float distanceOutputThreshold = 60.0f;
 // Milliseconds: a search slower than this is reported on the console when asked.
 constexpr long long slowSearchMsecs = 2;
-
-// The distance every peer computes: integer squares, one single-precision conversion and the
-// software square root.
-float cellDistance(const Vec2i &a, const Vec2i &b) {
-  const int dx = a.x - b.x;
-  const int dy = a.y - b.y;
-  return Shared::Util::DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
-}
 
 // Read on every search; the key is made once so that a search allocates nothing.
 bool distanceOutputEnabled() {

@@ -16,6 +16,7 @@
 
 #include "graphics/vec.h"
 #include "util/checksum.h"
+#include "util/deterministic_math.h"
 
 namespace Shared {
 namespace Graphics {
@@ -54,6 +55,14 @@ constexpr float soonFreeDistance = 5.0f;
 constexpr int cellsPerSurfaceCell = 2;
 // Decimal places kept of every stored height, so that every peer compares the same values.
 constexpr int heightDecimals = 6;
+
+// The distance of two cells as every peer computes it: integer squares, one single-precision
+// conversion and the software square root. Equal sums give bit-identical distances.
+inline float cellDistance(const Shared::Graphics::Vec2i &a, const Shared::Graphics::Vec2i &b) {
+  const int dx = a.x - b.x;
+  const int dy = a.y - b.y;
+  return Shared::Util::DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
+}
 
 class Cell {
  public:

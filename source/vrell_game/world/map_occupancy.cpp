@@ -9,7 +9,6 @@
 #include "type_instances/unit.h"
 #include "types/command_type.h"
 #include "types/unit_type.h"
-#include "util/deterministic_math.h"
 #include "world/map.h"
 
 namespace Vrell {
@@ -19,14 +18,6 @@ using Shared::Graphics::Vec2i;
 using Shared::Platform::korvane_runtime_error;
 
 namespace {
-
-// The distance of two cells as every peer computes it: integer squares, one single-precision
-// conversion and the software square root.
-float cellDistance(const Vec2i &a, const Vec2i &b) {
-  const int dx = a.x - b.x;
-  const int dy = a.y - b.y;
-  return Shared::Util::DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
-}
 
 void requireUnitType(const UnitType *unitType) {
   if (unitType == nullptr) throw korvane_runtime_error("ut == NULL");

@@ -43,9 +43,6 @@ enum TypeIndex { walkerType, wagonType, postType, runnerType };
 std::string row(int n, char c = '.') {
   return std::string(static_cast<std::size_t>(n), c);
 }
-std::vector<std::string> openGrid(int w, int h) {
-  return std::vector<std::string>(static_cast<std::size_t>(h), row(w));
-}
 
 class PathSearchTest : public testing::Test {
  protected:
@@ -205,7 +202,7 @@ TEST_F(PathSearchTest, OccupantsFarAwayAreExpectedToHaveMovedOn) {
       {"a decaying body close by", 2, Vec2i(1, 0), true},
   };
   for (const Case &c : cases) {
-    grid(openGrid(8, 2));
+    grid(KorvaneTest::openPathGrid(8, 2));
     if (c.kind == 0) standing(10, c.cell);
     if (c.kind == 1) moving(10, c.cell);
     if (c.kind == 2) decaying(10, c.cell);
@@ -243,7 +240,7 @@ TEST_F(PathSearchTest, OccupiedDestinationsGiveWayToTheNearestFreeCell) {
       {"none nearer than the unit", {Vec2i(10, 10)}, Vec2i(11, 10), Vec2i(10, 10), Vec2i(11, 10)},
   };
   for (const Case &c : cases) {
-    grid(openGrid(12, 12));
+    grid(KorvaneTest::openPathGrid(12, 12));
     int id = 10;
     for (const Vec2i &cell : c.blocked) standing(id++, cell);
     const Unit &walker = add(1, walkerType, c.unitPos);
@@ -270,8 +267,8 @@ TEST_F(PathSearchTest, RoutesAndRefusals) {
     Vec2i end;
     int nodes;
   } cases[] = {
-      {"a straight route", openGrid(8, 2), [] {}, Vec2i(0, 0), Vec2i(10, 0), tsMoving, Vec2i(10, 0),
-       -1},
+      {"a straight route", KorvaneTest::openPathGrid(8, 2), [] {}, Vec2i(0, 0), Vec2i(10, 0),
+       tsMoving, Vec2i(10, 0), -1},
       {"into the unknown: the first unexplored cell taken",
        {"..??????"},
        [] {},
@@ -280,7 +277,7 @@ TEST_F(PathSearchTest, RoutesAndRefusals) {
        tsMoving,
        Vec2i(4, 0),
        -1},
-      {"boxed in: no search", openGrid(4, 4),
+      {"boxed in: no search", KorvaneTest::openPathGrid(4, 4),
        [&] {
          int id = 10;
          for (int x = 2; x <= 4; ++x) {
@@ -290,8 +287,8 @@ TEST_F(PathSearchTest, RoutesAndRefusals) {
          }
        },
        Vec2i(3, 3), Vec2i(7, 7), tsBlocked, Vec2i(), 1},
-      {"at the nearest free cell already", openGrid(8, 2), [&] { standing(10, Vec2i(5, 0)); },
-       Vec2i(4, 0), Vec2i(5, 0), tsBlocked, Vec2i(), -1},
+      {"at the nearest free cell already", KorvaneTest::openPathGrid(8, 2),
+       [&] { standing(10, Vec2i(5, 0)); }, Vec2i(4, 0), Vec2i(5, 0), tsBlocked, Vec2i(), -1},
   };
   for (const Case &c : cases) {
     grid(c.rows);
@@ -313,7 +310,7 @@ TEST_F(PathSearchTest, RoutesAndRefusals) {
 }
 
 TEST_F(PathSearchTest, AFailedMainThreadSearchCountsABlock) {
-  grid(openGrid(4, 4));
+  grid(KorvaneTest::openPathGrid(4, 4));
   int id = 10;
   for (const Vec2i &cell : {Vec2i(2, 2), Vec2i(3, 2), Vec2i(4, 2), Vec2i(2, 3), Vec2i(4, 3),
                             Vec2i(2, 4), Vec2i(3, 4), Vec2i(4, 4)}) {
@@ -344,7 +341,7 @@ TEST_F(PathSearchTest, OneDrawPerExpandedNodeAndTheNeighbourOrderOfEachDirection
       probe.setLastNumber(seed);
       if (probe.randRange(0, 3) == dir) break;
     }
-    grid(openGrid(16, 16));
+    grid(KorvaneTest::openPathGrid(16, 16));
     Unit &walker = add(1, walkerType, Vec2i(10, 10));
     finder->getRandom(0).setLastNumber(seed);
     uint32_t rounds = 0;
@@ -362,7 +359,7 @@ TEST_F(PathSearchTest, OneDrawPerExpandedNodeAndTheNeighbourOrderOfEachDirection
 
 TEST_F(PathSearchTest, NodeLimitsAndTheFallbackToTheNearestExpandedCell) {
   // A wall across the map between the walker and its goal: the goal cannot be reached.
-  std::vector<std::string> rows = openGrid(40, 40);
+  std::vector<std::string> rows = KorvaneTest::openPathGrid(40, 40);
   rows[20] = row(40, '#');
   grid(rows);
   Unit &walker = add(1, walkerType, Vec2i(40, 10));
@@ -407,7 +404,7 @@ TEST_F(PathSearchTest, AMainThreadRouteKeepsTheRefreshCountOrFortyAfterALongSear
       {"at least 25 rounds", Vec2i(60, 0), true},
   };
   for (const Case &c : cases) {
-    grid(openGrid(32, 2));
+    grid(KorvaneTest::openPathGrid(32, 2));
     Unit &walker = add(1, walkerType, Vec2i(0, 0), 0, ownTeam, 12);
     pathOf(walker).incBlockCount();
     const int32_t before = state().random.getLastNumber();
@@ -433,7 +430,7 @@ TEST_F(PathSearchTest, AMainThreadRouteKeepsTheRefreshCountOrFortyAfterALongSear
 }
 
 TEST_F(PathSearchTest, WithoutMapOrPoolTheSearchRefuses) {
-  grid(openGrid(4, 4));
+  grid(KorvaneTest::openPathGrid(4, 4));
   Unit &walker = add(1, walkerType, Vec2i(0, 0));
   PathFinder fresh;
   EXPECT_EQ(
@@ -450,7 +447,7 @@ TEST_F(PathSearchTest, WithoutMapOrPoolTheSearchRefuses) {
 // ---- Precaches
 
 TEST_F(PathSearchTest, PrecacheUpkeep) {
-  grid(openGrid(4, 4));
+  grid(KorvaneTest::openPathGrid(4, 4));
   Unit &walker = add(1, walkerType, Vec2i(0, 0));
   Unit &other = add(2, walkerType, Vec2i(5, 5), 3);
   finder->clearUnitPrecache(&walker);
@@ -474,7 +471,7 @@ TEST_F(PathSearchTest, PrecacheUpkeep) {
 // ---- Saved state
 
 TEST_F(PathSearchTest, TheSavedNodeRightAfterInit) {
-  grid(openGrid(2, 2));
+  grid(KorvaneTest::openPathGrid(2, 2));
   Shared::Xml::XmlNode root("root");
   finder->saveGame(&root);
   const Shared::Xml::XmlNode *node = root.getChild("PathFinder");
@@ -499,7 +496,7 @@ TEST_F(PathSearchTest, TheSavedNodeRightAfterInit) {
 }
 
 TEST_F(PathSearchTest, SaveAndLoadKeepEveryGeneratorAndThePool) {
-  grid(openGrid(16, 16));
+  grid(KorvaneTest::openPathGrid(16, 16));
   Unit &walker = add(1, walkerType, Vec2i(0, 0));
   Unit &second = add(2, walkerType, Vec2i(0, 8), 5);
   ASSERT_EQ(finder->aStar(&walker, Vec2i(20, 20), false, workerFrame), tsMoving);
@@ -538,7 +535,7 @@ TEST_F(PathSearchTest, SaveAndLoadKeepEveryGeneratorAndThePool) {
 }
 
 TEST_F(PathSearchTest, HostileSavedNodesAreRefusedBeforeAnythingChanges) {
-  grid(openGrid(2, 2));
+  grid(KorvaneTest::openPathGrid(2, 2));
   struct Case {
     const char *what;
     std::function<void(Shared::Xml::XmlNode *)> edit;
@@ -618,7 +615,7 @@ TEST_F(PathSearchTest, TheMazeTraceIsFrozen) {
 }
 
 TEST_F(PathSearchTest, EightFactionsOnEightThreadsFindTheRoutesOneThreadFinds) {
-  std::vector<std::string> rows = openGrid(48, 48);
+  std::vector<std::string> rows = KorvaneTest::openPathGrid(48, 48);
   for (int y = 4; y < 44; y += 8) rows[static_cast<std::size_t>(y)].replace(4, 38, row(38, '#'));
   const auto run = [&](bool threaded) {
     grid(rows);

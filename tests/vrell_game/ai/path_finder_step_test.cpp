@@ -21,17 +21,6 @@ using Shared::Util::RandomGen;
 constexpr int workerFrame = 7;
 constexpr int mainThread = -1;
 
-std::vector<std::string> openGrid(int w, int h) {
-  return std::vector<std::string>(static_cast<std::size_t>(h),
-                                  std::string(static_cast<std::size_t>(w), '.'));
-}
-
-float cellDistance(Vec2i a, Vec2i b) {
-  const int dx = a.x - b.x;
-  const int dy = a.y - b.y;
-  return Shared::Util::DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
-}
-
 // A generator state whose next randRange(min, max) is value.
 int32_t stateDrawing(int32_t min, int32_t max, int32_t value) {
   for (int32_t seed = 0;; ++seed) {
@@ -70,7 +59,7 @@ class PathStepTest : public RunningUnitFixture {
 
 TEST_F(PathStepTest, ArrivalStopsTheUnitWithoutASearch) {
   const UnitType &type = walkerType();
-  grid(openGrid(8, 8));
+  grid(KorvaneTest::openPathGrid(8, 8));
   Unit *unit = created(1, type, Vec2i(3, 3));
   unit->setCurrSkill(scMove);
   pathOf(unit).add(Vec2i(4, 3));
@@ -96,7 +85,7 @@ TEST_F(PathStepTest, TheNextPathCellIsTakenWhenFreeAndDroppedWhenNot) {
   };
   int id = 1;
   for (const Case &c : cases) {
-    grid(openGrid(12, 12));
+    grid(KorvaneTest::openPathGrid(12, 12));
     finder.clearAllPrecaches();
     Unit *unit = created(id++, type, Vec2i(3, 3));
     if (c.occupied) created(id++, type, Vec2i(4, 3));
@@ -130,7 +119,7 @@ TEST_F(PathStepTest, ComputerFactionsShareABudgetOfSearchesPerFrame) {
   };
   for (const Case &c : cases) {
     const UnitType &type = walkerType(c.control);
-    grid(openGrid(8, 8));
+    grid(KorvaneTest::openPathGrid(8, 8));
     Unit *unit = created(1, type, Vec2i(3, 3));
     for (int i = 0; i < c.alreadyInList; ++i) faction->addUnitToPathfindingList(i + 1);
     makeStuck(unit);
@@ -164,7 +153,7 @@ TEST_F(PathStepTest, AStuckUnitAskingAgainWithinItsToleranceGetsNoSearch) {
   };
   int id = 1;
   for (const Case &c : cases) {
-    grid(openGrid(12, 12));
+    grid(KorvaneTest::openPathGrid(12, 12));
     Unit *unit = created(id++, type, Vec2i(3, 3));
     makeStuck(unit);
     for (int i = 0; i < c.extraBlocks; ++i) pathOf(unit).incBlockCount();
@@ -180,7 +169,7 @@ TEST_F(PathStepTest, AStuckUnitAskingAgainWithinItsToleranceGetsNoSearch) {
 
 TEST_F(PathStepTest, ABoxedInStuckUnitBailsOutWithoutADraw) {
   const UnitType &type = walkerType();
-  grid(openGrid(8, 8));
+  grid(KorvaneTest::openPathGrid(8, 8));
   Unit *unit = created(1, type, Vec2i(5, 5));
   int id = 10;
   for (int x = 4; x <= 6; ++x) {
@@ -214,7 +203,7 @@ TEST_F(PathStepTest, TheBailOutTriesItsCandidatesInTheDrawnOrder) {
   };
   int id = 1;
   for (const Case &c : cases) {
-    grid(openGrid(24, 24));
+    grid(KorvaneTest::openPathGrid(24, 24));
     Unit *unit = created(id++, type, goal + Vec2i(1, 0));
     Unit *inTheWay = created(id++, type, goal);
     makeStuck(unit);
@@ -253,7 +242,7 @@ TEST_F(PathStepTest, TheMainThreadTakesOverTheWorkersRouteOfTheSameFrame) {
   };
   int id = 1;
   for (const Case &c : cases) {
-    grid(openGrid(40, 4));
+    grid(KorvaneTest::openPathGrid(40, 4));
     finder.clearAllPrecaches();
     Unit *unit = created(id++, type, Vec2i(2, 2));
     const Vec2i goal(2 + c.length, 2);
@@ -288,7 +277,7 @@ TEST_F(PathStepTest, TheMainThreadTakesOverTheWorkersRouteOfTheSameFrame) {
 
 TEST_F(PathStepTest, AWorkersRouteThatCanNoLongerBeWalkedIsSearchedAnew) {
   const UnitType &type = walkerType();
-  grid(openGrid(16, 4));
+  grid(KorvaneTest::openPathGrid(16, 4));
   Unit *unit = created(1, type, Vec2i(2, 2));
   ASSERT_EQ(finder.findPath(unit, Vec2i(20, 2), nullptr, workerFrame), tsMoving);
   const std::vector<Vec2i> route = state().precachedPath.at(1);
