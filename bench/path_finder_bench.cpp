@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,21 +74,23 @@ struct Types {
 };
 
 Types &types() {
-  static KorvaneBench::ScratchDir *scratch = [] {
-    auto *dir = new KorvaneBench::ScratchDir("path-finder");
-    KorvaneBench::useHeadlessGameSettings(*dir);
-    return dir;
+  static KorvaneBench::ScratchDir scratch("path-finder");
+  static Types *instance = [] {
+    KorvaneBench::useHeadlessGameSettings(scratch);
+    return new Types();
   }();
-  (void)scratch;
-  static Types *instance = new Types();
   return *instance;
 }
 
-// A map of the grid, seen by all 8 teams. The map's end is announced on the loading screen,
-// which a benchmark has not: maps are kept.
-Map *gridMap(const std::vector<std::string> &rows) {
-  Map *map = new Map();
-  KorvaneTest::buildPathGrid(*map, rows, 0);
+// A map of the grid, seen by all 8 teams, made once per grid. The map's end is announced on the
+// loading screen, which a benchmark has not: maps are kept.
+Map *gridMap(int cells, Kind kind) {
+  // Never destroyed, so that the maps stay reachable to the end.
+  static auto *maps = new std::map<std::pair<int, int>, Map *>();
+  Map *&map = (*maps)[{cells, kind}];
+  if (map != nullptr) return map;
+  map = new Map();
+  KorvaneTest::buildPathGrid(*map, gridRows(cells, kind), 0);
   for (int sy = 0; sy < map->getSurfaceH(); ++sy) {
     for (int sx = 0; sx < map->getSurfaceW(); ++sx) {
       Vrell::Game::SurfaceCell *cell = map->getSurfaceCell(sx, sy);
@@ -104,7 +107,7 @@ void search(benchmark::State &state) {
   const int cells = static_cast<int>(state.range(0));
   const Kind kind = static_cast<Kind>(state.range(1));
   Types &t = types();
-  Map *map = gridMap(gridRows(cells, kind));
+  Map *map = gridMap(cells, kind);
   BareWalker walker(*map, {.id = 1, .type = t.walker(), .pos = Vec2i(2, 2)});
   PathFinder finder;
   finder.init(map);
@@ -139,7 +142,7 @@ void repathFrame(benchmark::State &state) {
   constexpr int factions = 8;
   constexpr int unitsPerFaction = 200;
   Types &t = types();
-  Map *map = gridMap(gridRows(256, field));
+  Map *map = gridMap(256, field);
   std::vector<std::unique_ptr<BareWalker>> walkers;
   std::vector<Vec2i> goals;
   for (int f = 0; f < factions; ++f) {
@@ -176,7 +179,8 @@ BENCHMARK(repathFrame)->Unit(benchmark::kMillisecond);
 
 void worstBailOut(benchmark::State &state) {
   Types &t = types();
-  Map *map = gridMap(gridRows(512, field));
+  // Its own map: the corridor's posts stand in its cells while the benchmark runs.
+  Map *map = gridMap(512, field);
   // The unit stands at the closed end of a corridor one cell wide that leads away from the
   // destination: every search takes its 200 nodes and finds the unit's own cell nearest.
   const Vec2i unitPos(300, 256);
