@@ -5,9 +5,11 @@
 #include "facilities/game_util.h"
 #include "game/game.h"
 #include "game/script_manager.h"
+#include "global/game_constants.h"
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "type_instances/faction_thread.h"
 #include "type_instances/unit.h"
 #include "types/command_type.h"
 #include "types/element_type.h"
@@ -19,11 +21,13 @@
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
+#include "world/map.h"
 #include "world/world.h"
 
 namespace Vrell {
 namespace Game {
 
+using Shared::Graphics::Vec2i;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::SystemFlags;
@@ -58,6 +62,7 @@ Faction::Faction() : unitsMutex(std::make_unique<Shared::Platform::Mutex>()) {
 
 Faction::~Faction() {
   KORVANE_TRACE(SystemFlags::debugSystem, " faction index %d\n", index);
+  stopWorkerThread();
   deleteUnits();
   texture = nullptr;
 }
@@ -103,13 +108,38 @@ void Faction::init(const FactionType *factionType, ControlType control, const Te
                                       "data/core/faction_textures/faction" +
                                           Shared::Util::formatInt64(startLocationIndex) + ".tga"));
   }
+
+  // Path-finder type 0 is the only one whose steps a worker can prepare.
+  stopWorkerThread();
+  if (game != nullptr && game->getGameSettings()->getPathFinderType() == 0) {
+    static const std::string workerId =
+        std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+    workerThread = new FactionThread(this);
+    workerThread->setUniqueID(workerId);
+    workerThread->start();
+  }
   KORVANE_TRACE(SystemFlags::debugSystem, " done\n");
 }
 
 void Faction::end() {
   KORVANE_TRACE(SystemFlags::debugSystem, " faction index %d\n", index);
+  stopWorkerThread();
   deleteUnits();
   KORVANE_TRACE(SystemFlags::debugSystem, " done\n");
+}
+
+void Faction::stopWorkerThread() {
+  if (workerThread == nullptr) return;
+  FactionThread *worker = workerThread;
+  workerThread = nullptr;
+  worker->signalQuit();
+  if (worker->shutdownAndWait()) {
+    delete worker;
+    return;
+  }
+  // Decided under the worker's task lock: still inside a frame, it is now marked to delete
+  // itself when the frame ends; out of it, it is leaving its loop and the destructor waits.
+  if (worker->canShutdown(true)) delete worker;
 }
 
 void Faction::deleteUnits() {
@@ -525,10 +555,230 @@ void Faction::dumpWorldSynchThreadedLogList() {
   worldSynchThreadedLogList.clear();
 }
 
-void Faction::signalWorkerThread(int) {}
+void Faction::signalWorkerThread(int frameIndex) {
+  if (workerThread != nullptr) workerThread->signal(frameIndex);
+}
 
-bool Faction::isWorkerThreadSignalCompleted(int) const {
-  return true;
+bool Faction::isWorkerThreadSignalCompleted(int frameIndex) const {
+  return workerThread == nullptr || workerThread->isSignalCompleted(frameIndex);
+}
+
+// ---- Resource-target caches
+
+namespace {
+
+// Walks the square of offsets within Faction::resourceTargetScanRadius, x outer and y inner:
+// ascending from the lowest offset for direction 0, descending from the highest for 1. visit
+// returns true to end the walk.
+template <typename Visit>
+void scanResourceSquare(int direction, Visit visit) {
+  const int radius = Faction::resourceTargetScanRadius;
+  const int first = direction == 0 ? -radius : radius;
+  const int step = direction == 0 ? 1 : -1;
+  for (int i = 0; i <= 2 * radius; ++i) {
+    for (int j = 0; j <= 2 * radius; ++j) {
+      if (visit(Vec2i(first + step * i, first + step * j))) return;
+    }
+  }
+}
+
+// The lines around every cache entry of the world-synchronisation log, with the frame count.
+std::string cacheBannerStart(int frame) {
+  return Shared::Util::formatText(
+      "----------------------------------- START [%d] "
+      "------------------------------------------------\n",
+      frame);
+}
+std::string cacheBannerEnd(int frame) {
+  return Shared::Util::formatText(
+      "------------------------------------ END [%d] "
+      "-------------------------------------------------\n",
+      frame);
+}
+
+void logUnitSynch(Unit *unit, int frameIndex, int line, const std::string &text) {
+  if (frameIndex < 0) {
+    unit->logSynchData(__FILE__, line, text);
+  } else {
+    unit->logSynchDataThreaded(__FILE__, line, text);
+  }
+}
+
+}  // namespace
+
+const Map *Faction::cacheMap() const {
+  return world != nullptr ? world->getMap() : nullptr;
+}
+
+int Faction::worldFrameCount() const {
+  return world != nullptr ? world->getFrameCount() : 0;
+}
+
+const Resource *Faction::resourceAt(const Map *map, const Vec2i &cell) {
+  const Vec2i surfacePos = Map::toSurfaceCoords(cell);
+  if (!map->isInsideSurface(surfacePos)) return nullptr;
+  return map->getSurfaceCell(surfacePos)->getResource();
+}
+
+void Faction::traceCacheChange(const char *operation, const Vec2i &pos, int line) const {
+  if (!SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) return;
+  const int frame = worldFrameCount();
+  SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "%s", cacheBannerStart(frame).c_str());
+  SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "[%s::%d]\n", KORVANE_SOURCE_FILE, line);
+  SystemFlags::handleDebug(
+      SystemFlags::debugWorldSynch, "%s\n",
+      Shared::Util::formatText("[%s] pos [%s]cacheResourceTargetList.size() [%zu]", operation,
+                               pos.toString().c_str(), cacheResourceTargetList.size())
+          .c_str());
+  SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "%s", cacheBannerEnd(frame).c_str());
+}
+
+void Faction::addResourceTargetToCache(const Vec2i &pos, bool incrementUseCounter) {
+  if (cacheResourceTargetListDisabled) return;
+  auto known = cacheResourceTargetList.find(pos);
+  if (known != cacheResourceTargetList.end()) {
+    if (incrementUseCounter) ++known->second;
+    return;
+  }
+  cacheResourceTargetList[pos] = 1;
+  traceCacheChange("addResourceTargetToCache", pos, __LINE__);
+}
+
+void Faction::removeResourceTargetFromCache(const Vec2i &pos) {
+  if (cacheResourceTargetListDisabled) return;
+  if (cacheResourceTargetList.erase(pos) == 0) return;
+  traceCacheChange("removeResourceTargetFromCache", pos, __LINE__);
+}
+
+void Faction::addCloseResourceTargetToCache(const Vec2i &pos) {
+  const Map *map = cacheMap();
+  if (cacheResourceTargetListDisabled || map == nullptr ||
+      cachedCloseResourceTargetLookupList.count(pos) != 0) {
+    return;
+  }
+  const int radius = resourceTargetScanRadius;
+  for (int x = -radius; x <= radius; ++x) {
+    for (int y = -radius; y <= radius; ++y) {
+      const Vec2i cell = pos + Vec2i(x, y);
+      if (cacheResourceTargetList.count(cell) != 0 || !map->isInside(cell)) continue;
+      if (resourceAt(map, cell) != nullptr) addResourceTargetToCache(cell, true);
+    }
+  }
+  cachedCloseResourceTargetLookupList[pos] = true;
+}
+
+Vec2i Faction::findResourceTargetNearPos(const Vec2i &pos, const ResourceType *resourceType) {
+  Vec2i result(-1, -1);
+  const Map *map = cacheMap();
+  if (cacheResourceTargetListDisabled || cacheResourceTargetList.empty() || map == nullptr) {
+    return result;
+  }
+  auto holds = [&](const Vec2i &cell) {
+    const Resource *resource = resourceAt(map, cell);
+    return resource != nullptr && resource->getType() == resourceType;
+  };
+  scanResourceSquare(random.randRange(0, 1), [&](const Vec2i &offset) {
+    const Vec2i cell = pos + offset;
+    if (!map->isInside(cell) || cacheResourceTargetList.count(cell) != 0 || !holds(cell)) {
+      return false;
+    }
+    result = cell;
+    return true;
+  });
+  if (result.x >= 0) return result;
+
+  for (const auto &entry : cacheResourceTargetList) {
+    const Vec2i &cell = entry.first;
+    if (!map->isInside(cell) || !holds(cell)) continue;
+    if (result.x < 0 || cell.dist(pos) < result.dist(pos)) result = cell;
+    if (result.dist(pos) <= resourceTargetCloseEnoughCells) break;
+  }
+  return result;
+}
+
+Vec2i Faction::findClosestResourceTargetInCache(Unit *unit, const ResourceType *resourceType,
+                                                int frameIndex) {
+  Vec2i result(-1, -1);
+  const Map *map = cacheMap();
+  if (cacheResourceTargetListDisabled || cacheResourceTargetList.empty() || map == nullptr) {
+    return result;
+  }
+  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
+    logUnitSynch(unit, frameIndex, __LINE__,
+                 Shared::Util::formatText("cacheResourceTargetList.size() [%zu]",
+                                          cacheResourceTargetList.size()));
+  }
+  std::vector<Vec2i> deleteList;
+  const Vec2i centre = unit->getPos();
+
+  scanResourceSquare(random.randRange(0, 1), [&](const Vec2i &offset) {
+    const Vec2i cell = centre + offset;
+    if (!map->isInside(cell) || cacheResourceTargetList.count(cell) != 0) return false;
+    const Resource *resource = resourceAt(map, cell);
+    if (resource == nullptr) {
+      deleteList.push_back(cell);
+      return false;
+    }
+    if (resource->getType() == nullptr || resource->getType() != resourceType) return false;
+    if (unit->isBadHarvestPos(cell, true)) return false;
+    result = cell;
+    return true;
+  });
+
+  if (result.x < 0) {
+    for (const auto &entry : cacheResourceTargetList) {
+      const Vec2i &cell = entry.first;
+      const Resource *resource = map->isInside(cell) ? resourceAt(map, cell) : nullptr;
+      if (resource == nullptr) {
+        deleteList.push_back(cell);
+        continue;
+      }
+      if (resource->getType() == nullptr || resource->getType() != resourceType) continue;
+      if (result.x >= 0 && !(cell.dist(centre) < result.dist(centre))) continue;
+      if (unit->isBadHarvestPos(cell, true)) continue;
+      result = cell;
+      if (result.dist(centre) <= resourceTargetCloseEnoughCells) break;
+    }
+  }
+
+  if (!deleteList.empty()) {
+    if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
+      logUnitSynch(unit, frameIndex, __LINE__,
+                   Shared::Util::formatText("[cleaning old resource targets] deleteList.size() "
+                                            "[%zu] cacheResourceTargetList.size() [%zu] result "
+                                            "[%s]",
+                                            deleteList.size(), cacheResourceTargetList.size(),
+                                            result.toString().c_str()));
+    }
+    cleanupOldResourceTargets(deleteList, frameIndex);
+  }
+  return result;
+}
+
+void Faction::cleanupOldResourceTargets(const std::vector<Vec2i> &deleteList, int frameIndex) {
+  if (cacheResourceTargetListDisabled || cacheResourceTargetList.empty() || deleteList.empty()) {
+    return;
+  }
+  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
+    const int frame = worldFrameCount();
+    const bool needToCleanup =
+        frame % (GameConstants::updateFps * resourceTargetCleanupSeconds) == 0;
+    std::string text = cacheBannerStart(frame);
+    text += Shared::Util::formatText("[%s::%d]\n", KORVANE_SOURCE_FILE, __LINE__);
+    text += Shared::Util::formatText(
+        "%s\n",
+        Shared::Util::formatText("[cleaning old resource targets] deleteList.size() [%zu] "
+                                 "cacheResourceTargetList.size() [%zu], needToCleanup [%d]",
+                                 deleteList.size(), cacheResourceTargetList.size(), needToCleanup)
+            .c_str());
+    text += cacheBannerEnd(frame);
+    if (frameIndex < 0) {
+      SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "%s", text.c_str());
+    } else {
+      addWorldSynchThreadedLogList(text);
+    }
+  }
+  for (const Vec2i &cell : deleteList) cacheResourceTargetList.erase(cell);
 }
 
 void Faction::addUnitToMovingList(int unitId) {

@@ -37,8 +37,10 @@ namespace Vrell {
 namespace Game {
 
 class CommandType;
+class FactionThread;
 class FactionType;
 class Game;
+class Map;
 class ProducibleType;
 class RequirableType;
 class ResourceType;
@@ -70,9 +72,16 @@ class Faction {
   static constexpr int maxPathfindingUnitsPerFrame = 10;
   // overridePersonalityType's value for "take the faction type's".
   static constexpr int noPersonalityOverride = 2;
+  // The resource-target caches look this many cells around a centre along x and y (an 11 x 11
+  // square) ...
+  static constexpr int resourceTargetScanRadius = 5;
+  // ... and a walk over the cache stops at a cell this close (in cells) to the searcher.
+  static constexpr float resourceTargetCloseEnoughCells = 10.0f;
+  // Cleanups are traced as due every this many seconds of game time.
+  static constexpr int resourceTargetCleanupSeconds = 5;
 
   Faction();
-  // Deletes every unit still in the list.
+  // Stops the worker thread and deletes every unit still in the list.
   virtual ~Faction();
   Faction(const Faction &) = delete;
   Faction &operator=(const Faction &) = delete;
@@ -86,7 +95,7 @@ class Faction {
   void init(const FactionType *factionType, ControlType control, const TechTree *techTree,
             Game *game, int factionIndex, int teamIndex, int startLocationIndex, bool thisFaction,
             bool giveResources, const Shared::Xml::XmlNode *loadWorldNode);
-  // Deletes every unit at the end of a game.
+  // Stops the worker thread and deletes every unit at the end of a game.
   void end();
 
   // Units, in order of addition (the order in which the world step visits them).
@@ -204,6 +213,37 @@ class Faction {
     return cachedCloseResourceTargetLookupList;
   }
   bool getCacheResourceTargetListDisabled() const { return cacheResourceTargetListDisabled; }
+  // Switches both caches off: every add and remove does nothing and both searches answer
+  // (-1, -1) without drawing.
+  void setCacheResourceTargetListDisabled(bool value) { cacheResourceTargetListDisabled = value; }
+
+  // The resource-target caches: cells where the faction's units have seen resources, with a use
+  // count, and the centres whose surroundings were scanned. They run on the main thread or on
+  // the faction's own worker (frameIndex -1 or the worker's frame, which picks where traces go),
+  // never both at once; no lock guards them. Both searches draw from the faction's generator.
+  //
+  // A known cell counts one more use when asked; a new one starts at 1.
+  void addResourceTargetToCache(const Shared::Graphics::Vec2i &pos,
+                                bool incrementUseCounter = true);
+  void removeResourceTargetFromCache(const Shared::Graphics::Vec2i &pos);
+  // Adds every resource cell of the square within resourceTargetScanRadius of pos that the cache
+  // lacks; each centre once until clearCaches.
+  void addCloseResourceTargetToCache(const Shared::Graphics::Vec2i &pos);
+  // A cell of the square around pos with that resource that the cache does not know yet, else
+  // the first cached one within resourceTargetCloseEnoughCells, else the closest cached one;
+  // (-1, -1) when none.
+  Shared::Graphics::Vec2i findResourceTargetNearPos(const Shared::Graphics::Vec2i &pos,
+                                                    const ResourceType *resourceType);
+  // As findResourceTargetNearPos around the unit's position, passing over the unit's bad
+  // harvest cells; cells whose resource is gone are forgotten on the way.
+  Shared::Graphics::Vec2i findClosestResourceTargetInCache(Unit *unit,
+                                                           const ResourceType *resourceType,
+                                                           int frameIndex);
+  void cleanupOldResourceTargets(const std::vector<Shared::Graphics::Vec2i> &deleteList,
+                                 int frameIndex);
+  int getCacheResourceTargetListSize() const {
+    return static_cast<int>(cacheResourceTargetList.size());
+  }
   // Drawn from only by the resource-target searches; seeded 0.
   Shared::Util::RandomGen *getRandom() { return &random; }
 
@@ -215,10 +255,15 @@ class Faction {
     return worldSynchThreadedLogList;
   }
 
-  // The frame hand-off to the worker thread. No worker exists yet: the world step does all unit
-  // work on the main thread, so nothing is signalled and every frame is complete.
+  // The frame hand-off to the worker thread (handOffFrameToFactionWorkers). Without a worker
+  // (a path-finder type other than 0) the world step does all unit work on the main thread:
+  // nothing is signalled and every frame is complete.
   void signalWorkerThread(int frameIndex);
   bool isWorkerThreadSignalCompleted(int frameIndex) const;
+  // None without a worker.
+  FactionThread *getWorkerThread() const { return workerThread; }
+  // Guards the unit list and the id map; the worker holds it while it walks the units.
+  Shared::Platform::Mutex *getUnitsMutex() const { return unitsMutex.get(); }
 
   int getIndex() const { return index; }
   int getTeam() const { return teamIndex; }
@@ -241,6 +286,17 @@ class Faction {
   // Adds sign times the unit type's storage capacity to the store.
   void changeStore(const UnitType *unitType, int sign);
   void deleteUnits();
+  // Tells the worker to quit and waits for it; a worker still inside a frame after the wait
+  // deletes itself when it ends. Either way the faction forgets it.
+  void stopWorkerThread();
+  // The map the caches look at; none without a world.
+  const Map *cacheMap() const;
+  int worldFrameCount() const;
+  // Writes a cache change to the world-synchronisation log at once (any thread).
+  void traceCacheChange(const char *operation, const Shared::Graphics::Vec2i &pos, int line) const;
+  // The resource of the object on the cell's surface cell; none when the surface cell lies
+  // outside its grid or holds no resource.
+  static const Resource *resourceAt(const Map *map, const Shared::Graphics::Vec2i &cell);
 
   UpgradeManager upgradeManager;
   // One entry per resource type of the tree, in the tree's order; the store's amount is the
@@ -267,6 +323,8 @@ class Faction {
   std::map<Shared::Graphics::Vec2i, int> cacheResourceTargetList;
   std::map<Shared::Graphics::Vec2i, bool> cachedCloseResourceTargetLookupList;
   Shared::Util::RandomGen random;
+  // Owned; created by init when the path-finder type is 0.
+  FactionThread *workerThread = nullptr;
   std::map<int, SwitchTeamVote> switchTeamVotes;
   int currentSwitchTeamVoteFactionIndex = -1;
   std::map<int, int> unitsPathfindingList;

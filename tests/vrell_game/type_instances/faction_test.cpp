@@ -219,7 +219,6 @@ TEST_F(FactionTest, PathSearchBudgetVotesAndMissingEntries) {
   Unit stranger;
   EXPECT_EQ(errorMessageOf([&] { faction->removeUnit(&stranger); }),
             "Could not remove unit from faction!");
-  EXPECT_TRUE(faction->isWorkerThreadSignalCompleted(7)) << "no worker yet";
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// What the tests of the faction workers share: a unit updater that records its calls from the
+// worker threads and can hold a worker inside a call until the test lets it go, or fail it, and
+// helpers that put a unit into the faction with its move skill at a given progress.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "running_unit_support.h"
+#include "type_instances/faction_thread.h"
+#include "world/unit_updater.h"
+
+namespace FactionWorkerTest {
+
+using namespace RunningUnitTest;
+
+class GatedUnitUpdater : public UnitUpdater {
+ public:
+  void updateUnitCommand(Unit *unit, int frameIndex) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    calls.emplace_back(unit->getId(), frameIndex);
+    unitsMutexTakes.push_back(unit->getFaction()->getUnitsMutex()->getRefCount());
+    ++entered;
+    changed.notify_all();
+    changed.wait(lock, [this] { return !holding; });
+    std::function<void(Unit *)> step = onCall;
+    lock.unlock();
+    if (step) step(unit);
+  }
+
+  void hold() {
+    std::lock_guard<std::mutex> lock(mutex);
+    holding = true;
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    holding = false;
+    changed.notify_all();
+  }
+  // True once count calls have begun (at most 5 s).
+  bool waitForEntered(int count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(5), [&] { return entered >= count; });
+  }
+  std::vector<std::pair<int, int>> takeCalls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(calls, {});
+  }
+
+  // Runs on the worker after the call is let go (a fault to throw, a unit to add).
+  std::function<void(Unit *)> onCall;
+  std::vector<int> unitsMutexTakes;
+
+ private:
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool holding = false;
+  int entered = 0;
+  std::vector<std::pair<int, int>> calls;  // unit id, frame index
+};
+
+class FactionWorkerFixture : public RunningUnitFixture {
+ protected:
+  void SetUp() override {
+    RunningUnitFixture::SetUp();
+    auto updater = std::make_unique<GatedUnitUpdater>();
+    gated = updater.get();
+    game->fakeWorld->setUnitUpdater(std::move(updater));
+  }
+  void TearDown() override {
+    gated->release();
+    RunningUnitFixture::TearDown();
+  }
+
+  // A unit of the faction that walks with this much of its cycle done: one at
+  // Unit::progressPerCycle completes the cycle in the next frame.
+  Unit *walker(Faction *side, int id, const UnitType &type, int64_t progress) {
+    Unit *unit =
+        new Unit(id, new UnitPathBasic(), Vec2i(2 + id % 8, 2 + id / 8 % 8), &type, side, map(), 0);
+    side->addUnit(unit);
+    unit->setCurrSkill(scMove);
+    unit->setProgress(progress);
+    return unit;
+  }
+
+  GatedUnitUpdater *gated = nullptr;
+};
+
+}  // namespace FactionWorkerTest
