@@ -1,6 +1,8 @@
-// What the tests of the faction workers share: a unit updater that records its calls from the
-// worker threads and can hold a worker inside a call until the test lets it go, or fail it, and
-// helpers that put a unit into the faction with its move skill at a given progress.
+// What the tests of the faction workers and the resource searches share: a unit updater that
+// records its calls from the worker threads and can hold a worker inside a call until the test
+// lets it go, or fail it; helpers that put a unit into the faction with its move skill at a given
+// progress, and a resource on the surface cell of a cell; and the world-synchronisation log of a
+// case, captured in a file.
 #pragma once
 
 #include <chrono>
@@ -11,12 +13,57 @@
 #include <vector>
 
 #include "running_unit_support.h"
+#include "support/test_support.h"
 #include "type_instances/faction_thread.h"
+#include "type_instances/object.h"
+#include "util/system_flags.h"
 #include "world/unit_updater.h"
 
 namespace FactionWorkerTest {
 
 using namespace RunningUnitTest;
+
+// A resource patch of the type on the surface cell of the cell, which the map then owns.
+inline void putResource(Map *map, const Vec2i &cell, const ResourceType *type) {
+  const Vec2i surfacePos = Map::toSurfaceCoords(cell);
+  auto object = std::make_unique<Object>(
+      nullptr, Shared::Graphics::Vec3f(static_cast<float>(cell.x), 0, static_cast<float>(cell.y)),
+      surfacePos);
+  object->setResource(type, surfacePos);
+  SurfaceCell *surfaceCell = map->getSurfaceCell(surfacePos);
+  delete surfaceCell->getObject();
+  surfaceCell->setObject(object.release());
+}
+
+// The world-synchronisation log goes to a file of the case, read back once it is closed.
+class SynchLog {
+ public:
+  SynchLog() {
+    path = KorvaneTest::scratchDir() + "synch-" +
+           testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    Shared::Util::SystemFlags::Close();
+    Shared::Util::SystemFlags::init(true);
+    auto &record =
+        Shared::Util::SystemFlags::getDebugTypeSettings(Shared::Util::SystemFlags::debugWorldSynch);
+    record.logFileName = path;
+    record.enabled = true;
+  }
+  ~SynchLog() {
+    if (open) close();
+  }
+  std::string close() {
+    open = false;
+    Shared::Util::SystemFlags::getDebugTypeSettings(Shared::Util::SystemFlags::debugWorldSynch)
+        .enabled = false;
+    Shared::Util::SystemFlags::Close();
+    Shared::Util::SystemFlags::init(true);
+    return KorvaneTest::readFile(path);
+  }
+
+ private:
+  std::string path;
+  bool open = true;
+};
 
 class GatedUnitUpdater : public UnitUpdater {
  public:
