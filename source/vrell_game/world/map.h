@@ -36,6 +36,7 @@ namespace Game {
 
 class Object;
 class Resource;
+class ResourceType;
 class Selection;
 class TechTree;
 class Tileset;
@@ -451,6 +452,19 @@ class Map {
   bool canMoveExact(const Unit *unit, const Shared::Graphics::Vec2i &from,
                     const Shared::Graphics::Vec2i &to,
                     CanMoveExactCache *lookupCache = nullptr) const;
+
+  // The resource search of a harvester: the cell of the square within reach cells of pos whose
+  // object carries a resource of the type (compared by identity), preferring the cell closest to
+  // the harvester's centre; of equally close cells the later one in scan order (x outer, y
+  // inner). A harvester's bad harvest cells are passed over, but a candidate at least as close as
+  // the best so far still lands in resourcePos; without a harvester the last matching cell wins.
+  // When the square yields nothing usable and fallBackToPeers is set, the harvester's faction's
+  // cache is asked, and its cell is in resourcePos even when it lies beyond reach (the result
+  // is then false). A negative reach skips the square. frameIndex is -1 on the main thread, else
+  // the frame of the faction worker that asks (it picks where traces go).
+  bool findNearbyResource(int frameIndex, const Shared::Graphics::Vec2i &pos,
+                          const ResourceType *resourceType, Shared::Graphics::Vec2i &resourcePos,
+                          int reach, Unit *harvester, bool fallBackToPeers) const;
 
   // The start location of a player slot in cell coordinates. An index outside 0 to
   // maxPlayers - 1, as a peer's settings or saved game may hold, is printed and thrown.
