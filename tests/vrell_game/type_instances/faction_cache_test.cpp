@@ -10,38 +10,20 @@
 #include <string>
 
 #include "faction_worker_support.h"
-#include "support/map_builder.h"
 
 namespace {
 
 using namespace FactionWorkerTest;
 using testing::HasSubstr;
 
-class FactionCacheTest : public RunningUnitFixture {
+class FactionCacheTest : public ResourceSearchFixture {
  protected:
-  void SetUp() override {
-    RunningUnitFixture::SetUp();
-    knight = &mobile();
-    // 48 x 48 cells, so that every distance of the cases fits.
-    KorvaneTest::MapBuilder(*map()).surface(24, 24);
-    ore = resourceType("ore");
-    food = resourceType("food");
-  }
   // The direction the faction's next search draws: 0 ascending, 1 descending.
   int nextDirection() {
     Shared::Util::RandomGen copy = *faction->getRandom();
     return copy.randRange(0, 1);
   }
-  Unit *harvesterAt(const Vec2i &pos) {
-    Unit *unit = construct(50, *knight, pos);
-    faction->addUnit(unit);
-    return unit;
-  }
   const std::map<Vec2i, int> &cache() { return faction->getCacheResourceTargetList(); }
-
-  const UnitType *knight = nullptr;
-  const ResourceType *ore = nullptr;
-  const ResourceType *food = nullptr;
 };
 
 TEST_F(FactionCacheTest, UseCountsRiseOnlyWhenAskedAndChangesAreTraced) {
@@ -166,19 +148,18 @@ TEST_F(FactionCacheTest, TheCachePassStopsAtTheFirstCellWithinTen) {
 }
 
 TEST_F(FactionCacheTest, TheHarvestersSearchPassesBadCellsAndForgetsUsedUpOnes) {
-  Unit *harvester = harvesterAt(Vec2i(20, 20));
+  Unit *unit = harvester(Vec2i(20, 20));
   putResource(map(), Vec2i(16, 18), ore);
   putResource(map(), Vec2i(40, 40), ore);
   faction->addResourceTargetToCache(Vec2i(40, 40), true);
   // Ascending, the first cell of the patch is bad for the harvester: the next one in order.
-  harvester->addBadHarvestPos(Vec2i(16, 18));
-  harvester->addBadHarvestPos(Vec2i(17, 18));
+  unit->addBadHarvestPos(Vec2i(16, 18));
+  unit->addBadHarvestPos(Vec2i(17, 18));
   while (nextDirection() != 0) faction->getRandom()->randRange(0, 1);
-  EXPECT_EQ(faction->findClosestResourceTargetInCache(harvester, ore, -1), Vec2i(16, 19));
+  EXPECT_EQ(faction->findClosestResourceTargetInCache(unit, ore, -1), Vec2i(16, 19));
 
   // Nothing in the square: the cache pass; the cached cell whose resource was used up goes.
-  Unit *far = construct(51, *knight, Vec2i(30, 8));
-  faction->addUnit(far);
+  Unit *far = harvester(Vec2i(30, 8), 51);
   faction->addResourceTargetToCache(Vec2i(30, 10), true);
   faction->addResourceTargetToCache(Vec2i(38, 8), true);
   putResource(map(), Vec2i(38, 8), ore);
@@ -204,7 +185,7 @@ TEST_F(FactionCacheTest, TheHarvestersSearchPassesBadCellsAndForgetsUsedUpOnes) 
 }
 
 TEST_F(FactionCacheTest, DisabledCachesDoNothingAndDrawNothing) {
-  Unit *harvester = harvesterAt(Vec2i(20, 20));
+  Unit *unit = harvester(Vec2i(20, 20));
   putResource(map(), Vec2i(20, 20), ore);
   faction->addResourceTargetToCache(Vec2i(20, 21), true);
   faction->setCacheResourceTargetListDisabled(true);
@@ -213,7 +194,7 @@ TEST_F(FactionCacheTest, DisabledCachesDoNothingAndDrawNothing) {
   faction->removeResourceTargetFromCache(Vec2i(20, 21));
   faction->addCloseResourceTargetToCache(Vec2i(20, 20));
   EXPECT_EQ(faction->findResourceTargetNearPos(Vec2i(20, 20), ore), Vec2i(-1, -1));
-  EXPECT_EQ(faction->findClosestResourceTargetInCache(harvester, ore, -1), Vec2i(-1, -1));
+  EXPECT_EQ(faction->findClosestResourceTargetInCache(unit, ore, -1), Vec2i(-1, -1));
   EXPECT_EQ(faction->getRandom()->getLastNumber(), before);
   EXPECT_EQ(cache(), (std::map<Vec2i, int>{{Vec2i(20, 21), 1}}));
   EXPECT_TRUE(faction->getCachedCloseResourceTargetLookupList().empty());

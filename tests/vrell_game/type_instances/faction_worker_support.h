@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "running_unit_support.h"
+#include "support/map_builder.h"
 #include "support/test_support.h"
 #include "type_instances/faction_thread.h"
 #include "type_instances/object.h"
@@ -135,6 +136,28 @@ class FactionWorkerFixture : public RunningUnitFixture {
   }
 
   GatedUnitUpdater *gated = nullptr;
+};
+
+// The resource searches' ground: the knight's faction on 48 x 48 cells, so that every distance of
+// the cases fits, and knights (size 1: the centre is the position) as harvesters.
+class ResourceSearchFixture : public RunningUnitFixture {
+ protected:
+  void SetUp() override {
+    RunningUnitFixture::SetUp();
+    knight = &mobile();
+    KorvaneTest::MapBuilder(*map()).surface(24, 24);
+    ore = resourceType("ore");
+    food = resourceType("food");
+  }
+  Unit *harvester(const Vec2i &pos, int id = 50) {
+    Unit *unit = construct(id, *knight, pos);
+    faction->addUnit(unit);
+    return unit;
+  }
+
+  const UnitType *knight = nullptr;
+  const ResourceType *ore = nullptr;
+  const ResourceType *food = nullptr;
 };
 
 }  // namespace FactionWorkerTest

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "support/map_builder.h"
 #include "vrell_game/type_instances/faction_worker_support.h"
 
 namespace {
@@ -14,27 +13,12 @@ namespace {
 using namespace FactionWorkerTest;
 using testing::HasSubstr;
 
-class MapResourceSearchTest : public RunningUnitFixture {
+class MapResourceSearchTest : public ResourceSearchFixture {
  protected:
-  void SetUp() override {
-    RunningUnitFixture::SetUp();
-    knight = &mobile();
-    KorvaneTest::MapBuilder(*map()).surface(24, 24);
-    ore = resourceType("ore");
-  }
-  // A knight (size 1: its centre is its position) of the faction.
-  Unit *harvester(const Vec2i &pos) {
-    Unit *unit = construct(7, *knight, pos);
-    faction->addUnit(unit);
-    return unit;
-  }
   bool search(const Vec2i &pos, int reach, Unit *unit, bool fallBack, Vec2i &found,
               int frameIndex = -1) {
     return map()->findNearbyResource(frameIndex, pos, ore, found, reach, unit, fallBack);
   }
-
-  const UnitType *knight = nullptr;
-  const ResourceType *ore = nullptr;
 };
 
 TEST_F(MapResourceSearchTest, ReachZeroLooksAtThePositionAloneAndANegativeOneAtTheCacheAlone) {
@@ -99,7 +83,7 @@ TEST_F(MapResourceSearchTest, ACachedCellBeyondReachIsGivenWithFalse) {
 
 TEST_F(MapResourceSearchTest, AnotherResourceTypeIsNeverChosen) {
   Unit *unit = harvester(Vec2i(21, 21));
-  putResource(map(), Vec2i(21, 21), resourceType("food"));
+  putResource(map(), Vec2i(21, 21), food);
   putResource(map(), Vec2i(24, 21), ore);
   Vec2i found;
   EXPECT_TRUE(search(Vec2i(21, 21), 3, unit, false, found));
