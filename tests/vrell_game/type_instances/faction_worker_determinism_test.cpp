@@ -25,11 +25,14 @@ using Shared::Platform::MasterSlaveThreadController;
 constexpr int factionCount = 8;
 constexpr int unitsPerFaction = 200;
 constexpr int frameCount = 2000;
-// The thread sanitizer slows every access tenfold: there two runs (one per mode) show the races.
+// The thread sanitizer slows every access tenfold: there two runs (one per mode) show the races,
+// and the other process, which shows nothing about them, is left to the other builds.
 #if defined(__SANITIZE_THREAD__)
 constexpr int runCount = 2;
+constexpr bool runAnotherProcess = false;
 #else
 constexpr int runCount = 10;
+constexpr bool runAnotherProcess = true;
 #endif
 // The cell grid of the match: 48 x 48 cells.
 constexpr int surfaceSize = 24;
@@ -208,6 +211,7 @@ TEST_F(FactionWorkerDeterminismTest, EveryRunInBothModesGivesTheSameCallsAndDige
     ASSERT_EQ(again.digest, first.digest) << "run " << run;
   }
 
+  if (!runAnotherProcess) return;
   // The same in another process.
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   FILE *child = popen(("'" + program +

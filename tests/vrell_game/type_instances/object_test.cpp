@@ -216,13 +216,12 @@ TEST_F(ObjectTest, EffectsStartOnceWithGraphicsAndTheSettingAndFollowTheObject) 
 TEST_F(ObjectTest, DestroyingAnObjectFadesItsEffectsAndDropsItFromTheRenderer) {
   useGraphics();
   std::vector<UnitParticleSystem *> systems;
-  const Object *address = nullptr;
-  {
-    Object object(tileset.getObjectType(2), Vec3f(4, 1, 6), Vec2i(2, 3));
-    object.initParticles();
-    systems = object.getParticleSystems();
-    address = &object;
-  }
+  // On the heap: the address of a destroyed stack object is refused by the compiler's checks.
+  auto object = std::make_unique<Object>(tileset.getObjectType(2), Vec3f(4, 1, 6), Vec2i(2, 3));
+  object->initParticles();
+  systems = object->getParticleSystems();
+  const Object *address = object.get();
+  object.reset();
   ASSERT_EQ(systems.size(), 2u);
   for (UnitParticleSystem *system : systems) {
     ASSERT_TRUE(held(system));
