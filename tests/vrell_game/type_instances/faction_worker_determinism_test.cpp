@@ -15,6 +15,7 @@
 
 #include "faction_worker_support.h"
 #include "support/map_builder.h"
+#include "support/scripted_match.h"
 #include "util/format.h"
 
 namespace {
@@ -55,13 +56,17 @@ class RecordingPathUpdater : public UnitUpdater {
   void updateUnitCommand(Unit *unit, int frameIndex) override {
     Faction *faction = unit->getFaction();
     const bool stuck = unit->wasStuckRecently();
-    if (!stuck && unit->getId() % 3 == 0) unit->markStuckNow();
-    faction->addCloseResourceTargetToCache(unit->getPos());
+    // Where the search looks from: a cell off the unit, as a path's next step would be (drawn
+    // one after the other: the order of two arguments is the compiler's).
+    const int dx = unit->getRandom()->randRange(-1, 1);
+    const int dy = unit->getRandom()->randRange(-1, 1);
+    const Vec2i from = unit->getPos() + Vec2i(dx, dy);
+    faction->addCloseResourceTargetToCache(from);
     // The harvester's search and the computer player's, by turns.
     const bool harvesting = (unit->getId() + frameIndex / cycleFrames) % 2 == 0;
     const Vec2i target = harvesting
                              ? faction->findClosestResourceTargetInCache(unit, ore, frameIndex)
-                             : faction->findResourceTargetNearPos(unit->getPos(), ore);
+                             : faction->findResourceTargetNearPos(from, ore);
     if (harvesting && target.x >= 0 && unit->getId() % badCellMarkers == 0) {
       unit->addBadHarvestPos(target);
     }
@@ -149,20 +154,20 @@ class FactionWorkerDeterminismTest : public RunningUnitFixture {
       if (frame % depletionPeriodFrames == 0) deplete(factions, frame);
     }
 
+    // The match harness's digests of every faction and unit, the caches and the call log.
     RunResult result;
     std::string state;
     for (std::size_t f = 0; f < factions.size(); ++f) {
       for (const std::string &call : recorder->logs[f]) result.calls.push_back(call);
       Faction *side = factions[f];
-      state += Shared::Util::formatText("faction %zu random %d\n", f,
-                                        side->getRandom()->getLastNumber());
+      state += std::to_string(KorvaneTest::factionDigest(*side)) + "\n";
       for (const auto &entry : side->getCacheResourceTargetList()) {
         state += entry.first.toString() + " " + std::to_string(entry.second) + "\n";
       }
       for (int i = 0; i < side->getUnitCount(); ++i) {
         const Unit *unit = side->getUnit(i);
         state += Shared::Util::formatText(
-            "%d %lld %d %zu\n", unit->getId(), static_cast<long long>(unit->getProgress()),
+            "%llu %d %zu\n", static_cast<unsigned long long>(KorvaneTest::unitDigest(*unit)),
             unit->getLastStuckFrame(), unit->getBadHarvestPosList().size());
       }
     }
