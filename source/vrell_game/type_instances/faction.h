@@ -1,8 +1,8 @@
 // A player's side in a match: its type, team and index, its colour texture, the stock and storage
 // capacity of every resource, the units it owns, its upgrades, its votes on team switches, the
 // lists of its moving and path-searching units and the synchronisation entries its worker
-// queues. Everything that produces, pays, stores, counts or requires goes through it. The worker
-// thread, the resource-target searches and the saved state are the faction's later parts.
+// queues, its worker thread (path-finder type 0) and its resource-target caches. Everything that
+// produces, pays, stores, counts or requires goes through it. The saved state is a later part.
 //
 // Units are added and removed on the main thread only, never while the faction workers of a
 // frame run; the units mutex guards the list and the id map against the workers' walks.
