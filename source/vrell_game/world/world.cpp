@@ -32,6 +32,20 @@ const GameSettings *World::getGameSettings() const {
   return game != nullptr ? game->getGameSettings() : nullptr;
 }
 
+Shared::Util::Checksum World::loadTileset(const std::vector<std::string> &pathList,
+                                          const std::string &tilesetName,
+                                          Shared::Util::Checksum *checksum,
+                                          LoadedFileList &loadedFileList) {
+  return tileset.loadTileset(pathList, tilesetName, checksum, loadedFileList);
+}
+
+Shared::Util::Checksum World::loadTileset(const std::string &dir, Shared::Util::Checksum *checksum,
+                                          LoadedFileList &loadedFileList) {
+  Shared::Util::Checksum tilesetChecksum;
+  tileset.load(dir, checksum, &tilesetChecksum, loadedFileList);
+  return tilesetChecksum;
+}
+
 Shared::Util::Checksum World::loadTech(const std::vector<std::string> &pathList,
                                        const std::string &techName,
                                        const std::set<std::string> &factions,

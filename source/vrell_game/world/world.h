@@ -40,6 +40,16 @@ class World {
   const Tileset *getTileset() const { return &tileset; }
   // None until the tech tree is loaded.
   const TechTree *getTechTree() const { return techTree.get(); }
+  // Loads the tileset named tilesetName from the first of the data folders pathList that holds
+  // a folder of that name (Tileset::loadTileset, whose errors pass unchanged); returns the
+  // tileset's own checksum. Every file read goes into checksum and loadedFileList.
+  Shared::Util::Checksum loadTileset(const std::vector<std::string> &pathList,
+                                     const std::string &tilesetName,
+                                     Shared::Util::Checksum *checksum,
+                                     LoadedFileList &loadedFileList);
+  // The same from one tileset folder (Tileset::load).
+  Shared::Util::Checksum loadTileset(const std::string &dir, Shared::Util::Checksum *checksum,
+                                     LoadedFileList &loadedFileList);
   // Replaces the tech tree by a new one over the data folders pathList and loads techName with
   // the factions of the set into it (TechTree::loadTech); returns the tree's own checksum. Every
   // file read goes into checksum and loadedFileList. A load that fails leaves the new, partly
