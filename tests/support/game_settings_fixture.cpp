@@ -20,7 +20,8 @@ Vrell::Game::Config &registeredGameSettings() {
     writeFile(program + "vrell.ini", "UserData_Root=" + program +
                                          "user/\nFoo=5\nFactorySound=None\nSoundStaticBuffers=8\n"
                                          "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
-                                         "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n" +
+                                         "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
+                                         "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\n" +
                                          rendererSettings());
     writeFile(program + "vrellkeys.ini", "Key=a\n");
     Shared::Util::Properties::setApplicationPath(program + "korvane");

@@ -15,7 +15,10 @@ Game::Game(Program *program, const GameSettings &gameSettings, bool masterserver
       gameSettings(gameSettings),
       masterserverMode(masterserverMode) {}
 
-Game::~Game() = default;
+Game::~Game() {
+  // The world first: its units leave the selection as they go.
+  world.reset();
+}
 
 Stats *Game::getStats() const {
   return world->getStats();

@@ -29,6 +29,8 @@ class Game : public ProgramState {
   // The local player's faction.
   int getThisFactionIndex() const;
   bool isMasterserverMode() const { return masterserverMode; }
+  // Once a side has won or every player has lost.
+  bool getGameOver() const { return gameOver; }
 
   // The first occurrence of the unit leaves the local player's selection; nothing when the unit
   // is not selected. Destroyed units call it while the match runs.
@@ -41,6 +43,7 @@ class Game : public ProgramState {
   std::unique_ptr<Selection> selection;
   GameSettings gameSettings;
   bool masterserverMode;
+  bool gameOver = false;
 };
 
 }  // namespace Game

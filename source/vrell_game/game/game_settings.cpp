@@ -33,6 +33,13 @@ GameSettings::GameSettings() {
   }
 }
 
+bool GameSettings::isNetworkGame() const {
+  for (const ControlType control : factionControls) {
+    if (control == ctNetwork || control == ctNetworkUnassigned) return true;
+  }
+  return false;
+}
+
 std::string GameSettings::getFactionTypeName(uint32_t factionIndex) const {
   return slotOf(factionTypeNames, factionIndex, KORVANE_FUNCTION_ARGS);
 }

@@ -86,6 +86,9 @@ class GameSettings {
   void setNetworkFramePeriod(int value) { networkFramePeriod = value; }
   void setNetworkPauseGameForLaggedClients(bool value) { networkPauseGameForLaggedClients = value; }
 
+  // Some slot is controlled over the network, by a player or by nobody yet.
+  bool isNetworkGame() const;
+
   // Per slot: an index above 7 (a negative one included) throws "In [<accessor>] Invalid
   // factionIndex = <index>\n" and changes nothing.
   std::string getFactionTypeName(uint32_t factionIndex) const;

@@ -3,6 +3,8 @@
 namespace Vrell {
 namespace Game {
 
+void ScriptManager::init(World *, GameCamera *, const Shared::Xml::XmlNode *) {}
+
 void ScriptManager::onUnitTriggerEvent(const Unit *, int) {}
 
 void ScriptManager::onUnitDied(const Unit *) {}

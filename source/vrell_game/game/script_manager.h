@@ -5,10 +5,18 @@
 
 #include "game/game_settings.h"
 
+namespace Shared {
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 
+class GameCamera;
 class Unit;
+class World;
 
 // The kind of a unit event; scripts read it back as a number.
 enum UnitEventKind : int {
@@ -38,6 +46,10 @@ class ScriptManager {
   virtual ~ScriptManager() = default;
   ScriptManager(const ScriptManager &) = delete;
   ScriptManager &operator=(const ScriptManager &) = delete;
+
+  // Starts the scenario's scripts for the world (rootNode: the saved game being restored, or
+  // none). Without a scenario script there is nothing to start.
+  virtual void init(World *world, GameCamera *gameCamera, const Shared::Xml::XmlNode *rootNode);
 
   // Reported to the script only for units it registered for unit events; none is registered
   // before a script runs.

@@ -1,8 +1,13 @@
-// What happened in one match, per player: so far the units each player lost. The world owns one
-// record for the length of the match; unit and faction code count into it.
+// What happened in one match, per player: who played which faction type under which control, on
+// which team and in which colour, and the units each player lost. The world owns one record for
+// the length of the match; it fills the players when the factions are made, and unit and faction
+// code count into it.
 #pragma once
 
+#include <string>
+
 #include "game/game_settings.h"
+#include "graphics/vec.h"
 
 namespace Vrell {
 namespace Game {
@@ -12,12 +17,35 @@ class PlayerStats {
   int getDeaths() const { return deaths; }
   void addDeath() { ++deaths; }
 
+  ControlType control = ctClosed;
+  // (The slot's resource multiplier index + 5) x 0.1: index 5 is 1.0.
+  float resourceMultiplier = 1.0f;
+  // The display form of the faction type's name.
+  std::string factionTypeName;
+  int personalityType = 0;
+  int teamIndex = 0;
+  std::string playerName;
+  // The faction's colour; black while the faction has no colour texture (headless).
+  Shared::Graphics::Vec3f playerColor;
+  // The player won the match.
+  bool victory = false;
+
  private:
   int deaths = 0;  // units the player lost
 };
 
 class Stats {
  public:
+  // A new match: every player record starts afresh.
+  void init(int factionCount, int thisFactionIndex, const std::string &description,
+            const std::string &techName) {
+    for (PlayerStats &player : playerStats) player = PlayerStats();
+    this->factionCount = factionCount;
+    this->thisFactionIndex = thisFactionIndex;
+    this->description = description;
+    this->techName = techName;
+  }
+
   // One more death for the faction when countDeath, the dead unit type's
   // "count-unit-death-in-stats", is set. Callers pass faction indices 0 to 7.
   void die(int diedFactionIndex, bool countDeath) {
@@ -25,8 +53,20 @@ class Stats {
   }
   int getDeaths(int factionIndex) const { return playerStats[factionIndex].getDeaths(); }
 
+  // factionIndex 0 to 7.
+  PlayerStats *getPlayer(int factionIndex) { return &playerStats[factionIndex]; }
+  const PlayerStats *getPlayer(int factionIndex) const { return &playerStats[factionIndex]; }
+  int getFactionCount() const { return factionCount; }
+  int getThisFactionIndex() const { return thisFactionIndex; }
+  const std::string &getDescription() const { return description; }
+  const std::string &getTechName() const { return techName; }
+
  private:
   PlayerStats playerStats[GameSettings::maxSlots];
+  int factionCount = 0;
+  int thisFactionIndex = 0;
+  std::string description;
+  std::string techName;
 };
 
 }  // namespace Game

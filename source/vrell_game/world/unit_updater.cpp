@@ -3,6 +3,8 @@
 namespace Vrell {
 namespace Game {
 
+void UnitUpdater::init(Game *) {}
+
 void UnitUpdater::updateUnitCommand(Unit *, int) {}
 
 std::vector<Unit *> UnitUpdater::findUnitsInRange(const Unit *, int) {
@@ -10,6 +12,8 @@ std::vector<Unit *> UnitUpdater::findUnitsInRange(const Unit *, int) {
 }
 
 void UnitUpdater::removeUnitPrecache(Unit *) {}
+
+void UnitUpdater::clearCaches() {}
 
 void UnitUpdater::updateStop(Unit *, int) {}
 void UnitUpdater::updateMove(Unit *, int) {}

@@ -8,6 +8,7 @@
 namespace Vrell {
 namespace Game {
 
+class Game;
 class Unit;
 
 class UnitUpdater {
@@ -17,6 +18,9 @@ class UnitUpdater {
   UnitUpdater(const UnitUpdater &) = delete;
   UnitUpdater &operator=(const UnitUpdater &) = delete;
 
+  // Takes the match's parts that the commands reach; the world calls it once it is initialised.
+  virtual void init(Game *game);
+
   // One step of the unit's current command: frameIndex -1 on the main thread steps every
   // command; above 0, on a faction worker, only commands that need path finding; 0 nothing.
   virtual void updateUnitCommand(Unit *unit, int frameIndex);
@@ -24,6 +28,8 @@ class UnitUpdater {
   virtual std::vector<Unit *> findUnitsInRange(const Unit *unit, int radius);
   // The path finder forgets what it cached for the unit.
   virtual void removeUnitPrecache(Unit *unit);
+  // Forgets every cached range and route (when a paused game resumes).
+  virtual void clearCaches();
 
   // One step of the unit's current order of that class, reached only through its command
   // type's update; frameIndex as for updateUnitCommand.

@@ -1,33 +1,67 @@
-// The state of one running game as the map, units and factions read it: the frame count, the
-// fog-of-war state, the local player's faction and team, the map, the tileset, the tech tree, the
-// unit updater, the statistics and the match the world belongs to. The match owns one world and
-// steps it once per world frame. Main thread only.
+// The state of one running game: the map, the tileset, the tech tree, the scenario, the factions
+// with their units, the unit updater, the statistics, the world's random generator, the frame
+// count, the fog-of-war state and the local player's faction and team. The match constructs it,
+// fills it through the loaders (tileset, tech tree, map, scenario), initialises it, steps it once
+// per world frame and unloads it. Main thread only, but for the next-unit-id table.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/scenario.h"
 #include "game/stats.h"
 #include "graphics/vec.h"
+#include "platform/sdl/master_slave_thread_controller.h"
+#include "platform/sdl/mutex.h"
 #include "types/type_loading.h"
 #include "util/checksum.h"
+#include "util/random_gen.h"
 #include "world/map.h"
 #include "world/tileset.h"
+
+namespace Shared {
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
 
 namespace Vrell {
 namespace Game {
 
 class Faction;
+class FactionType;
+class FogOfWarSkillType;
 class Game;
 class GameSettings;
+class ScriptManager;
 class TechTree;
 class Unit;
+class UnitType;
 class UnitUpdater;
+struct PendingBuild;
+
+// The surface cells that exploreCells marks for one position and sight range, whatever the team.
+struct ExploredCellsLookupItem {
+  int age = 0;  // the key of the entry's age in exploredCellsCacheAges
+  std::vector<SurfaceCell *> exploredSurfaceCells;
+  std::vector<SurfaceCell *> visibleSurfaceCells;
+};
+
+// Who stored a cache entry: the position, the sight range and the team of that call.
+struct ExploredCellsCacheKey {
+  Shared::Graphics::Vec2i pos;
+  int sightRange = 0;
+  int teamIndex = 0;
+};
 
 class World {
  public:
+  // Reads "UnitParticles" (default true), "FogOfWarSmoothing" and "FogOfWarSmoothingFrameSkip"
+  // (no default: a settings file without them fails here with the store's lookup error).
   World();
   ~World();
   World(const World &) = delete;
@@ -36,13 +70,18 @@ class World {
   Map *getMap() { return &map; }
   const Map *getMap() const { return &map; }
   // Empty until the match loads it.
-  Tileset *getTileset() { return &tileset; }
-  const Tileset *getTileset() const { return &tileset; }
+  Tileset *getTileset() { return tileset.get(); }
+  const Tileset *getTileset() const { return tileset.get(); }
   // None until the tech tree is loaded.
   const TechTree *getTechTree() const { return techTree.get(); }
+  Scenario *getScenario() { return &scenario; }
+  const Scenario *getScenario() const { return &scenario; }
+
+  // Loaders, in the order the match calls them; each returns the checksum of what it loaded and
+  // enters every file it reads into the running checksum. Errors of the content pass unchanged.
+  //
   // Loads the tileset named tilesetName from the first of the data folders pathList that holds
-  // a folder of that name (Tileset::loadTileset, whose errors pass unchanged); returns the
-  // tileset's own checksum. Every file read goes into checksum and loadedFileList.
+  // a folder of that name (Tileset::loadTileset); returns the tileset's own checksum.
   Shared::Util::Checksum loadTileset(const std::vector<std::string> &pathList,
                                      const std::string &tilesetName,
                                      Shared::Util::Checksum *checksum,
@@ -51,21 +90,74 @@ class World {
   Shared::Util::Checksum loadTileset(const std::string &dir, Shared::Util::Checksum *checksum,
                                      LoadedFileList &loadedFileList);
   // Replaces the tech tree by a new one over the data folders pathList and loads techName with
-  // the factions of the set into it (TechTree::loadTech); returns the tree's own checksum. Every
-  // file read goes into checksum and loadedFileList. A load that fails leaves the new, partly
-  // loaded tree in place and throws.
+  // the factions of the set into it (TechTree::loadTech); returns the tree's own checksum. A
+  // load that fails leaves the new, partly loaded tree in place and throws.
   Shared::Util::Checksum loadTech(const std::vector<std::string> &pathList,
                                   const std::string &techName,
                                   const std::set<std::string> &factions,
                                   Shared::Util::Checksum *checksum, LoadedFileList &loadedFileList);
+  // The map file at path, with the loaded tech tree and tileset (Map::load).
+  Shared::Util::Checksum loadMap(const std::string &path, Shared::Util::Checksum *checksum);
+  // The scenario file at path (Scenario::load). With resetCurrentScenario the scenario starts
+  // afresh and the script manager, once there is one, starts its scripts (rootNode: the saved
+  // game being restored, or none).
+  Shared::Util::Checksum loadScenario(const std::string &path, Shared::Util::Checksum *checksum,
+                                      bool resetCurrentScenario = false,
+                                      const Shared::Xml::XmlNode *rootNode = nullptr);
   // The loaded tree's findings (TechTree::validateFactionTypes and validateResourceTypes); none
   // without a tree.
   std::vector<std::string> validateFactionTypes() const;
   std::vector<std::string> validateResourceTypes() const;
+
+  // Makes the loaded content a playable world for the match: the factions (createFactions), the
+  // cells, the terrain, the minimap, the starting units (createUnits) and the first fog of war.
+  // A failure to place the starting units still lets the terrain and the fog be finished before
+  // it is raised (wrapped with its place unless it carries no stack trace).
+  void init(Game *game, bool createUnits, bool createFactions = true);
+  // The game is over: the factions go, the tech tree, the tileset and the sounds stay.
+  void end();
+  // A scenario restarts with its factions: only the map's effects end.
+  void endScenario();
+  // Frees the factions and the tech tree; may run any number of times.
+  void cleanup();
+  // An empty tileset in place of the loaded one.
+  void clearTileset();
+  // A scenario restart that kept its factions: every kept unit is placed anew near its start.
+  void initUnitsForScenario();
+
+  // The saved game's "World" node while it is being restored (not owned); none for a new game.
+  void setLoadWorldNode(const Shared::Xml::XmlNode *worldNode) { loadWorldNode = worldNode; }
+  // The scenario a script asked to load next, and whether its factions are kept.
+  void setQueuedScenario(const std::string &scenarioName, bool keepFactions) {
+    queuedScenarioName = scenarioName;
+    queuedScenarioKeepFactions = keepFactions;
+  }
+  const std::string &getQueuedScenario() const { return queuedScenarioName; }
+  bool getQueuedScenarioKeepFactions() const { return queuedScenarioKeepFactions; }
+
+  // Starting and produced units: the next free cells near pos (searching up to radius - 1
+  // cells away) where the unit's footprint fits, with a margin of two free cells when spaced.
+  // The unit moves there and meets at the cell up-left of it; false when no cell was found.
+  bool placeUnit(const Shared::Graphics::Vec2i &pos, int radius, Unit *unit, bool spaced = false);
+  // Places a unit not yet on the map (always searching 100 cells) and brings it into its
+  // faction. A unit that cannot be placed is deleted and the crowded start raised.
+  void placeUnitAtLocation(const Shared::Graphics::Vec2i &location, int radius, Unit *unit,
+                           bool spaced);
+  // The faction's next unit id; the first is the faction's index x 100000. Any thread.
+  int getNextUnitId(const Faction *faction);
+  // The next-unit-id table, for the saved game.
+  std::map<int, int> getFactionNextUnitIds();
+
+  // The first unit type of the faction type, in its order, with the id; none when none has it.
+  // Throws "factionType == NULL" without a faction type.
+  const UnitType *findUnitTypeById(const FactionType *factionType, int id) const;
+
   // None before the world is initialised.
   UnitUpdater *getUnitUpdater() const { return unitUpdater.get(); }
   Stats *getStats() { return &stats; }
   const Stats *getStats() const { return &stats; }
+  Shared::Util::RandomGen *getRandom() { return &random; }
+  ScriptManager *getScriptManager() const { return scriptManager; }
 
   // Factions in index order, which is the slot order of the match settings.
   int getFactionCount() const { return static_cast<int>(factions.size()); }
@@ -79,37 +171,117 @@ class World {
   // World frames since the game began.
   int getFrameCount() const { return frameCount; }
   bool getFogOfWar() const { return fogOfWar; }
+  bool getFogOfWarSmoothing() const { return fogOfWarSmoothing; }
+  int getFogOfWarSmoothingFrameSkip() const { return fogOfWarSmoothingFrameSkip; }
+  bool getUnitParticlesEnabled() const { return unitParticlesEnabled; }
   int getThisFactionIndex() const { return thisFactionIndex; }
   int getThisTeamIndex() const { return thisTeamIndex; }
 
   // The unit with that id in any faction, or none.
   Unit *findUnitById(int id) const;
 
+  // Fog of war. Every surface cell holds, per team, an explored flag that stays set and a
+  // visible flag that the once-a-second tick rebuilds from the units' positions.
+  //
   // Marks the surface cells around the cell newPos for the team: those closer than
-  // sightRange / 2 + 1 surface cells visible, and a ring of 6 more explored.
+  // sightRange / 2 + 1 surface cells visible, and a ring of 6 more explored. Remembers the cells
+  // per position and sight range (for any team), up to maxExploredCellsCachePositions positions.
   void exploreCells(const Shared::Graphics::Vec2i &newPos, int sightRange, int teamIndex);
+  // The tick of one faction (-1: all at once). Every peer rebuilds every team's visibility on the
+  // ticks of -1 and 0, whichever faction is local, so that all hold the same flags; with fog of
+  // war off no visible flag is ever cleared.
+  void computeFow(int factionIdxToTick = -1);
   // Whether the whole map is shown to the player of that faction: while a fog-of-war override
-  // switches the fog off (unless ignoreFogOverride), and for the local player on the observer
-  // team.
+  // switches the fog off (unless ignoreFogOverride), to the local observer, and at the end of a
+  // match to a local player who won or has nothing left that moves (a network game lets it
+  // only when the host allows observers at the end).
   bool isWorldRevealedToPlayer(int factionIndex, bool ignoreFogOverride = false) const;
+  // Throws "unit == NULL". An attacker is seen while it attacks a cell the player sees.
+  bool isUnitVisibleToPlayer(const Unit *unit) const;
+  // Throws "unit == NULL" for a site without a builder. Only the local team's sites are shown.
+  bool isBuildSiteVisibleToPlayer(const PendingBuild &buildSite) const;
+  // Every unit of every faction, in order, explores around itself again.
+  void refreshAllUnitExplorations();
+  // Forgets the explored cells remembered and the unit updater's caches.
+  void clearCaches();
+  std::string getExploredCellsCacheReport() const;
+  std::string getFowAlphaCacheReport() const;
+
+  // The fog-of-war override of fog-of-war skills and scripts. A skill applies to the local
+  // player when it is on the local team ("apply-team") or the local faction's.
+  void addFogOfWarSkill(Unit *unit, const FogOfWarSkillType *skill);
+  void removeFogOfWarSkill(const Unit *unit);
+  void setFogOfWar(bool value);
+  // -1 none, 0 the whole map shown, 1 fog of war on.
+  int getFogOfWarOverrideValue() const { return fogOfWarOverride ? fogOfWarOverrideValue : -1; }
+
+  // The minimap alpha of the surface cell (x, y) on a grid of w x h: the outermost ring dark, the
+  // next half-dark.
+  static float borderAlpha(int x, int y, int w, int h);
+  // Positions the explored-cells cache holds at most; a new position beyond them replaces the
+  // position stored last.
+  static constexpr int maxExploredCellsCachePositions = 9500;
 
  protected:
+  // A failure of the starting units, kept while init finishes the terrain and the fog.
+  struct DeferredError {
+    bool caught = false;
+    std::string text;
+    bool keptUnchanged = false;
+  };
+
+  void initFactionTypes(const GameSettings *gs);
+  void initCells(bool fogOfWar);
+  void initSplattedTextures();
+  void initMap();
+  void initMinimap();
+  void initUnits();
+  void emptyExploredCellsCaches();
+  bool fogSkillAppliesToLocalPlayer(const Unit *unit, const FogOfWarSkillType *skill) const;
+  void setFogOfWarOverride(int value);
+  void deleteFactions();
+
+  // The explored-cells lookup caches of exploreCells.
+  std::map<Shared::Graphics::Vec2i, std::map<int, ExploredCellsLookupItem>>
+      ExploredCellsLookupItemCache;
+  std::map<int, ExploredCellsCacheKey> exploredCellsCacheAges;
+  int exploredCellsCacheAgeCounter = 0;
+  bool useCachedFogLists = true;
   // Before the map, whose objects are instances of its object classes.
-  Tileset tileset;
+  std::unique_ptr<Tileset> tileset = std::make_unique<Tileset>();
   Map map;
   std::unique_ptr<TechTree> techTree;
+  Scenario scenario;
   std::unique_ptr<UnitUpdater> unitUpdater;
   Stats stats;
   // Owned once factions exist.
   std::vector<Faction *> factions;
-  Game *game = nullptr;  // not owned
+  Shared::Util::RandomGen random;
+  ScriptManager *scriptManager = nullptr;  // not owned
+  Game *game = nullptr;                    // not owned
   int thisFactionIndex = 0;
   int thisTeamIndex = 0;
   int frameCount = 0;
+  // Guards FactionNextUnitId.
+  std::unique_ptr<Shared::Platform::Mutex> mutexFactionNextUnitId;
+  std::map<int, int> FactionNextUnitId;
   bool fogOfWarOverride = false;
   bool fogOfWar = false;
+  // World frames between two blends of the minimap fog.
+  int fogOfWarSmoothingFrameSkip = 0;
+  bool fogOfWarSmoothing = false;
   // -1 none, 0 fog of war off, 1 on.
   int fogOfWarOverrideValue = -1;
+  bool unitParticlesEnabled = true;
+  bool staggeredFactionUpdates = false;
+  unsigned int nextCommandGroupId = 0;
+  std::string queuedScenarioName;
+  bool queuedScenarioKeepFactions = false;
+  bool disableAttackEffects = false;
+  const Shared::Xml::XmlNode *loadWorldNode = nullptr;  // not owned
+  Shared::Platform::MasterSlaveThreadController masterController;
+  // Units whose current skill is a fog-of-war skill, by unit id; neither pointer owned.
+  std::map<int, std::pair<Unit *, const FogOfWarSkillType *>> fogOfWarSkills;
 };
 
 }  // namespace Game

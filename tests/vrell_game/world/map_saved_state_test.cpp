@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/game_context_fakes.h"
+#include "support/game_settings_fixture.h"
 #include "support/map_builder.h"
 #include "support/tech_type_builder.h"
 #include "support/test_support.h"
@@ -78,6 +79,8 @@ class MapSavedStateTest : public MapFileTest::MapDataFixture {
   }
   const Vrell::Game::TechTree *tree() const { return world.getTechTree(); }
 
+  // A world reads its settings when it is made.
+  Vrell::Game::Config &settings = KorvaneTest::registeredGameSettings();
   TreeWorld world;
 };
 

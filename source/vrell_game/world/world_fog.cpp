@@ -1,0 +1,291 @@
+// The world's fog of war: the visibility each team rebuilds once a second, the cells around one
+// unit, the minimap's fog and what the local player may see.
+#include <chrono>
+#include <cstdint>
+
+#include "game/game.h"
+#include "graphics/particle.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "type_instances/faction.h"
+#include "type_instances/unit.h"
+#include "types/skill_type.h"
+#include "types/unit_type.h"
+#include "util/deterministic_math.h"
+#include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+#include "world/unit_updater.h"
+#include "world/world.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Graphics::Vec2i;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+// Beyond the visible disc a unit uncovers a ring of this many surface cells.
+constexpr int exploredRingSurfaceCells = 6;
+// Wall-clock seconds between two traces of the cache's size.
+constexpr int64_t cacheSizeTraceSeconds = 10;
+// Minimap alphas of the two outer rings of the map and of everything inside them.
+constexpr float outerRingAlpha = 0.0f;
+constexpr float innerRingAlpha = 0.3f;
+constexpr float insideAlpha = 1.0f;
+// Bytes a cached cell pointer or alpha counts for in the reports, and a cached position.
+constexpr uint64_t reportedEntryBytes = 4;
+constexpr uint64_t reportedPositionBytes = 8;
+
+bool seenBy(const SurfaceCell *sc, int teamIndex) {
+  return sc->isVisible(teamIndex) && sc->isExplored(teamIndex);
+}
+
+}  // namespace
+
+float World::borderAlpha(int x, int y, int w, int h) {
+  if (x > 1 && x < w - 2 && y > 1 && y < h - 2) return insideAlpha;
+  if (x > 0 && x < w - 1 && y > 0 && y < h - 1) return innerRingAlpha;
+  return outerRingAlpha;
+}
+
+void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
+  namespace DetMath = Shared::Util::DetMath;
+  bool evicted = false;
+  if (maxExploredCellsCachePositions > 0) {
+    if (SystemFlags::isEnabled(SystemFlags::debugSystem) ||
+        SystemFlags::isEnabled(SystemFlags::debugPerformance)) {
+      static int64_t lastTraceSeconds = 0;
+      const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+      if (now - lastTraceSeconds >= cacheSizeTraceSeconds) {
+        lastTraceSeconds = now;
+        for (auto type : {SystemFlags::debugSystem, SystemFlags::debugPerformance}) {
+          KORVANE_TRACE(type, " ExploredCellsLookupItemCache.size() = %d\n",
+                        static_cast<int>(ExploredCellsLookupItemCache.size()));
+        }
+      }
+    }
+
+    // The newest entry goes, so that the long-standing units keep theirs.
+    if (static_cast<int>(ExploredCellsLookupItemCache.size()) >= maxExploredCellsCachePositions &&
+        !exploredCellsCacheAges.empty()) {
+      const auto newest = std::prev(exploredCellsCacheAges.end());
+      const auto position = ExploredCellsLookupItemCache.find(newest->second.pos);
+      if (position != ExploredCellsLookupItemCache.end()) {
+        position->second.erase(newest->second.sightRange);
+        if (position->second.empty()) ExploredCellsLookupItemCache.erase(position);
+      }
+      exploredCellsCacheAges.erase(newest);
+      evicted = true;
+    }
+
+    const auto position = ExploredCellsLookupItemCache.find(newPos);
+    if (position != ExploredCellsLookupItemCache.end()) {
+      const auto sight = position->second.find(sightRange);
+      if (sight != position->second.end()) {
+        ExploredCellsLookupItem &item = sight->second;
+        for (SurfaceCell *sc : item.exploredSurfaceCells) sc->setExplored(teamIndex, true);
+        for (SurfaceCell *sc : item.visibleSurfaceCells) sc->setVisible(teamIndex, true);
+        if (evicted) {
+          exploredCellsCacheAges.erase(item.age);
+          item.age = exploredCellsCacheAgeCounter++;
+          exploredCellsCacheAges[item.age] = ExploredCellsCacheKey{newPos, sightRange, teamIndex};
+        }
+        return;
+      }
+    }
+  }
+
+  ExploredCellsLookupItem item;
+  const Vec2i surfacePos = Map::toSurfaceCoords(newPos);
+  const int visibleRadius = sightRange / 2 + 1;
+  const int exploredRadius = visibleRadius + exploredRingSurfaceCells;
+  for (int i = -exploredRadius; i <= exploredRadius; ++i) {
+    for (int j = -exploredRadius; j <= exploredRadius; ++j) {
+      const Vec2i current(surfacePos.x + i, surfacePos.y + j);
+      if (!map.isInsideSurface(current)) continue;
+      SurfaceCell *sc = map.getSurfaceCell(current);
+      const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
+      if (distance < static_cast<float>(exploredRadius)) {
+        sc->setExplored(teamIndex, true);
+        item.exploredSurfaceCells.push_back(sc);
+      }
+      if (distance < static_cast<float>(visibleRadius)) {
+        sc->setVisible(teamIndex, true);
+        item.visibleSurfaceCells.push_back(sc);
+      }
+    }
+  }
+
+  if (maxExploredCellsCachePositions > 0 &&
+      (!item.exploredSurfaceCells.empty() || !item.visibleSurfaceCells.empty())) {
+    item.age = exploredCellsCacheAgeCounter++;
+    exploredCellsCacheAges[item.age] = ExploredCellsCacheKey{newPos, sightRange, teamIndex};
+    ExploredCellsLookupItemCache[newPos][sightRange] = std::move(item);
+  }
+}
+
+void World::computeFow(int factionIdxToTick) {
+  const bool localTick = factionIdxToTick == -1 || factionIdxToTick == thisFactionIndex;
+  // Every peer must hold the same flags for every team (the path finder reads them), so their
+  // rebuild follows the tick of faction 0, never the local faction's.
+  const bool teamTick = factionIdxToTick == -1 || factionIdxToTick == 0;
+  const int surfaceW = map.getSurfaceW();
+  const int surfaceH = map.getSurfaceH();
+
+  if (teamTick && fogOfWar) {
+    for (int x = 0; x < surfaceW; ++x) {
+      for (int y = 0; y < surfaceH; ++y) {
+        SurfaceCell *sc = map.getSurfaceCell(x, y);
+        for (int team = 0; team < teamFlagCount; ++team) sc->setVisible(team, false);
+      }
+    }
+  }
+
+  if (teamTick) {
+    for (Faction *faction : factions) {
+      for (int i = 0; i < faction->getUnitCount(); ++i) faction->getUnit(i)->exploreCells();
+    }
+  }
+
+  if (localTick) {
+    const bool revealed = isWorldRevealedToPlayer(thisFactionIndex);
+    for (Faction *faction : factions) {
+      for (int i = 0; i < faction->getUnitCount(); ++i) {
+        const Unit *unit = faction->getUnit(i);
+        Shared::Graphics::FireParticleSystem *fire = unit->getFireSystem();
+        if (fire == nullptr) continue;
+        const SurfaceCell *sc = map.getSurfaceCell(Map::toSurfaceCoords(unit->getPos()));
+        fire->setActive(revealed || sc->isVisible(thisTeamIndex));
+      }
+    }
+  }
+}
+
+bool World::isWorldRevealedToPlayer(int factionIndex, bool ignoreFogOverride) const {
+  if (!ignoreFogOverride && fogOfWarOverride && fogOfWarOverrideValue == 0) return true;
+  if (factionIndex != thisFactionIndex || game == nullptr) return false;
+  if (thisTeamIndex == observerTeamIndex) return true;
+  if (!game->getGameOver()) return false;
+  const GameSettings *gs = game->getGameSettings();
+  if (!gs->isNetworkGame()) return true;
+  if (!gs->getEnableObserverModeAtEndGame()) return false;
+  if (stats.getPlayer(factionIndex)->victory) return true;
+  // A defeated player sees everything once nothing of its own moves any more.
+  if (factionIndex < 0 || factionIndex >= getFactionCount()) return true;
+  const Faction *faction = factions[static_cast<std::size_t>(factionIndex)];
+  for (int i = 0; i < faction->getUnitCount(); ++i) {
+    const Unit *unit = faction->getUnit(i);
+    if (unit->isAlive() && unit->getType()->hasSkillClass(scMove)) return false;
+  }
+  return true;
+}
+
+bool World::isUnitVisibleToPlayer(const Unit *unit) const {
+  if (unit == nullptr) throw korvane_runtime_error("unit == NULL");
+  if (isWorldRevealedToPlayer(thisFactionIndex)) return true;
+  if (seenBy(map.getSurfaceCell(Map::toSurfaceCoords(unit->getCenteredPos())), thisTeamIndex)) {
+    return true;
+  }
+  const SkillType *skill = unit->getCurrSkill();
+  return skill != nullptr && skill->getClass() == scAttack &&
+         seenBy(map.getSurfaceCell(Map::toSurfaceCoords(unit->getTargetPos())), thisTeamIndex);
+}
+
+bool World::isBuildSiteVisibleToPlayer(const PendingBuild &buildSite) const {
+  if (buildSite.unit == nullptr) throw korvane_runtime_error("unit == NULL");
+  if (isWorldRevealedToPlayer(thisFactionIndex)) return true;
+  if (buildSite.unit->getTeam() != thisTeamIndex) return false;
+  return seenBy(map.getSurfaceCell(Map::toSurfaceCoords(buildSite.pos)), thisTeamIndex);
+}
+
+void World::refreshAllUnitExplorations() {
+  for (Faction *faction : factions) {
+    for (int i = 0; i < faction->getUnitCount(); ++i) faction->getUnit(i)->exploreCells();
+  }
+}
+
+void World::clearCaches() {
+  emptyExploredCellsCaches();
+  exploredCellsCacheAgeCounter = 0;
+  if (unitUpdater != nullptr) unitUpdater->clearCaches();
+}
+
+std::string World::getExploredCellsCacheReport() const {
+  uint64_t sightEntries = 0;
+  uint64_t exploredCells = 0;
+  uint64_t visibleCells = 0;
+  for (const auto &position : ExploredCellsLookupItemCache) {
+    sightEntries += position.second.size();
+    for (const auto &sight : position.second) {
+      exploredCells += sight.second.exploredSurfaceCells.size();
+      visibleCells += sight.second.visibleSurfaceCells.size();
+    }
+  }
+  const uint64_t kilobytes = (exploredCells + visibleCells) * reportedEntryBytes / 1000;
+  return Shared::Util::formatText("pos [%d] sight [%d] [%d][%d] total KB: %s",
+                                  static_cast<int>(ExploredCellsLookupItemCache.size()),
+                                  static_cast<int>(sightEntries), static_cast<int>(exploredCells),
+                                  static_cast<int>(visibleCells),
+                                  std::to_string(kilobytes).c_str());
+}
+
+std::string World::getFowAlphaCacheReport() const {
+  uint64_t positions = 0;
+  uint64_t alphas = 0;
+  for (const Faction *faction : factions) {
+    if (faction->getTeam() != thisTeamIndex) continue;
+    for (int i = 0; i < faction->getUnitCount(); ++i) {
+      const SightCells cached = faction->getUnit(i)->computeSightCells(true);
+      positions += cached.cells.size();
+      alphas += cached.alphas.size();
+    }
+  }
+  const uint64_t kilobytes =
+      (alphas * reportedEntryBytes + positions * reportedPositionBytes) / 1000;
+  return Shared::Util::formatText("surface count [%d] alpha count [%d] total KB: %s",
+                                  static_cast<int>(positions), static_cast<int>(alphas),
+                                  std::to_string(kilobytes).c_str());
+}
+
+bool World::fogSkillAppliesToLocalPlayer(const Unit *unit, const FogOfWarSkillType *skill) const {
+  return skill->getApplyFowToAllies() ? unit->getTeam() == thisTeamIndex
+                                      : unit->getFactionIndex() == thisFactionIndex;
+}
+
+void World::setFogOfWarOverride(int value) {
+  fogOfWarOverride = true;
+  fogOfWarOverrideValue = value;
+}
+
+void World::addFogOfWarSkill(Unit *unit, const FogOfWarSkillType *skill) {
+  fogOfWarSkills[unit->getId()] = std::make_pair(unit, skill);
+  if (!fogSkillAppliesToLocalPlayer(unit, skill)) return;
+  const int wanted = skill->getFowEnable() ? 1 : 0;
+  if (fogOfWarOverrideValue != wanted) setFogOfWarOverride(wanted);
+}
+
+void World::removeFogOfWarSkill(const Unit *unit) {
+  if (fogOfWarSkills.erase(unit->getId()) == 0) return;
+  if (fogOfWarSkills.empty()) {
+    fogOfWarOverrideValue = -1;
+    fogOfWarOverride = false;
+    return;
+  }
+  int wanted = 0;
+  for (const auto &entry : fogOfWarSkills) {
+    const auto &[skillUnit, skill] = entry.second;
+    if (fogSkillAppliesToLocalPlayer(skillUnit, skill) && skill->getFowEnable()) wanted = 1;
+  }
+  if (fogOfWarOverrideValue != wanted) setFogOfWarOverride(wanted);
+}
+
+void World::setFogOfWar(bool value) {
+  setFogOfWarOverride(value ? 1 : 0);
+}
+
+}  // namespace Game
+}  // namespace Vrell
