@@ -1,0 +1,280 @@
+// The world's fog of war: the explored-cells cache and its report, the tick that rebuilds every
+// team's visibility (the same on every peer, whichever faction is local), what the local player
+// is shown of the world, of units and of build sites, and the fog-of-war override of skills and
+// scripts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/game_context_fakes.h"
+#include "support/map_builder.h"
+#include "support/tech_type_builder.h"
+#include "support/test_support.h"
+#include "types/skill_type.h"
+#include "types/tech_tree.h"
+#include "types/unit_type.h"
+#include "vrell_game/world/pack_world_support.h"
+#include "world/world.h"
+
+using namespace Vrell::Game;
+using namespace PackWorldTest;
+using KorvaneTest::errorMessageOf;
+using Shared::Graphics::Vec2i;
+
+namespace {
+
+// The cache's entries in view.
+class CacheWorld : public KorvaneTest::FakeWorld {
+ public:
+  using World::exploredCellsCacheAges;
+  using World::ExploredCellsLookupItemCache;
+};
+
+// Sight 10 at cell (40, 40): 109 surface cells closer than 6 to (20, 20), 437 closer than 12.
+constexpr int visibleDiscCells = 109;
+constexpr int exploredDiscCells = 437;
+
+class WorldFogTest : public PackWorldFixture {};
+
+TEST_F(WorldFogTest, ACacheHitMarksTheRememberedCellsForAnyTeamAndKeepsItsLists) {
+  CacheWorld world;
+  KorvaneTest::MapBuilder(*world.getMap()).surface(64, 64);
+  world.exploreCells(Vec2i(40, 40), 10, 1);
+  EXPECT_EQ(world.getExploredCellsCacheReport(),
+            "pos [1] sight [1] [437][109] total KB: " +
+                std::to_string((exploredDiscCells + visibleDiscCells) * 4 / 1000));
+
+  world.exploreCells(Vec2i(40, 40), 10, 5);
+  world.exploreCells(Vec2i(40, 40), 11, 5);
+  const Map &map = *world.getMap();
+  int visible = 0, explored = 0;
+  for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < 64; ++y) {
+      const SurfaceCell *sc = map.getSurfaceCell(x, y);
+      EXPECT_EQ(sc->isVisible(5), sc->isVisible(1));
+      EXPECT_EQ(sc->isExplored(5), sc->isExplored(1));
+      visible += sc->isVisible(5);
+      explored += sc->isExplored(5);
+    }
+  }
+  EXPECT_EQ(visible, visibleDiscCells);
+  EXPECT_EQ(explored, exploredDiscCells);
+  const auto &item = world.ExploredCellsLookupItemCache.at(Vec2i(40, 40)).at(10);
+  EXPECT_EQ(item.visibleSurfaceCells.size(), static_cast<std::size_t>(visibleDiscCells));
+  EXPECT_EQ(item.exploredSurfaceCells.size(), static_cast<std::size_t>(exploredDiscCells));
+  EXPECT_EQ(world.getExploredCellsCacheReport(), "pos [1] sight [2] [874][218] total KB: 4");
+
+  // Outside the grid nothing is marked and nothing remembered.
+  world.exploreCells(Vec2i(-100, -100), 10, 1);
+  EXPECT_EQ(world.ExploredCellsLookupItemCache.count(Vec2i(-100, -100)), 0u);
+
+  world.clearCaches();
+  EXPECT_EQ(world.getExploredCellsCacheReport(), "pos [0] sight [0] [0][0] total KB: 0");
+}
+
+// Full at 9500 positions: each new position replaces the one stored last, and the oldest stay.
+TEST_F(WorldFogTest, AFullCacheEvictsItsNewestEntry) {
+  CacheWorld world;
+  KorvaneTest::MapBuilder(*world.getMap()).surface(128, 128);
+  std::vector<Vec2i> stored;
+  for (int x = 0; x < 100; ++x) {
+    for (int y = 0; y < 95; ++y) stored.emplace_back(x * 2, y * 2);
+  }
+  ASSERT_EQ(static_cast<int>(stored.size()), World::maxExploredCellsCachePositions);
+  for (const Vec2i &pos : stored) world.exploreCells(pos, 0, 0);
+  ASSERT_EQ(world.ExploredCellsLookupItemCache.size(), stored.size());
+
+  world.exploreCells(Vec2i(250, 250), 0, 0);
+  EXPECT_EQ(world.ExploredCellsLookupItemCache.size(), stored.size());
+  EXPECT_EQ(world.ExploredCellsLookupItemCache.count(stored.back()), 0u);
+  EXPECT_EQ(world.ExploredCellsLookupItemCache.count(stored.front()), 1u);
+  EXPECT_EQ(world.ExploredCellsLookupItemCache.count(Vec2i(250, 250)), 1u);
+  EXPECT_EQ(world.exploredCellsCacheAges.size(), stored.size());
+
+  // A hit in a call that evicted renews the entry's age: it is then the newest.
+  world.exploreCells(stored.front(), 0, 0);
+  EXPECT_EQ(world.ExploredCellsLookupItemCache.count(Vec2i(250, 250)), 0u);
+  EXPECT_EQ(std::prev(world.exploredCellsCacheAges.end())->second.pos, stored.front());
+  EXPECT_EQ(world.ExploredCellsLookupItemCache.size(), stored.size() - 1);
+  // A hit while not full leaves the ages alone.
+  world.exploreCells(stored[1], 0, 0);
+  EXPECT_EQ(std::prev(world.exploredCellsCacheAges.end())->second.pos, stored.front());
+}
+
+TEST_F(WorldFogTest, TheWorldIsRevealedByTheEightRules) {
+  const struct {
+    const char *name;
+    int factionIndex;
+    bool ignoreOverride;
+    int fogOverride;  // -1 none, else setFogOfWar(value != 0)
+    int localTeam;
+    bool gameOver, network, observersAtEnd, victory, units;
+    bool revealed;
+  } cases[] = {
+      {"fog switched off", 1, false, 0, 0, false, false, false, false, true, true},
+      {"override ignored", 1, true, 0, 0, true, false, false, false, true, false},
+      {"another faction", 1, false, -1, 0, true, false, false, false, true, false},
+      {"local observer", 0, false, -1, 8, false, false, false, false, true, true},
+      {"match running", 0, false, 1, 0, false, false, false, false, true, false},
+      {"over, not networked", 0, false, -1, 0, true, false, false, false, true, true},
+      {"over, no observers", 0, false, -1, 0, true, true, false, true, false, false},
+      {"over, won", 0, false, -1, 0, true, true, true, true, true, true},
+      {"over, lost, still moving", 0, false, -1, 0, true, true, true, false, true, false},
+      {"over, lost, nothing moves", 0, false, -1, 0, true, true, true, false, false, true},
+  };
+  for (const auto &c : cases) {
+    GameSettings gs = packSettings("drill_square", 2);
+    gs.setTeam(0, c.localTeam);
+    gs.setEnableObserverModeAtEndGame(c.observersAtEnd);
+    if (c.network) gs.setFactionControl(1, ctNetwork);
+    World &world = loadMatch(gs);
+    world.init(game(), c.units, true);
+    game()->setGameOver(c.gameOver);
+    world.getStats()->getPlayer(0)->victory = c.victory;
+    if (c.fogOverride != -1) world.setFogOfWar(c.fogOverride != 0);
+    EXPECT_EQ(world.isWorldRevealedToPlayer(c.factionIndex, c.ignoreOverride), c.revealed)
+        << c.name;
+  }
+  const World outside;
+  EXPECT_FALSE(outside.isWorldRevealedToPlayer(0));
+}
+
+// The fog's first tick in init: every team sees around its own units only.
+TEST_F(WorldFogTest, AnAttackerIsSeenWhileItAttacksACellThePlayerSees) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  const Unit *own = world.getFaction(0)->getUnit(0);
+  EXPECT_TRUE(world.isUnitVisibleToPlayer(own));
+  std::unique_ptr<Unit> enemy(newUnit(world, 1, "axeguard"));
+  ASSERT_TRUE(world.placeUnit(world.getMap()->getStartLocation(1), 100, enemy.get(), true));
+  ASSERT_FALSE(
+      world.getMap()->getSurfaceCell(Map::toSurfaceCoords(enemy->getCenteredPos()))->isVisible(0));
+  enemy->setTargetPos(own->getPos());
+  enemy->setCurrSkill(scMove);
+  EXPECT_FALSE(world.isUnitVisibleToPlayer(enemy.get()));
+  enemy->setCurrSkill(scAttack);
+  EXPECT_TRUE(world.isUnitVisibleToPlayer(enemy.get()));
+  enemy->setTargetPos(world.getMap()->getStartLocation(1));
+  EXPECT_FALSE(world.isUnitVisibleToPlayer(enemy.get()));
+  world.setFogOfWar(false);
+  EXPECT_TRUE(world.isUnitVisibleToPlayer(enemy.get()));
+  EXPECT_EQ(errorMessageOf([&] { world.isUnitVisibleToPlayer(nullptr); }), "unit == NULL");
+}
+
+TEST_F(WorldFogTest, OnlyTheLocalTeamsBuildSitesInItsSightAreShown) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  const Unit *builder = world.getFaction(0)->getUnit(0);
+  const Unit *enemyBuilder = world.getFaction(1)->getUnit(0);
+  const UnitType *depot = builder->getFaction()->getType()->getUnitType("depot");
+  const Vec2i near = builder->getPos() + Vec2i(2, 0);
+  const Vec2i far = world.getMap()->getStartLocation(1);
+  EXPECT_TRUE(world.isBuildSiteVisibleToPlayer(PendingBuild{builder, 0, near, depot}));
+  EXPECT_FALSE(world.isBuildSiteVisibleToPlayer(PendingBuild{builder, 0, far, depot}));
+  EXPECT_FALSE(world.isBuildSiteVisibleToPlayer(PendingBuild{enemyBuilder, 0, near, depot}));
+  world.setFogOfWar(false);
+  EXPECT_TRUE(world.isBuildSiteVisibleToPlayer(PendingBuild{enemyBuilder, 0, far, depot}));
+  EXPECT_EQ(errorMessageOf([&] {
+              world.isBuildSiteVisibleToPlayer(PendingBuild{nullptr, 0, near, depot});
+            }),
+            "unit == NULL");
+}
+
+// Two peers of one match, one playing faction 0 and one faction 1, tick the fog staggered (one
+// faction per tick) while the units walk: every team's flags stay the same on both.
+TEST_F(WorldFogTest, EveryPeerHoldsTheSameFlagsWhicheverFactionIsLocal) {
+  for (const bool fogOfWar : {false, true}) {
+    World *worlds[2];
+    PackGame *peers[2];
+    for (int local = 0; local < 2; ++local) {
+      GameSettings gs = packSettings("drill_square", 2);
+      gs.setFogOfWar(fogOfWar);
+      gs.setThisFactionIndex(local);
+      worlds[local] = &loadMatch(gs);
+      peers[local] = game();
+      worlds[local]->init(peers[local], true, true);
+    }
+    for (int tick = 0; tick < 100; ++tick) {
+      const int factionIdxToTick = tick % 2;
+      for (int peer = 0; peer < 2; ++peer) {
+        renderer.setGame(peers[peer]);
+        World &world = *worlds[peer];
+        Unit *walker = world.getFaction(factionIdxToTick)->getUnit(1 + tick % 3);
+        const int step = tick / 6 % 2 == 0 ? 1 : -1;
+        walker->setPos(walker->getPos() + Vec2i(step, step));
+        world.computeFow(factionIdxToTick);
+      }
+      const Map &a = *worlds[0]->getMap();
+      const Map &b = *worlds[1]->getMap();
+      int differing = 0;
+      bool allVisible = true;
+      for (int x = 0; x < a.getSurfaceW(); ++x) {
+        for (int y = 0; y < a.getSurfaceH(); ++y) {
+          const SurfaceCell *ca = a.getSurfaceCell(x, y);
+          const SurfaceCell *cb = b.getSurfaceCell(x, y);
+          for (int team = 0; team < teamFlagCount; ++team) {
+            differing += ca->isVisible(team) != cb->isVisible(team);
+            differing += ca->isExplored(team) != cb->isExplored(team);
+            allVisible = allVisible && ca->isVisible(team);
+          }
+        }
+      }
+      ASSERT_EQ(differing, 0) << "fog " << fogOfWar << " tick " << tick;
+      // With fog of war off no visible flag is ever cleared.
+      ASSERT_EQ(allVisible, !fogOfWar) << "tick " << tick;
+    }
+    games.clear();
+  }
+}
+
+// The override: a fog-of-war skill of the local player (its faction, or its team with
+// "apply-team") switches the fog; the last one to end lifts the override.
+TEST_F(WorldFogTest, FogOfWarSkillsAndScriptsOverrideTheFog) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  const std::string file = KorvaneTest::scratchDir() + "fog-skills/unit.xml";
+  KorvaneTest::writeFile(
+      file,
+      "<unit><skills>"
+      "<skill><type value=\"fog_of_war\"/><name value=\"reveal\"/><enable-fog value=\"false\"/>"
+      "<apply-team value=\"false\"/><duration value=\"2\"/></skill>"
+      "<skill><type value=\"fog_of_war\"/><name value=\"shroud\"/><enable-fog value=\"true\"/>"
+      "<apply-team value=\"true\"/><duration value=\"2\"/></skill>"
+      "</skills></unit>");
+  LoadedFileList files;
+  const auto skills = KorvaneTest::loadSkills(
+      file, world.getTechTree(), world.getTechTree()->getTypeByName("brinefolk"), files);
+  const auto *reveal = static_cast<const FogOfWarSkillType *>(skills.at(0).get());
+  const auto *shroud = static_cast<const FogOfWarSkillType *>(skills.at(1).get());
+  Unit *own = world.getFaction(0)->getUnit(0);
+  Unit *ownSecond = world.getFaction(0)->getUnit(1);
+  Unit *enemy = world.getFaction(1)->getUnit(0);
+
+  world.addFogOfWarSkill(enemy, reveal);  // not the local player's
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), -1);
+  world.addFogOfWarSkill(own, reveal);
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), 0);
+  EXPECT_TRUE(world.isWorldRevealedToPlayer(1));
+  world.addFogOfWarSkill(ownSecond, shroud);
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), 1);
+  world.removeFogOfWarSkill(ownSecond);
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), 0);  // the remaining local skill wants no fog
+  world.removeFogOfWarSkill(world.getFaction(0)->getUnit(2));  // no entry: nothing happens
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), 0);
+  world.addFogOfWarSkill(ownSecond, shroud);
+  world.removeFogOfWarSkill(own);
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), 1);
+  world.removeFogOfWarSkill(ownSecond);
+  world.removeFogOfWarSkill(enemy);
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), -1);
+  EXPECT_FALSE(world.isWorldRevealedToPlayer(0));
+
+  world.setFogOfWar(false);
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), 0);
+  world.setFogOfWar(true);
+  EXPECT_EQ(world.getFogOfWarOverrideValue(), 1);
+}
+
+}  // namespace
