@@ -127,13 +127,17 @@ Shared::Util::Checksum World::loadTileset(const std::vector<std::string> &pathLi
                                           const std::string &tilesetName,
                                           Shared::Util::Checksum *checksum,
                                           LoadedFileList &loadedFileList) {
-  return tileset->loadTileset(pathList, tilesetName, checksum, loadedFileList);
+  Shared::Util::Checksum tilesetChecksum =
+      tileset->loadTileset(pathList, tilesetName, checksum, loadedFileList);
+  timeFlow.init(tileset.get());
+  return tilesetChecksum;
 }
 
 Shared::Util::Checksum World::loadTileset(const std::string &dir, Shared::Util::Checksum *checksum,
                                           LoadedFileList &loadedFileList) {
   Shared::Util::Checksum tilesetChecksum;
   tileset->load(dir, checksum, &tilesetChecksum, loadedFileList);
+  timeFlow.init(tileset.get());
   return tilesetChecksum;
 }
 
@@ -310,6 +314,8 @@ void World::initMap() {
 
 void World::initMinimap() {
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
+  const GameSettings *gs = getGameSettings();
+  minimap.init(map.getW(), map.getH(), this, gs != nullptr && gs->getFogOfWar());
   showLoading("LogScreenGameLoadingMinimapSurface");
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
 }

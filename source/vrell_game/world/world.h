@@ -21,7 +21,9 @@
 #include "util/checksum.h"
 #include "util/random_gen.h"
 #include "world/map.h"
+#include "world/minimap.h"
 #include "world/tileset.h"
+#include "world/time_flow.h"
 
 namespace Shared {
 namespace Xml {
@@ -74,6 +76,11 @@ class World {
   const Tileset *getTileset() const { return tileset.get(); }
   // None until the tech tree is loaded.
   const TechTree *getTechTree() const { return techTree.get(); }
+  // The day clock, set going by the tileset's loading.
+  TimeFlow *getTimeFlow() { return &timeFlow; }
+  const TimeFlow *getTimeFlow() const { return &timeFlow; }
+  Minimap *getMinimap() { return &minimap; }
+  const Minimap *getMinimap() const { return &minimap; }
   Scenario *getScenario() { return &scenario; }
   const Scenario *getScenario() const { return &scenario; }
 
@@ -81,7 +88,8 @@ class World {
   // enters every file it reads into the running checksum. Errors of the content pass unchanged.
   //
   // Loads the tileset named tilesetName from the first of the data folders pathList that holds
-  // a folder of that name (Tileset::loadTileset); returns the tileset's own checksum.
+  // a folder of that name (Tileset::loadTileset), then sets the day clock going from it; returns
+  // the tileset's own checksum.
   Shared::Util::Checksum loadTileset(const std::vector<std::string> &pathList,
                                      const std::string &tilesetName,
                                      Shared::Util::Checksum *checksum,
@@ -251,8 +259,10 @@ class World {
   std::unique_ptr<Tileset> tileset = std::make_unique<Tileset>();
   Map map;
   std::unique_ptr<TechTree> techTree;
+  TimeFlow timeFlow;
   Scenario scenario;
   std::unique_ptr<UnitUpdater> unitUpdater;
+  Minimap minimap;
   Stats stats;
   // Owned once factions exist.
   std::vector<Faction *> factions;

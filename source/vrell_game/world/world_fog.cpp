@@ -2,10 +2,16 @@
 // unit, the minimap's fog and what the local player may see.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "game/game.h"
+#include "global/config.h"
 #include "graphics/particle.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/chrono.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "types/skill_type.h"
@@ -37,6 +43,8 @@ constexpr float insideAlpha = 1.0f;
 // Bytes a cached cell pointer or alpha counts for in the reports, and a cached position.
 constexpr uint64_t reportedEntryBytes = 4;
 constexpr uint64_t reportedPositionBytes = 8;
+// A fog computation slower than this many milliseconds prints its phases under "ShowPerfStats".
+constexpr int64_t slowFowMillis = 50;
 
 bool seenBy(const SurfaceCell *sc, int teamIndex) {
   return sc->isVisible(teamIndex) && sc->isExplored(teamIndex);
@@ -129,12 +137,28 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
 }
 
 void World::computeFow(int factionIdxToTick) {
+  const bool showPerfStats = Config::getInstance().getBool("ShowPerfStats", "false");
+  Shared::Platform::Chrono chrono;
+  if (showPerfStats) chrono.start();
+  std::vector<std::string> perfLines;
+  const std::string_view function = Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__);
+  const auto notePhase = [&](int line) {
+    if (!showPerfStats) return;
+    perfLines.push_back(Shared::Util::formatText("In [%s::%.*s] Line: %d took msecs: %lld\n",
+                                                 KORVANE_SOURCE_FILE,
+                                                 static_cast<int>(function.size()), function.data(),
+                                                 line, static_cast<long long>(chrono.getMillis())));
+  };
+
   const bool localTick = factionIdxToTick == -1 || factionIdxToTick == thisFactionIndex;
   // Every peer must hold the same flags for every team (the path finder reads them), so their
   // rebuild follows the tick of faction 0, never the local faction's.
   const bool teamTick = factionIdxToTick == -1 || factionIdxToTick == 0;
   const int surfaceW = map.getSurfaceW();
   const int surfaceH = map.getSurfaceH();
+
+  minimap.resetFowTexture();
+  notePhase(__LINE__);
 
   if (teamTick && fogOfWar) {
     for (int x = 0; x < surfaceW; ++x) {
@@ -144,12 +168,32 @@ void World::computeFow(int factionIdxToTick) {
       }
     }
   }
+  // The local player's minimap shows the whole map (within its dark border) when the map is
+  // revealed to it.
+  bool showWholeMap = false;
+  if (localTick) {
+    for (int team = 0; team < teamFlagCount; ++team) {
+      if (!fogOfWar && team == thisTeamIndex) continue;
+      showWholeMap = showWholeMap || isWorldRevealedToPlayer(team);
+    }
+  } else {
+    showWholeMap = fogOfWar && thisTeamIndex == observerTeamIndex;
+  }
+  if (showWholeMap) {
+    for (int x = 0; x < surfaceW; ++x) {
+      for (int y = 0; y < surfaceH; ++y) {
+        minimap.raiseFowAlpha(Vec2i(x, y), borderAlpha(x, y, surfaceW, surfaceH));
+      }
+    }
+  }
+  notePhase(__LINE__);
 
   if (teamTick) {
     for (Faction *faction : factions) {
       for (int i = 0; i < faction->getUnitCount(); ++i) faction->getUnit(i)->exploreCells();
     }
   }
+  notePhase(__LINE__);
 
   if (localTick) {
     const bool revealed = isWorldRevealedToPlayer(thisFactionIndex);
@@ -162,6 +206,26 @@ void World::computeFow(int factionIdxToTick) {
         fire->setActive(revealed || sc->isVisible(thisTeamIndex));
       }
     }
+  }
+  notePhase(__LINE__);
+
+  if (fogOfWar) {
+    for (const Faction *faction : factions) {
+      if (faction->getTeam() != thisTeamIndex) continue;
+      for (int i = 0; i < faction->getUnitCount(); ++i) {
+        const Unit *unit = faction->getUnit(i);
+        if (!unit->isOperative()) continue;
+        const SightCells sight = unit->computeSightCells(useCachedFogLists);
+        for (std::size_t k = 0; k < sight.cells.size(); ++k) {
+          minimap.raiseFowAlpha(sight.cells[k], sight.alphas[k], true);
+        }
+      }
+    }
+  }
+  notePhase(__LINE__);
+
+  if (showPerfStats && chrono.getMillis() > slowFowMillis) {
+    for (const std::string &line : perfLines) std::printf("%s", line.c_str());
   }
 }
 
@@ -257,6 +321,8 @@ bool World::fogSkillAppliesToLocalPlayer(const Unit *unit, const FogOfWarSkillTy
 }
 
 void World::setFogOfWarOverride(int value) {
+  // The fog as it was before the first override comes back when the last one ends.
+  if (!fogOfWarOverride) minimap.backupFowPixmaps();
   fogOfWarOverride = true;
   fogOfWarOverrideValue = value;
 }
@@ -273,6 +339,7 @@ void World::removeFogOfWarSkill(const Unit *unit) {
   if (fogOfWarSkills.empty()) {
     fogOfWarOverrideValue = -1;
     fogOfWarOverride = false;
+    minimap.restoreFowPixmaps();
     return;
   }
   int wanted = 0;

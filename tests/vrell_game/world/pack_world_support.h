@@ -12,6 +12,8 @@
 #include "content/content_fixture.h"
 #include "game/game.h"
 #include "platform/sdl/runtime_flags.h"
+#include "support/fake_renderer.h"
+#include "support/game_settings_fixture.h"
 #include "support/map_builder.h"
 #include "support/recording_renderer.h"
 #include "support/test_support.h"
@@ -77,11 +79,20 @@ inline void loadContent(World &world, Shared::Util::Checksum *checksum) {
                  files);
 }
 
+// A renderer that makes textures (read, never uploaded) for the match it is given.
+class GraphicsGameRenderer : public KorvaneTest::FakeRenderer {
+ public:
+  Game *getGame() const override { return game; }
+  Game *game = nullptr;
+};
+
 // Headless with the repository as the data root; units reach the match through the renderer.
 class PackWorldFixture : public testing::Test {
  protected:
   void SetUp() override {
     ContentTest::enterContentRoot("pack-world");
+    // The day clock's length, which the tileset's loading reads.
+    KorvaneTest::overrideGameSettings({{"DayTime", "1000"}});
     wasHeadless = Shared::Platform::RuntimeFlags::headless;
     Shared::Platform::RuntimeFlags::headless = true;
     Renderer::replaceInstance(&renderer);
@@ -90,13 +101,21 @@ class PackWorldFixture : public testing::Test {
     games.clear();
     Renderer::replaceInstance(nullptr);
     Shared::Platform::RuntimeFlags::headless = wasHeadless;
+    KorvaneTest::overrideGameSettings({{"DayTime", ""}});
     ContentTest::leaveContentRoot();
+  }
+
+  // From now on with graphics: faction textures and minimap images exist.
+  void useGraphics() {
+    Shared::Platform::RuntimeFlags::headless = false;
+    Renderer::replaceInstance(&graphics);
   }
 
   // A new match over the settings, the one units reach from now on.
   PackGame &newGame(const GameSettings &gs) {
     games.push_back(std::make_unique<PackGame>(nullptr, gs));
     renderer.setGame(games.back().get());
+    graphics.game = games.back().get();
     return *games.back();
   }
   PackGame *game() const { return games.empty() ? nullptr : games.back().get(); }
@@ -130,6 +149,8 @@ class PackWorldFixture : public testing::Test {
   }
 
   KorvaneTest::RecordingRenderer renderer;
+  GraphicsGameRenderer graphics;
+  // Before the renderers: the matches' textures are the renderers'.
   std::vector<std::unique_ptr<PackGame>> games;
   Shared::Util::Checksum checksum;
   std::vector<std::size_t> fileCounts;

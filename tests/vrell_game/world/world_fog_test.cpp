@@ -36,7 +36,44 @@ class CacheWorld : public KorvaneTest::FakeWorld {
 constexpr int visibleDiscCells = 109;
 constexpr int exploredDiscCells = 437;
 
-class WorldFogTest : public PackWorldFixture {};
+class WorldFogTest : public PackWorldFixture {
+ protected:
+  // Two fog-of-war skills of the local player's faction type: "reveal" switches the fog off for
+  // the faction, "shroud" on for the team.
+  std::vector<std::unique_ptr<SkillType>> fogSkills(const World &world) {
+    const std::string file = KorvaneTest::scratchDir() + "fog-skills/unit.xml";
+    KorvaneTest::writeFile(
+        file,
+        "<unit><skills>"
+        "<skill><type value=\"fog_of_war\"/><name value=\"reveal\"/><enable-fog value=\"false\"/>"
+        "<apply-team value=\"false\"/><duration value=\"2\"/></skill>"
+        "<skill><type value=\"fog_of_war\"/><name value=\"shroud\"/><enable-fog value=\"true\"/>"
+        "<apply-team value=\"true\"/><duration value=\"2\"/></skill>"
+        "</skills></unit>");
+    LoadedFileList files;
+    return KorvaneTest::loadSkills(file, world.getTechTree(),
+                                   world.getTechTree()->getTypeByName("brinefolk"), files);
+  }
+
+  // A flat match of two factions on 16 x 16 surface cells, with graphics for the minimap.
+  World &flatMatchWithMinimap(bool createUnits) {
+    useGraphics();
+    World &world = *newGame(packSettings("drill_square", 2)).getWorld();
+    loadContent(world, &checksum);
+    buildFlatMap(world, 16, 16, {{10, 10}, {22, 22}});
+    world.init(game(), createUnits, true);
+    return world;
+  }
+};
+
+float fogAlpha(const World &world, int x, int y) {
+  return world.getMinimap()->getFowPixmap1()->getPixelf(x, y);
+}
+
+std::string fogBytes(const Shared::Graphics::Pixmap2D *pixmap) {
+  return std::string(reinterpret_cast<const char *>(pixmap->getPixels()),
+                     pixmap->getPixelByteCount());
+}
 
 TEST_F(WorldFogTest, ACacheHitMarksTheRememberedCellsForAnyTeamAndKeepsItsLists) {
   CacheWorld world;
@@ -234,18 +271,7 @@ TEST_F(WorldFogTest, EveryPeerHoldsTheSameFlagsWhicheverFactionIsLocal) {
 TEST_F(WorldFogTest, FogOfWarSkillsAndScriptsOverrideTheFog) {
   World &world = loadMatch(packSettings("drill_square", 2));
   world.init(game(), true, true);
-  const std::string file = KorvaneTest::scratchDir() + "fog-skills/unit.xml";
-  KorvaneTest::writeFile(
-      file,
-      "<unit><skills>"
-      "<skill><type value=\"fog_of_war\"/><name value=\"reveal\"/><enable-fog value=\"false\"/>"
-      "<apply-team value=\"false\"/><duration value=\"2\"/></skill>"
-      "<skill><type value=\"fog_of_war\"/><name value=\"shroud\"/><enable-fog value=\"true\"/>"
-      "<apply-team value=\"true\"/><duration value=\"2\"/></skill>"
-      "</skills></unit>");
-  LoadedFileList files;
-  const auto skills = KorvaneTest::loadSkills(
-      file, world.getTechTree(), world.getTechTree()->getTypeByName("brinefolk"), files);
+  const auto skills = fogSkills(world);
   const auto *reveal = static_cast<const FogOfWarSkillType *>(skills.at(0).get());
   const auto *shroud = static_cast<const FogOfWarSkillType *>(skills.at(1).get());
   Unit *own = world.getFaction(0)->getUnit(0);
@@ -275,6 +301,69 @@ TEST_F(WorldFogTest, FogOfWarSkillsAndScriptsOverrideTheFog) {
   EXPECT_EQ(world.getFogOfWarOverrideValue(), 0);
   world.setFogOfWar(true);
   EXPECT_EQ(world.getFogOfWarOverrideValue(), 1);
+}
+
+// The revealed map reaches the minimap within its border: the outermost ring dark, the next
+// half-dark, the rest clear.
+TEST_F(WorldFogTest, TheRevealedMinimapKeepsItsDarkBorder) {
+  World &world = flatMatchWithMinimap(false);
+  EXPECT_EQ(fogAlpha(world, 8, 8), 0.0f);
+  world.setFogOfWar(false);
+  world.computeFow(-1);
+  const struct {
+    int x, y;
+    float alpha;
+  } cases[] = {{0, 0, 0.0f}, {0, 8, 0.0f},   {15, 8, 0.0f}, {8, 15, 0.0f},
+               {1, 1, 0.3f}, {1, 8, 0.3f},   {14, 8, 0.3f}, {8, 14, 0.3f},
+               {2, 2, 1.0f}, {13, 13, 1.0f}, {8, 8, 1.0f},  {2, 13, 1.0f}};
+  for (const auto &c : cases) {
+    EXPECT_NEAR(fogAlpha(world, c.x, c.y), c.alpha, 1.0f / 255) << c.x << " " << c.y;
+    EXPECT_EQ(World::borderAlpha(c.x, c.y, 16, 16), c.alpha) << c.x << " " << c.y;
+  }
+}
+
+// Operative units of the local team raise the fog around them in both fog states.
+TEST_F(WorldFogTest, TheLocalTeamsUnitsClearTheMinimapAroundThem) {
+  World &world = flatMatchWithMinimap(true);
+  const Vec2i own = Map::toSurfaceCoords(world.getFaction(0)->getUnit(0)->getPos());
+  const Vec2i enemy = Map::toSurfaceCoords(world.getFaction(1)->getUnit(0)->getPos());
+  EXPECT_EQ(fogAlpha(world, own.x, own.y), 1.0f);
+  EXPECT_EQ(world.getMinimap()->getFowPixmap1Copy()->getPixelf(own.x, own.y), 1.0f);
+  EXPECT_EQ(fogAlpha(world, enemy.x, enemy.y), 0.0f);
+}
+
+// The fog as it was when the first override began comes back when the last skill ends.
+TEST_F(WorldFogTest, TheMinimapFogReturnsFromItsBackupWhenTheLastOverrideEnds) {
+  World &world = flatMatchWithMinimap(true);
+  const auto skills = fogSkills(world);
+  const auto *reveal = static_cast<const FogOfWarSkillType *>(skills.at(0).get());
+  const std::string before = fogBytes(world.getMinimap()->getFowPixmap1());
+  Unit *own = world.getFaction(0)->getUnit(0);
+  world.addFogOfWarSkill(own, reveal);
+  world.computeFow(-1);
+  EXPECT_NE(fogBytes(world.getMinimap()->getFowPixmap1()), before);
+  EXPECT_NEAR(fogAlpha(world, 8, 8), 1.0f, 1.0f / 255);
+  world.addFogOfWarSkill(world.getFaction(0)->getUnit(1), reveal);
+  world.computeFow(-1);
+  world.removeFogOfWarSkill(own);
+  EXPECT_NE(fogBytes(world.getMinimap()->getFowPixmap1()), before);
+  world.removeFogOfWarSkill(world.getFaction(0)->getUnit(1));
+  EXPECT_EQ(fogBytes(world.getMinimap()->getFowPixmap1()), before);
+}
+
+// The fog cache of the local team's units, as the game's cache report shows it.
+TEST_F(WorldFogTest, TheFogAlphaReportCountsTheLocalTeamsCachedFog) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  uint64_t cells = 0;
+  const Faction *faction = world.getFaction(0);
+  for (int i = 0; i < faction->getUnitCount(); ++i) {
+    cells += faction->getUnit(i)->computeSightCells(true).cells.size();
+  }
+  ASSERT_GT(cells, 0u);
+  EXPECT_EQ(world.getFowAlphaCacheReport(),
+            "surface count [" + std::to_string(cells) + "] alpha count [" + std::to_string(cells) +
+                "] total KB: " + std::to_string((cells * 4 + cells * 8) / 1000));
 }
 
 }  // namespace

@@ -167,19 +167,11 @@ INSTANTIATE_TEST_SUITE_P(Pack, WorldStartTest,
                          });
 
 TEST_F(WorldLoadTest, ThePlayersColourIsThePixelAtTheOriginOfItsFactionTexture) {
-  // With graphics, for the faction textures (read, never uploaded).
-  class GameRenderer : public KorvaneTest::FakeRenderer {
-   public:
-    Game *getGame() const override { return game; }
-    Game *game = nullptr;
-  } graphics;
-  Shared::Platform::RuntimeFlags::headless = false;
-  Renderer::replaceInstance(&graphics);
+  useGraphics();
   GameSettings gs = packSettings("drill_square", 2);
   gs.setStartLocationIndex(0, 1);
   gs.setStartLocationIndex(1, 0);
-  graphics.game = &newGame(gs);
-  World &world = *game()->getWorld();
+  World &world = *newGame(gs).getWorld();
   loadContent(world, &checksum);
   buildFlatMap(world, 16, 16, {{8, 8}, {20, 20}});
   world.init(game(), false, true);
@@ -199,8 +191,6 @@ TEST_F(WorldLoadTest, ThePlayersColourIsThePixelAtTheOriginOfItsFactionTexture) 
             world.getStats()->getPlayer(1)->playerColor.x +
                 world.getStats()->getPlayer(1)->playerColor.y +
                 world.getStats()->getPlayer(1)->playerColor.z);
-  games.clear();
-  Renderer::replaceInstance(&renderer);
 }
 
 // The scan: whole squares of side 2r around pos, x outer, y inner; the first pass tries
