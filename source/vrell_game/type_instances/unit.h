@@ -336,6 +336,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
 
   // Caches and harvest memory.
   SightCells computeSightCells(bool useCache) const;
+  // The cached fog list itself, without a copy (the world's fog tick reads it every second).
+  const SightCells &getCachedSightCells() const { return sightCells; }
   void refreshSightCache();
   void clearCaches();
   // Draws once from the unit's generator on every call.

@@ -215,7 +215,9 @@ void World::computeFow(int factionIdxToTick) {
       for (int i = 0; i < faction->getUnitCount(); ++i) {
         const Unit *unit = faction->getUnit(i);
         if (!unit->isOperative()) continue;
-        const SightCells sight = unit->computeSightCells(useCachedFogLists);
+        const SightCells computed =
+            useCachedFogLists ? SightCells() : unit->computeSightCells(false);
+        const SightCells &sight = useCachedFogLists ? unit->getCachedSightCells() : computed;
         for (std::size_t k = 0; k < sight.cells.size(); ++k) {
           minimap.raiseFowAlpha(sight.cells[k], sight.alphas[k], true);
         }
@@ -303,7 +305,7 @@ std::string World::getFowAlphaCacheReport() const {
   for (const Faction *faction : factions) {
     if (faction->getTeam() != thisTeamIndex) continue;
     for (int i = 0; i < faction->getUnitCount(); ++i) {
-      const SightCells cached = faction->getUnit(i)->computeSightCells(true);
+      const SightCells &cached = faction->getUnit(i)->getCachedSightCells();
       positions += cached.cells.size();
       alphas += cached.alphas.size();
     }
