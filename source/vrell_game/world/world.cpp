@@ -207,6 +207,8 @@ void World::init(Game *game, bool createUnits, bool createFactions) {
         prepareCaughtError(e, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
   }
 
+  // A saved game's flags, once it is restored here, may have replaced what the units explored.
+  if (loadWorldNode != nullptr) forgetExploredMarks();
   computeFow(-1);
 
   if (caught) raisePreparedError(prepared);

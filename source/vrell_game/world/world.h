@@ -5,6 +5,7 @@
 // per world frame and unloads it. Main thread only, but for the next-unit-id table.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,6 +52,9 @@ struct ExploredCellsLookupItem {
   int age = 0;  // the key of the entry's age in exploredCellsCacheAges
   std::vector<SurfaceCell *> exploredSurfaceCells;
   std::vector<SurfaceCell *> visibleSurfaceCells;
+  // Bit t: team t has marked the explored cells already. Explored flags only grow while a match
+  // runs, so a standing unit's hit then marks its visible cells alone.
+  uint32_t exploredMarkedTeams = 0;
 };
 
 // Who stored a cache entry: the position, the sight range and the team of that call.
@@ -245,6 +249,9 @@ class World {
   void initMinimap();
   void initUnits();
   void emptyExploredCellsCaches();
+  // After flags were laid over the map (a saved game's), every team marks its explored cells
+  // again on its next hit.
+  void forgetExploredMarks();
   bool fogSkillAppliesToLocalPlayer(const Unit *unit, const FogOfWarSkillType *skill) const;
   void setFogOfWarOverride(int value);
   void deleteFactions();

@@ -95,7 +95,11 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       const auto sight = position->second.find(sightRange);
       if (sight != position->second.end()) {
         ExploredCellsLookupItem &item = sight->second;
-        for (SurfaceCell *sc : item.exploredSurfaceCells) sc->setExplored(teamIndex, true);
+        const uint32_t teamBit = 1u << teamIndex;
+        if ((item.exploredMarkedTeams & teamBit) == 0) {
+          for (SurfaceCell *sc : item.exploredSurfaceCells) sc->setExplored(teamIndex, true);
+          item.exploredMarkedTeams |= teamBit;
+        }
         for (SurfaceCell *sc : item.visibleSurfaceCells) sc->setVisible(teamIndex, true);
         if (evicted) {
           exploredCellsCacheAges.erase(item.age);
@@ -131,6 +135,7 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
   if (maxExploredCellsCachePositions > 0 &&
       (!item.exploredSurfaceCells.empty() || !item.visibleSurfaceCells.empty())) {
     item.age = exploredCellsCacheAgeCounter++;
+    item.exploredMarkedTeams = 1u << teamIndex;
     exploredCellsCacheAges[item.age] = ExploredCellsCacheKey{newPos, sightRange, teamIndex};
     ExploredCellsLookupItemCache[newPos][sightRange] = std::move(item);
   }
@@ -271,6 +276,12 @@ bool World::isBuildSiteVisibleToPlayer(const PendingBuild &buildSite) const {
 void World::refreshAllUnitExplorations() {
   for (Faction *faction : factions) {
     for (int i = 0; i < faction->getUnitCount(); ++i) faction->getUnit(i)->exploreCells();
+  }
+}
+
+void World::forgetExploredMarks() {
+  for (auto &position : ExploredCellsLookupItemCache) {
+    for (auto &sight : position.second) sight.second.exploredMarkedTeams = 0;
   }
 }
 
