@@ -235,13 +235,6 @@ class World {
   static constexpr int maxExploredCellsCachePositions = 9500;
 
  protected:
-  // A failure of the starting units, kept while init finishes the terrain and the fog.
-  struct DeferredError {
-    bool caught = false;
-    std::string text;
-    bool keptUnchanged = false;
-  };
-
   void initFactionTypes(const GameSettings *gs);
   void initCells(bool fogOfWar);
   void initSplattedTextures();

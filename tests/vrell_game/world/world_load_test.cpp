@@ -410,6 +410,22 @@ TEST_F(WorldLoadTest, AScenarioRestartKeepsTheFactionsAndPlacesTheirUnitsAgain) 
   EXPECT_EQ(faction0->getUnit(0)->getPos(), world.getMap()->getStartLocation(0) - Vec2i(1, 1));
 }
 
+TEST_F(WorldLoadTest, ARestartOnAMapWithoutRoomForTheKeptUnitsFailsNamingTheFirstUnit) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  world.endScenario();
+  world.clearTileset();
+  LoadedFileList files;
+  world.loadTileset({contentRoot() + "tilesets"}, "reedmere", &checksum, files);
+  buildFlatMap(world, 2, 2, {{1, 1}, {2, 2}});
+  world.init(game(), false, false);
+  EXPECT_EQ(errorMessageOf([&] { world.initUnitsForScenario(); }),
+            "Unit: tinker can't be placed, this error is caused because there\nis not enough "
+            "room to put all units near their start location.\nmake a better/larger map. "
+            "Faction: #0 name: brinefolk");
+  EXPECT_EQ(world.getFaction(0)->getUnitCount(), 4);
+}
+
 TEST_F(WorldLoadTest, TheShippedSettingsGiveTheFogSmoothingWhichHasNoDefault) {
   Shared::Util::Properties shipped;
   shipped.load(contentRoot() + "vrell.ini", true);
