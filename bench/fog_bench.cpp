@@ -25,6 +25,7 @@
 #include "type_instances/unit_path.h"
 #include "types/faction_type.h"
 #include "util/properties.h"
+#include "vrell_game/world/pack_settings.h"
 #include "world/world.h"
 
 namespace {
@@ -60,17 +61,7 @@ struct FogMatch {
     Shared::Platform::RuntimeFlags::headless = true;
     Renderer::replaceInstance(&renderer);
 
-    GameSettings gs;
-    gs.setFactionCount(factionCount);
-    gs.setFogOfWar(true);
-    gs.setDefaultResources(true);
-    for (int i = 0; i < factionCount; ++i) {
-      const uint32_t slot = static_cast<uint32_t>(i);
-      gs.setFactionTypeName(slot, i % 2 == 0 ? "brinefolk" : "emberkin");
-      gs.setFactionControl(slot, i == 0 ? ctHuman : ctCpu);
-      gs.setTeam(slot, i);
-      gs.setStartLocationIndex(slot, i);
-    }
+    const GameSettings gs = PackWorldTest::packSettings("eight_shoals", factionCount);
     game = std::make_unique<Game>(nullptr, gs);
     renderer.game = game.get();
     world = game->getWorld();
