@@ -255,6 +255,9 @@ class World {
   std::map<int, ExploredCellsCacheKey> exploredCellsCacheAges;
   int exploredCellsCacheAgeCounter = 0;
   bool useCachedFogLists = true;
+  // The surface grid whose cells the cache holds; a map whose grid was replaced empties it.
+  const SurfaceCell *exploredCellsCacheGrid = nullptr;
+  int exploredCellsCacheGridSize = 0;
   // Before the map, whose objects are instances of its object classes.
   std::unique_ptr<Tileset> tileset = std::make_unique<Tileset>();
   Map map;

@@ -62,6 +62,14 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
   namespace DetMath = Shared::Util::DetMath;
   bool evicted = false;
   if (maxExploredCellsCachePositions > 0) {
+    const int gridSize = map.getSurfaceCellArraySize();
+    const SurfaceCell *grid = gridSize > 0 ? map.getSurfaceCell(0, 0) : nullptr;
+    if (grid != exploredCellsCacheGrid || gridSize != exploredCellsCacheGridSize) {
+      emptyExploredCellsCaches();
+      exploredCellsCacheGrid = grid;
+      exploredCellsCacheGridSize = gridSize;
+    }
+
     if (SystemFlags::isEnabled(SystemFlags::debugSystem) ||
         SystemFlags::isEnabled(SystemFlags::debugPerformance)) {
       static int64_t lastTraceSeconds = 0;

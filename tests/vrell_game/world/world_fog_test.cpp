@@ -109,6 +109,13 @@ TEST_F(WorldFogTest, ACacheHitMarksTheRememberedCellsForAnyTeamAndKeepsItsLists)
 
   world.clearCaches();
   EXPECT_EQ(world.getExploredCellsCacheReport(), "pos [0] sight [0] [0][0] total KB: 0");
+
+  // A grid laid anew (another map) is never marked through the old one's cells.
+  world.exploreCells(Vec2i(40, 40), 10, 1);
+  KorvaneTest::MapBuilder(*world.getMap()).surface(32, 32);
+  world.exploreCells(Vec2i(40, 40), 10, 1);
+  EXPECT_TRUE(world.getMap()->getSurfaceCell(20, 20)->isVisible(1));
+  EXPECT_EQ(world.getExploredCellsCacheReport().substr(0, 16), "pos [1] sight [1");
 }
 
 // Full at 9500 positions: each new position replaces the one stored last, and the oldest stay.
