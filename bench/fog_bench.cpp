@@ -52,8 +52,7 @@ struct FogMatch {
   FogMatch() : scratch("fog") {
     std::ofstream(scratch.file("vrell.ini"))
         << "UserData_Root=" << scratch.file("user/") << "\n"
-        << KorvaneBench::headlessRendererSettings
-        << "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\nDayTime=1000\n";
+        << KorvaneBench::headlessRendererSettings << KorvaneBench::worldSettings;
     Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
     Config::getInstance();
     Lang::getInstance().get("LogScreenGameUnLoadingMapCells");

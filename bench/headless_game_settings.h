@@ -16,7 +16,7 @@ namespace KorvaneBench {
 
 inline void useHeadlessGameSettings(const ScratchDir &scratch) {
   std::ofstream(scratch.file("vrell.ini")) << "UserData_Root=" << scratch.file("user/") << "\n"
-                                           << headlessRendererSettings;
+                                           << headlessRendererSettings << worldSettings;
   Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
   Vrell::Game::Config::getInstance();
   Vrell::Game::Lang::getInstance().get("LogScreenGameUnLoadingMapCells");
