@@ -99,6 +99,9 @@ void Faction::init(const FactionType *factionType, ControlType control, const Te
       resources[static_cast<std::size_t>(i)].init(resourceType, amount);
       store[static_cast<std::size_t>(i)].init(resourceType, 0);
     }
+  } else {
+    loadGame(loadWorldNode, factionIndex, game != nullptr ? game->getGameSettings() : nullptr,
+             world);
   }
 
   // The start location, not the slot, picks the colour, so that it stays with the place.

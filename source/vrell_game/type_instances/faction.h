@@ -173,6 +173,19 @@ class Faction {
   void finishUpgrade(const UpgradeType *upgradeType);
   const UpgradeManager *getUpgradeManager() const { return &upgradeManager; }
 
+  // Saved games. saveGame adds a "Faction" child to the world's node.
+  void saveGame(Shared::Xml::XmlNode *worldNode) const;
+  // Restores the faction from the "Faction" child of worldNode whose "index" is factionIndex
+  // (nothing without one), with its units; called by init with the load node. A team outside 0
+  // to 8, an ally outside the world's factions or a refused unit throws, naming the attribute.
+  void loadGame(const Shared::Xml::XmlNode *worldNode, int factionIndex,
+                const GameSettings *gameSettings, World *world);
+  // The faction's lines of the world's debug dump.
+  std::string toString() const;
+  // Allied factions as a saved game holds them; isAlly does not consult them.
+  const std::vector<Faction *> &getAllies() const { return allies; }
+  void addAlly(Faction *faction) { allies.push_back(faction); }
+
   // The same team, or the other faction on the observer team (not symmetric for observers).
   bool isAlly(const Faction *faction) const;
   // Any computer control, local (1 to 4) or network (8 to 11).
@@ -307,6 +320,7 @@ class Faction {
   // Owned.
   std::vector<Unit *> units;
   std::map<int, Unit *> unitMap;
+  std::vector<Faction *> allies;           // not owned
   World *world = nullptr;                  // not owned
   ScriptManager *scriptManager = nullptr;  // not owned
   ControlType control = ctClosed;

@@ -50,6 +50,7 @@ class AttackBoost;
 class Command;
 class CommandType;
 class Faction;
+class GameSettings;
 class Level;
 class Map;
 class MorphCommandType;
@@ -100,8 +101,15 @@ class UnitAttackBoostEffect {
   UnitAttackBoostEffect(const UnitAttackBoostEffect &) = delete;
   UnitAttackBoostEffect &operator=(const UnitAttackBoostEffect &) = delete;
 
-  const AttackBoost *boost = nullptr;                   // the skill type's
-  const Unit *source = nullptr;                         // not owned
+  // Adds a "UnitAttackBoostEffect" child: the boost's node, "source", the live particle system's
+  // node and the particle type's node, each only when set.
+  virtual void saveGame(Shared::Xml::XmlNode *rootNode) const;
+
+  const AttackBoost *boost = nullptr;  // the skill type's
+  const Unit *source = nullptr;        // not owned
+  // The source's id as a saved game holds it, until every faction has loaded and the effect
+  // finds its source and, through the source's emitted skill, its boost; -1 otherwise.
+  int loadedSourceId = -1;
   Shared::Graphics::UnitParticleSystem *ups = nullptr;  // the renderer's
   std::unique_ptr<UnitParticleSystemType> upst;         // an owned copy of the boost's effect
 };
@@ -113,6 +121,10 @@ class UnitAttackBoostEffectOriginator {
   virtual ~UnitAttackBoostEffectOriginator();
   UnitAttackBoostEffectOriginator(const UnitAttackBoostEffectOriginator &) = delete;
   UnitAttackBoostEffectOriginator &operator=(const UnitAttackBoostEffectOriginator &) = delete;
+
+  // Adds a "UnitAttackBoostEffectOriginator" child: "skillType", the boosted unit ids and the
+  // effect on the emitter itself.
+  virtual void saveGame(Shared::Xml::XmlNode *rootNode) const;
 
   const SkillType *skillType = nullptr;
   std::vector<int> currentAttackBoostUnits;
@@ -420,6 +432,20 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   // The untranslated dump of the unit's state that errors and debug texts carry.
   std::string toString() const;
 
+  // Saved games. saveGame adds a "Unit" child to the faction's node and changes nothing.
+  void saveGame(Shared::Xml::XmlNode *rootNode) const;
+  // A new unit from a "Unit" node for the faction, which the caller adds to the faction. Alive,
+  // it stands on the map; its particle systems wait in the renderer's deferred queue. A node the
+  // unit's own save could not have written (a field, facing, progress or command type outside
+  // what play produces, an unknown name, occupied cells) throws, naming the attribute, and
+  // leaves nothing behind. settings may be null (no path finder other than the basic one).
+  static Unit *loadGame(const Shared::Xml::XmlNode *rootNode, const GameSettings *settings,
+                        Faction *faction, World *world);
+  // Once every faction of a loaded game holds its units: each boost effect on the unit finds its
+  // source unit by id and the boost through the source's emitted skill. An effect whose source
+  // is gone keeps no boost.
+  void linkLoadedAttackBoosts(const World *world);
+
   // World synchronisation entries (while debugWorldSynch is on): the unit's state with the
   // caller's file, line and text, written only when one of them changed since the unit's last
   // entry. The threaded variant, for the faction's worker, queues the entry in the faction.
@@ -615,6 +641,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   std::string lastFile;
   int lastLine = 0;
   std::string lastSource;
+  // A frame number kept for the renderer.
+  int lastRenderFrame = 0;
   bool visible = true;
   int retryCurrCommandCount = 0;
   Shared::Graphics::Vec3f screenPos;

@@ -1,9 +1,13 @@
 #include "type_instances/unit_path.h"
 
+#include <utility>
+#include <vector>
+
 #include "global/game_constants.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "world/map.h"
+#include "xml/xml_node.h"
 
 namespace Vrell {
 namespace Game {
@@ -65,6 +69,34 @@ std::string UnitPathBasic::toString() const {
     text += " index = " + formatInt64(static_cast<int64_t>(i)) + " " + pathQueue[i].toString();
   }
   return text;
+}
+
+void UnitPathBasic::saveGame(Shared::Xml::XmlNode *rootNode) const {
+  Shared::Xml::XmlNode *pathNode = rootNode->addChild("UnitPathBasic");
+  pathNode->addAttribute("blockCount", formatInt64(blockCount));
+  for (const Vec2i &cell : pathQueue) {
+    pathNode->addChild("pathQueue")->addAttribute("vec", cell.toString());
+  }
+  for (const Vec2i &cell : lastPathCacheQueue) {
+    pathNode->addChild("lastPathCacheQueue")->addAttribute("vec", cell.toString());
+  }
+}
+
+void UnitPathBasic::loadGame(const Shared::Xml::XmlNode *rootNode) {
+  const Shared::Xml::XmlNode *pathNode = rootNode->getChild("UnitPathBasic");
+  const int loadedBlockCount = pathNode->getAttribute("blockCount")->getIntValue();
+  const auto cellsOf = [pathNode](const char *childName) {
+    std::vector<Vec2i> cells;
+    for (const Shared::Xml::XmlNode *cellNode : pathNode->getChildList(childName)) {
+      cells.push_back(Vec2i::fromString(cellNode->getAttribute("vec")->getValue()));
+    }
+    return cells;
+  };
+  std::vector<Vec2i> loadedQueue = cellsOf("pathQueue");
+  std::vector<Vec2i> loadedCache = cellsOf("lastPathCacheQueue");
+  blockCount = loadedBlockCount;
+  pathQueue = std::move(loadedQueue);
+  lastPathCacheQueue = std::move(loadedCache);
 }
 
 }  // namespace Game

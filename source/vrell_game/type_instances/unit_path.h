@@ -11,6 +11,12 @@
 
 #include "graphics/vec.h"
 
+namespace Shared {
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 
@@ -34,6 +40,11 @@ class UnitPathInterface {
   virtual std::vector<Shared::Graphics::Vec2i> getQueue() const = 0;
 
   virtual std::string toString() const = 0;
+
+  // Adds the path's node to rootNode; loadGame reads the first such child of rootNode (required)
+  // and changes nothing when it fails.
+  virtual void saveGame(Shared::Xml::XmlNode *rootNode) const = 0;
+  virtual void loadGame(const Shared::Xml::XmlNode *rootNode) = 0;
 
   virtual void setMap(const Map *value) = 0;
   virtual const Map *getMap() const = 0;
@@ -70,6 +81,11 @@ class UnitPathBasic : public UnitPathInterface {
 
   // "unit path blockCount = <n> pathQueue size = <n>" and " index = <i> <cell>" per cell.
   std::string toString() const override;
+
+  // "UnitPathBasic" with "blockCount" and one "pathQueue" and "lastPathCacheQueue" child per
+  // cell, each with its "vec".
+  void saveGame(Shared::Xml::XmlNode *rootNode) const override;
+  void loadGame(const Shared::Xml::XmlNode *rootNode) override;
 
   void setMap(const Map *value) override { map = value; }
   const Map *getMap() const override { return map; }
