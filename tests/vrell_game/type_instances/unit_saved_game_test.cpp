@@ -1,188 +1,17 @@
 // A knight's node in a saved game: what it holds and in which order, what comes back in a second
 // game loaded from it, the fire and damage-effect rules, the boosts that stay in effect once, and
 // hostile copies of a self-written save.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <regex>
+#include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "graphics/game_particle.h"
-#include "graphics/particle.h"
-#include "platform/sdl/runtime_flags.h"
-#include "support/saved_xml.h"
-#include "type_instances/command.h"
-#include "types/command_type.h"
-#include "vrell_game/type_instances/running_unit_support.h"
-#include "xml/xml_node.h"
+#include "vrell_game/type_instances/saved_game_support.h"
 
 namespace {
 
-using namespace RunningUnitTest;
-using KorvaneTest::errorMessageOf;
-using KorvaneTest::parsedXml;
-using KorvaneTest::savedXml;
-using Shared::Graphics::FireParticleSystem;
-using Shared::Graphics::ParticleSystem;
-using Shared::Graphics::Vec3f;
-using Shared::Xml::XmlNode;
-using testing::HasSubstr;
+using namespace SavedGameTest;
 
-// A stop skill emitting +50 max hp to allies within 5 cells.
-const std::string rallySkill =
-    skillXml("stop", "rally",
-             "<attack-boost name=\"rally\"><target value=\"ally\"></target>"
-             "<radius value=\"5\"/><max-hp value=\"50\"/></attack-boost>");
-
-// Records what units hand to the renderer for later, then keeps it as the game's renderer does.
-class DeferringRenderer : public GameRenderer {
- public:
-  void deferParticleSystem(
-      std::pair<ParticleSystem *, Shared::Graphics::ResourceScope> deferred) override {
-    deferred_.push_back(deferred);
-    GameRenderer::deferParticleSystem(deferred);
-  }
-  std::vector<std::pair<ParticleSystem *, Shared::Graphics::ResourceScope>> deferred_;
-};
-
-// A second game on a map of its own, into which a save is loaded.
-struct LoadedGame {
-  std::unique_ptr<KorvaneTest::FakeGame> game;
-  KorvaneTest::ScriptedUnitUpdater *unitUpdater = nullptr;
-  std::unique_ptr<Faction> faction;
-};
-
-class UnitSavedGameTest : public RunningUnitFixture {
- protected:
-  void SetUp() override {
-    RunningUnitFixture::SetUp();
-    deferring.game = game.get();
-    Renderer::replaceInstance(&deferring);
-  }
-  void TearDown() override {
-    if (loaded.game != nullptr) loaded.game->fakeWorld->clearFactions();
-    loaded.faction.reset();
-    deferring.game = game.get();
-    loaded.game.reset();
-    game->fakeWorld->clearFactions();
-    RunningUnitFixture::TearDown();
-  }
-
-  // The knight burns and can emit a boost; units made from now on show their particles.
-  const UnitType &knight() {
-    const UnitType &type =
-        knightType({.parameterEdits = {"<max-hp value=\"100\" regeneration=\"0\"/>",
-                                       "<properties><property value=\"burnable\"/></properties>",
-                                       "<levels><level name=\"veteran\" kills=\"3\"/></levels>"},
-                    .skills = mobileSkills + rallySkill,
-                    .commands = mobileCommands});
-    game->fakeWorld->addFaction(faction.get());
-    Shared::Platform::RuntimeFlags::headless = false;
-    return type;
-  }
-  Unit *alive(int id, const UnitType &type, Vec2i pos) {
-    Unit *unit = created(id, type, pos);
-    unit->setHp(100);
-    return unit;
-  }
-  std::string saveUnit(const Unit *unit) {
-    return savedXml([unit](XmlNode *node) { unit->saveGame(node); });
-  }
-  std::string saveFaction(const Faction &saved) {
-    return savedXml([&saved](XmlNode *node) { saved.saveGame(node); });
-  }
-
-  // A fresh game of one faction at index 0 holding nothing yet.
-  void newLoadedGame(const GameSettings &settings = GameSettings()) {
-    if (loaded.game != nullptr) loaded.game->fakeWorld->clearFactions();
-    loaded.faction.reset();
-    loaded.game = std::make_unique<KorvaneTest::FakeGame>(settings);
-    KorvaneTest::MapBuilder(*loaded.game->fakeWorld->getMap()).surface(8, 8);
-    auto updater = std::make_unique<KorvaneTest::ScriptedUnitUpdater>();
-    loaded.unitUpdater = updater.get();
-    loaded.game->fakeWorld->setUnitUpdater(std::move(updater));
-    loaded.faction = std::make_unique<Faction>();
-    loaded.game->fakeWorld->addFaction(loaded.faction.get());
-    loaded.faction->init(loadingFaction, ctHuman, tree.get(), loaded.game.get(), 0, 0, 0, true,
-                         false, nullptr);
-    deferring.game = loaded.game.get();
-  }
-  // The unit of a saved unit node, loaded into the second game.
-  Unit *loadUnit(const std::string &text, const GameSettings &settings = GameSettings()) {
-    newLoadedGame(settings);
-    const auto savedTree = parsedXml(text);
-    Unit *unit = Unit::loadGame(savedTree->getRootNode()->getChild("Unit"), &settings,
-                                loaded.faction.get(), loaded.game->fakeWorld);
-    loaded.faction->addUnit(unit);
-    return unit;
-  }
-  // The faction of a saved world node, loaded as a world load does, boosts linked at the end.
-  Faction *loadFaction(const std::string &text) {
-    if (loaded.game != nullptr) loaded.game->fakeWorld->clearFactions();
-    loaded.faction.reset();
-    loaded.game = std::make_unique<KorvaneTest::FakeGame>();
-    KorvaneTest::MapBuilder(*loaded.game->fakeWorld->getMap()).surface(8, 8);
-    auto updater = std::make_unique<KorvaneTest::ScriptedUnitUpdater>();
-    loaded.unitUpdater = updater.get();
-    loaded.game->fakeWorld->setUnitUpdater(std::move(updater));
-    loaded.faction = std::make_unique<Faction>();
-    loaded.game->fakeWorld->addFaction(loaded.faction.get());
-    deferring.game = loaded.game.get();
-    const auto savedTree = parsedXml(text);
-    loaded.faction->init(loadingFaction, ctHuman, tree.get(), loaded.game.get(), 0, 0, 0, true,
-                         false, savedTree->getRootNode());
-    for (int i = 0; i < loaded.faction->getUnitCount(); ++i) {
-      loaded.faction->getUnit(i)->linkLoadedAttackBoosts(loaded.game->fakeWorld);
-    }
-    return loaded.faction.get();
-  }
-  // What the game start does: the deferred systems go to their managers.
-  void startLoadedGame() {
-    deferring.manageDeferredParticleSystems();
-    deferring.deferred_.clear();
-  }
-
-  DeferringRenderer deferring;
-  LoadedGame loaded;
-};
-
-// Every attribute name of the node in order.
-std::vector<std::string> attributeNames(const XmlNode *node) {
-  std::vector<std::string> names;
-  for (unsigned int i = 0; i < node->getAttributeCount(); ++i) {
-    names.push_back(node->getAttributeAt(i)->getName());
-  }
-  return names;
-}
-std::vector<std::string> childNames(const XmlNode *node) {
-  std::vector<std::string> names;
-  for (unsigned int i = 0; i < node->getChildCount(); ++i) {
-    names.push_back(node->getChildAt(i)->getName());
-  }
-  return names;
-}
-
-// The text with the attribute name="..." of its first element named element replaced by
-// replacement (removed when empty).
-std::string withAttribute(std::string text, const std::string &name, const std::string &value,
-                          const std::string &element = "Unit") {
-  const std::size_t start = text.find("<" + element + " ");
-  const std::size_t end = text.find('>', start);
-  const std::regex attribute(" " + name + "=\"[^\"]*\"");
-  std::string tag = text.substr(start, end - start);
-  const std::string replacement = value.empty() ? "" : " " + name + "=\"" + value + "\"";
-  std::smatch match;
-  if (!std::regex_search(tag, match, attribute)) {
-    ADD_FAILURE() << "no " << name << " in " << element;
-    return text;
-  }
-  tag.replace(static_cast<std::size_t>(match.position(0)),
-              static_cast<std::size_t>(match.length(0)), replacement);
-  return text.replace(start, end - start, tag);
-}
+using UnitSavedGameTest = SavedGameFixture;
 
 TEST_F(UnitSavedGameTest, TheUnitNodeHoldsItsRowsInOrderWithFloatsOf16Decimals) {
   const UnitType &type = knight();
@@ -508,6 +337,120 @@ TEST_F(UnitSavedGameTest, UnsupportedPathFindersAndFactionsOutsideTheWorldAreRef
         HasSubstr(std::string("factionIndex >= world->getFactionCount() [") + index + "] : [4]"));
   }
   EXPECT_EQ(loaded.faction->getUnitCount(), 0);
+}
+
+// A knight with an order, a target, a carried resource and a current skill, saved by itself.
+class HostileUnitSaveTest : public SavedGameFixture {
+ protected:
+  void SetUp() override {
+    SavedGameFixture::SetUp();
+    const UnitType &type = knight();
+    Unit *unit = alive(1, type, Vec2i(2, 2));
+    unit->setTarget(alive(2, type, Vec2i(5, 5)));
+    unit->setLoadType(resourceType("ore"));
+    unit->addCommandToQueue(new Command(type.getFirstCommandTypeOfClass(ccMove), Vec2i(6, 6)));
+    text = saveUnit(unit);
+  }
+
+  // The error of loading the edited text; the second game holds no unit afterwards.
+  std::string errorOfLoading(const std::string &edited) {
+    newLoadedGame();
+    const auto editedTree = parsedXml(edited);
+    const std::string error = errorMessageOf([&] {
+      loaded.faction->addUnit(Unit::loadGame(editedTree->getRootNode()->getChild("Unit"), nullptr,
+                                             loaded.faction.get(), loaded.game->fakeWorld));
+    });
+    EXPECT_EQ(loaded.faction->getUnitCount(), 0);
+    EXPECT_EQ(loaded.game->fakeWorld->getMap()->getCell(Vec2i(2, 2))->getUnit(fLand), nullptr);
+    return error;
+  }
+
+  std::string text;
+};
+
+TEST_F(HostileUnitSaveTest, EveryRequiredAttributeMissingIsAClearError) {
+  // Written only to document the state, or read only when present.
+  const std::vector<std::string> optional = {"name",
+                                             "preMorph_type",
+                                             "loadType",
+                                             "currSkillName",
+                                             "lastSynchDataString",
+                                             "lastFile",
+                                             "lastLine",
+                                             "lastSource",
+                                             "currentPathFinderDesiredFinalPos",
+                                             "random",
+                                             "pathFindRefreshCellCount"};
+  const auto savedTree = parsedXml(text);
+  for (const std::string &name : attributeNames(savedTree->getRootNode()->getChild("Unit"))) {
+    if (std::find(optional.begin(), optional.end(), name) != optional.end()) continue;
+    EXPECT_THAT(errorOfLoading(withAttribute(text, name, "")), HasSubstr(name)) << name;
+  }
+  for (const char *child :
+       {"UnitReference", "TotalUpgrade", "UnitPathBasic", "lastHarvestResourceTarget"}) {
+    auto editedTree = parsedXml(text);
+    editedTree->getRootNode()->getChild("Unit")->removeChildrenByName(child);
+    newLoadedGame();
+    EXPECT_NE(errorMessageOf([&] {
+                loaded.faction->addUnit(Unit::loadGame(editedTree->getRootNode()->getChild("Unit"),
+                                                       nullptr, loaded.faction.get(),
+                                                       loaded.game->fakeWorld));
+              }),
+              "(no error)")
+        << child;
+    EXPECT_EQ(loaded.faction->getUnitCount(), 0) << child;
+  }
+}
+
+TEST_F(HostileUnitSaveTest, ValuesThatPlayCannotProduceAreRefusedByName) {
+  const struct {
+    const char *element;
+    const char *attribute;
+    const char *value;
+    const char *error;
+  } cases[] = {
+      {"Unit", "currField", "2", "currField"},
+      {"Unit", "currField", "-1", "currField"},
+      {"Unit", "targetField", "2", "targetField"},
+      {"Unit", "modelFacing", "4", "modelFacing"},
+      {"Unit", "modelFacing", "-1", "modelFacing"},
+      {"Command", "facing", "4", "facing"},
+      {"Command", "commandType", "9999", "commandType"},
+      {"Command", "commandType", "", "commandType"},
+      {"Unit", "progress", "100001", "progress"},
+      {"Unit", "progress", "-1", "progress"},
+      {"Unit", "progress", "nan", "progress"},
+      {"Unit", "progress", "inf", "progress"},
+      {"Unit", "lastAnimProgress", "1e30", "lastAnimProgress"},
+      {"Unit", "animProgress", "100001.5", "animProgress"},
+      {"Unit", "random", "-1", "random"},
+      {"Unit", "random", "714025", "random"},
+      {"UnitReference", "factionIndex", "1", "factionIndex >= world->getFactionCount() [1] : [1]"},
+      {"Unit", "type", "nobody", "Unit type not found: [nobody]"},
+      {"Unit", "preMorph_type", "nobody", "Unit type not found: [nobody]"},
+      {"Unit", "loadType", "nothing", "Resource Type not found: nothing"},
+      {"Unit", "currSkillName", "nothing", "No skill named"},
+      {"Unit", "currSkillClass", "7", "is not of class"},
+      {"Unit", "pos", "x [99] y [99]", "Invalid path position"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_THAT(errorOfLoading(withAttribute(text, c.attribute, c.value, c.element)),
+                HasSubstr(c.error))
+        << c.element << " " << c.attribute << " " << c.value;
+  }
+}
+
+TEST_F(HostileUnitSaveTest, AUnitOnCellsOfAnotherLeavesThemToIt) {
+  Unit *first = loadUnit(text);
+  const auto savedTree = parsedXml(withAttribute(text, "id", "7"));
+  EXPECT_THAT(
+      errorMessageOf([&] {
+        loaded.faction->addUnit(Unit::loadGame(savedTree->getRootNode()->getChild("Unit"), nullptr,
+                                               loaded.faction.get(), loaded.game->fakeWorld));
+      }),
+      testing::Not("(no error)"));
+  EXPECT_EQ(loaded.faction->getUnitCount(), 1);
+  EXPECT_EQ(loaded.game->fakeWorld->getMap()->getCell(Vec2i(2, 2))->getUnit(fLand), first);
 }
 
 }  // namespace
