@@ -55,6 +55,8 @@ struct LoadedGame {
   std::unique_ptr<KorvaneTest::FakeGame> game;
   KorvaneTest::ScriptedUnitUpdater *unitUpdater = nullptr;
   std::unique_ptr<Faction> faction;
+  // The world's factions after the first, empty.
+  std::vector<std::unique_ptr<Faction>> others;
 };
 
 class SavedGameFixture : public RunningUnitFixture {
@@ -67,6 +69,7 @@ class SavedGameFixture : public RunningUnitFixture {
   void TearDown() override {
     if (loaded.game != nullptr) loaded.game->fakeWorld->clearFactions();
     loaded.faction.reset();
+    loaded.others.clear();
     deferring.game = game.get();
     loaded.game.reset();
     game->fakeWorld->clearFactions();
@@ -99,9 +102,13 @@ class SavedGameFixture : public RunningUnitFixture {
 
   // A second game with one faction at index 0, initialised from the world node (a new game
   // without one); the faction's boosts are linked as a world load does once all have loaded.
-  Faction *loadFaction(const XmlNode *worldNode, const GameSettings &settings = GameSettings()) {
+  // The world holds otherFactions more, empty factions, so that saved allies and references of
+  // higher indices resolve.
+  Faction *loadFaction(const XmlNode *worldNode, const GameSettings &settings = GameSettings(),
+                       int otherFactions = 0) {
     if (loaded.game != nullptr) loaded.game->fakeWorld->clearFactions();
     loaded.faction.reset();
+    loaded.others.clear();
     deferring.game = game.get();
     loaded.game = std::make_unique<KorvaneTest::FakeGame>(settings);
     deferring.game = loaded.game.get();
@@ -111,6 +118,12 @@ class SavedGameFixture : public RunningUnitFixture {
     loaded.game->fakeWorld->setUnitUpdater(std::move(updater));
     loaded.faction = std::make_unique<Faction>();
     loaded.game->fakeWorld->addFaction(loaded.faction.get());
+    for (int i = 1; i <= otherFactions; ++i) {
+      loaded.others.push_back(std::make_unique<Faction>());
+      loaded.others.back()->init(loadingFaction, ctCpu, tree.get(), loaded.game.get(), i, 0, i,
+                                 false, false, nullptr);
+      loaded.game->fakeWorld->addFaction(loaded.others.back().get());
+    }
     loaded.faction->init(loadingFaction, ctHuman, tree.get(), loaded.game.get(), 0, 0, 0, true,
                          false, worldNode);
     for (int i = 0; i < loaded.faction->getUnitCount(); ++i) {
@@ -118,9 +131,9 @@ class SavedGameFixture : public RunningUnitFixture {
     }
     return loaded.faction.get();
   }
-  Faction *loadFaction(const std::string &text) {
+  Faction *loadFaction(const std::string &text, int otherFactions = 0) {
     const auto savedTree = parsedXml(text);
-    return loadFaction(savedTree->getRootNode());
+    return loadFaction(savedTree->getRootNode(), GameSettings(), otherFactions);
   }
   void newLoadedGame(const GameSettings &settings = GameSettings()) {
     loadFaction(nullptr, settings);
