@@ -10,6 +10,7 @@
 #include "game/game_settings.h"
 #include "graphics/game_particle.h"
 #include "graphics/particle.h"
+#include "graphics/particle_attributes.h"
 #include "graphics/renderer.h"
 #include "graphics/unit_particle_type.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -241,7 +242,9 @@ void Unit::saveGame(XmlNode *rootNode) const {
   unitNode->addAttribute("pos", pos.toString());
   unitNode->addAttribute("lastPos", lastPos.toString());
   unitNode->addAttribute("targetPos", targetPos.toString());
-  unitNode->addAttribute("targetVec", targetVec.toString());
+  // Components with 16 decimals: the six digits of the plain text form would move the unit's aim
+  // for a peer that continues from the save.
+  Shared::Graphics::ParticleAttributes::addVec3(unitNode, "targetVec", targetVec);
   unitNode->addAttribute("meetingPos", meetingPos.toString());
   saveFloat(unitNode, "lastRotation", lastRotation);
   saveFloat(unitNode, "targetRotation", targetRotation);
@@ -322,7 +325,7 @@ void Unit::saveGame(XmlNode *rootNode) const {
   saveInt(unitNode, "lastRenderFrame", lastRenderFrame);
   saveBool(unitNode, "visible", visible);
   saveInt(unitNode, "retryCurrCommandCount", retryCurrCommandCount);
-  unitNode->addAttribute("screenPos", screenPos.toString());
+  Shared::Graphics::ParticleAttributes::addVec3(unitNode, "screenPos", screenPos);
   unitNode->addAttribute("currentUnitTitle", currentUnitTitle);
   saveBool(unitNode, "inBailOutAttempt", inBailOutAttempt);
   for (const auto &[cell, frame] : badHarvestPosList) {
