@@ -1,0 +1,170 @@
+// Saving and loading the units of a large match: 2,000 units of one faction, each with a path and
+// a few bad harvest cells, written as the faction's node into a saved-game file, and the file read
+// back into the units of a second map. Goal: each under 1 s in Release.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "graphics/renderer.h"
+#include "headless_game_settings.h"
+#include "support/game_context_fakes.h"
+#include "support/map_builder.h"
+#include "support/tech_type_builder.h"
+#include "type_instances/faction.h"
+#include "type_instances/unit.h"
+#include "type_instances/unit_path.h"
+#include "types/faction_type.h"
+#include "world/map.h"
+#include "xml/xml_node.h"
+#include "xml/xml_parser.h"
+
+namespace {
+
+using KorvaneTest::TechTypeBuilder;
+using Shared::Graphics::Vec2i;
+using namespace Vrell::Game;
+
+constexpr int unitCount = 2000;
+constexpr double goalSeconds = 1.0;
+// 128 x 128 surface cells: 256 x 256 cells, room for every unit two cells apart.
+constexpr int surfaceCells = 128;
+constexpr int unitsPerRow = 100;
+
+// Hands out the game the units ask for, without graphics.
+class GameRenderer : public Renderer {
+ public:
+  GameRenderer() : Renderer(StandIn{}) {}
+  Game *getGame() const override { return game; }
+  Game *game = nullptr;
+};
+
+struct SavedMatch {
+  SavedMatch() : scratch("saved_game_bench") {
+    KorvaneBench::useHeadlessGameSettings(scratch);
+    Renderer::replaceInstance(&renderer);
+    savingGame = new KorvaneTest::FakeGame();
+    loadingGame = new KorvaneTest::FakeGame();
+    saving = savingGame->fakeWorld;
+    loading = loadingGame->fakeWorld;
+    renderer.game = savingGame;
+    TechTypeBuilder::nameFaction(factionType, "f", {"walker"});
+    UnitType &walker = TechTypeBuilder::unitType(factionType, 0);
+    TechTypeBuilder::setValues(walker, {.maxHp = 100, .sight = 4, .size = 1});
+    const std::string skillFile = scratch.file("walker.xml");
+    std::ofstream(skillFile) << "<unit><skills>"
+                                "<skill><type value=\"stop\"/><name value=\"stand\"/>"
+                                "<speed value=\"100\"/></skill>"
+                                "<skill><type value=\"move\"/><name value=\"walk\"/>"
+                                "<speed value=\"100\"/></skill>"
+                                "</skills></unit>\n";
+    LoadedFileList files;
+    TechTypeBuilder::addSkills(walker,
+                               KorvaneTest::loadSkills(skillFile, nullptr, &factionType, files));
+    for (KorvaneTest::FakeWorld *world : {saving, loading}) {
+      KorvaneTest::MapBuilder(*world->getMap()).surface(surfaceCells, surfaceCells);
+    }
+    savingFaction = new Faction();
+    TechTypeBuilder::setFactionType(*savingFaction, &factionType);
+    saving->addFaction(savingFaction);
+    const UnitType *type = &TechTypeBuilder::unitType(factionType, 0);
+    for (int i = 0; i < unitCount; ++i) {
+      const Vec2i pos(2 + 2 * (i % unitsPerRow), 2 + 2 * (i / unitsPerRow));
+      auto *unit =
+          new Unit(i + 1, new UnitPathBasic(), pos, type, savingFaction, saving->getMap(), 0);
+      unit->create(false);
+      for (int step = 1; step <= 3; ++step) unit->getPath()->add(pos + Vec2i(step % 2, step / 2));
+      unit->addBadHarvestPos(pos + Vec2i(5, 5));
+      unit->addBadHarvestPos(pos + Vec2i(7, 3));
+    }
+  }
+
+  // The world's file of the saving faction.
+  void save(const std::string &path) const {
+    Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineRapidXml);
+    tree.init("World");
+    savingFaction->saveGame(tree.getRootNode());
+    tree.save(path);
+  }
+  // A new faction of the second world from the file; it holds the loaded units.
+  std::unique_ptr<Faction> load(const std::string &path) {
+    Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineRapidXml);
+    tree.load(path, Shared::Xml::TagReplacementMap());
+    renderer.game = loadingGame;
+    auto faction = std::make_unique<Faction>();
+    TechTypeBuilder::setFactionType(*faction, &factionType);
+    loading->clearFactions();
+    loading->addFaction(faction.get());
+    faction->loadGame(tree.getRootNode(), 0, nullptr, loading);
+    return faction;
+  }
+  // Takes the loaded units off the second map before they go with their faction.
+  void unload(std::unique_ptr<Faction> faction) {
+    for (int i = 0; i < faction->getUnitCount(); ++i) {
+      loading->getMap()->clearUnitCells(faction->getUnit(i), faction->getUnit(i)->getPos());
+    }
+    loading->clearFactions();
+    faction.reset();
+  }
+
+  KorvaneBench::ScratchDir scratch;
+  GameRenderer renderer;
+  FactionType factionType;
+  // The games and the factions live as long as the program: their maps end on the loading
+  // screen, which a benchmark has not.
+  KorvaneTest::FakeGame *savingGame = nullptr;
+  KorvaneTest::FakeGame *loadingGame = nullptr;
+  KorvaneTest::FakeWorld *saving = nullptr;
+  KorvaneTest::FakeWorld *loading = nullptr;
+  Faction *savingFaction = nullptr;
+};
+
+SavedMatch &match() {
+  static SavedMatch *instance = new SavedMatch();
+  return *instance;
+}
+
+void report(benchmark::State &state, double seconds) {
+  const double perRun =
+      state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["seconds_per_2000_units"] = perRun;
+  state.counters["goal_s"] = goalSeconds;
+  state.counters["ratio_to_goal"] = perRun / goalSeconds;
+}
+
+void BM_SaveUnits(benchmark::State &state) {
+  SavedMatch &m = match();
+  const std::string path = m.scratch.file("save.xml");
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const KorvaneBench::Clock::time_point start = KorvaneBench::Clock::now();
+    m.save(path);
+    seconds += KorvaneBench::secondsSince(start);
+  }
+  report(state, seconds);
+}
+
+void BM_LoadUnits(benchmark::State &state) {
+  SavedMatch &m = match();
+  const std::string path = m.scratch.file("load.xml");
+  m.save(path);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const KorvaneBench::Clock::time_point start = KorvaneBench::Clock::now();
+    std::unique_ptr<Faction> faction = m.load(path);
+    seconds += KorvaneBench::secondsSince(start);
+    if (faction->getUnitCount() != unitCount) state.SkipWithError("units lost on the way");
+    state.PauseTiming();
+    m.unload(std::move(faction));
+    state.ResumeTiming();
+  }
+  report(state, seconds);
+}
+
+BENCHMARK(BM_SaveUnits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadUnits)->Unit(benchmark::kMillisecond);
+
+}  // namespace
