@@ -362,6 +362,7 @@ void Unit::saveGame(XmlNode *rootNode) const {
 
 Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Faction *faction,
                      World *world) {
+  if (faction->getType() == nullptr) throw korvane_runtime_error("factionType == NULL");
   const int newUnitId = savedInt(unitNode, "id");
   const Vec2i newUnitPos = savedVec2i(unitNode, "pos");
   const UnitType *unitType =

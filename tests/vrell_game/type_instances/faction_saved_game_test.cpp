@@ -124,18 +124,14 @@ TEST_F(FactionSavedGameTest, TheDescriptionListsTheFactionsParts) {
 TEST_F(FactionSavedGameTest, HostileCopiesFailWithTheAttributesName) {
   populate();
   const std::string text = saveFaction(*faction);
-  const struct {
-    const char *element;
-    const char *attribute;
-    const char *value;
-    const char *error;
-  } cases[] = {
+  const HostileEdit cases[] = {
       {"Faction", "teamIndex", "9", "teamIndex"},
       {"Faction", "teamIndex", "-1", "teamIndex"},
       {"Ally", "allyFactionIndex", "3", "allyFactionIndex"},
       {"Ally", "allyFactionIndex", "-1", "allyFactionIndex"},
       {"Faction", "random", "-1", "random"},
       {"Faction", "control", "", "control"},
+      {"Faction", "index", "", "index"},
       {"Faction", "teamIndex", "", "teamIndex"},
       {"Faction", "startLocationIndex", "", "startLocationIndex"},
       {"Faction", "thisFaction", "", "thisFaction"},

@@ -157,6 +157,15 @@ class SavedGameFixture : public RunningUnitFixture {
   LoadedGame loaded;
 };
 
+// An edit of one attribute of the first element of that name (removed when the value is empty)
+// and a text the refusal must hold.
+struct HostileEdit {
+  const char *element;
+  const char *attribute;
+  const char *value;
+  const char *error;
+};
+
 // Every attribute name of the node in order.
 inline std::vector<std::string> attributeNames(const XmlNode *node) {
   std::vector<std::string> names;

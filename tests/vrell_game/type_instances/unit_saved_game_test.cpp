@@ -208,6 +208,18 @@ TEST_F(UnitSavedGameTest, ProgressIsAnIntegerOrAFloatCutTowardZero) {
   }
 }
 
+TEST_F(UnitSavedGameTest, ALiveUnitKeepsItsSavedLastAndMeetingPositionsThoughPlaced) {
+  const UnitType &type = knight();
+  Unit *unit = alive(1, type, Vec2i(2, 2));
+  unit->setMeetingPos(Vec2i(6, 1));
+  const std::string text = withAttribute(saveUnit(unit), "lastPos", "x [3] y [3]");
+  Unit *loadedUnit = loadUnit(text);
+  EXPECT_EQ(loadedUnit->getPos(), Vec2i(2, 2));
+  EXPECT_EQ(loadedUnit->getLastPos(), Vec2i(3, 3));
+  EXPECT_EQ(loadedUnit->getMeetingPos(), Vec2i(6, 1));
+  EXPECT_EQ(loaded.game->fakeWorld->getMap()->getCell(Vec2i(2, 2))->getUnit(fLand), loadedUnit);
+}
+
 TEST_F(UnitSavedGameTest, ANodeWithoutTheLastThreeRowsKeepsTheConstructorsValues) {
   const UnitType &type = knight();
   Unit *unit = alive(1, type, Vec2i(2, 2));
@@ -324,9 +336,9 @@ TEST_F(UnitSavedGameTest, UnsupportedPathFindersAndFactionsOutsideTheWorldAreRef
               }),
               HasSubstr("detected unsupported pathfinder type!"));
 
-  // Four factions; a reference names a fifth, or none.
+  // Four factions; a reference names a sixth, or none.
   for (int i = 0; i < 3; ++i) loaded.game->fakeWorld->addFaction(loaded.faction.get());
-  for (const char *index : {"4", "-1"}) {
+  for (const char *index : {"5", "-1"}) {
     const std::string edited = withAttribute(text, "factionIndex", index, "UnitReference");
     auto editedTree = parsedXml(edited);
     EXPECT_THAT(
@@ -403,12 +415,7 @@ TEST_F(HostileUnitSaveTest, EveryRequiredAttributeMissingIsAClearError) {
 }
 
 TEST_F(HostileUnitSaveTest, ValuesThatPlayCannotProduceAreRefusedByName) {
-  const struct {
-    const char *element;
-    const char *attribute;
-    const char *value;
-    const char *error;
-  } cases[] = {
+  const HostileEdit cases[] = {
       {"Unit", "currField", "2", "currField"},
       {"Unit", "currField", "-1", "currField"},
       {"Unit", "targetField", "2", "targetField"},

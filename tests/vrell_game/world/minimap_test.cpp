@@ -22,6 +22,7 @@
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
 #include "support/map_builder.h"
+#include "support/saved_xml.h"
 #include "support/test_support.h"
 #include "support/tileset_fixture.h"
 #include "type_instances/object.h"
@@ -327,9 +328,12 @@ TEST_F(MinimapTest, TheSavedNodeHoldsTheNonZeroBytesOfTheNewFogState) {
   EXPECT_EQ(byteOf(loaded.getFowPixmap1(), 2, 0), 255);
   EXPECT_EQ(byteOf(loaded.getFowPixmap1(), 5, 1), 127);
   EXPECT_EQ(byteOf(loaded.getFowPixmap1(), 7, 7), 255);
-  XmlNode again("root");
-  minimap.saveGame(&again);
-  EXPECT_EQ(again.getTreeString(), root.getTreeString());
+  // A minimap of nothing but the node saves it again.
+  Minimap copy;
+  initMinimap(copy);
+  copy.loadGame(&root);
+  EXPECT_EQ(KorvaneTest::savedXml([&](XmlNode *n) { copy.saveGame(n); }),
+            KorvaneTest::savedXml([&](XmlNode *n) { minimap.saveGame(n); }));
 }
 
 TEST_F(MinimapTest, AHostileSavedNodeFailsAndChangesNothing) {

@@ -18,6 +18,7 @@
 #include "sound/sound_player.h"
 #include "sound/sound_renderer.h"
 #include "support/game_settings_fixture.h"
+#include "support/saved_xml.h"
 #include "support/test_support.h"
 #include "support/tileset_fixture.h"
 #include "util/checksum.h"
@@ -333,9 +334,8 @@ TEST_F(TimeFlowTest, TheSavedNodeHoldsTheFourValuesAndLoadsBack) {
   restored.init(tileset.get());
   restored.loadGame(&later);
   EXPECT_EQ(restored.getTime(), clock.getTime());
-  XmlNode again("root");
-  restored.saveGame(&again);
-  EXPECT_EQ(again.getTreeString(), later.getTreeString());
+  EXPECT_EQ(KorvaneTest::savedXml([&](XmlNode *n) { restored.saveGame(n); }),
+            KorvaneTest::savedXml([&](XmlNode *n) { clock.saveGame(n); }));
   EXPECT_EQ(later.getChild("TimeFlow")->getAttribute("firstTime")->getValue(), "0");
 }
 
