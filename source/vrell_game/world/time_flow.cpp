@@ -35,7 +35,11 @@ void TimeFlow::init(Tileset *newTileset) {
   time = startHour;
   lastTime = startHour;
   timeInc = 1.0f / dayTime * hoursPerDay / static_cast<float>(GameConstants::updateFps);
-  KORVANE_TRACE(SystemFlags::debugSystem, " timeInc = %f\n", static_cast<double>(timeInc));
+  // This line has always shown "Line" without its colon; log readers look for it so.
+  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s Line %d] timeInc = %f\n",
+                             KORVANE_LOCATION_ARGS, static_cast<double>(timeInc));
+  }
 }
 
 void TimeFlow::update() {
