@@ -9,11 +9,14 @@
 
 #include "global/config.h"
 #include "main/command_line.h"
+#include "map/map_preview.h"
 #include "platform/common/file_search.h"
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/win32/wide_path.h"
+#include "util/checksum.h"
+#include "world/map.h"
 
 namespace Vrell {
 namespace Game {
@@ -44,9 +47,28 @@ std::string valuePiece(const std::vector<std::string> &pieces) {
   return pieces.size() >= 2 ? pieces[1] : "";
 }
 
-int reportDeferredMode(const char *option) {
-  std::fprintf(stderr, "%s: this mode is not available yet.\n", option);
-  return 1;
+// "--show-map-crc=name": the checksum of the map's file as the game finds it.
+int showMapChecksum(int argc, char **argv) {
+  const char *option = "--show-map-crc";
+  const std::vector<std::string> pieces = getCommandArgumentPieces(argc, argv, option);
+  if (!hasCommandArgumentValue(pieces)) {
+    std::printf("\nInvalid missing map specified on commandline [%s] value [%s]\n\n",
+                optionArgument(argc, argv, option), valuePiece(pieces).c_str());
+    return 1;
+  }
+  const std::string &name = pieces[1];
+  // A name with ".." could only be meant to leave the map folders.
+  const std::string file =
+      name.find("..") == std::string::npos ? Map::getMapPath(name, "", false) : "";
+  if (file.empty()) {
+    std::printf("Map [%s] was NOT FOUND\n", name.c_str());
+    return 1;
+  }
+  Shared::Util::Checksum checksum;
+  checksum.addFile(file);
+  std::printf("CRC value for map [%s] file [%s] is [%u]\n", name.c_str(), file.c_str(),
+              checksum.getSum());
+  return 0;
 }
 
 struct ContentChecksumMode {
@@ -153,22 +175,27 @@ struct ContentListMode {
   DataFolderKind kind;
   const char *filterFormat;  // the filter
   const char *title;
+  // Maps are the playable map files, not folders.
+  bool maps;
   // Tilesets and tutorials are listed only from a folder that holds their XML file.
   bool needsOwnXml;
 };
 
 const ContentListMode contentListModes[] = {
+    {"--list-maps", dfMaps, "Using filter for maps list [%s]\n", "Maps found:\n", true, false},
     {"--list-scenarios", dfScenarios, "Using filter for scenarios list [%s]\n",
-     "Scenarios found:\n", false},
+     "Scenarios found:\n", false, false},
     {"--list-tilesets", dfTilesets, "Using filter for tilesets list [%s]\n", "Tilesets found:\n",
-     true},
+     false, true},
     {"--list-tutorials", dfTutorials, "Using filter for tutorials list [%s]\n",
-     "Tutorials found:\n", true},
+     "Tutorials found:\n", false, true},
 };
 
 int listContent(int argc, char **argv, const Config &config, const ContentListMode &mode) {
   const std::vector<std::string> folders = withTrailingSlash(config.getPathListForType(mode.kind));
-  std::vector<std::string> names = contentNames(folders);
+  std::vector<std::string> names =
+      mode.maps ? Shared::Map::MapPreview::findAllValidMaps(folders, "", false, true, nullptr)
+                : contentNames(folders);
 
   const std::vector<std::string> pieces = getCommandArgumentPieces(argc, argv, mode.option);
   if (hasCommandArgumentValue(pieces)) {
@@ -235,17 +262,15 @@ int listTechTrees(int argc, char **argv, const Config &config) {
 }  // namespace
 
 std::optional<int> runContentToolMode(int argc, char **argv, const Config &config) {
-  // The map modes need the map paths and previews, which the program does not have yet; they
-  // must still end here rather than fall through to a normal start.
-  if (findCommandArgument(argc, argv, "--show-map-crc"))
-    return reportDeferredMode("--show-map-crc");
+  if (findCommandArgument(argc, argv, "--show-map-crc")) return showMapChecksum(argc, argv);
   for (const ContentChecksumMode &mode : contentChecksumModes) {
     if (findCommandArgument(argc, argv, mode.option)) {
       return showContentChecksum(argc, argv, config, mode);
     }
   }
   if (findCommandArgument(argc, argv, "--show-path-crc")) return showPathChecksum(argc, argv);
-  if (findCommandArgument(argc, argv, "--list-maps")) return reportDeferredMode("--list-maps");
+  const ContentListMode &maps = contentListModes[0];
+  if (findCommandArgument(argc, argv, maps.option)) return listContent(argc, argv, config, maps);
   if (findCommandArgument(argc, argv, "--list-techtrees")) return listTechTrees(argc, argv, config);
   for (const ContentListMode &mode : contentListModes) {
     if (findCommandArgument(argc, argv, mode.option)) return listContent(argc, argv, config, mode);

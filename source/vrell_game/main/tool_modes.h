@@ -1,5 +1,5 @@
 // The checksum and listing modes of the command line: they print the checksum of a tileset,
-// tech tree, scenario or folder, or the content found in the data and user-data folders, and
+// tech tree, scenario, map or folder, or the content found in the data and user-data folders, and
 // end the program before the shell or any window exists.
 #pragma once
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/common/folder_tree_checksum.h"
+#include "support/map_file_writer.h"
+#include "util/checksum.h"
 #include "vrell_game/main/korvane_process.h"
 
 using namespace KorvaneTest;
@@ -139,14 +141,93 @@ TEST(KorvaneToolModes, ChecksumModesPrintTheEngineSumsOrSayWhatIsMissing) {
   EXPECT_EQ(silent.status, 1) << both(silent);
   EXPECT_EQ(silent.out.find("CRC value"), std::string::npos) << both(silent);
   EXPECT_EQ(silent.out.find("Invalid missing"), std::string::npos) << both(silent);
+}
 
-  // The map modes are not there yet and must not start the game either.
-  for (const char *mode : {"--show-map-crc=twin_fords", "--list-maps"}) {
-    const KorvaneResult deferred = tools.run({mode});
-    EXPECT_EQ(deferred.status, 1) << mode;
-    EXPECT_NE(deferred.err.find("this mode is not available yet"), std::string::npos)
-        << both(deferred);
+// Map files of every kind the map search meets; "shoal" is in both folders.
+struct MapFolder : ToolFolder {
+  explicit MapFolder(const std::string &name) : ToolFolder(name) {
+    std::filesystem::create_directories(data + "maps");
+    std::filesystem::create_directories(user + "maps");
+    RawMapFile map = RawMapFile::flat(4, 4, 10.0f);
+    map.write(data + "maps/shoal.kvq");
+    map.heights[0] = 20.0f;
+    map.write(data + "maps/shoal.vxb");
+    map.write(user + "maps/shoal.kvq");
+    map.version = 1;
+    map.write(user + "maps/sandbar.vxb");
+    map.version = 2;
+    map.maxFactions = 8;
+    map.write(data + "maps/strait.kvq");
+    map.maxFactions = 9;
+    map.write(data + "maps/crowded.kvq");
+    map.maxFactions = 0;
+    map.write(data + "maps/empty.kvq");
+    map.maxFactions = 1;
+    map.write(data + "maps/short.kvq", 100);
   }
+};
+
+TEST(KorvaneToolModes, MapListingHoldsOnlyValidMapsEachOnce) {
+  const MapFolder maps("map_list");
+  const std::string header = "Maps found:\n" + listRule;
+  struct Case {
+    std::string argument;
+    std::string expectedOut;
+  };
+  const Case cases[] = {
+      {"--list-maps", header + "sandbar\nshoal\nstrait\n" + listRule + "Total: 3\n"},
+      {"--list-maps=s*", "Using filter for maps list [s*]\n" + header + "sandbar\nshoal\nstrait\n" +
+                             listRule + "Total: 3\n"},
+      {"--list-maps=st*",
+       "Using filter for maps list [st*]\n" + header + "strait\n" + listRule + "Total: 1\n"},
+      {"--list-maps=crowded",
+       "Using filter for maps list [crowded]\n" + header + listRule + "Total: 0\n"},
+  };
+  for (const Case &c : cases) {
+    const KorvaneResult result = maps.run({c.argument});
+    EXPECT_EQ(result.status, 0) << c.argument << "\n" << both(result);
+    EXPECT_NE(result.out.find(c.expectedOut), std::string::npos) << c.argument << "\n"
+                                                                 << both(result);
+  }
+
+  // The project's own maps.
+  const KorvaneResult shipped =
+      runKorvane({"--list-maps"}, folderWithSettings("map_list_shipped"), {{"LANG", "C"}});
+  EXPECT_EQ(shipped.status, 0) << both(shipped);
+  EXPECT_NE(shipped.out.find(header + "drill_square\neight_shoals\nsplit_estuary\nstone_ring\n" +
+                             listRule + "Total: 4\n"),
+            std::string::npos)
+      << both(shipped);
+}
+
+TEST(KorvaneToolModes, MapChecksumIsTheOneOfTheFileFoundFirst) {
+  const MapFolder maps("map_crc");
+  Shared::Util::Checksum first;
+  first.addFile(maps.data + "maps/shoal.kvq");
+  const uint32_t sum = first.getSum();
+  Shared::Util::Checksum other;
+  other.addFile(maps.data + "maps/shoal.vxb");
+  ASSERT_NE(sum, other.getSum());
+
+  const KorvaneResult found = maps.run({"--show-map-crc=shoal"});
+  EXPECT_EQ(found.status, 0) << both(found);
+  EXPECT_NE(found.out.find("CRC value for map [shoal] file [" + maps.data + "maps/shoal.kvq] is [" +
+                           std::to_string(sum) + "]\n"),
+            std::string::npos)
+      << both(found);
+
+  for (const std::string name : {"nothere", "../maps/shoal", "..", "maps/shoal"}) {
+    const KorvaneResult missing = maps.run({"--show-map-crc=" + name});
+    EXPECT_EQ(missing.status, 1) << name << "\n" << both(missing);
+    EXPECT_NE(missing.out.find("Map [" + name + "] was NOT FOUND\n"), std::string::npos)
+        << both(missing);
+  }
+  const KorvaneResult noName = maps.run({"--show-map-crc"});
+  EXPECT_EQ(noName.status, 1) << both(noName);
+  EXPECT_NE(noName.out.find(
+                "\nInvalid missing map specified on commandline [--show-map-crc] value []\n\n"),
+            std::string::npos)
+      << both(noName);
 }
 
 // A folder holding a built de_DE.UTF-8 locale for the child's LOCPATH; empty when it cannot be
