@@ -26,6 +26,8 @@
 #include "util/format.h"
 #include "util/properties.h"
 #include "world/world.h"
+#include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace Vrell {
 namespace Game {
@@ -431,6 +433,72 @@ bool contains(const std::vector<std::string> &names, const std::string &name) {
   return false;
 }
 
+// The tech tree techName lies in folder (ending in "/") when it holds techName/techName.xml.
+bool holdsTechTree(const std::string &folder, const std::string &techName) {
+  return Shared::PlatformCommon::fileExists(folder + techName + "/" + techName + ".xml");
+}
+
+std::vector<std::string> foldersOfKind(const Config &config, DataFolderKind kind) {
+  std::vector<std::string> folders = config.getPathListForType(kind);
+  for (std::string &folder : folders) Shared::PlatformCommon::ensureTrailingSlash(folder);
+  return folders;
+}
+
+// "--validate-scenario=name[=purgeunused]": the tech tree that each scenario of that name plays
+// with is checked, from the scenario's own folder when it brings one.
+void validateScenario(int argc, char **argv, const Config &config) {
+  const std::vector<std::string> pieces =
+      getCommandArgumentPieces(argc, argv, "--validate-scenario", true);
+  const std::string scenarioName = pieces.size() >= 2 ? pieces[1] : "";
+  std::printf("Filtering scenario: %s\n", scenarioName.c_str());
+  bool purgeUnusedFiles = false;
+  if (pieces.size() >= 3 && pieces[2] == "purgeunused") {
+    purgeUnusedFiles = true;
+    std::printf("*NOTE All unused scenario files will be deleted!\n");
+  }
+
+  std::printf("\n---------------- Loading scenario inside world ----------------\n");
+  World world;
+  double purgedMegaBytes = 0;
+  bool scenarioFound = false;
+  const std::vector<std::string> techPaths = foldersOfKind(config, dfTechs);
+  for (const std::string &scenarioPath : foldersOfKind(config, dfScenarios)) {
+    std::vector<std::string> scenarios;
+    Shared::PlatformCommon::findDirs(scenarioPath, scenarios, false);
+    for (const std::string &scenario : scenarios) {
+      if (scenario != scenarioName) continue;
+      scenarioFound = true;
+      const std::string scenarioFolder = scenarioPath + scenario + "/";
+      Shared::Xml::XmlTree tree(dataFileXmlEngine);
+      tree.load(scenarioFolder + scenario + ".xml",
+                Shared::Util::Properties::buildTagReplacementMap());
+      const std::string techName =
+          tree.getRootNode()->getChild("tech-tree")->getAttribute("value")->getValue();
+      std::printf("\nFound Scenario [%s] looking for techtree [%s]...\n", scenario.c_str(),
+                  (scenarioFolder + techName + "/" + techName + ".xml").c_str());
+      if (holdsTechTree(scenarioFolder, techName)) {
+        std::printf("\nFound Scenario [%s] with custom techtree [%s] validating...\n",
+                    scenarioName.c_str(), techName.c_str());
+        validateTechTreeFolder(scenarioFolder, techName, {}, world, purgeUnusedFiles, true, false,
+                               false, purgedMegaBytes);
+        continue;
+      }
+      for (const std::string &techPath : techPaths) {
+        if (!holdsTechTree(techPath, techName)) continue;
+        std::printf("\nFound Scenario [%s] with techtree [%s] validating...\n",
+                    scenarioName.c_str(), techName.c_str());
+        validateTechTreeFolder(techPath, techName, {}, world, purgeUnusedFiles, true, false, false,
+                               purgedMegaBytes);
+        break;
+      }
+    }
+  }
+  if (!scenarioFound) {
+    std::printf("\nWARNING, the scenario [%s] was NOT FOUND!\n", scenarioName.c_str());
+  }
+  std::printf("\n====== Finished Validation ======\n");
+}
+
 }  // namespace
 
 void validateTechTreeFolder(const std::string &techPath, const std::string &techName,
@@ -504,6 +572,10 @@ void validateTechTreeFolder(const std::string &techPath, const std::string &tech
 void validateScenarioData(int argc, char **argv) {
   std::printf("====== Started Validation ======\n");
   const Config &config = Config::getInstance();
+  if (findCommandArgument(argc, argv, "--validate-scenario=")) {
+    validateScenario(argc, argv, config);
+    return;
+  }
   Flags flags;
 
   std::vector<std::string> factionFilter;

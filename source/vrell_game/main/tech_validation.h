@@ -19,9 +19,11 @@ class World;
 // The tech-tree mode: the filters and flags come from the values of "--validate-factions="
 // (factions, then "purgeunused") and "--validate-techtrees=" (tech trees, then up to three of
 // "purgeunused", "purgeduplicates", "svndelete", "hideduplicates"); every tech tree of every
-// tech-tree folder that passes the filter is checked with validateTechTreeFolder. The scenario
-// mode ("--validate-scenario=" with a value) is not built yet; the main routine refuses it before
-// calling this.
+// tech-tree folder that passes the filter is checked with validateTechTreeFolder. With
+// "--validate-scenario=name[=purgeunused]" the scenario mode runs instead: the tech tree that each
+// scenario folder of that name plays with is checked, from the scenario's own folder when it
+// holds the tree, else from the first tech-tree folder that does. Throws korvane_runtime_error
+// when a scenario's description cannot be read or names no tech tree.
 void validateScenarioData(int argc, char **argv);
 
 // Checks the tech tree techName of the folder techPath (which holds tech trees and ends in "/")

@@ -261,14 +261,97 @@ TEST(KorvaneValidation, SubversionGetsEachPathAsOneArgument) {
       << both(failed);
 }
 
-TEST(KorvaneValidation, TheScenarioAndTilesetModesAreNotThereYet) {
-  ValidationFolder v("deferred");
-  for (const char *argument : {"--validate-scenario=first", "--validate-tileset=forest"}) {
-    const KorvaneResult result = v.run(argument);
-    EXPECT_EQ(result.status, 1) << argument;
-    EXPECT_NE(result.err.find("this mode is not available yet"), std::string::npos) << both(result);
-    EXPECT_EQ(result.out.find("Started Validation"), std::string::npos) << both(result);
-  }
+std::string scenarioFile(const std::string &techTree) {
+  return "<?xml version=\"1.0\" standalone=\"yes\"?>\n<scenario><tech-tree value=\"" + techTree +
+         "\"/></scenario>\n";
+}
+
+std::string between(const std::string &text, const std::string &first, const std::string &last) {
+  const std::size_t start = text.find(first);
+  const std::size_t end = text.rfind(last);
+  if (start == std::string::npos || end == std::string::npos || end < start) return "";
+  return text.substr(start, end + last.size() - start);
+}
+
+const std::string validationStart = "====== Started Validation ======\n";
+const std::string validationEnd = "\n====== Finished Validation ======\n";
+
+TEST(KorvaneValidation, AScenarioIsCheckedWithTheInstalledTechTree) {
+  const std::string source = KORVANE_SOURCE_DIR;
+  const std::string folder = folderWithSettings("scenario_shipped");
+  const KorvaneResult result = runKorvane(
+      {"--headless-server-mode", "--validate-scenario=hold_the_ford"}, folder, {{"LANG", "C"}});
+  ASSERT_EQ(result.status, 0) << both(result);
+  const std::string report = between(result.out, validationStart, validationEnd);
+  EXPECT_EQ(report.rfind(validationStart +
+                             "Filtering scenario: hold_the_ford\n"
+                             "\n---------------- Loading scenario inside world "
+                             "----------------\n"
+                             "\nFound Scenario [hold_the_ford] looking for "
+                             "techtree [" +
+                             source +
+                             "/scenarios/hold_the_ford/tideforge/tideforge.xml]...\n"
+                             "\nFound Scenario [hold_the_ford] with techtree [tideforge] "
+                             "validating...\n",
+                         0),
+            0u)
+      << both(result);
+  EXPECT_NE(report.find("\nValidation found NO ERRORS for techPath [" + source +
+                        "/techs/] techName [tideforge] factions checked (count = 2):\n"
+                        "Faction [brinefolk]\nFaction [emberkin]\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("duplicate files were detected"), std::string::npos) << report;
+  EXPECT_EQ(report.find("NOT FOUND"), std::string::npos) << report;
+}
+
+TEST(KorvaneValidation, AScenarioBringingItsOwnTechTreeIsCheckedFromItsFolder) {
+  ValidationFolder v("scenario_own_tree");
+  const std::string scenario = v.data + "scenarios/siege/";
+  writeFile(scenario + "siege.xml", scenarioFile("mini"));
+  fs::copy(v.tree, scenario + "mini", fs::copy_options::recursive);
+  const std::string ownUnused = scenario + "mini/factions/abc/spare.bmp";
+  const std::string installedUnused = v.unitFolder("abc") + "spare.bmp";
+  writeFile(ownUnused, "own spare");
+  writeFile(installedUnused, "installed spare");
+
+  const KorvaneResult result = v.run("--validate-scenario=siege=purgeunused");
+  ASSERT_EQ(result.status, 0) << both(result);
+  const std::string report = between(result.out, validationStart, validationEnd);
+  EXPECT_NE(report.find("Filtering scenario: siege\n*NOTE All unused scenario files will be "
+                        "deleted!\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\nFound Scenario [siege] with custom techtree [mini] validating...\n"
+                        "\n----------------------------------------------------------------"
+                        "\nChecking techPath [" +
+                        scenario + "] techName [mini]"),
+            std::string::npos)
+      << report;
+  // The installed copy is listed beside the scenario's own, but only the loaded one is purged.
+  EXPECT_NE(report.find("[" + installedUnused + "]\n"), std::string::npos) << report;
+  EXPECT_FALSE(fs::exists(ownUnused)) << report;
+  EXPECT_TRUE(fs::exists(installedUnused));
+}
+
+TEST(KorvaneValidation, AScenarioThatIsNotThereOrHasNoTechTreeSaysSo) {
+  ValidationFolder v("scenario_missing");
+  writeFile(v.data + "scenarios/lost/lost.xml", scenarioFile("gone"));
+  const std::string loading = "\n---------------- Loading scenario inside world ----------------\n";
+
+  const KorvaneResult unknown = v.run("--validate-scenario=nowhere");
+  EXPECT_EQ(unknown.status, 0) << both(unknown);
+  EXPECT_EQ(between(unknown.out, validationStart, validationEnd),
+            validationStart + "Filtering scenario: nowhere\n" + loading +
+                "\nWARNING, the scenario [nowhere] was NOT FOUND!\n" + validationEnd);
+
+  const KorvaneResult noTree = v.run("--validate-scenario=lost");
+  EXPECT_EQ(noTree.status, 0) << both(noTree);
+  EXPECT_EQ(between(noTree.out, validationStart, validationEnd),
+            validationStart + "Filtering scenario: lost\n" + loading +
+                "\nFound Scenario [lost] looking for techtree [" + v.data +
+                "scenarios/lost/gone/gone.xml]...\n" + validationEnd);
+
   // Without "=" the scenario option runs the tech-tree mode.
   const KorvaneResult techTrees = v.run("--validate-scenario");
   EXPECT_EQ(techTrees.status, 0) << both(techTrees);
