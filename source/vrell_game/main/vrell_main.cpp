@@ -22,6 +22,8 @@
 #include "main/exception_handler.h"
 #include "main/headless_console.h"
 #include "main/main_window.h"
+#include "main/map_list_check.h"
+#include "main/model_conversion.h"
 #include "main/navtive_language_name_list_cache_generator.h"
 #include "main/process_cleanup.h"
 #include "main/program.h"
@@ -126,18 +128,6 @@ const char *findStartModeWithoutScreen(int argc, char **argv) {
 
 void notifyStartupStep(const char *step) {
   if (startupStepObserver != nullptr) startupStepObserver(step);
-}
-
-// The tool modes whose reports are not built yet: each ends the program at its place in the
-// start-up, so running one now would start the game instead, or fail without its window.
-const char *findUnbuiltToolMode(int argc, char **argv) {
-  // "--validate-scenario" without "=" is the tech-tree validation, which is built.
-  static const char *const unbuiltModes[] = {"--opengl-info", "--convert-models",
-                                             "--validate-scenario=", "--validate-tileset"};
-  for (const char *option : unbuiltModes) {
-    if (hasOption(argc, argv, option)) return option;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -297,10 +287,8 @@ int vrellMain(int argc, char **argv) {
     notifyStartupStep(startupStepLanguageLoaded);
     if (const int status = applyFontOptions(config, argc, argv); status != 0) return status;
 
-    // F: the checksum and listing modes, before any window exists; the modes that come after
-    // the first screen end here too until they are built.
+    // F: the checksum and listing modes, before any window exists.
     if (const std::optional<int> status = runContentToolMode(argc, argv, config)) return *status;
-    if (const char *mode = findUnbuiltToolMode(argc, argv)) return reportUnbuiltMode(mode);
 
     // G: the shell, its window and the first screen.
     auto ownedProgram = std::make_unique<Program>();
@@ -325,17 +313,31 @@ int vrellMain(int argc, char **argv) {
     } else {
       program->initNormal(mainWindow.get());
     }
-    // The validation modes run once the first screen is up, and end the program there.
+    KORVANE_TRACE(SystemFlags::debugSystem, " OpenGL Info:\n%s\n",
+                  Renderer::getInstance().getGlInfo().c_str());
+    // The modes that need the first screen's window end the program here.
+    auto endWithWindow = [&](int status) {
+      Renderer::getInstance().setProgram(nullptr);
+      mainProgram = nullptr;
+      mainWindow.reset();
+      return status;
+    };
+    if (hasOption(argc, argv, "--opengl-info")) {
+      std::printf("%s", Renderer::getInstance().getGlInfo().c_str());
+      std::printf("%s", Renderer::getInstance().getGlMoreInfo().c_str());
+      return endWithWindow(0);
+    }
+    if (hasOption(argc, argv, "--convert-models")) return endWithWindow(convertModels(argc, argv));
     if (hasOption(argc, argv, "--validate-techtrees") ||
         hasOption(argc, argv, "--validate-factions") ||
         hasOption(argc, argv, "--validate-scenario")) {
       validateScenarioData(argc, argv);
-      Renderer::getInstance().setProgram(nullptr);
-      mainProgram = nullptr;
-      mainWindow.reset();
-      return 0;
+      return endWithWindow(0);
     }
+    if (hasOption(argc, argv, "--validate-tileset"))
+      return endWithWindow(reportUnbuiltMode("--validate-tileset"));
     gameInitialized = true;
+    checkMapList();
 
     if (config.getBool("PreCacheCRCThread", "true")) {
       if (RuntimeFlags::verbose) {

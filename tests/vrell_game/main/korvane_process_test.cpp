@@ -203,14 +203,6 @@ TEST(KorvaneStart, AMissingSettingsFileEndsWithAMessageAndStatus1) {
   EXPECT_NE(run.err.find("vrell.ini]"), std::string::npos) << run.err;
 }
 
-TEST(KorvaneStart, AToolModeThatIsNotBuiltYetSaysSoInsteadOfStartingTheGame) {
-  for (const char *mode : {"--list-maps=island*", "--validate-tileset=dunes"}) {
-    const KorvaneResult run = runKorvane({mode}, folderWithSettings("unbuilt"), dummyVideo);
-    EXPECT_EQ(run.status, 1) << mode;
-    EXPECT_NE(run.err.find("this mode is not available yet"), std::string::npos) << run.err;
-  }
-}
-
 TEST(KorvaneHeadless, TheOptionListIsReadItemByItemAndVpsLeavesTheConsoleUnread) {
   const std::string folder = folderWithSettings("headless_items");
   KorvaneProcess server({"--headless-server-mode=exit,lan,vps"}, folder);
