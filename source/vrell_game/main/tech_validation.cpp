@@ -47,6 +47,7 @@ static_assert(megabytesPerByte * 1048576.0 == 1.0, "one mebibyte is 1048576 byte
 constexpr int lineRefUnusedFiles = 1;
 constexpr int lineRefMergedReference = 2;
 constexpr int lineRefCheckedReference = 3;
+constexpr int lineRefTilesetUnusedFiles = 4;
 
 const char *const ruleLine = "----------------------------------------------------------------";
 const char *const subversionDeleteCommand = "svn delete ";
@@ -148,7 +149,8 @@ std::map<std::string, std::string> findTreeFiles(const std::vector<std::string> 
 // the loaded copy (loadedTreeFolder) and have no possible match by bare name.
 void reportUnusedFiles(const std::map<std::string, std::string> &foundFiles,
                        const LoadedFileList &loadedFiles, const std::string &loadedTreeFolder,
-                       const Flags &flags, double &purgedMegaBytes) {
+                       const Flags &flags, double &purgedMegaBytes,
+                       int lineRef = lineRefUnusedFiles) {
   bool foundUnused = false;
   int purgeCount = 0;
   for (const auto &[file, treeFolder] : foundFiles) {
@@ -156,7 +158,7 @@ void reportUnusedFiles(const std::map<std::string, std::string> &foundFiles,
     if (!foundUnused) {
       std::printf(
           "\nLine ref: %d, Warning, unused files were detected - START:\n=====================\n",
-          lineRefUnusedFiles);
+          lineRef);
       foundUnused = true;
     }
     std::printf("[%s]\n", file.c_str());
@@ -183,7 +185,7 @@ void reportUnusedFiles(const std::map<std::string, std::string> &foundFiles,
   if (purgedMegaBytes > 0) {
     std::printf("Purged %.2f MB (%d) in files\n", purgedMegaBytes, purgeCount);
   }
-  std::printf("\nLine ref: %d, Warning, unused files were detected - END:\n", lineRefUnusedFiles);
+  std::printf("\nLine ref: %d, Warning, unused files were detected - END:\n", lineRef);
 }
 
 // The names a duplicate group's sounds take in the tech tree's common-data folder.
@@ -567,6 +569,66 @@ void validateTechTreeFolder(const std::string &techPath, const std::string &tech
     for (const std::string &faction : factions) std::printf("Faction [%s]\n", faction.c_str());
   }
   std::printf("%s", ruleLine);
+}
+
+void validateTilesetFolder(const std::string &tilesetPath, const std::string &tilesetName,
+                           World &world, bool purgeUnusedFiles, bool purgeDuplicateFiles,
+                           bool showDuplicateFiles, bool svnDeleteFiles, double &purgedMegaBytes) {
+  const Flags flags{purgeUnusedFiles, purgeDuplicateFiles, showDuplicateFiles, svnDeleteFiles};
+  Shared::Util::Checksum checksum;
+  LoadedFileList rawLoadedFiles;
+  world.loadTileset({tilesetPath}, tilesetName, &checksum, rawLoadedFiles);
+  const LoadedFileList loadedFiles = normalisedFileList(rawLoadedFiles);
+
+  const std::string tilesetFolder = withSingleSeparators(tilesetPath + tilesetName + "/");
+  std::map<std::string, std::string> foundFiles;
+  for (const std::string &listed : Shared::PlatformCommon::getFolderTreeContentsListRecursively(
+           tilesetFolder + "*", "", false)) {
+    foundFiles[withSingleSeparators(listed)] = tilesetFolder;
+  }
+  std::printf("Found tileset filecount = %zu, used = %zu\n", foundFiles.size(), loadedFiles.size());
+  reportUnusedFiles(foundFiles, loadedFiles, tilesetFolder, flags, purgedMegaBytes,
+                    lineRefTilesetUnusedFiles);
+  if (flags.showDuplicateFiles) {
+    reportDuplicates(loadedFiles, tilesetPath, tilesetName, flags);
+  }
+  // Nothing in a tileset is checked against rules yet, so nothing can be found wrong.
+  std::printf("\nValidation found NO ERRORS for tilesetPath [%s] tilesetName [%s]:\n",
+              tilesetPath.c_str(), tilesetName.c_str());
+  std::printf("%s", ruleLine);
+}
+
+void validateTilesetData(int argc, char **argv) {
+  std::printf("====== Started Validation ======\n");
+  const Config &config = Config::getInstance();
+  const std::vector<std::string> pieces =
+      getCommandArgumentPieces(argc, argv, "--validate-tileset", true);
+  if (pieces.empty()) {
+    std::printf("\nInvalid missing tileset specified on commandline\n\n");
+    return;
+  }
+  const std::string tilesetName = pieces.size() >= 2 ? pieces[1] : "";
+  std::printf("Filtering tileset: %s\n", tilesetName.c_str());
+  bool purgeUnusedFiles = false;
+  if (pieces.size() >= 3 && pieces[2] == "purgeunused") {
+    purgeUnusedFiles = true;
+    std::printf("*NOTE All unused tileset files will be deleted!\n");
+  }
+
+  std::printf("\n---------------- Loading tileset inside world ----------------\n");
+  World world;
+  double purgedMegaBytes = 0;
+  for (const std::string &tilesetPath : foldersOfKind(config, dfTilesets)) {
+    std::vector<std::string> tilesets;
+    Shared::PlatformCommon::findDirs(tilesetPath, tilesets, false);
+    for (const std::string &tileset : tilesets) {
+      if (tileset != tilesetName) continue;
+      // Duplicates are never looked at here: show off, so merging never runs.
+      validateTilesetFolder(tilesetPath, tileset, world, purgeUnusedFiles, true, false, false,
+                            purgedMegaBytes);
+    }
+  }
+  std::printf("\n====== Finished Validation ======\n");
 }
 
 void validateScenarioData(int argc, char **argv) {

@@ -38,5 +38,19 @@ void validateTechTreeFolder(const std::string &techPath, const std::string &tech
                             bool purgeUnusedFiles, bool purgeDuplicateFiles,
                             bool showDuplicateFiles, bool svnDeleteFiles, double &purgedMegaBytes);
 
+// "--validate-tileset=name[=purgeunused]": every tileset folder of that name is checked with
+// validateTilesetFolder; no tileset of that name prints no report. Without "=" only a short
+// message is printed.
+void validateTilesetData(int argc, char **argv);
+
+// Loads the tileset tilesetName of the folder tilesetPath (which holds tilesets and ends in "/")
+// into world and lists the files of its folder that the loading never read; with
+// purgeUnusedFiles those are deleted, and purgedMegaBytes adds up their sizes. Duplicates are
+// shown, and merged, only with the flags of validateTechTreeFolder. Throws korvane_runtime_error
+// when the tileset fails to load.
+void validateTilesetFolder(const std::string &tilesetPath, const std::string &tilesetName,
+                           World &world, bool purgeUnusedFiles, bool purgeDuplicateFiles,
+                           bool showDuplicateFiles, bool svnDeleteFiles, double &purgedMegaBytes);
+
 }  // namespace Game
 }  // namespace Vrell

@@ -334,8 +334,10 @@ int vrellMain(int argc, char **argv) {
       validateScenarioData(argc, argv);
       return endWithWindow(0);
     }
-    if (hasOption(argc, argv, "--validate-tileset"))
-      return endWithWindow(reportUnbuiltMode("--validate-tileset"));
+    if (hasOption(argc, argv, "--validate-tileset")) {
+      validateTilesetData(argc, argv);
+      return endWithWindow(0);
+    }
     gameInitialized = true;
     checkMapList();
 

@@ -3,6 +3,7 @@
 // models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -99,6 +100,58 @@ TEST(KorvaneWindowModes, ModelConversionSavesEveryModelWithPngTexturesAndNamesTh
                 "\nInvalid model specified on commandline [--convert-models] texture []\n\n"),
             std::string::npos)
       << both(missing);
+}
+
+std::vector<std::string> filesBelow(const std::string &folder) {
+  std::vector<std::string> files;
+  for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(KorvaneWindowModes, TheTilesetCheckFindsNoUnusedFileAndPurgesOnlyTheOneAdded) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const std::string source = KORVANE_SOURCE_DIR;
+  const KorvaneResult shipped = runKorvane(
+      {"--validate-tileset=reedmere"}, folderWithSettings("tileset_shipped"), displayEnvironment());
+  ASSERT_EQ(shipped.status, 0) << both(shipped);
+  // The translations are found but never counted as unused.
+  const std::size_t found = filesBelow(source + "/tilesets/reedmere").size();
+  const std::size_t translations = filesBelow(source + "/tilesets/reedmere/lang").size();
+  EXPECT_NE(
+      shipped.out.find("====== Started Validation ======\nFiltering tileset: reedmere\n"
+                       "\n---------------- Loading tileset inside world ----------------\n"
+                       "Found tileset filecount = " +
+                       std::to_string(found) + ", used = " + std::to_string(found - translations) +
+                       "\n\nValidation found NO ERRORS for tilesetPath [" + source +
+                       "/tilesets/] tilesetName [reedmere]:\n"
+                       "----------------------------------------------------------------"
+                       "\n====== Finished Validation ======\n"),
+      std::string::npos)
+      << both(shipped);
+
+  const std::string folder = folderWithSettings("tileset_purge");
+  const std::string data = folder + "content/";
+  fs::create_directories(data + "tilesets");
+  fs::create_directory_symlink(source + "/data", data + "data");
+  fs::copy(source + "/tilesets/reedmere", data + "tilesets/reedmere", fs::copy_options::recursive);
+  const std::vector<std::string> kept = filesBelow(data + "tilesets/reedmere");
+  const std::string spare = data + "tilesets/reedmere/textures/spare.png";
+  fs::copy_file(data + "tilesets/reedmere/textures/shingle_1.png", spare);
+  const KorvaneResult purged =
+      runKorvane({"--data-path=" + data, "--validate-tileset=reedmere=purgeunused"}, folder,
+                 displayEnvironment());
+  ASSERT_EQ(purged.status, 0) << both(purged);
+  EXPECT_NE(purged.out.find("*NOTE All unused tileset files will be deleted!\n"), std::string::npos)
+      << both(purged);
+  EXPECT_NE(purged.out.find("\nLine ref: 4, Warning, unused files were detected - START:\n"
+                            "=====================\n[" +
+                            spare + "]\n"),
+            std::string::npos)
+      << both(purged);
+  EXPECT_EQ(filesBelow(data + "tilesets/reedmere"), kept) << both(purged);
 }
 
 }  // namespace

@@ -358,4 +358,30 @@ TEST(KorvaneValidation, AScenarioThatIsNotThereOrHasNoTechTreeSaysSo) {
   EXPECT_NE(techTrees.out.find("Checking techPath ["), std::string::npos) << both(techTrees);
 }
 
+TEST(KorvaneValidation, ATilesetNamedWrongOrNotAtAllGivesNoReport) {
+  ValidationFolder v("tileset_missing");
+  writeFile(v.data + "tilesets/marsh/marsh.xml", "<tileset/>");
+  const std::string filtering = "Filtering tileset: ";
+  const std::string loading = "\n---------------- Loading tileset inside world ----------------\n";
+  struct Case {
+    std::string argument;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"--validate-tileset", validationStart + "\nInvalid missing tileset specified on "
+                                               "commandline\n\n"},
+      // Names are compared exactly.
+      {"--validate-tileset=Marsh",
+       validationStart + filtering + "Marsh\n" + loading + validationEnd},
+      {"--validate-tileset=", validationStart + filtering + "\n" + loading + validationEnd},
+  };
+  for (const Case &c : cases) {
+    const KorvaneResult result = v.run(c.argument);
+    EXPECT_EQ(result.status, 0) << c.argument << "\n" << both(result);
+    const std::size_t start = result.out.find(validationStart);
+    ASSERT_NE(start, std::string::npos) << both(result);
+    EXPECT_EQ(result.out.substr(start), c.report) << c.argument;
+  }
+}
+
 }  // namespace
