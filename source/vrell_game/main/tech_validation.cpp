@@ -446,20 +446,32 @@ std::vector<std::string> foldersOfKind(const Config &config, DataFolderKind kind
   return folders;
 }
 
+// The name (piece 1) and the purge word (piece 2) of a single-item mode, printed as kind's filter.
+struct SingleItemFilter {
+  std::string name;
+  bool purgeUnusedFiles = false;
+};
+
+SingleItemFilter readSingleItemFilter(const std::vector<std::string> &pieces, const char *kind) {
+  SingleItemFilter filter;
+  filter.name = pieces.size() >= 2 ? pieces[1] : "";
+  std::printf("Filtering %s: %s\n", kind, filter.name.c_str());
+  if (pieces.size() >= 3 && pieces[2] == "purgeunused") {
+    filter.purgeUnusedFiles = true;
+    std::printf("*NOTE All unused %s files will be deleted!\n", kind);
+  }
+  std::printf("\n---------------- Loading %s inside world ----------------\n", kind);
+  return filter;
+}
+
 // "--validate-scenario=name[=purgeunused]": the tech tree that each scenario of that name plays
 // with is checked, from the scenario's own folder when it brings one.
 void validateScenario(int argc, char **argv, const Config &config) {
   const std::vector<std::string> pieces =
       getCommandArgumentPieces(argc, argv, "--validate-scenario", true);
-  const std::string scenarioName = pieces.size() >= 2 ? pieces[1] : "";
-  std::printf("Filtering scenario: %s\n", scenarioName.c_str());
-  bool purgeUnusedFiles = false;
-  if (pieces.size() >= 3 && pieces[2] == "purgeunused") {
-    purgeUnusedFiles = true;
-    std::printf("*NOTE All unused scenario files will be deleted!\n");
-  }
-
-  std::printf("\n---------------- Loading scenario inside world ----------------\n");
+  const SingleItemFilter filter = readSingleItemFilter(pieces, "scenario");
+  const std::string &scenarioName = filter.name;
+  const bool purgeUnusedFiles = filter.purgeUnusedFiles;
   World world;
   double purgedMegaBytes = 0;
   bool scenarioFound = false;
@@ -607,25 +619,17 @@ void validateTilesetData(int argc, char **argv) {
     std::printf("\nInvalid missing tileset specified on commandline\n\n");
     return;
   }
-  const std::string tilesetName = pieces.size() >= 2 ? pieces[1] : "";
-  std::printf("Filtering tileset: %s\n", tilesetName.c_str());
-  bool purgeUnusedFiles = false;
-  if (pieces.size() >= 3 && pieces[2] == "purgeunused") {
-    purgeUnusedFiles = true;
-    std::printf("*NOTE All unused tileset files will be deleted!\n");
-  }
-
-  std::printf("\n---------------- Loading tileset inside world ----------------\n");
+  const SingleItemFilter filter = readSingleItemFilter(pieces, "tileset");
   World world;
   double purgedMegaBytes = 0;
   for (const std::string &tilesetPath : foldersOfKind(config, dfTilesets)) {
     std::vector<std::string> tilesets;
     Shared::PlatformCommon::findDirs(tilesetPath, tilesets, false);
     for (const std::string &tileset : tilesets) {
-      if (tileset != tilesetName) continue;
+      if (tileset != filter.name) continue;
       // Duplicates are never looked at here: show off, so merging never runs.
-      validateTilesetFolder(tilesetPath, tileset, world, purgeUnusedFiles, true, false, false,
-                            purgedMegaBytes);
+      validateTilesetFolder(tilesetPath, tileset, world, filter.purgeUnusedFiles, true, false,
+                            false, purgedMegaBytes);
     }
   }
   std::printf("\n====== Finished Validation ======\n");

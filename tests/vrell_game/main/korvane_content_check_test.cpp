@@ -46,11 +46,6 @@ struct ContentFolder {
   std::string user;
 };
 
-std::string both(const KorvaneResult &result) {
-  return "status " + std::to_string(result.status) + "\n--- out\n" + result.out + "--- err\n" +
-         result.err;
-}
-
 TEST(KorvaneContentCheck, UserCopiesOfInstalledContentTakeTheFirstFreeCustomName) {
   ContentFolder content("duplicates");
   const std::string tilesets = content.user + "tilesets/";

@@ -208,6 +208,12 @@ struct KorvaneResult {
   std::string err;
 };
 
+// The status and both outputs, for a failure message.
+inline std::string both(const KorvaneResult &result) {
+  return "status " + std::to_string(result.status) + "\n--- out\n" + result.out + "--- err\n" +
+         result.err;
+}
+
 // Runs korvane to its end with no input.
 inline KorvaneResult runKorvane(const std::vector<std::string> &arguments,
                                 const std::string &folder,

@@ -27,11 +27,6 @@ KorvaneProcess::Environment displayEnvironment() {
           {"LC_ALL", ""}};
 }
 
-std::string both(const KorvaneResult &result) {
-  return "status " + std::to_string(result.status) + "\n--- out\n" + result.out + "--- err\n" +
-         result.err;
-}
-
 TEST(KorvaneWindowModes, OpenGlInfoPrintsTheDescriptionAndTheExtensions) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   const KorvaneResult result =

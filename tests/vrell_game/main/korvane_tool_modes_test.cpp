@@ -78,11 +78,6 @@ struct ToolFolder {
   std::string user;
 };
 
-std::string both(const KorvaneResult &result) {
-  return "status " + std::to_string(result.status) + "\n--- out\n" + result.out + "--- err\n" +
-         result.err;
-}
-
 TEST(KorvaneToolModes, ChecksumModesPrintTheEngineSumsOrSayWhatIsMissing) {
   const ToolFolder tools("checksums");
   struct Case {

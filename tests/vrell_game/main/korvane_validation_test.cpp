@@ -90,11 +90,6 @@ struct ValidationFolder {
   std::string tree;
 };
 
-std::string both(const KorvaneResult &result) {
-  return "status " + std::to_string(result.status) + "\n--- out\n" + result.out + "--- err\n" +
-         result.err;
-}
-
 std::string unusedBlock(const std::string &lines) {
   return "\nLine ref: 1, Warning, unused files were detected - START:\n=====================\n" +
          lines + "\nLine ref: 1, Warning, unused files were detected - END:\n";
