@@ -2,30 +2,74 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "global/core_data.h"
+#include "global/metrics.h"
+#include "graphics/font.h"
+#include "graphics/graphics_factory.h"
+#include "graphics/graphics_interface.h"
 #include "graphics/model.h"
 #include "graphics/renderer.h"
+#include "graphics/text_renderer.h"
 #include "main/command_line.h"
 #include "platform/common/file_search.h"
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/window.h"
+#include "util/format.h"
 
 namespace Vrell {
 namespace Game {
 
 namespace {
 
-// Blanks the screen between two models, so the window shows that the program still works.
-void showProgress(Renderer &renderer) {
-  renderer.clearBuffers();
-  renderer.reset2d();
-  renderer.swapBuffers();
-  Shared::Platform::Window::handleEvent();
-}
+// Where the conversion's notice starts left of the screen's centre, in screen pixels.
+constexpr int noticeOffsetX = 400;
+
+// Shows one line in white, centred, on a cleared screen: the conversion can take long, and the
+// window shows that the program still works.
+class ProgressNotice {
+ public:
+  explicit ProgressNotice(Renderer &renderer) : renderer(renderer) {
+    Shared::Graphics::GraphicsFactory *factory =
+        Shared::Graphics::GraphicsInterface::getInstance().getFactory();
+    if (factory != nullptr) {
+      text2D.reset(factory->newTextRenderer2D());
+      text3D.reset(factory->newTextRenderer3D());
+    }
+  }
+
+  void show(const std::string &text) {
+    renderer.clearBuffers();
+    renderer.reset2d();
+    const Metrics &metrics = Metrics::getInstance();
+    const float x = static_cast<float>(metrics.getScreenW() / 2 - noticeOffsetX);
+    const float y = static_cast<float>(metrics.getScreenH() / 2);
+    const Shared::Graphics::Vec3f white(1.0f, 1.0f, 1.0f);
+    const CoreData &coreData = CoreData::getInstance();
+    if (Shared::Graphics::Font3D *font = coreData.getMenuFontNormal3D();
+        font != nullptr && text3D != nullptr) {
+      text3D->begin(font);
+      text3D->render(text, x, y, true, &white);
+      text3D->end();
+    } else if (Shared::Graphics::Font2D *font = coreData.getMenuFontNormal();
+               font != nullptr && text2D != nullptr) {
+      text2D->begin(font);
+      text2D->render(text, x, y, true, &white);
+      text2D->end();
+    }
+    renderer.swapBuffers();
+  }
+
+ private:
+  Renderer &renderer;
+  std::unique_ptr<Shared::Graphics::TextRenderer2D> text2D;
+  std::unique_ptr<Shared::Graphics::TextRenderer3D> text3D;
+};
 
 }  // namespace
 
@@ -58,7 +102,8 @@ int convertModels(int argc, char **argv) {
   Shared::PlatformCommon::showCursor(true);
   Shared::Platform::Window::setNo2DMouseRendering(true);
   Renderer &renderer = Renderer::getInstance();
-  showProgress(renderer);
+  ProgressNotice notice(renderer);
+  notice.show("Please wait, converting models...");
 
   std::vector<std::string> models;
   // The folder the user named bounds where converted textures may be written.
@@ -76,7 +121,9 @@ int convertModels(int argc, char **argv) {
   int status = 0;
   for (std::size_t i = 0; i < models.size(); ++i) {
     const std::string &path = models[i];
-    showProgress(renderer);
+    notice.show(Shared::Util::formatText("Please wait, converting models [%zu of %zu] ...", i,
+                                         models.size()));
+    Shared::Platform::Window::handleEvent();
     Shared::Graphics::Model *model = renderer.newModel(Shared::Graphics::rsGlobal);
     std::printf("About to load model [%s] [%zu of %zu]\n", path.c_str(), i, models.size());
     bool loaded = false;
