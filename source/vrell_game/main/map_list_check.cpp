@@ -54,6 +54,13 @@ bool pathExists(const std::string &path) {
   return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
+bool isSameFolder(const std::string &first, const std::string &second) {
+  std::error_code error;
+  return std::filesystem::equivalent(Shared::Platform::utf8PathToWide(first),
+                                     Shared::Platform::utf8PathToWide(second), error) &&
+         !error;
+}
+
 // The first of "<name>_custom", "<name>_custom2", "<name>_custom3", ... that nothing in the folder
 // holds: a name taken by an earlier rename must not stop this one.
 std::string freeCustomName(const std::string &folder, const std::string &name) {
@@ -88,6 +95,12 @@ std::string renameDuplicates(const Config &config, const RenamedContent &content
   std::vector<std::string> names;
   Shared::PlatformCommon::findDirsInPathList(folders, names, false, true);
   if (names.empty()) throw korvane_runtime_error(content.noneFound);
+  // The user-data folder can be the data folder itself (the same settings for both, or a link):
+  // its content is then no second copy, and renaming it would move the installed content.
+  if (folders.size() > userDataFolderIndex &&
+      isSameFolder(folders[0], folders[userDataFolderIndex])) {
+    return "";
+  }
 
   const std::vector<std::string> duplicates = duplicateNames(names);
   if (duplicates.empty() || folders.size() <= userDataFolderIndex) return "";

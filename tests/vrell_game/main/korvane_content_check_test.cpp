@@ -1,7 +1,7 @@
-// The content check of a normal start, on a data folder of the test's own (the game's core data,
-// tileset and tech tree linked in) and the user-data folder under the test's HOME: user copies of
-// installed tilesets and tech trees get free "_custom" names, invalid maps are listed, and a start
-// without maps ends.
+// The content check of a normal start, on a data folder of the test's own (the game's core data
+// linked in, stand-ins for a tileset and a tech tree) and the user-data folder under the test's
+// HOME: user copies of installed tilesets and tech trees get free "_custom" names, invalid maps
+// are listed, and a start without maps ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,11 +24,11 @@ struct ContentFolder {
     const std::string source = KORVANE_SOURCE_DIR;
     fs::create_directories(data + "maps");
     fs::create_directories(user + "maps");
-    fs::create_directories(data + "tilesets");
-    fs::create_directory_symlink(source + "/tilesets/reedmere", data + "tilesets/reedmere");
-    for (const char *linked : {"data", "techs"}) {
-      fs::create_directory_symlink(source + "/" + linked, data + linked);
-    }
+    fs::create_directory_symlink(source + "/data", data + "data");
+    // The check only lists content, so stand-ins serve; the repository's own content is never
+    // linked in, where a rename could reach it.
+    writeFile(data + "tilesets/reedmere/reedmere.xml", "<tileset/>");
+    writeFile(data + "techs/tideforge/tideforge.xml", "<tech-tree/>");
     if (withMaps) fs::copy_file(source + "/maps/stone_ring.kvq", data + "maps/stone_ring.kvq");
   }
 
@@ -78,6 +78,19 @@ TEST(KorvaneContentCheck, UserCopiesOfInstalledContentTakeTheFirstFreeCustomName
   const KorvaneResult again = content.start();
   ASSERT_EQ(again.status, 0) << both(again);
   EXPECT_EQ(again.out.find("Message:\n"), std::string::npos) << both(again);
+}
+
+TEST(KorvaneContentCheck, AUserDataFolderThatIsTheDataFolderIsNoSecondCopy) {
+  ContentFolder content("same_folder");
+  // The user-data folders are the data folders, through a link.
+  fs::remove_all(content.user);
+  fs::create_directory_symlink(content.data, content.folder + ".korvane");
+
+  const KorvaneResult result = content.start();
+  ASSERT_EQ(result.status, 0) << both(result);
+  EXPECT_EQ(result.out.find("Message:\n"), std::string::npos) << both(result);
+  EXPECT_EQ(readFile(content.data + "tilesets/reedmere/reedmere.xml"), "<tileset/>");
+  EXPECT_EQ(readFile(content.data + "techs/tideforge/tideforge.xml"), "<tech-tree/>");
 }
 
 TEST(KorvaneContentCheck, ARenameThatFailsIsReportedAndTheStartGoesOn) {
