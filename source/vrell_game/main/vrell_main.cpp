@@ -340,6 +340,7 @@ int vrellMain(int argc, char **argv) {
     }
     gameInitialized = true;
     checkMapList();
+    notifyStartupStep(startupStepContentCheck);
 
     if (config.getBool("PreCacheCRCThread", "true")) {
       if (RuntimeFlags::verbose) {

@@ -19,6 +19,7 @@ constexpr const char *startupStepUserDataFolders = "user data folders";
 constexpr const char *startupStepDebugLogging = "debug logging";
 constexpr const char *startupStepLanguageLoaded = "language loaded";
 constexpr const char *startupStepMainWindow = "main window";
+constexpr const char *startupStepContentCheck = "content check";
 constexpr const char *startupStepChecksumPreCache = "checksum pre-cache";
 constexpr const char *startupStepLanguageNames = "language names";
 constexpr const char *startupStepMainLoop = "main loop";

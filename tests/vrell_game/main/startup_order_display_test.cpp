@@ -14,8 +14,8 @@ TEST(StartupOrder, WindowedTheLanguageComesBeforeTheWindowAndTheLanguageNameTask
       recordStartup({"--disable-sound"}, folderWithSettings("order_window"));
   EXPECT_EQ(record.status, 0);
   const std::vector<std::string> expected = {
-      "user data folders",  "debug logging",  "language loaded", "main window",
-      "checksum pre-cache", "language names", "main loop"};
+      "user data folders", "debug logging",      "language loaded", "main window",
+      "content check",     "checksum pre-cache", "language names",  "main loop"};
   EXPECT_EQ(record.steps, expected);
 }
 

@@ -14,9 +14,9 @@ TEST(StartupOrder, HeadlessTheFoldersComeBeforeTheLogChannelsAndNoLanguageNameTa
   const StartupRecord record =
       recordStartup({"--headless-server-mode=vps"}, folderWithSettings("order_headless"));
   EXPECT_EQ(record.status, 0);
-  const std::vector<std::string> expected = {"user data folders",  "debug logging",
-                                             "language loaded",    "main window",
-                                             "checksum pre-cache", "main loop"};
+  const std::vector<std::string> expected = {
+      "user data folders", "debug logging",      "language loaded", "main window",
+      "content check",     "checksum pre-cache", "main loop"};
   EXPECT_EQ(record.steps, expected);
 }
 
@@ -26,14 +26,15 @@ TEST(StartupOrder, WithoutThePreCacheSettingNoChecksumThreadStarts) {
                     folderWithSettings("order_nocache", "PreCacheCRCThread=false\n"));
   EXPECT_EQ(record.status, 0);
   const std::vector<std::string> expected = {"user data folders", "debug logging",
-                                             "language loaded", "main window", "main loop"};
+                                             "language loaded",   "main window",
+                                             "content check",     "main loop"};
   EXPECT_EQ(record.steps, expected);
 }
 
 TEST(StartupOrder, VideoPlaybackGoesOffForTheSwitchTheSettingAndTheInformationModes) {
-  const std::vector<std::string> offAtTheSwitches = {"user data folders",  "debug logging",
-                                                     "video playback off", "language loaded",
-                                                     "main window",        "main loop"};
+  const std::vector<std::string> offAtTheSwitches = {
+      "user data folders", "debug logging", "video playback off", "language loaded",
+      "main window",       "content check", "main loop"};
   const StartupRecord bySwitch =
       recordStartup({"--headless-server-mode=vps", "--disable-videos"},
                     folderWithSettings("order_novideo", "PreCacheCRCThread=false\n"));
