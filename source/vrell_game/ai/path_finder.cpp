@@ -235,7 +235,7 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
   int maxNodeCount = -1;
   if (unit->getUsePathfinderExtendedMaxNodes()) {
     maxNodeCount = pathFindNodesAbsoluteMax;
-    if (distanceOutputEnabled()) {
+    if (distanceOutputEnabled() || SystemFlags::VERBOSE_MODE_ENABLED) {
       printf("\n\n\n\n### Continued call to AStar with LARGE maxnodes for unit [%d - %s]\n\n",
              unit->getId(), unit->getFullName(false).c_str());
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "ai/path_finder.h"
 #include "support/path_grid.h"
+#include "util/system_flags.h"
 #include "vrell_game/type_instances/running_unit_support.h"
 
 namespace {
@@ -136,6 +138,26 @@ TEST_F(PathStepTest, ComputerFactionsShareABudgetOfSearchesPerFrame) {
       EXPECT_EQ(faction->getUnitsPathfindingList().count(1), 1u);
     }
     faction.reset();
+  }
+}
+
+TEST_F(PathStepTest, TheLargeLimitIsReportedWhenVerbose) {
+  const UnitType &type = walkerType();
+  grid(KorvaneTest::openPathGrid(8, 8));
+  Unit *unit = created(1, type, Vec2i(3, 3));
+  const std::string line =
+      "\n\n\n\n### Continued call to AStar with LARGE maxnodes for unit [1 - " +
+      unit->getFullName(false) + "]\n\n";
+  for (const bool verbose : {false, true}) {
+    pathOf(unit).clear();
+    unit->setUsePathfinderExtendedMaxNodes(true);
+    Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = verbose;
+    testing::internal::CaptureStdout();
+    finder.findPath(unit, Vec2i(12, 12), nullptr, mainThread);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = false;
+    EXPECT_EQ(out.find(line) != std::string::npos, verbose) << out;
   }
 }
 
