@@ -15,6 +15,7 @@
 #include "types/unit_type.h"
 #include "util/conversion.h"
 #include "util/format.h"
+#include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/map.h"
 #include "xml/xml_node.h"
@@ -209,6 +210,10 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
                        finalPos.toString() + "]");
   });
   if (finalPos == unitPos) {
+    synchTrace(unit, frameIndex, __LINE__, [&] {
+      return "Unit finalPos [" + finalPos.toString() + "] == unit->getPos() [" +
+             unitPos.toString() + "]";
+    });
     if (!worker) unit->setCurrSkill(scStop);
     if (SystemFlags::isEnabled(SystemFlags::debugPathFinder)) {
       unit->setCurrentUnitTitle(formatText("State: arrived#1 at pos: %s, command [%s]",
@@ -221,6 +226,9 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
   if (!path->isEmpty()) {
     const Vec2i next = path->pop(!worker);
     if (map->canMoveExact(unit, unitPos, next)) {
+      synchTrace(unit, frameIndex, __LINE__, [&] {
+        return "map->canMove to pos [" + next.toString() + "] from [" + unitPos.toString() + "]";
+      });
       if (!worker) unit->setTargetPos(next);
       return tsMoving;
     }
@@ -242,6 +250,7 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
   }
   synchTrace(unit, frameIndex, __LINE__,
              [&] { return std::string(formatText("maxNodeCount: %d", maxNodeCount)); });
+  synchTrace(unit, frameIndex, __LINE__, [&] { return std::string("calling aStar()"); });
   TravelState ts = aStar(unit, finalPos, false, frameIndex, maxNodeCount);
 
   if (ts == tsMoving) {
@@ -303,6 +312,10 @@ TravelState PathFinder::bailOut(Unit *unit, const Vec2i &finalPos, bool *wasStuc
   }
 
   TravelState ts = tsBlocked;
+  synchTrace(unit, frameIndex, __LINE__, [&] {
+    return formatText("[attempting to BAIL OUT] finalPos [%s] ts [%d]", finalPos.toString().c_str(),
+                      tsBlocked);
+  });
   if (!unitImmediatelyBlocked) {
     const bool ascending = stateOf(unit).random.randRange(0, 1) == 1;
     const int first = ascending ? -pathFindBailOutRadius : pathFindBailOutRadius;
@@ -579,12 +592,12 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
   bool nodeLimitReached = false;
   SearchNode *node = nullptr;
 
+  int failureCount = 0;
+  int cellCount = 0;
   if (!inBailout && unitPos != finalPos) {
     // A unit that cannot leave its cell, or a destination that no neighbour may enter, needs
     // no search.
     const auto startTime = std::chrono::steady_clock::now();
-    int failureCount = 0;
-    int cellCount = 0;
     const auto allNeighboursFail = [&](const Vec2i &centre, bool intoCentre) {
       failureCount = 0;
       cellCount = 0;
@@ -620,9 +633,24 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
     }
   }
 
+  synchTrace(unit, frameIndex, __LINE__, [&] {
+    return formatText("nodeLimitReached: %d failureCount: %d cellCount: %d", nodeLimitReached,
+                      failureCount, cellCount);
+  });
+  synchTrace(unit, frameIndex, __LINE__, [&] {
+    return formatText("inBailout: %d unitPos: [%s] finalPos [%s]", inBailout,
+                      unitPos.toString().c_str(), finalPos.toString().c_str());
+  });
+
   int whileLoopCount = 0;
   if (!nodeLimitReached) {
-    synchTrace(unit, frameIndex, __LINE__, [&] { return std::string("calling aStar()"); });
+    synchTrace(unit, frameIndex, __LINE__, [&] {
+      return formatText(
+          "Calling doAStarPathSearch nodeLimitReached: %d whileLoopCount: %d unitFactionIndex: %d "
+          "pathFound: %d finalPos [%s] maxNodeCount: %d frameIndex: %d",
+          nodeLimitReached, whileLoopCount, factionIndex, pathFound, finalPos.toString().c_str(),
+          maxNodeCount, frameIndex);
+    });
     const auto searchStart = std::chrono::steady_clock::now();
     doAStarPathSearch(nodeLimitReached, whileLoopCount, factionIndex, pathFound, node, finalPos,
                       unit, maxNodeCount);
@@ -639,6 +667,13 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
             whileLoopCount, state.nodePoolCount);
       }
     }
+    KORVANE_TRACE(
+        SystemFlags::debugPerformance,
+        " took msecs: %lld nodeLimitReached = %d whileLoopCount = %d nodePoolCount = %d\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - searchStart)
+                                   .count()),
+        nodeLimitReached, whileLoopCount, state.nodePoolCount);
     state.lastWhileLoopCount = whileLoopCount;
     if (searchedNodeCount != nullptr) *searchedNodeCount = static_cast<uint32_t>(whileLoopCount);
     unit->setPathfindFailedConsecutiveFrameCount(
@@ -680,6 +715,15 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
           path->isStuck()));
     }
   }
+
+  synchTrace(unit, frameIndex, __LINE__, [&] {
+    return formatText(
+        "%s openNodesList.size() [%zu] openPosList.size() [%zu] finalPos [%s] targetPos [%s] "
+        "inBailout [%d] ts [%d]",
+        ts == tsMoving ? "[Setting new path for unit]" : "[path for unit BLOCKED]",
+        state.openNodesList.size(), state.openPosList.size(), finalPos.toString().c_str(),
+        targetPos.toString().c_str(), inBailout, ts);
+  });
 
   state.openNodesList.clear();
   state.openPosList.clear();

@@ -161,6 +161,50 @@ TEST_F(PathStepTest, TheLargeLimitIsReportedWhenVerbose) {
   }
 }
 
+TEST_F(PathStepTest, MainThreadCallsTraceTheirStepsToTheSynchLog) {
+  using Shared::Util::SystemFlags;
+  const UnitType &type = walkerType();
+  grid(KorvaneTest::openPathGrid(12, 12));
+  const std::string logPath = KorvaneTest::scratchDir() + "path-finder-synch.log";
+  SystemFlags::Close();
+  SystemFlags::init(true);
+  auto &record = SystemFlags::getDebugTypeSettings(SystemFlags::debugWorldSynch);
+  record.logFileName = logPath;
+  record.enabled = true;
+
+  Unit *unit = created(1, type, Vec2i(3, 3));
+  finder.findPath(unit, Vec2i(3, 3), nullptr, mainThread);
+  finder.findPath(unit, Vec2i(9, 3), nullptr, mainThread);
+  pathOf(unit).clear();
+  pathOf(unit).add(Vec2i(4, 3));
+  finder.findPath(unit, Vec2i(9, 3), nullptr, mainThread);
+  // Stuck beside its occupied destination: a search that finds nothing, then a bail-out.
+  Unit *stuck = created(2, type, Vec2i(10, 10));
+  created(3, type, Vec2i(9, 10));
+  makeStuck(stuck);
+  finder.findPath(stuck, Vec2i(9, 10), nullptr, mainThread);
+
+  record.enabled = false;
+  SystemFlags::Close();
+  SystemFlags::init(true);
+  const std::string log = KorvaneTest::readFile(logPath);
+  for (const char *line : {
+           "Unit finalPos [x [3] y [3]] == unit->getPos() [x [3] y [3]]",
+           "map->canMove to pos [x [4] y [3]] from [x [3] y [3]]",
+           "calling aStar()",
+           "nodeLimitReached: 0 failureCount: 0 cellCount: 8",
+           "inBailout: 0 unitPos: [x [3] y [3]] finalPos [x [9] y [3]]",
+           "Calling doAStarPathSearch nodeLimitReached: 0 whileLoopCount: 0 unitFactionIndex: 0 "
+           "pathFound: 1 finalPos [x [9] y [3]] maxNodeCount: 2000 frameIndex: -1",
+           "[Setting new path for unit] openNodesList.size() [",
+           "[path for unit BLOCKED] openNodesList.size() [",
+           "[attempting to BAIL OUT] finalPos [x [9] y [10]] ts [2]",
+           "return ts: 1",
+       }) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(PathStepTest, AStuckUnitAskingAgainWithinItsToleranceGetsNoSearch) {
   const UnitType &type = walkerType();
   struct Case {
