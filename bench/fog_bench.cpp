@@ -20,6 +20,7 @@
 #include "global/lang.h"
 #include "graphics/renderer.h"
 #include "platform/sdl/runtime_flags.h"
+#include "support/match_renderer.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "type_instances/unit_path.h"
@@ -39,14 +40,6 @@ constexpr int unitsPerFaction = 200;
 // One world frame at 40 updates per second, in milliseconds.
 constexpr double frameMillis = 25.0;
 constexpr double wantedCacheSpeedup = 3.0;
-
-// The match the units reach through the renderer.
-class BenchRenderer : public Renderer {
- public:
-  BenchRenderer() : Renderer(StandIn{}) {}
-  Game *getGame() const override { return game; }
-  Game *game = nullptr;
-};
 
 struct FogMatch {
   FogMatch() : scratch("fog") {
@@ -91,7 +84,7 @@ struct FogMatch {
   }
 
   KorvaneBench::ScratchDir scratch;
-  BenchRenderer renderer;
+  KorvaneTest::MatchRenderer renderer;
   std::unique_ptr<Game> game;
   World *world = nullptr;
 };

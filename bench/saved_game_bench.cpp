@@ -13,6 +13,7 @@
 #include "headless_game_settings.h"
 #include "support/game_context_fakes.h"
 #include "support/map_builder.h"
+#include "support/match_renderer.h"
 #include "support/tech_type_builder.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
@@ -33,14 +34,6 @@ constexpr double goalSeconds = 1.0;
 // 128 x 128 surface cells: 256 x 256 cells, room for every unit two cells apart.
 constexpr int surfaceCells = 128;
 constexpr int unitsPerRow = 100;
-
-// Hands out the game the units ask for, without graphics.
-class GameRenderer : public Renderer {
- public:
-  GameRenderer() : Renderer(StandIn{}) {}
-  Game *getGame() const override { return game; }
-  Game *game = nullptr;
-};
 
 struct SavedMatch {
   SavedMatch() : scratch("saved_game_bench") {
@@ -111,7 +104,7 @@ struct SavedMatch {
   }
 
   KorvaneBench::ScratchDir scratch;
-  GameRenderer renderer;
+  KorvaneTest::MatchRenderer renderer;
   FactionType factionType;
   // The games and the factions live as long as the program: their maps end on the loading
   // screen, which a benchmark has not.

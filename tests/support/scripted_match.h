@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics/renderer.h"
 #include "graphics/vec.h"
 #include "support/game_context_fakes.h"
+#include "support/match_renderer.h"
 #include "world/unit_updater.h"
 
 namespace Vrell {
@@ -120,13 +120,6 @@ class ScriptedMatch {
   static constexpr int factionCount = 4;
 
  private:
-  class MatchRenderer : public Vrell::Game::Renderer {
-   public:
-    MatchRenderer() : Renderer(StandIn{}) {}
-    Vrell::Game::Game *getGame() const override { return game; }
-    Vrell::Game::Game *game = nullptr;
-  };
-
   void createFactions();
   void placeStartingUnits(int factionIndex, int seed);
   int mapCells() const;
