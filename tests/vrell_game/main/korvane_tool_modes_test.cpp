@@ -10,6 +10,7 @@
 
 #include "platform/common/folder_tree_checksum.h"
 #include "support/map_file_writer.h"
+#include "support/test_support.h"
 #include "util/checksum.h"
 #include "vrell_game/main/korvane_process.h"
 
@@ -223,16 +224,6 @@ TEST(KorvaneToolModes, MapChecksumIsTheOneOfTheFileFoundFirst) {
                 "\nInvalid missing map specified on commandline [--show-map-crc] value []\n\n"),
             std::string::npos)
       << both(noName);
-}
-
-// A folder holding a built de_DE.UTF-8 locale for the child's LOCPATH; empty when it cannot be
-// built (the system's own locales then serve, if any).
-std::string germanLocaleFolder() {
-  const std::string folder = scratchDir() + "locales";
-  std::filesystem::create_directories(folder);
-  const std::string build =
-      "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-  return std::system(build.c_str()) == 0 ? folder : "";
 }
 
 TEST(KorvaneToolModes, ChecksumsAreTheSameUnderAGermanLocaleAsInTheCLocale) {

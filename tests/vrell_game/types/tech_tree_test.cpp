@@ -181,11 +181,8 @@ std::string savedTree(TechTree &tree) {
 // false when this machine cannot make it.
 bool useGermanLocale() {
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr) return true;
-  const std::string localeDir = KorvaneTest::scratchDir() + "locales";
-  fs::create_directories(localeDir);
-  const std::string build =
-      "localedef -i de_DE -f UTF-8 '" + localeDir + "/de_DE.UTF-8' >/dev/null 2>&1";
-  if (std::system(build.c_str()) == 0) setenv("LOCPATH", localeDir.c_str(), 1);
+  const std::string localeDir = KorvaneTest::germanLocaleFolder();
+  if (!localeDir.empty()) setenv("LOCPATH", localeDir.c_str(), 1);
   return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/path_util.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "support/test_support.h"
 
 namespace {
@@ -84,13 +84,8 @@ TEST(FileSearchTest, OrderIsByBytesWhateverTheLocale) {
   EXPECT_EQ(inC, byteOrder);
 
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-    const std::string localeDir = KorvaneTest::scratchDir() + "locales";
-    const std::string build =
-        "localedef -i de_DE -f UTF-8 '" + localeDir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    makeDirs(localeDir);
-    if (std::system(build.c_str()) == 0) {
-      setenv("LOCPATH", localeDir.c_str(), 1);
-    }
+    const std::string localeDir = KorvaneTest::germanLocaleFolder();
+    if (!localeDir.empty()) setenv("LOCPATH", localeDir.c_str(), 1);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
       std::setlocale(LC_ALL, "C");
       GTEST_SKIP() << "no de_DE.UTF-8 locale here (package locales)";
