@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -29,6 +30,14 @@ int64_t fastWallClock() {
   static const Clock::time_point origin = Clock::now();
   return 1700000000 +
          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - origin).count() / 20;
+}
+
+// A wall clock that stands still until a test moves it, counting how often it is read.
+std::atomic<int64_t> heldClockSeconds{1700000000};
+std::atomic<int> heldClockReads{0};
+int64_t heldWallClock() {
+  ++heldClockReads;
+  return heldClockSeconds.load();
 }
 
 uint32_t referenceSum(const std::vector<std::string> &roots, const std::string &below) {
@@ -200,20 +209,31 @@ TEST_F(FileCRCPreCache, QuitDuringTheFirstPauseSpawnsNoWorker) {
 }
 
 TEST_F(FileCRCPreCache, QuitReachesRunningWorkersAndLaterOnesNeverStart) {
-  // Enough trees for three workers; the third would start two pauses after the first.
+  // Enough trees for three workers, each started one pause after the one before. The clock
+  // stands still but for one step past the first pause, so however slowly the machine runs,
+  // exactly one worker starts: the second pause begins at the moved clock and never ends.
   for (const char *name : {"a1", "a2", "b1", "b2", "c1", "c2"}) makeTech(0, name, true);
-  Shared::Platform::setWallClockSource(fastWallClock);
+  heldClockSeconds = 1700000000;
+  heldClockReads = 0;
+  Shared::Platform::setWallClockSource(heldWallClock);
   auto controller = std::make_unique<FileCRCPreCacheThread>();
   controller->setTechDataPaths(roots);
   controller->start();
   const Clock::time_point until = Clock::now() + std::chrono::seconds(20);
+  // Read many times over, the clock has certainly given the first pause its start.
+  while (heldClockReads < 20 && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(heldClockReads.load(), 20);
+  heldClockSeconds += 16;  // one second past the 15 s pause
   while (!fs::exists(treeCacheFile(roots, "/a1/*")) && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_TRUE(fs::exists(treeCacheFile(roots, "/a1/*")));
   controller.reset();  // signals quit, waits for the controller and its workers
-  EXPECT_FALSE(fs::exists(treeCacheFile(roots, "/c1/*")));
-  EXPECT_FALSE(fs::exists(treeCacheFile(roots, "/c2/*")));
+  for (const char *later : {"/b1/*", "/b2/*", "/c1/*", "/c2/*"}) {
+    EXPECT_FALSE(fs::exists(treeCacheFile(roots, later))) << later;
+  }
 }
 
 TEST_F(FileCRCPreCache, NoTechTreesEndsAtOnce) {
