@@ -14,6 +14,7 @@
 #include "faction_worker_support.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "support/test_support.h"
+#include "util/format.h"
 
 namespace {
 
@@ -83,6 +84,42 @@ TEST_F(FactionThreadTest, ASignalledFrameCompletesOnlyForItsIndexAfterTheWalk) {
   EXPECT_TRUE(gated->takeCalls().empty());
   EXPECT_EQ(due->getProgress(), 0);
   EXPECT_EQ(dueToo->getCurrSkill()->getClass(), scMove);
+}
+
+TEST_F(FactionThreadTest, TheWalkQueuesEveryUnitsSynchronisationEntryInTheFaction) {
+  const UnitType &knight = mobile();
+  FactionThread *worker = faction->getWorkerThread();
+  Unit *due = walker(faction.get(), 1, knight, Unit::progressPerCycle);
+  Unit *idle = walker(faction.get(), 2, knight, 0);
+  // Straight, flat ground: both step factors are 100000.
+  auto entry = [](Unit *unit, int result) {
+    return Shared::Util::formatText(
+        "unit->needToUpdate() returned: %d updateProgressValue: %lld speed: %d "
+        "changedActiveCommand: 0 df: 100000 hf: 100000",
+        result, static_cast<long long>(unit->getUpdateProgress()),
+        unit->getCurrSkill()->getTotalSpeed(unit->getTotalUpgrade()));
+  };
+  const std::string dueEntry = entry(due, 1);
+  const std::string idleEntry = entry(idle, 0);
+
+  SynchLog log;
+  faction->signalWorkerThread(5);
+  ASSERT_TRUE(worker->waitTillSignalCompleted(5, 5000));
+  // Queued in the faction in list order; the main thread writes them out.
+  const std::vector<std::string> queued = faction->getWorldSynchThreadedLogList();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_THAT(queued[0], testing::HasSubstr("[faction_thread.cpp::"));
+  EXPECT_THAT(queued[0], testing::HasSubstr(dueEntry));
+  EXPECT_THAT(queued[1], testing::HasSubstr(idleEntry));
+  EXPECT_EQ(gated->takeCalls(), (Pairs{{1, 5}}));
+  faction->dumpWorldSynchThreadedLogList();
+  EXPECT_TRUE(faction->getWorldSynchThreadedLogList().empty());
+  const std::string written = log.close();
+  const std::size_t first = written.find(dueEntry);
+  const std::size_t second = written.find(idleEntry);
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_GT(second, first);
 }
 
 TEST_F(FactionThreadTest, QuitWhileWaitingLeavesWithoutTheUpdaterAndAnEndedWorkerIsComplete) {
