@@ -102,6 +102,13 @@ TEST_F(FactionThreadTest, TheWalkQueuesEveryUnitsSynchronisationEntryInTheFactio
   const std::string dueEntry = entry(due, 1);
   const std::string idleEntry = entry(idle, 0);
 
+  // A first frame brings the worker to its wait, past the traces it reads while the log is
+  // set up anew.
+  gated->onCall = nullptr;
+  faction->signalWorkerThread(4);
+  ASSERT_TRUE(worker->waitTillSignalCompleted(4, 5000));
+  gated->takeCalls();
+
   SynchLog log;
   faction->signalWorkerThread(5);
   ASSERT_TRUE(worker->waitTillSignalCompleted(5, 5000));
