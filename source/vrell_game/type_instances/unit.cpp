@@ -1341,7 +1341,8 @@ bool Unit::checkModelStateForHp() {
 
 bool Unit::update() {
   if (highlight > 0.0f) {
-    highlight -= static_cast<float>(1.0 / (GameConstants::updateFps * highlightFadeSeconds));
+    highlight =
+        static_cast<float>(highlight - 1.0 / (GameConstants::updateFps * highlightFadeSeconds));
   }
   if (currSkill == nullptr) KORVANE_UNIT_THROW("currSkill == NULL");
   int64_t speed =

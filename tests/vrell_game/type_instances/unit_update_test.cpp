@@ -152,7 +152,9 @@ TEST_F(UnitUpdateTest, TheHighlightFadesInHalfASecondAndStops) {
   u->update();
   EXPECT_FLOAT_EQ(u->getHighlight(), 0.95f);
   for (int i = 1; i < 20; ++i) u->update();
-  EXPECT_NEAR(u->getHighlight(), 0.0f, 1e-5f) << "20 updates";
+  // Each step subtracts the double 0.05 from the float and rounds the result once: a float
+  // 0.05 subtracted in float arithmetic ends at -1.56462193e-07 instead.
+  EXPECT_EQ(u->getHighlight(), -1.55717132e-07f) << "20 updates";
   u->update();
   const float faded = u->getHighlight();
   EXPECT_LE(faded, 0.0f);
