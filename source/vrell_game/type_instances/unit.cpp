@@ -1660,6 +1660,9 @@ bool Unit::morph(const MorphCommandType *mct) {
   }
   const int oldHp = hp;
   hp += morphUnitType->getMaxHp() - type->getMaxHp();
+  // A live unit keeps at least 1 hp: a damaged unit morphing into a smaller type could end at 0,
+  // where decHp ignores it, or below.
+  if (hp < 1 && alive) hp = 1;
   if (hp != oldHp) raiseScriptEvent(uekHpChanged);
   checkModelStateForHp();
   preMorph_type = type;

@@ -271,6 +271,14 @@ TEST_F(UnitBonusTest, AMorphKeepsTheDamageAndDropsLevelAndBoosts) {
   EXPECT_FALSE(cramped->getMorphCellsReserved());
   EXPECT_EQ(cramped->getCommandSize(), 0u);
 
+  // A damaged unit morphing into a smaller type: 150 - 300 + 100 would leave it alive below 0.
+  TechTypeBuilder::setValues(tower, {.maxHp = 100, .size = 1});
+  Unit *worn = alive(6, type, Vec2i(14, 2), 150);
+  ASSERT_TRUE(worn->morph(mct));
+  EXPECT_EQ(worn->getHp(), 1);
+  EXPECT_TRUE(worn->isAlive());
+  EXPECT_TRUE(worn->decHp(1)) << "it can still die";
+
   EXPECT_THAT(errorMessageOf([&] { plain->morph(nullptr); }),
               testing::EndsWith(" ERROR: mct == NULL, Unit = [" + plain->toString() + "]\n"));
 }
