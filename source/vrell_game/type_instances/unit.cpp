@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "game/game.h"
@@ -1709,9 +1710,20 @@ void Unit::followMaxHpBonus(int maxHpBefore, int regenerationBefore, bool removi
   }
 }
 
+void Unit::traceAttackBoost(const char *format, const Unit *source) const {
+  if (!Shared::Platform::RuntimeFlags::verbose) return;
+  std::printf(format, type != nullptr ? type->getName(false).c_str() : "", id,
+              source != nullptr && source->getType() != nullptr
+                  ? source->getType()->getName(false).c_str()
+                  : "",
+              source != nullptr ? source->getId() : -1, hp);
+}
+
 bool Unit::applyAttackBoost(const AttackBoost *boost, const Unit *source) {
   if (boost == nullptr) KORVANE_UNIT_THROW("boost == NULL");
   if (!boost->getAllowMultipleBoosts() && hasAttackBoostOfSameKind(boost, source)) return false;
+  traceAttackBoost("=== APPLYING ATTACK BOOST START to unit [%s - %d] from unit [%s - %d] hp: %d\n",
+                   source);
   auto effect = std::make_unique<UnitAttackBoostEffect>();
   effect->boost = boost;
   effect->source = source;
@@ -1733,11 +1745,15 @@ bool Unit::applyAttackBoost(const AttackBoost *boost, const Unit *source) {
     if (hp < hpBefore) startDamageParticles();
     if (hp < 1) dieOfAttackBoost(source);
   }
+  traceAttackBoost("APPLIED ATTACK BOOST START to unit [%s - %d] from unit [%s - %d] hp: %d\n",
+                   source);
   return true;
 }
 
 void Unit::deapplyAttackBoost(const AttackBoost *boost, const Unit *source) {
   if (boost == nullptr) KORVANE_UNIT_THROW("boost == NULL");
+  traceAttackBoost(
+      "=== DE-APPLYING ATTACK BOOST START to unit [%s - %d] from unit [%s - %d] hp: %d\n", source);
   const int hpBefore = hp;
   const bool wasAlive = alive;
   const int maxHpBefore = totalUpgrade.getMaxHp();
@@ -1756,6 +1772,8 @@ void Unit::deapplyAttackBoost(const AttackBoost *boost, const Unit *source) {
       break;
     }
   }
+  traceAttackBoost("DE-APPLIED ATTACK BOOST START to unit [%s - %d] from unit [%s - %d] hp: %d\n",
+                   source);
 }
 
 void Unit::dieOfAttackBoost(const Unit *source) {

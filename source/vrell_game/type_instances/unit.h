@@ -571,6 +571,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   Shared::Graphics::UnitParticleSystem *newUnitParticleSystem(
       const UnitParticleSystemType *particleType) const;
   void dieOfAttackBoost(const Unit *source);
+  // Verbose console line about a boost on this unit: this unit's type name and id, the source's,
+  // then hp.
+  void traceAttackBoost(const char *format, const Unit *source) const;
   // A sound of the type's first die skill, when the unit is the local player's or the whole map
   // is shown to the local player.
   void playDieSoundForLocalPlayer() const;

@@ -9,6 +9,7 @@
 
 #include "graphics/game_particle.h"
 #include "graphics/particle.h"
+#include "platform/sdl/runtime_flags.h"
 #include "running_unit_support.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
@@ -112,6 +113,26 @@ TEST_F(UnitBonusTest, ABoostMovesHitPointsWithTheMaximumAndItsLossCanKill) {
 
   EXPECT_THAT(errorMessageOf([&] { source->applyAttackBoost(nullptr, target); }),
               testing::EndsWith(" ERROR: boost == NULL, Unit = [" + source->toString() + "]\n"));
+}
+
+TEST_F(UnitBonusTest, VerboseModePrintsEachBoostAppliedAndTakenBack) {
+  const UnitType &type = knight();
+  Unit *source = alive(1, type, Vec2i(2, 2), 100);
+  Unit *target = alive(2, type, Vec2i(4, 2), 100);
+  Shared::Platform::RuntimeFlags::verbose = true;
+  testing::internal::CaptureStdout();
+  target->applyAttackBoost(boost(type, "rally"), source);
+  target->deapplyAttackBoost(boost(type, "rally"), source);
+  Shared::Platform::RuntimeFlags::verbose = false;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "=== APPLYING ATTACK BOOST START to unit [knight - 2] from unit [knight - 1] hp: 100\n"
+            "APPLIED ATTACK BOOST START to unit [knight - 2] from unit [knight - 1] hp: 150\n"
+            "=== DE-APPLYING ATTACK BOOST START to unit [knight - 2] from unit [knight - 1] hp: "
+            "150\n"
+            "DE-APPLIED ATTACK BOOST START to unit [knight - 2] from unit [knight - 1] hp: 100\n");
+  testing::internal::CaptureStdout();
+  target->applyAttackBoost(boost(type, "rally"), source);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "silent outside verbose mode";
 }
 
 TEST_F(UnitBonusTest, EmittersReachTheUnitsTheirBoostAffects) {
