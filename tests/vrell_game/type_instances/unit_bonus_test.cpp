@@ -255,9 +255,14 @@ TEST_F(UnitBonusTest, AMorphKeepsTheDamageAndDropsLevelAndBoosts) {
   const auto *mct = static_cast<const MorphCommandType *>(type.getFirstCommandTypeOfClass(ccMorph));
 
   Unit *plain = alive(1, type, Vec2i(2, 2), 200);
+  auto &events = game->recordingScriptManager->triggerEvents;
+  events.clear();
   ASSERT_TRUE(plain->morph(mct));
   EXPECT_EQ(plain->getType(), &tower);
   EXPECT_EQ(plain->getHp(), 400) << "the 100 hp of damage stay";
+  EXPECT_EQ(events, (std::vector<std::pair<const Unit *, int>>{{plain, uekHpChanged},
+                                                               {plain, uekLevelChanged}}))
+      << "hp before the level; the field stays land";
   EXPECT_EQ(map()->getCell(2, 2)->getUnit(fLand), plain);
 
   // A veteran carrying a boost, at full 500 of 500: the bonuses stay behind.
