@@ -1439,12 +1439,15 @@ void Unit::tick() {
   const bool beingBuilt = isBeingBuilt();
   int damage = 0;
   int heal = 0;
+  // A heal of 0 still checks the animation against the hit points.
+  bool heals = false;
   if (regeneration != 0) {
     if (!beingBuilt) {
       if (regeneration < 0) {
         damage = -regeneration;
       } else {
         heal = regeneration;
+        heals = true;
       }
     }
   } else {
@@ -1453,9 +1456,10 @@ void Unit::tick() {
       damage = -base;
     } else if (!beingBuilt) {
       heal = base;
+      heals = true;
     }
   }
-  if (heal != 0) {
+  if (heals) {
     const int oldHp = hp;
     hp = std::min(hp + heal, type->getTotalMaxHp(&totalUpgrade));
     if (hp != oldHp) raiseScriptEvent(uekHpChanged);

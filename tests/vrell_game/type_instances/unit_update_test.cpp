@@ -146,6 +146,30 @@ TEST_F(UnitUpdateTest, PositiveRegenerationHealsUpToTheMaximum) {
   EXPECT_EQ(healing->getHp(), 100) << "capped at the maximum";
 }
 
+TEST_F(UnitUpdateTest, ATickWithoutRegenerationStillLetsTheAnimationBeChosenAgain) {
+  // Neither animation's hp range holds 50 hp, so the one drawn does not fit either.
+  KorvaneTest::writeFile(unitDir + "models/low.g3d", "");
+  KorvaneTest::writeFile(unitDir + "models/high.g3d", "");
+  const std::string skills =
+      "<skill><type value=\"stop\"/><name value=\"stand\"/>"
+      "<animation path=\"models/low.g3d\" minHp=\"0\" maxHp=\"10\"/>"
+      "<animation path=\"models/high.g3d\" minHp=\"20\" maxHp=\"30\"/></skill>" +
+      skillXml("die", "fall", "<fade value=\"false\"/>") + skillXml("move", "walk") +
+      skillXml("morph", "grow");
+  const UnitType &type =
+      knightType({.parameterEdits = {"<max-hp value=\"100\" regeneration=\"0\"/>"},
+                  .skills = skills,
+                  .commands = mobileCommands});
+  Unit *u = created(1, type, Vec2i(4, 4));
+  u->setHp(50);
+  ASSERT_EQ(u->getCurrSkill()->getAnimationCount(), 2);
+  u->getCurrentModelPtr();
+  ASSERT_GE(u->getLastModelIndexForCurrSkillType(), 0);
+  u->tick();
+  EXPECT_EQ(u->getHp(), 50);
+  EXPECT_EQ(u->getLastModelIndexForCurrSkillType(), -1) << "a heal of 0 checks the model too";
+}
+
 TEST_F(UnitUpdateTest, TheHighlightFadesInHalfASecondAndStops) {
   Unit *u = unit();
   u->resetHighlight();
