@@ -132,6 +132,15 @@ float headingTo(const Vec2i &from, const Vec2i &to) {
          degreesPerTurn / twoPi;
 }
 
+// The re-aim at a target unit in each update computes in double, the single-precision 2 pi
+// widened, and rounds once; a heading set from a cell stays in single precision.
+float headingToTarget(const Vec2i &from, const Vec2i &to) {
+  const double angle =
+      DetMath::atan2(static_cast<float>(to.x - from.x), static_cast<float>(to.y - from.y));
+  return static_cast<float>(angle * static_cast<double>(degreesPerTurn) /
+                            static_cast<double>(twoPi));
+}
+
 Game *runningGame() {
   return Renderer::getInstance().getGame();
 }
@@ -1502,7 +1511,7 @@ void Unit::updateTarget() {
   const Unit *target = targetRef.getUnit();
   if (target == nullptr) return;
   targetPos = target->getCellPos();
-  targetRotation = headingTo(pos, targetPos);
+  targetRotation = headingToTarget(pos, targetPos);
   targetVec = target->getCurrVector();
 }
 

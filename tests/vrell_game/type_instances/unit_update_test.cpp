@@ -232,6 +232,15 @@ TEST_F(UnitUpdateTest, TheUpdateReAimsAtTheTargetBeforeItTurns) {
   EXPECT_FLOAT_EQ(u->getRotation(), -9.0f)
       << "a twentieth of the short way to 180 (through -90), not 4.5 towards the old heading";
   EXPECT_EQ(u->getTargetVec(), target->getCurrVector());
+
+  // Diagonally behind: the re-aim computes in double and rounds once, where single precision
+  // (as setTarget computes) gives -135.000015.
+  map()->clearUnitCells(target, target->getPos());
+  map()->putUnitCells(target, Vec2i(0, 0));
+  u->update();
+  EXPECT_EQ(u->getTargetRotation(), -135.0f);
+  u->setTarget(target);
+  EXPECT_EQ(u->getTargetRotation(), -135.000015f);
 }
 
 TEST_F(UnitUpdateTest, SkillEffectsStartWithTheAnimationFollowTheUnitAndEndOnTime) {
