@@ -216,6 +216,14 @@ TEST_F(UnitBonusTest, RepairStepsReportFullOnlyPastTheMaximum) {
   EXPECT_EQ(unit->getHp(), 1000);
 }
 
+TEST_F(UnitBonusTest, ATypeMadeInNoTimeCannotBeRepaired) {
+  const UnitType &type = knight({"<time value=\"0\"/>"});
+  Unit *unit = alive(1, type, Vec2i(2, 2), 50);
+  EXPECT_THAT(errorMessageOf([&] { unit->repair(); }),
+              testing::HasSubstr("Detected divide by 0 condition: type->getProductionTime() == 0"));
+  EXPECT_EQ(unit->getHp(), 50);
+}
+
 TEST_F(UnitBonusTest, BurningSmokingAndHpBoundEffects) {
   KorvaneTest::writeFile(unitDir + "particles/smoke.xml", TechDataTest::unitParticleFile());
   const UnitType &type = knight(
