@@ -74,6 +74,24 @@ TEST_F(UnitUpdateTest, TheDieSkillNeverCompletesAndCountsTo1000) {
   EXPECT_TRUE(u->getToBeUndertaken());
 }
 
+TEST_F(UnitUpdateTest, TheAnimationStartsOverPastItsEndButADeathStaysOnItsLastFrame) {
+  const std::string skills =
+      "<skill><type value=\"stop\"/><name value=\"stand\"/></skill>" +
+      skillXml("die", "fall",
+               "<speed value=\"100\"/><anim-speed value=\"100\"/><fade value=\"false\"/>") +
+      skillXml("move", "walk", "<speed value=\"100\"/><anim-speed value=\"100\"/>") +
+      skillXml("morph", "grow");
+  const UnitType &type = knightType({.skills = skills, .commands = mobileCommands});
+  for (SkillClass skill : {scMove, scDie}) {
+    Unit *u = created(skill == scMove ? 1 : 2, type, Vec2i(skill == scMove ? 4 : 8, 4));
+    u->setCurrSkill(skill);
+    for (int i = 0; i < 40; ++i) u->update();
+    EXPECT_EQ(u->getAnimProgress(), 100000) << "2500 an update reaches the end, not past it";
+    u->update();
+    EXPECT_EQ(u->getAnimProgress(), skill == scMove ? 0 : 100000);
+  }
+}
+
 TEST_F(UnitUpdateTest, TurnsTheShortWayInTheFirstHalfOfTheCycle) {
   Unit *u = unit();
   u->setCurrSkill(scMove);
