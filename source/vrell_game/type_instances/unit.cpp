@@ -1607,7 +1607,7 @@ void Unit::exploreCells() {
   Game *game = runningGame();
   if (game == nullptr) throw korvane_runtime_error("game == NULL");
   if (game->getWorld() == nullptr) throw korvane_runtime_error("game->getWorld() == NULL");
-  game->getWorld()->exploreCells(getCenteredPos(), type->getTotalSight(&totalUpgrade), getTeam());
+  game->getWorld()->exploreCells(getCenteredPos(), type->getSight(), getTeam());
 }
 
 // Misc

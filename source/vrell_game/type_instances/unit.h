@@ -387,7 +387,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void setCurrSkill(const SkillType *currSkill);
   void setCurrSkill(SkillClass sc);
 
-  // Exploration around the unit for its team (a live, finished unit).
+  // Exploration around the unit for its team (a live, finished unit), within its type's own
+  // sight: sight upgrades do not widen what it uncovers.
   void exploreCells();
 
   // Takes the hit points off; true when that kills the unit (hp 0, not alive). Nothing for a

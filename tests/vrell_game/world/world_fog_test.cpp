@@ -15,6 +15,7 @@
 #include "types/skill_type.h"
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
+#include "types/upgrade_type.h"
 #include "vrell_game/world/pack_world_support.h"
 #include "world/world.h"
 
@@ -374,3 +375,27 @@ TEST_F(WorldFogTest, TheFogAlphaReportCountsTheLocalTeamsCachedFog) {
 }
 
 }  // namespace
+
+// A unit uncovers the fog within its type's own sight: levels and upgrades that raise its sight
+// do not widen the disc.
+TEST_F(WorldFogTest, AUnitExploresWithItsTypesSightWhateverItsUpgrades) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), false, true);
+  std::unique_ptr<Unit> unit(newUnit(world, 1, "axeguard"));
+  auto *upgrade = const_cast<TotalUpgrade *>(unit->getTotalUpgrade());
+  for (int level = 0; level < 10; ++level) upgrade->incLevel(unit->getType());
+  const int sight = unit->getType()->getSight();
+  ASSERT_GT(unit->getType()->getTotalSight(upgrade) / 2, sight / 2 + 2);
+  ASSERT_TRUE(world.placeUnit(world.getMap()->getStartLocation(1), 100, unit.get(), true));
+  unit->exploreCells();
+
+  const Vec2i centre = Map::toSurfaceCoords(unit->getCenteredPos());
+  const int radius = sight / 2 + 1;
+  // Towards the middle of the map, so that both cells lie on it.
+  const int dx = centre.x < world.getMap()->getSurfaceW() / 2 ? 1 : -1;
+  const Map *map = world.getMap();
+  EXPECT_TRUE(map->getSurfaceCell(centre + Vec2i(dx * (radius - 1), 0))->isVisible(1));
+  EXPECT_FALSE(map->getSurfaceCell(centre + Vec2i(dx * radius, 0))->isVisible(1));
+  EXPECT_TRUE(map->getSurfaceCell(centre + Vec2i(dx * (radius + 5), 0))->isExplored(1));
+  EXPECT_FALSE(map->getSurfaceCell(centre + Vec2i(dx * (radius + 6), 0))->isExplored(1));
+}
