@@ -201,11 +201,7 @@ void World::computeFow(int factionIdxToTick) {
   }
   notePhase(__LINE__);
 
-  if (teamTick) {
-    for (Faction *faction : factions) {
-      for (int i = 0; i < faction->getUnitCount(); ++i) faction->getUnit(i)->exploreCells();
-    }
-  }
+  if (teamTick) refreshAllUnitExplorations();
   notePhase(__LINE__);
 
   if (localTick) {
@@ -283,7 +279,12 @@ bool World::isBuildSiteVisibleToPlayer(const PendingBuild &buildSite) const {
 
 void World::refreshAllUnitExplorations() {
   for (Faction *faction : factions) {
-    for (int i = 0; i < faction->getUnitCount(); ++i) faction->getUnit(i)->exploreCells();
+    for (int i = 0; i < faction->getUnitCount(); ++i) {
+      Unit *unit = faction->getUnit(i);
+      unit->exploreCells();
+      // A unit whose caches were cleared (a resumed game) gets its minimap fog list back.
+      unit->refreshSightCache();
+    }
   }
 }
 

@@ -399,3 +399,25 @@ TEST_F(WorldFogTest, AUnitExploresWithItsTypesSightWhateverItsUpgrades) {
   EXPECT_TRUE(map->getSurfaceCell(centre + Vec2i(dx * (radius + 5), 0))->isExplored(1));
   EXPECT_FALSE(map->getSurfaceCell(centre + Vec2i(dx * (radius + 6), 0))->isExplored(1));
 }
+
+// Exploring all units again, as a resumed game and the fog's tick do, also gives a unit whose
+// caches were cleared its minimap fog list back.
+TEST_F(WorldFogTest, ExploringEveryUnitAgainRefillsItsClearedFogList) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  Unit *unit = world.getFaction(0)->getUnit(0);
+  const SightCells expected = unit->computeSightCells(false);
+  ASSERT_FALSE(expected.cells.empty());
+  for (const bool byTick : {false, true}) {
+    SCOPED_TRACE(byTick);
+    unit->clearCaches();
+    ASSERT_TRUE(unit->getCachedSightCells().cells.empty());
+    if (byTick) {
+      world.computeFow(-1);
+    } else {
+      world.refreshAllUnitExplorations();
+    }
+    EXPECT_EQ(unit->getCachedSightCells().cells, expected.cells);
+    EXPECT_EQ(unit->getCachedSightCells().alphas, expected.alphas);
+  }
+}
