@@ -14,6 +14,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/platform_exception_handler.h"
 #include "type_instances/faction.h"
+#include "type_instances/faction_thread.h"
 #include "type_instances/object.h"
 #include "type_instances/unit.h"
 #include "type_instances/unit_path.h"
@@ -253,6 +254,16 @@ void World::initFactionTypes(const GameSettings *gs) {
     if (const Shared::Graphics::Texture2D *texture = faction->getTexture()) {
       player->playerColor = texture->getPixmap()->getPixel3f(0, 0);
     }
+  }
+
+  if (Config::getInstance().getBool("EnableNewThreadManager", "false")) {
+    // A faction without a worker has nothing to wait for; the controller would dereference its
+    // entry and count a report that never comes.
+    std::vector<Shared::Platform::SlaveThreadControllerInterface *> workers;
+    for (const Faction *faction : factions) {
+      if (FactionThread *worker = faction->getWorkerThread()) workers.push_back(worker);
+    }
+    masterController.setSlaves(workers);
   }
 
   if (!factions.empty()) thisTeamIndex = getFaction(thisFactionIndex)->getTeam();

@@ -186,6 +186,9 @@ class World {
   bool getFogOfWarSmoothing() const { return fogOfWarSmoothing; }
   int getFogOfWarSmoothingFrameSkip() const { return fogOfWarSmoothingFrameSkip; }
   bool getUnitParticlesEnabled() const { return unitParticlesEnabled; }
+  // The frame barrier of the faction workers; they are registered with it when the setting
+  // "EnableNewThreadManager" is on.
+  Shared::Platform::MasterSlaveThreadController *getMasterController() { return &masterController; }
   int getThisFactionIndex() const { return thisFactionIndex; }
   int getThisTeamIndex() const { return thisTeamIndex; }
 

@@ -19,6 +19,7 @@
 #include "support/recording_renderer.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"
+#include "type_instances/faction_thread.h"
 #include "type_instances/unit.h"
 #include "type_instances/unit_path.h"
 #include "types/faction_type.h"
@@ -323,6 +324,29 @@ TEST_F(WorldLoadTest, AMatchWithoutStartingUnitsMakesFactionsOnly) {
   world.init(game(), false, true);
   EXPECT_EQ(world.getFactionCount(), 4);
   for (int f = 0; f < 4; ++f) EXPECT_EQ(world.getFaction(f)->getUnitCount(), 0);
+}
+
+// With the setting on, the factions' workers answer the world's frame barrier; without it the
+// barrier has none and a frame it starts reaches no worker.
+TEST_F(WorldLoadTest, TheFactionWorkersJoinTheFrameBarrierUnderTheNewThreadManager) {
+  struct ResetSetting {
+    ~ResetSetting() { KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", ""}}); }
+  } reset;
+  for (const bool newThreadManager : {true, false}) {
+    SCOPED_TRACE(newThreadManager);
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", newThreadManager ? "true" : ""}});
+    World &world = loadMatch(packSettings("stone_ring", 4));
+    world.init(game(), false, true);
+    int frame = 7;
+    world.getMasterController()->signalSlaves(&frame);
+    EXPECT_TRUE(world.getMasterController()->waitTillSlavesComplete(20000));
+    for (int f = 0; f < 4; ++f) {
+      ASSERT_NE(world.getFaction(f)->getWorkerThread(), nullptr);
+      EXPECT_EQ(world.getFaction(f)->getWorkerThread()->waitTillSignalCompleted(frame, 200),
+                newThreadManager);
+    }
+    world.end();
+  }
 }
 
 // 33 x 17 surface cells: the fog texture spans 64 x 32, so x / 63 and y / 31.
