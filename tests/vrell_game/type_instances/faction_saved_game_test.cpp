@@ -84,6 +84,7 @@ TEST_F(FactionSavedGameTest, ASecondGameReadsBackAllButTheVote) {
   restored = loadFaction(editedTree->getRootNode(), GameSettings(), 2);
   EXPECT_EQ(restored->getCurrentSwitchTeamVoteFactionIndex(), -1);
   EXPECT_EQ(restored->getPersonalityType(), loadingFaction->getPersonalityType());
+  EXPECT_THAT(saveFaction(*restored), HasSubstr("overridePersonalityType=\"2\""));
   EXPECT_EQ(restored->getCacheResourceTargetList().at(Vec2i(12, 34)), 3);
 }
 
