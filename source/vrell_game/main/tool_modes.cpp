@@ -194,7 +194,9 @@ const ContentListMode contentListModes[] = {
 int listContent(int argc, char **argv, const Config &config, const ContentListMode &mode) {
   const std::vector<std::string> folders = withTrailingSlash(config.getPathListForType(mode.kind));
   std::vector<std::string> names =
-      mode.maps ? Shared::Map::MapPreview::findAllValidMaps(folders, "", false, true, nullptr)
+      // The listing names map files, extension included: a map present as both ".kvq" and
+      // ".vxb" shows both.
+      mode.maps ? Shared::Map::MapPreview::findAllValidMaps(folders, "", false, false, nullptr)
                 : contentNames(folders);
 
   const std::vector<std::string> pieces = getCommandArgumentPieces(argc, argv, mode.option);

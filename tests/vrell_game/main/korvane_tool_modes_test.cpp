@@ -139,7 +139,8 @@ TEST(KorvaneToolModes, ChecksumModesPrintTheEngineSumsOrSayWhatIsMissing) {
   EXPECT_EQ(silent.out.find("Invalid missing"), std::string::npos) << both(silent);
 }
 
-// Map files of every kind the map search meets; "shoal" is in both folders.
+// Map files of every kind the map search meets; "shoal" is in both folders and has both
+// extensions.
 struct MapFolder : ToolFolder {
   explicit MapFolder(const std::string &name) : ToolFolder(name) {
     std::filesystem::create_directories(data + "maps");
@@ -163,7 +164,7 @@ struct MapFolder : ToolFolder {
   }
 };
 
-TEST(KorvaneToolModes, MapListingHoldsOnlyValidMapsEachOnce) {
+TEST(KorvaneToolModes, MapListingNamesEachValidMapFile) {
   const MapFolder maps("map_list");
   const std::string header = "Maps found:\n" + listRule;
   struct Case {
@@ -171,11 +172,17 @@ TEST(KorvaneToolModes, MapListingHoldsOnlyValidMapsEachOnce) {
     std::string expectedOut;
   };
   const Case cases[] = {
-      {"--list-maps", header + "sandbar\nshoal\nstrait\n" + listRule + "Total: 3\n"},
-      {"--list-maps=s*", "Using filter for maps list [s*]\n" + header + "sandbar\nshoal\nstrait\n" +
-                             listRule + "Total: 3\n"},
+      {"--list-maps",
+       header + "sandbar.vxb\nshoal.kvq\nshoal.vxb\nstrait.kvq\n" + listRule + "Total: 4\n"},
+      {"--list-maps=s*", "Using filter for maps list [s*]\n" + header +
+                             "sandbar.vxb\nshoal.kvq\nshoal.vxb\nstrait.kvq\n" + listRule +
+                             "Total: 4\n"},
       {"--list-maps=st*",
-       "Using filter for maps list [st*]\n" + header + "strait\n" + listRule + "Total: 1\n"},
+       "Using filter for maps list [st*]\n" + header + "strait.kvq\n" + listRule + "Total: 1\n"},
+      {"--list-maps=shoal.vxb", "Using filter for maps list [shoal.vxb]\n" + header +
+                                    "shoal.vxb\n" + listRule + "Total: 1\n"},
+      {"--list-maps=shoal",
+       "Using filter for maps list [shoal]\n" + header + listRule + "Total: 0\n"},
       {"--list-maps=crowded",
        "Using filter for maps list [crowded]\n" + header + listRule + "Total: 0\n"},
   };
@@ -190,8 +197,9 @@ TEST(KorvaneToolModes, MapListingHoldsOnlyValidMapsEachOnce) {
   const KorvaneResult shipped =
       runKorvane({"--list-maps"}, folderWithSettings("map_list_shipped"), {{"LANG", "C"}});
   EXPECT_EQ(shipped.status, 0) << both(shipped);
-  EXPECT_NE(shipped.out.find(header + "drill_square\neight_shoals\nsplit_estuary\nstone_ring\n" +
-                             listRule + "Total: 4\n"),
+  EXPECT_NE(shipped.out.find(
+                header + "drill_square.kvq\neight_shoals.kvq\nsplit_estuary.kvq\nstone_ring.kvq\n" +
+                listRule + "Total: 4\n"),
             std::string::npos)
       << both(shipped);
 }
