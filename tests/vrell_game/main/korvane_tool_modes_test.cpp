@@ -220,7 +220,10 @@ TEST(KorvaneToolModes, MapChecksumIsTheOneOfTheFileFoundFirst) {
             std::string::npos)
       << both(found);
 
-  for (const std::string name : {"nothere", "../maps/shoal", "..", "maps/shoal"}) {
+  // A map file in a sub-folder of a map folder is no map of the game.
+  std::filesystem::create_directories(maps.data + "maps/deep");
+  std::filesystem::copy_file(maps.data + "maps/shoal.kvq", maps.data + "maps/deep/reef.kvq");
+  for (const std::string name : {"nothere", "../maps/shoal", "..", "maps/shoal", "deep/reef"}) {
     const KorvaneResult missing = maps.run({"--show-map-crc=" + name});
     EXPECT_EQ(missing.status, 1) << name << "\n" << both(missing);
     EXPECT_NE(missing.out.find("Map [" + name + "] was NOT FOUND\n"), std::string::npos)
