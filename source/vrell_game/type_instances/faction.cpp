@@ -178,7 +178,7 @@ Unit *Faction::findUnit(int id) const {
   return it != unitMap.end() ? it->second : nullptr;
 }
 
-int Faction::getCountForMaxUnitCount(const UnitType *unitType) const {
+int Faction::getUnitCountForLimit(const UnitType *unitType) const {
   int count = 0;
   for (const Unit *unit : units) {
     if (unit->getType() == unitType && unit->isOperative()) ++count;
@@ -382,7 +382,7 @@ bool Faction::reqsOk(const RequirableType *rt) const {
   }
   if (const auto *unitType = dynamic_cast<const UnitType *>(rt);
       unitType != nullptr && unitType->getMaxUnitCount() > 0 &&
-      getCountForMaxUnitCount(unitType) >= unitType->getMaxUnitCount()) {
+      getUnitCountForLimit(unitType) >= unitType->getMaxUnitCount()) {
     KORVANE_TRACE(SystemFlags::debugLUA, "\n");
     return false;
   }
@@ -438,7 +438,7 @@ bool Faction::canCreateUnit(const UnitType *unitType, bool checkBuild, bool chec
   return false;
 }
 
-void Faction::applyCostsOnInterval(const ResourceType *resourceType) {
+void Faction::applyConsumption(const ResourceType *resourceType) {
   // One entry, the given type: the net amount and the consumers, a unit once per matching cost.
   int total = 0;
   std::vector<Unit *> consumers;
@@ -548,13 +548,17 @@ void Faction::addWorldSynchThreadedLogList(const std::string &text) {
   }
 }
 
-void Faction::dumpWorldSynchThreadedLogList() {
+void Faction::flushWorldSynchLog() {
   if (!SystemFlags::isEnabled(SystemFlags::debugWorldSynch) || worldSynchThreadedLogList.empty()) {
     return;
   }
   for (const std::string &text : worldSynchThreadedLogList) {
     SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "%s", text.c_str());
   }
+  worldSynchThreadedLogList.clear();
+}
+
+void Faction::clearWorldSynchLog() {
   worldSynchThreadedLogList.clear();
 }
 

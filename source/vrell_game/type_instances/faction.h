@@ -116,7 +116,7 @@ class Faction {
     return livingUnits.count(const_cast<Unit *>(unit)) != 0;
   }
   // Operative units of the type, plus the queued orders that will bring one more.
-  int getCountForMaxUnitCount(const UnitType *unitType) const;
+  int getUnitCountForLimit(const UnitType *unitType) const;
 
   // The stock entry of the type; none (after a listing on standard output) when there is none.
   const Resource *getResource(const ResourceType *resourceType) const;
@@ -165,7 +165,7 @@ class Faction {
   // Charges the consumable resource of one interval: producers add, operative consumers take,
   // and when the stock falls below 0 it is set to 0 and each consumer (once per matching cost)
   // loses a third of its maximum hit points, dying of starvation when that kills it.
-  void applyCostsOnInterval(const ResourceType *resourceType);
+  void applyConsumption(const ResourceType *resourceType);
 
   // Forwarded to the upgrade manager; finishing also applies the upgrade to every unit.
   void startUpgrade(const UpgradeType *upgradeType);
@@ -263,7 +263,9 @@ class Faction {
   // Synchronisation entries written on the worker thread wait here (only while the log is on)
   // until the main thread writes them, in order, after the frame's workers are done.
   void addWorldSynchThreadedLogList(const std::string &text);
-  void dumpWorldSynchThreadedLogList();
+  void flushWorldSynchLog();
+  // Drops the queued entries unwritten (the frame's start, before the workers run).
+  void clearWorldSynchLog();
   const std::vector<std::string> &getWorldSynchThreadedLogList() const {
     return worldSynchThreadedLogList;
   }

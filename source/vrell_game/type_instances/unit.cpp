@@ -1995,7 +1995,7 @@ std::string Unit::getDesc() const {
 
   std::string str = "\n";
   if (type->getMaxUnitCount() > 0) {
-    str += label("MaxUnitCount") + formatInt64(faction->getCountForMaxUnitCount(type)) + "/" +
+    str += label("MaxUnitCount") + formatInt64(faction->getUnitCountForLimit(type)) + "/" +
            formatInt64(type->getMaxUnitCount());
   }
   str +=

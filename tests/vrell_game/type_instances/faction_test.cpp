@@ -118,7 +118,7 @@ TEST_F(FactionTest, RequirementsCountOperativeUnitsAndQueuedOrders) {
   Unit *second = created(2, knight, Vec2i(4, 4));
   EXPECT_TRUE(faction->reqsOk(&knight)) << "2 of 3";
   second->addCommandToQueue(new Command(morph, Vec2i(4, 4)));
-  EXPECT_EQ(faction->getCountForMaxUnitCount(&knight), 3);
+  EXPECT_EQ(faction->getUnitCountForLimit(&knight), 3);
   EXPECT_FALSE(faction->reqsOk(&knight)) << "2 operative and 1 queued";
   EXPECT_FALSE(faction->reqsOk(morph)) << "what the order produces is over the limit";
   second->clearCommands();
@@ -150,13 +150,13 @@ TEST_F(FactionTest, ConsumptionStarvesEachConsumerByAThirdOfItsHitPoints) {
   Unit *unfinished = created(3, eater, Vec2i(6, 6));
   unfinished->setCurrSkill(scBeBuilt);
 
-  faction->applyCostsOnInterval(resourceType("food"));
+  faction->applyConsumption(resourceType("food"));
   EXPECT_EQ(stock("food"), 0) << "two operative consumers of 5";
   EXPECT_EQ(strong->getHp(), 100);
-  faction->applyCostsOnInterval(resourceType("ore"));
+  faction->applyConsumption(resourceType("ore"));
   EXPECT_EQ(strong->getHp(), 100) << "not a consumable";
 
-  faction->applyCostsOnInterval(resourceType("food"));
+  faction->applyConsumption(resourceType("food"));
   EXPECT_EQ(stock("food"), 0) << "set to 0, not -10";
   EXPECT_EQ(strong->getHp(), 100 - 100 / 3);
   EXPECT_TRUE(strong->isAlive());
@@ -168,7 +168,7 @@ TEST_F(FactionTest, ConsumptionStarvesEachConsumerByAThirdOfItsHitPoints) {
   EXPECT_EQ(unfinished->getHp(), 5) << "a unit being built eats nothing";
 
   game->getScriptManager()->getPlayerModifiers(0)->setConsumeEnabled(false);
-  faction->applyCostsOnInterval(resourceType("food"));
+  faction->applyConsumption(resourceType("food"));
   EXPECT_EQ(strong->getHp(), 100 - 100 / 3) << "the script switched starvation off";
   game->fakeWorld->clearFactions();
 }

@@ -119,7 +119,7 @@ TEST_F(FactionThreadTest, TheWalkQueuesEveryUnitsSynchronisationEntryInTheFactio
   EXPECT_THAT(queued[0], testing::HasSubstr(dueEntry));
   EXPECT_THAT(queued[1], testing::HasSubstr(idleEntry));
   EXPECT_EQ(gated->takeCalls(), (Pairs{{1, 5}}));
-  faction->dumpWorldSynchThreadedLogList();
+  faction->flushWorldSynchLog();
   EXPECT_TRUE(faction->getWorldSynchThreadedLogList().empty());
   const std::string written = log.close();
   const std::size_t first = written.find(dueEntry);

@@ -141,7 +141,7 @@ class FactionWorkerDeterminismTest : public RunningUnitFixture {
                                    factionWorkerWaitMilliseconds);
       // The main pass, in faction and unit order.
       for (Faction *side : factions) {
-        side->dumpWorldSynchThreadedLogList();
+        side->flushWorldSynchLog();
         side->clearUnitsPathfinding();
         // The units' own update in miniature: one step of the standing skill, the cycle
         // starting over when it completes.

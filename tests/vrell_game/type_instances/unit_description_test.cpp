@@ -148,7 +148,7 @@ TEST_F(UnitDescriptionTest, SynchronisationEntriesAreWrittenOncePerChange) {
   unit->logSynchDataThreaded("faction_thread.cpp", 20, "first");
   unit->logSynchDataThreaded("faction_thread.cpp", 21, "second");
   EXPECT_EQ(faction->getWorldSynchThreadedLogList().size(), 2u);
-  faction->dumpWorldSynchThreadedLogList();
+  faction->flushWorldSynchLog();
   EXPECT_TRUE(faction->getWorldSynchThreadedLogList().empty());
   const std::string log = closeSynchLog();
   EXPECT_EQ(log, KorvaneTest::readFile(KorvaneTest::fixturePath("synch/scripted_unit.log")));

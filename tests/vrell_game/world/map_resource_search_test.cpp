@@ -103,7 +103,7 @@ TEST_F(MapResourceSearchTest, TheFallbackTraceGoesToTheVariantOfItsThread) {
   search(Vec2i(21, 20), 1, unit, true, found, 3);
   EXPECT_THAT(faction->getWorldSynchThreadedLogList(), testing::Contains(HasSubstr(text)));
   EXPECT_THAT(faction->getWorldSynchThreadedLogList(), testing::Contains(HasSubstr("[map::")));
-  faction->dumpWorldSynchThreadedLogList();
+  faction->flushWorldSynchLog();
   search(Vec2i(21, 20), 1, unit, true, found, -1);
   EXPECT_TRUE(faction->getWorldSynchThreadedLogList().empty());
   // Once from the queue, once written at once by the main thread's search.
