@@ -125,9 +125,11 @@ class RecordingScriptManager : public Vrell::Game::ScriptManager {
     triggerEvents.emplace_back(unit, event);
   }
   void onUnitDied(const Vrell::Game::Unit *unit) override { diedUnits.push_back(unit); }
+  void onUnitCreated(const Vrell::Game::Unit *unit) override { createdUnits.push_back(unit); }
 
   std::vector<std::pair<const Vrell::Game::Unit *, int>> triggerEvents;
   std::vector<const Vrell::Game::Unit *> diedUnits;
+  std::vector<const Vrell::Game::Unit *> createdUnits;
 };
 
 class FakeSelection : public Vrell::Game::Selection {

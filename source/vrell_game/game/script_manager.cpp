@@ -9,5 +9,7 @@ void ScriptManager::onUnitTriggerEvent(const Unit *, int) {}
 
 void ScriptManager::onUnitDied(const Unit *) {}
 
+void ScriptManager::onUnitCreated(const Unit *) {}
+
 }  // namespace Game
 }  // namespace Vrell

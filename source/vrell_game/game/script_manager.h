@@ -56,6 +56,8 @@ class ScriptManager {
   virtual void onUnitTriggerEvent(const Unit *unit, int event);
   // Recorded and reported to the script's "unitDied" once a script runs.
   virtual void onUnitDied(const Unit *unit);
+  // Recorded and reported to the script's "unitCreated" once a script runs.
+  virtual void onUnitCreated(const Unit *unit);
 
   // factionIndex 0 to 7.
   PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }

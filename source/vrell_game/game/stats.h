@@ -16,6 +16,8 @@ class PlayerStats {
  public:
   int getDeaths() const { return deaths; }
   void addDeath() { ++deaths; }
+  int getUnitsProduced() const { return unitsProduced; }
+  void addUnitProduced() { ++unitsProduced; }
 
   ControlType control = ctClosed;
   // (The slot's resource multiplier index + 5) x 0.1: index 5 is 1.0.
@@ -32,6 +34,7 @@ class PlayerStats {
 
  private:
   int deaths = 0;  // units the player lost
+  int unitsProduced = 0;
 };
 
 class Stats {
@@ -52,6 +55,14 @@ class Stats {
     if (countDeath) playerStats[diedFactionIndex].addDeath();
   }
   int getDeaths(int factionIndex) const { return playerStats[factionIndex].getDeaths(); }
+  // One more unit produced by the faction when countProduction, the new unit type's
+  // "count-unit-production-in-stats", is set. Callers pass faction indices 0 to 7.
+  void produce(int producerFactionIndex, bool countProduction) {
+    if (countProduction) playerStats[producerFactionIndex].addUnitProduced();
+  }
+  int getUnitsProduced(int factionIndex) const {
+    return playerStats[factionIndex].getUnitsProduced();
+  }
 
   // factionIndex 0 to 7.
   PlayerStats *getPlayer(int factionIndex) { return &playerStats[factionIndex]; }

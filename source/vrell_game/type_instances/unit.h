@@ -515,6 +515,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
     lastRotation = rotation = last;
     targetRotation = target;
   }
+  // The animation progress before the last update; getAnimProgress is the one after it.
+  int64_t getLastAnimProgress() const { return lastAnimProgress; }
   int64_t getAnimProgress() const { return animProgress; }
   void setAnimProgress(int64_t value) { animProgress = value; }
   void setEp(int value) { ep = value; }

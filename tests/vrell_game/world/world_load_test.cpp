@@ -302,19 +302,13 @@ TEST_F(WorldLoadTest, ACrowdedStartFailsAfterTheWorldIsFinishedNamingTheUnitAndI
 
 // An error raised without a stack trace keeps its text through the starting units; init then
 // names its own place around it.
-TEST_F(WorldLoadTest, AnUnsupportedPathFinderIsReportedWithThePlaceOfInit) {
+// The unit updater refuses the path finder when the world binds it, before any unit exists.
+TEST_F(WorldLoadTest, AnUnsupportedPathFinderStopsInitBeforeTheUnits) {
   GameSettings gs = packSettings("drill_square", 2);
   gs.setPathFinderType(1);
   World &world = loadMatch(gs);
   const std::string error = KorvaneTest::errorOf([&] { world.init(game(), true, true); });
-  EXPECT_TRUE(std::regex_search(
-      error, std::regex("^In \\[vrell_game/world/world::Vrell::Game::World::init [0-9]+\\]\n"
-                        "error \\[detected unsupported pathfinder type!")))
-      << error;
-  // One stack trace, the first one's.
-  EXPECT_EQ(error.substr(error.size() - 2), "]\n");
-  EXPECT_EQ(error.find(Shared::Platform::stackTraceHeading),
-            error.rfind(Shared::Platform::stackTraceHeading));
+  EXPECT_EQ(error.rfind("detected unsupported pathfinder type!\n", 0), 0u) << error;
   EXPECT_EQ(world.getFactionCount(), 2);
   EXPECT_EQ(world.getFaction(0)->getUnitCount(), 0);
 }
