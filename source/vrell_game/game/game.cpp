@@ -37,5 +37,10 @@ void Game::removeUnitFromSelection(const Unit *unit) {
   }
 }
 
+void Game::highlightUnit(int unitId, float radius, float thickness,
+                         const Shared::Graphics::Vec4f &color) {
+  unitHighlightList[unitId] = HighlightSpecialUnitInfo{radius, thickness, color};
+}
+
 }  // namespace Game
 }  // namespace Vrell

@@ -3,9 +3,12 @@
 // local player's selection. It owns all of them for the length of the match. Main thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 
+#include "game/game_camera.h"
 #include "game/game_settings.h"
+#include "graphics/vec.h"
 #include "main/program_state.h"
 
 namespace Vrell {
@@ -16,6 +19,14 @@ class Selection;
 class Stats;
 class Unit;
 class World;
+
+// A unit that a scenario script asked to be ringed: a radius or thickness of 0 or less, and a
+// colour whose red (or alpha) is negative, mean the renderer's default.
+struct HighlightSpecialUnitInfo {
+  float radius = 0.0f;
+  float thickness = 0.0f;
+  Shared::Graphics::Vec4f color{-1.0f, -1.0f, -1.0f, -1.0f};
+};
 
 class Game : public ProgramState {
  public:
@@ -36,6 +47,24 @@ class Game : public ProgramState {
   // is not selected. Destroyed units call it while the match runs.
   void removeUnitFromSelection(const Unit *unit);
 
+  // What the 3D pass of the renderer reads of the match.
+  GameCamera *getGameCamera() { return &gameCamera; }
+  const GameCamera *getGameCamera() const { return &gameCamera; }
+  // The team-colour markers: bit 1 rings, bit 2 plates; 0 to 3, advanced by the key bound to
+  // "ExtraTeamColorMarker" and back to 0 after 3.
+  int getTeamColorMarkerMode() const { return teamColorMarkerMode; }
+  void advanceTeamColorMarkerMode() { teamColorMarkerMode = (teamColorMarkerMode + 1) % 4; }
+  // By unit id.
+  const std::map<int, HighlightSpecialUnitInfo> &getUnitHighlightList() const {
+    return unitHighlightList;
+  }
+  void highlightUnit(int unitId, float radius, float thickness,
+                     const Shared::Graphics::Vec4f &color);
+  void unhighlightUnit(int unitId) { unitHighlightList.erase(unitId); }
+  // Frames per second of the last rendered second.
+  int getRenderFps() const { return renderFps; }
+  void setRenderFps(int value) { renderFps = value; }
+
  protected:
   // Held through pointers so that tests can put recording ones in their place.
   std::unique_ptr<World> world;
@@ -44,6 +73,10 @@ class Game : public ProgramState {
   GameSettings gameSettings;
   bool masterserverMode;
   bool gameOver = false;
+  GameCamera gameCamera;
+  int teamColorMarkerMode = 0;
+  std::map<int, HighlightSpecialUnitInfo> unitHighlightList;
+  int renderFps = 0;
 };
 
 }  // namespace Game

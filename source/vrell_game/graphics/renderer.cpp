@@ -177,6 +177,7 @@ Renderer::~Renderer() {
       fontManager[i].reset();
     }
     cleanupScreenshotThread();
+    resetViewContents();
     menu = nullptr;
     game = nullptr;
     gameCamera = nullptr;
@@ -308,7 +309,9 @@ void Renderer::endMenu() {
 void Renderer::initGame(Game *newGame, GameCamera *newGameCamera) {
   gameCamera = newGameCamera;
   enableFrustrumCalcs = Config::getInstance().getBool("EnableFrustrumCalcs", "true");
+  resetViewContents();
   game = newGame;
+  screenPositionCache.clear();
   shadowMapFrame = 0;
   if (RuntimeFlags::headless) return;
 
@@ -360,6 +363,11 @@ void Renderer::deleteShadowMap() {
 void Renderer::endScenario() {
   game = nullptr;
   gameCamera = nullptr;
+  resetViewContents();
+  // A new game's map may take the old one's address: batches kept by map pointer would be
+  // drawn with textures that no longer exist.
+  screenPositionCache.clear();
+  clearSurfaceBufferCache();
   if (RuntimeFlags::headless) return;
   if (shadows == sProjected || shadows == sShadowMapping) deleteShadowMap();
 }
@@ -367,12 +375,16 @@ void Renderer::endScenario() {
 void Renderer::endGame(bool isFinalEnd) {
   game = nullptr;
   gameCamera = nullptr;
+  resetViewContents();
+  screenPositionCache.clear();
+  clearSurfaceBufferCache();
   if (isFinalEnd) endScope(rsGame);
   if (RuntimeFlags::headless) return;
   if (shadows == sProjected || shadows == sShadowMapping) deleteShadowMap();
 }
 
 void Renderer::end() {
+  resetViewContents();
   if (rendererEnded) return;
   cleanupScreenshotThread();
   {
@@ -466,11 +478,6 @@ void Renderer::deferParticleSystem(
     std::pair<Shared::Graphics::ParticleSystem *, ResourceScope> deferred) {
   deferredParticleSystems.push_back(deferred);
 }
-
-// Nothing caches what the camera sees yet.
-void Renderer::forgetObject(Object *) {}
-
-void Renderer::forgetUnit(Unit *) {}
 
 void Renderer::renderParticleManager(ResourceScope rs) {
   if (RuntimeFlags::headless || particleRenderer == nullptr) return;

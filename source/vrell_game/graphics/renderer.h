@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,8 +17,10 @@
 
 #include "graphics/base_renderer.h"
 #include "graphics/renderer_interface.h"
+#include "graphics/surface_batch_cache.h"
 #include "graphics/texture.h"
 #include "graphics/vec.h"
+#include "graphics/view_contents.h"
 #include "platform/common/simple_threads.h"
 #include "platform/sdl/mutex.h"
 
@@ -53,6 +56,9 @@ class MainMenu;
 class Object;
 class Program;
 class Unit;
+class UnitType;
+class World;
+struct HighlightSpecialUnitInfo;
 
 using Shared::Graphics::ResourceScope;
 
@@ -245,6 +251,95 @@ class Renderer : public Shared::Graphics::RendererInterface,
   void renderTextBoundingBox(int x, int y, int w, int h, int maxEditWidth, int maxEditRenderWidth);
   void renderIntroModels(const IntroModelScene &scene);
 
+  // ---- The 3D world pass: camera and culling, terrain and lights, objects and units, shadows.
+  // Each drawing routine returns at once headless, saves the OpenGL state it changes and adds
+  // what it draws to the frame's triangle and vertex counts. Main thread only.
+  //
+  // The model-view matrix of the game camera: rotations by vAng about (-1, 0, 0) and hAng about
+  // (0, 1, 0), then the camera position moved to the origin. Identity without a game.
+  void loadGameCameraMatrix();
+  // Takes the camera's quad and, with EnableFrustrumCalcs, the frustum of the loaded matrices.
+  void computeVisibleQuad();
+  const ViewQuad &getVisibleQuad() const { return visibleQuad; }
+  // The planes of the projection P and the model-view M into the cache: false, planes kept, when
+  // both equal the last ones; with useCache a pose seen before takes its stored planes.
+  static bool computeFrustumPlanes(ViewContentsCache &cache, const GlMatrix &projection,
+                                   const GlMatrix &modelview, bool useCache);
+  // The same from the current OpenGL matrices, with the setting EnableFrustrumCache.
+  bool computeFrustum(ViewContentsCache &cache);
+  // False only when all eight corners of the cube lie outside one and the same plane.
+  static bool isCubeInFrustum(const FrustumPlanes &planes, float x, float y, float z, float size);
+  // The lists of what the camera sees, rebuilt as the world frame or the quad changes (units)
+  // or the quad changes (objects and cells). Unchanged without a game.
+  ViewContentsCache &getViewContents(bool rebuildIfStale = true, bool forceRebuild = false);
+  // The next frame rebuilds every list.
+  void invalidateRenderCaches();
+  // Window coordinates (pixels from the bottom left, depth 0 to 1) of a world position, cached
+  // until the next rebuild of the lists.
+  Shared::Graphics::Vec3f projectToScreen(const Shared::Graphics::Vec3f &pos);
+  // Releases the terrain's buffer objects and batches at the end of a game or scenario.
+  void clearSurfaceBufferCache();
+
+  // Sun and moon as directions (w 0) for a time of day in hours, with the deterministic sine and
+  // cosine; the angles stay within pi/8 and 7 pi/8.
+  static std::array<float, 4> sunLightPosition(float time);
+  static std::array<float, 4> moonLightPosition(float time);
+  // A unit light of the night: a point 4 above the unit in the colour of its type.
+  struct UnitLight {
+    std::array<float, 4> position;
+    Shared::Graphics::Vec3f color;
+  };
+  // Of the units in view, those that light the night (t < 7 or t > 17): visible to the player,
+  // closer than 100 to the camera, of a type with a light and operative; at most maxLights - 1.
+  // lightPosition becomes the light nearest the camera when one is nearer than it.
+  std::vector<UnitLight> computeUnitLights(const std::vector<Unit *> &units, float time,
+                                           std::array<float, 4> &lightPosition) const;
+  // Light 0 from the time of day, the fog colour, and the unit lights of the night.
+  void setupLighting();
+  const std::array<float, 4> &getLightPosition() const { return lightPosition; }
+
+  // The terrain in view with its terrain textures, the fog of war on unit 1 and the shadows on
+  // unit 2; nothing without the world's fog-of-war texture.
+  void renderSurface();
+
+  // Map objects, units, the buildings units are on their way to place, and the ground marks.
+  void renderObjects();
+  void renderUnits();
+  void renderUnitsToBuild();
+  void renderTeamRings();
+  void renderTeamPlates();
+  void renderScriptHighlights(const std::map<int, HighlightSpecialUnitInfo> &highlights);
+  void renderMorphRings();
+  // The type a unit is morphing into when it gets a ring: larger, or of another field; else none.
+  static const UnitType *morphRingTarget(const Unit *unit);
+  // A flat ring at the position: radii (size - thickness) x radius to size x radius.
+  void drawGroundRing(const Shared::Graphics::Vec3f &pos, float size, float radius,
+                      float thickness);
+  // A square of half-size size over the position, raised by (index mod 25) x 0.004.
+  static constexpr float teamPlateLift = 0.5f;
+  // 25 neighbouring plates get heights of their own, so that they do not fight in the depth
+  // buffer; the 26th shares the first one's.
+  static constexpr int teamPlateLevels = 25;
+  static constexpr float teamPlateStep = 0.004f;
+  static float teamPlateHeight(float baseHeight, int index);
+  void renderTeamPlate(const Shared::Graphics::Vec3f &pos, int index, float size,
+                       const Shared::Graphics::Vec3f &color,
+                       const Shared::Graphics::Texture2D *texture);
+  // The casters of the shadow pass and the names of picking: static units first, then mobile
+  // ones. In colour-picking mode the drawn units or objects come back, else nothing.
+  std::vector<Unit *> renderUnitsBare(bool forShadows, bool colorPicking);
+  std::vector<Object *> renderObjectsBare(bool forShadows, bool resourcesOnly, bool colorPicking);
+  // The building of the type at the cell, turned by facing quarter turns, in the colour given,
+  // else white where it fits and red where it does not. The caller brackets the model renderer.
+  void renderGhostModel(const UnitType *buildType, const Shared::Graphics::Vec2i &pos, int facing,
+                        const Shared::Graphics::Vec4f *color = nullptr);
+  // The units whose screen position renderUnits recorded for the debug titles.
+  const std::vector<Unit *> &getScreenPositionUnits() const { return screenPositionUnits; }
+
+  // The shadow casters seen from the light, into the shadow texture, every ShadowFrameSkip + 1
+  // frames; nothing while the frame rate is low.
+  void renderShadowsToTexture();
+
   // Screenshots. saveScreen reads the frame buffer now and queues the image, scaled to width x
   // height unless both are 0; the screenshot thread writes one queued image per pass in the
   // format of the path's extension ("bmp", "tga", "jpg", "png", in any letter case).
@@ -310,6 +405,9 @@ class Renderer : public Shared::Graphics::RendererInterface,
   unsigned int getShadowMapHandle() const { return shadowMapHandleValid ? shadowMapHandle : 0; }
   int getShadowMapFrame() const { return shadowMapFrame; }
   std::array<float, 16> &getShadowMapMatrix() { return shadowMapMatrix; }
+  // The batched terrain when the driver has buffer objects, else one strip per cell.
+  virtual bool useSurfaceBatches() const;
+  SurfaceBatchCache &getSurfaceBatchCache() { return surfaceBatchCache; }
 
  private:
   using SaveScreenEntry = std::pair<std::string, std::unique_ptr<Shared::Graphics::Pixmap2D>>;
@@ -407,6 +505,25 @@ class Renderer : public Shared::Graphics::RendererInterface,
   long long frameCount = 0;
   long long lastBoxFrame = -2;
   std::string reportedBoxText;
+
+  // The 3D world pass's state.
+  void resetViewContents();
+  void scanViewUnits(ViewContentsCache &cache, const World &world);
+  void scanViewCells(ViewContentsCache &cache, const World &world);
+  void renderSurfacePerCell(const ViewContentsCache &cache);
+  void bindShadowTextureForModels();
+  ViewQuad visibleQuad;
+  ViewContentsCache viewContents;
+  std::map<Shared::Graphics::Vec3f, Shared::Graphics::Vec3f> screenPositionCache;
+  SurfaceBatchCache surfaceBatchCache;
+  // Buffer objects of the terrain by surface-cell index: a built flag and four buffer names.
+  struct SurfaceBuffers {
+    bool built = false;
+    std::array<unsigned int, 4> buffers{};
+  };
+  std::map<int, SurfaceBuffers> surfaceBufferCache;
+  std::array<float, 4> lightPosition{};
+  std::vector<Unit *> screenPositionUnits;
 
   static bool rendererEnded;
 };
