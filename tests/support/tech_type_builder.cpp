@@ -65,6 +65,20 @@ Faction *TechTypeBuilder::faction(int factionIndex, int team) {
   return entry.get();
 }
 
+std::unique_ptr<Faction> TechTypeBuilder::ownedFaction(int factionIndex, int team,
+                                                       Shared::Graphics::Texture2D *teamTexture) {
+  auto faction = std::make_unique<Faction>();
+  faction->index = factionIndex;
+  faction->teamIndex = team;
+  faction->texture = teamTexture;
+  return faction;
+}
+
+void TechTypeBuilder::setLight(UnitType &type, const Shared::Graphics::Vec3f &color) {
+  type.light = true;
+  type.lightColor = color;
+}
+
 void TechTypeBuilder::addStartingResource(FactionType &faction, const ResourceType *resourceType,
                                           int amount) {
   faction.startingResources.emplace_back();

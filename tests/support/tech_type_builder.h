@@ -15,6 +15,12 @@
 #include "types/type_loading.h"
 #include "types/unit_type.h"
 
+namespace Shared {
+namespace Graphics {
+class Texture2D;
+}
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 class Faction;
@@ -74,6 +80,12 @@ class TechTypeBuilder {
   static Vrell::Game::Faction *faction(int factionIndex, int team);
   static void addStartingResource(Vrell::Game::FactionType &faction,
                                   const Vrell::Game::ResourceType *resourceType, int amount);
+  // A faction of that index and team that the caller owns (it deletes its units), with the team
+  // texture given (not owned; may be null).
+  static std::unique_ptr<Vrell::Game::Faction> ownedFaction(
+      int factionIndex, int team, Shared::Graphics::Texture2D *teamTexture = nullptr);
+  // The light a unit of the type carries at night.
+  static void setLight(Vrell::Game::UnitType &type, const Shared::Graphics::Vec3f &color);
   // The faction's rules without a match.
   static void setFactionType(Vrell::Game::Faction &faction,
                              const Vrell::Game::FactionType *factionType);

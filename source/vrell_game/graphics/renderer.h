@@ -284,6 +284,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // cosine; the angles stay within pi/8 and 7 pi/8.
   static std::array<float, 4> sunLightPosition(float time);
   static std::array<float, 4> moonLightPosition(float time);
+  // The sun's strictly between 6 and 18 h, the moon's otherwise.
+  static std::array<float, 4> celestialLightPosition(float time);
   // A unit light of the night: a point 4 above the unit in the colour of its type.
   struct UnitLight {
     std::array<float, 4> position;

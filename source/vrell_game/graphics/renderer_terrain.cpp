@@ -113,6 +113,11 @@ std::array<float, 4> Renderer::moonLightPosition(float time) {
   return lightDirection(computeMoonAngle(time));
 }
 
+std::array<float, 4> Renderer::celestialLightPosition(float time) {
+  return time > TimeFlow::dawnHour && time < TimeFlow::duskHour ? sunLightPosition(time)
+                                                                : moonLightPosition(time);
+}
+
 std::vector<Renderer::UnitLight> Renderer::computeUnitLights(const std::vector<Unit *> &units,
                                                              float time,
                                                              std::array<float, 4> &nearest) const {
@@ -144,8 +149,7 @@ void Renderer::setupLighting() {
   const float time = world->getTimeFlow()->getTime();
   const Vec3f c = world->getTimeFlow()->computeLightColor();
 
-  lightPosition = time > TimeFlow::dawnHour && time < TimeFlow::duskHour ? sunLightPosition(time)
-                                                                         : moonLightPosition(time);
+  lightPosition = celestialLightPosition(time);
   glLightfv(GL_LIGHT0, GL_POSITION, lightPosition.data());
   const GLfloat ambient[4] = {celestialAmbientFactor * c.x, celestialAmbientFactor * c.y,
                               celestialAmbientFactor * c.z, 1.0f};
