@@ -109,6 +109,7 @@ class WorldScene {
         sc->setFogTexCoord(
             Shared::Graphics::Vec2f((static_cast<float>(x) + 0.5f) / static_cast<float>(potW),
                                     (static_cast<float>(y) + 0.5f) / static_cast<float>(potH)));
+        sc->setSurfaceType(0);
         for (int team = 0; team < Vrell::Game::teamFlagCount; ++team) {
           sc->setVisible(team, true);
           sc->setExplored(team, true);
@@ -210,16 +211,19 @@ class WorldScene {
     initNewGraphics();
     return type;
   }
-  // The stop and die skills showing the model at path (none for "").
+  // The stop and die skills showing the model of the scene's file (none for "").
   static std::string skillsWithModel(const std::string &path, bool fadingDie = false) {
     const std::string animation = path.empty() ? "" : "<animation path=\"" + path + "\"/>";
     return "<skill><type value=\"stop\"/><name value=\"stand\"/>" + animation +
            "</skill><skill><type value=\"die\"/><name value=\"fall\"/><fade value=\"" +
            (fadingDie ? "true" : "false") + "\"/>" + animation + "</skill>";
   }
+  // The model's file name in the scene's folder, where the unit files name their animations
+  // (skill files take lower-case relative paths only).
   std::string cube(const std::string &name, float edge, const Swatch &swatch,
                    bool customColor = false) {
-    return writeCubeModel(folder, name, edge, swatch, customColor);
+    writeCubeModel(folder, name, edge, swatch, customColor);
+    return name + ".v3d";
   }
 
   // A unit of the faction at the cell, on the map and in the faction's list.
@@ -232,12 +236,14 @@ class WorldScene {
     return unit;
   }
 
-  // A map object of a class whose model is the one at path, on the surface cell of the cell.
-  Vrell::Game::Object *addObject(const std::string &modelPath, const Vec2i &cell,
+  // A map object of a class whose model is the scene's file of that name (none for ""), on the
+  // surface cell of the cell.
+  Vrell::Game::Object *addObject(const std::string &modelFile, const Vec2i &cell,
                                  int animSpeed = 0) {
     auto type = std::make_unique<Vrell::Game::ObjectType>();
     type->init(1, 0, false, 1);
-    Vrell::Game::ObjectType::ModelEntry *entry = type->loadModel(modelPath, nullptr, nullptr);
+    Vrell::Game::ObjectType::ModelEntry *entry =
+        type->loadModel(modelFile.empty() ? "" : folder + modelFile, nullptr, nullptr);
     entry->setAnimSpeed(animSpeed);
     Vrell::Game::SurfaceCell *sc = map().getSurfaceCell(Vrell::Game::Map::toSurfaceCoords(cell));
     auto *object = new Vrell::Game::Object(type.get(), sc->getVertex(), cell);

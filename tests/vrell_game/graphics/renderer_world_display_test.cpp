@@ -1,0 +1,472 @@
+// The 3D pass under Xvfb and Mesa, read back from the frame buffer: the terrain's two paths, the
+// fog of war, units in their team colours, fading deaths, animated map objects, the ghosts of
+// pending buildings, the bare renderers' picking names, and both kinds of shadows.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "global/process_state.h"
+#include "graphics/gl/texture_gl.h"
+#include "graphics/interpolation.h"
+#include "graphics/model.h"
+#include "graphics/model_renderer.h"
+#include "renderer_test_support.h"
+#include "type_instances/command.h"
+#include "types/command_type.h"
+#include "world_scene_support.h"
+
+using Shared::Graphics::rsGame;
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using Shared::Graphics::Vec4f;
+using Vrell::Game::Renderer;
+using Vrell::Game::Unit;
+using WorldSceneTest::Swatch;
+using WorldSceneTest::WorldScene;
+
+namespace {
+
+class WorldRenderer : public RendererTest::TestRenderer {
+ public:
+  bool useSurfaceBatches() const override { return batches; }
+  using Renderer::getSurfaceBatchCache;
+  bool batches = true;
+};
+
+using Image = std::vector<uint8_t>;
+
+class WorldDisplay : public RendererTest::RendererDisplayFixture {
+ protected:
+  static constexpr int width = 400;
+  static constexpr int height = 300;
+
+  void SetUp() override {
+    KorvaneTest::overrideGameSettings(
+        {{"DayTime", "1000"}, {"ShadowTextureSize", "256"}, {"ShadowFrameSkip", "0"}});
+    openWindow(width, height, "Korvane world pass test");
+  }
+  void TearDown() override {
+    if (renderer != nullptr) renderer->endGame(true);
+    scene.reset();
+    RendererDisplayFixture::TearDown();
+    KorvaneTest::overrideGameSettings({{"Shadows", "Disabled"}, {"ShadowFrameSkip", "2"}});
+    Vrell::Game::ProcessSwitches::noTeamColors = false;
+  }
+
+  // The renderer with its settings and a scene of 16 x 16 surface cells seen from above.
+  void start(const std::string &shadows = "Disabled") {
+    KorvaneTest::overrideGameSettings({{"Shadows", shadows.c_str()}});
+    world = new WorldRenderer();
+    renderer.reset(world);
+    Renderer::replaceInstance(renderer.get());
+    program = std::make_unique<Vrell::Game::Program>();
+    renderer->setProgram(program.get());
+    renderer->init();
+    scene = std::make_unique<WorldScene>(
+        *renderer, renderer->getTextureManager(rsGame),
+        KorvaneTest::scratchDir() + "world/" +
+            testing::UnitTest::GetInstance()->current_test_info()->name() + "/",
+        16, 16);
+    scene->game->getGameCamera()->setPos(Vec3f(16.0f, 25.0f, 16.0f));
+    // Units reach their match through the renderer from their construction on.
+    renderer->initGame(scene->game.get(), scene->game->getGameCamera());
+  }
+  // After the scene is filled: a good frame rate, and the lists taken afresh.
+  void attach() {
+    renderer->invalidateRenderCaches();
+    goodFrameRate();
+  }
+  void goodFrameRate() {
+    scene->game->setRenderFps(60);
+    for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(60);
+  }
+  void lowFrameRate() {
+    scene->game->setRenderFps(5);
+    for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(5);
+  }
+  Image draw() {
+    WorldSceneTest::renderWorldPass(*renderer, *scene->game);
+    Image pixels(static_cast<std::size_t>(width) * height * 3);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return pixels;
+  }
+  static std::array<int, 3> at(const Image &image, int x, int y) {
+    const uint8_t *p = &image[(static_cast<std::size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+  // The window pixel of a world point, under the pass's camera.
+  std::pair<int, int> screenOf(const Vec3f &pos) {
+    const Vec3f w = renderer->projectToScreen(pos);
+    return {static_cast<int>(w.x), static_cast<int>(w.y)};
+  }
+  static int brightness(const std::array<int, 3> &p) { return p[0] + p[1] + p[2]; }
+
+  WorldRenderer *world = nullptr;
+  std::unique_ptr<WorldScene> scene;
+};
+
+TEST_F(WorldDisplay, BatchedAndPerCellTerrainGiveTheSamePicture) {
+  start();
+  Shared::Graphics::Texture2D *red = scene->terrainTexture({220, 40, 40, 255});
+  Shared::Graphics::Texture2D *blue = scene->terrainTexture({40, 40, 220, 255});
+  scene->paintTerrain([&](int x, int y) { return (x / 2 + y) % 3 == 0 ? blue : red; });
+  attach();
+
+  world->batches = true;
+  const Image batched = draw();
+  EXPECT_EQ(renderer->getTriangleCount(), 0) << "the batched path counts nothing";
+  const auto &batches = world->getSurfaceBatchCache().getBatches();
+  ASSERT_EQ(batches.size(), 2u);
+  // The batch of the first cell's texture comes first.
+  const auto &cells = renderer->getViewContents().viewSurfaceCells;
+  const Vec2i first = cells.front();
+  const auto *firstTexture = dynamic_cast<const Shared::Graphics::Gl::TextureGl *>(
+      scene->map().getSurfaceCell(first)->getSurfaceTexture());
+  EXPECT_EQ(batches[0]->textureHandle, firstTexture->getHandle());
+  EXPECT_EQ(batches[0]->indexCount + batches[1]->indexCount, static_cast<int>(cells.size()) * 6);
+
+  world->batches = false;
+  const Image perCell = draw();
+  EXPECT_EQ(renderer->getTriangleCount(), static_cast<int>(cells.size()) * 2);
+  EXPECT_EQ(renderer->getPointCount(), static_cast<int>(cells.size()) * 4);
+  EXPECT_EQ(batched, perCell);
+
+  // Both colours show: the picture is the terrain.
+  const auto [cx, cy] = screenOf(Vec3f(16.0f, 0.0f, 16.0f));
+  EXPECT_NE(at(batched, cx, cy), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(WorldDisplay, TheBatchesAreRebuiltOnlyWhenTheQuadMoves) {
+  start();
+  attach();
+  world->batches = true;
+  draw();
+  scene->world->setFrameCount(5);
+  draw();
+  EXPECT_EQ(world->getSurfaceBatchCache().getBuildCount(), 1) << "the world advanced alone";
+  scene->setQuad(-2, -2, 20, 20);
+  draw();
+  EXPECT_EQ(world->getSurfaceBatchCache().getBuildCount(), 2);
+}
+
+TEST_F(WorldDisplay, ACellTurningExploredShowsInTheNextFrame) {
+  start();
+  attach();
+  const Vec2i cell(8, 8);
+  // The terrain vertex of the cell, where its own fog texel is sampled.
+  const auto [x, y] = screenOf(Vec3f(16.0f, 0.0f, 16.0f));
+  scene->fowTexture()->getPixmap()->setPixel(cell.x, cell.y, 0.0f);
+  const Image dark = draw();
+  EXPECT_LT(brightness(at(dark, x, y)), 30) << "unexplored ground shows the black clear colour";
+  scene->fowTexture()->getPixmap()->setPixel(cell.x, cell.y, 1.0f);
+  const Image lit = draw();
+  EXPECT_GT(brightness(at(lit, x, y)), 200);
+}
+
+TEST_F(WorldDisplay, TeamColourWhereTheTexelsAlphaIsZeroUnlessTurnedOff) {
+  start();
+  Vrell::Game::Faction &reds = scene->addFaction({255, 0, 0, 255});
+  const std::string cube = scene->cube("team_cube", 2.0f, {{0, 255, 0, 0}}, true);
+  const std::string plain = scene->cube("plain_cube", 2.0f, {{0, 255, 0, 255}}, true);
+  Unit *teamUnit =
+      scene->addUnit(reds, scene->addType(2, WorldScene::skillsWithModel(cube)), Vec2i(10, 16));
+  Unit *greenUnit =
+      scene->addUnit(reds, scene->addType(2, WorldScene::skillsWithModel(plain)), Vec2i(20, 16));
+  attach();
+  const auto [tx, ty] = screenOf(teamUnit->getCurrVectorFlat() + Vec3f(0, 2, 0));
+  const auto [gx, gy] = screenOf(greenUnit->getCurrVectorFlat() + Vec3f(0, 2, 0));
+
+  const Image teamed = draw();
+  const auto team = at(teamed, tx, ty);
+  EXPECT_GT(team[0], 100);
+  EXPECT_GT(team[0], 2 * team[1]) << "the faction's red, not the texel's green";
+  const auto green = at(teamed, gx, gy);
+  EXPECT_GT(green[1], 2 * green[0]) << "an opaque texel keeps its own colour";
+
+  Vrell::Game::ProcessSwitches::noTeamColors = true;
+  const Image untinted = draw();
+  const auto without = at(untinted, tx, ty);
+  EXPECT_LT(without[0], 2 * without[1] + 1) << "no red without team colours";
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(at(untinted, gx, gy)[c], green[c], 2);
+}
+
+TEST_F(WorldDisplay, AFadingDeathAtTheEndOfItsCycleIsTransparent) {
+  start();
+  Vrell::Game::Faction &side = scene->addFaction({255, 255, 255, 255});
+  const std::string cube = scene->cube("dying", 2.0f, {{250, 250, 0, 255}});
+  Unit *unit = scene->addUnit(side, scene->addType(2, WorldScene::skillsWithModel(cube, true)),
+                              Vec2i(16, 16));
+  attach();
+  const auto [x, y] = screenOf(unit->getCurrVectorFlat() + Vec3f(0, 2, 0));
+  const Image ground = [&] {
+    side.removeUnit(unit);
+    renderer->invalidateRenderCaches();
+    const Image image = draw();
+    side.addUnit(unit);
+    renderer->invalidateRenderCaches();
+    return image;
+  }();
+  unit->setCurrSkill(Vrell::Game::scDie);
+  unit->setAnimProgress(0);
+  EXPECT_NE(at(draw(), x, y), at(ground, x, y)) << "the start of the death shows the unit";
+  unit->setAnimProgress(Unit::progressPerCycle);
+  EXPECT_EQ(at(draw(), x, y), at(ground, x, y));
+}
+
+// Two frames: the cube, then the cube moved 3 along x.
+std::string writeSwayingCube(const std::string &folder, const std::string &name) {
+  Shared::Graphics::Pixmap2D image(4, 4, 4);
+  const uint8_t rgba[4] = {90, 160, 60, 255};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) image.setPixel(x, y, rgba);
+  }
+  KorvaneTest::writeFile(folder + name + ".txt", name);
+  image.save(folder + name + ".tga");
+  KorvaneContent::Mesh cube = KorvaneContent::box(Vec3f(1.0f, 1.0f, 1.0f));
+  cube.animate(2, [](std::size_t frame) {
+    return KorvaneContent::Transform::translation(Vec3f(frame == 0 ? 0.0f : 3.0f, 0.5f, 0.0f));
+  });
+  cube.name = name;
+  cube.textures[0] = name + ".tga";
+  KorvaneContent::Model model;
+  model.meshes.push_back(cube);
+  KorvaneContent::writeV3d(folder + name + ".v3d", model);
+  return name + ".v3d";
+}
+
+TEST_F(WorldDisplay, AnimatedTilesetObjectsBoundsTheObjectsThatMove) {
+  start();
+  std::vector<Vrell::Game::Object *> objects;
+  for (int i = 0; i < 3; ++i) {
+    objects.push_back(scene->addObject(writeSwayingCube(scene->folder, "sway" + std::to_string(i)),
+                                       Vec2i(4 + 8 * i, 10), 50));
+    objects.back()->setAnimProgress(0.5f);
+  }
+  attach();
+  // The first vertex of each object's mesh as last interpolated: frame 0 or halfway.
+  auto moved = [&] {
+    std::vector<bool> result;
+    for (const Vrell::Game::Object *object : objects) {
+      const Shared::Graphics::Mesh *mesh = object->getModel()->getMesh(0);
+      if (mesh->getInterpolationData() == nullptr) return std::vector<bool>{};
+      const Vec3f drawn = mesh->getInterpolationData()->getVertices()[0];
+      result.push_back(drawn.x != mesh->getVertices()[0].x);
+    }
+    return result;
+  };
+  struct Case {
+    const char *budget;
+    std::vector<bool> moving;
+  } cases[] = {
+      {"-1", {true, true, true}},
+      {"0", {false, false, false}},
+      // The walk runs from the last object in view to the first.
+      {"1", {false, false, true}},
+      {"2", {false, true, true}},
+  };
+  for (const Case &c : cases) {
+    KorvaneTest::overrideGameSettings({{"AnimatedTilesetObjects", c.budget}});
+    draw();
+    EXPECT_EQ(moved(), c.moving) << "AnimatedTilesetObjects " << c.budget;
+  }
+  KorvaneTest::overrideGameSettings({{"AnimatedTilesetObjects", "-1"}});
+}
+
+TEST_F(WorldDisplay, GhostsOfPendingBuildingsAndOfThePlacement) {
+  start();
+  Vrell::Game::BuildCommandType build;
+  Vrell::Game::Faction &blues = scene->addFaction({0, 0, 255, 255});
+  const std::string cube = scene->cube("site", 2.0f, {{255, 255, 255, 255}});
+  Vrell::Game::UnitType &tower = scene->addType(2, WorldScene::skillsWithModel(cube));
+  Unit *builder = scene->addUnit(blues, tower, Vec2i(4, 4));
+  builder->addCommandToQueue(new Vrell::Game::Command(&build, Vec2i(16, 16), &tower, 0));
+  attach();
+  const auto [x, y] = screenOf(Vec3f(16.5f, 2.0f, 16.5f));
+  const Image withSite = draw();
+  ASSERT_EQ(renderer->getViewContents().viewBuildSites.size(), 1u);
+  const auto ghost = at(withSite, x, y);
+  builder->clearCommands();
+  renderer->invalidateRenderCaches();
+  const auto ground = at(draw(), x, y);
+  EXPECT_GT(ghost[2] - ghost[0], ground[2] - ground[0] + 20)
+      << "the builder's blue over the ground";
+
+  // Without a colour: white where the building fits, red where a unit stands.
+  auto placement = [&](const Vec2i &pos) {
+    renderer->reset3d();
+    renderer->loadGameCameraMatrix();
+    renderer->clearBuffers();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    renderer->getModelRenderer()->begin(true, false, false, false, nullptr);
+    renderer->renderGhostModel(&tower, pos, 0);
+    renderer->getModelRenderer()->end();
+    glFinish();
+    const auto [px, py] =
+        screenOf(Vec3f(static_cast<float>(pos.x) + 0.5f, 2.0f, static_cast<float>(pos.y) + 0.5f));
+    unsigned char p[3];
+    glReadPixels(px, py, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, p);
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  const auto free = placement(Vec2i(20, 20));
+  const auto blocked = placement(Vec2i(4, 4));
+  EXPECT_GT(free[1], 100);
+  EXPECT_EQ(free[0], free[1]) << "white";
+  EXPECT_EQ(free[2], free[1]);
+  EXPECT_GT(blocked[0], 100);
+  EXPECT_EQ(blocked[1], 0) << "red";
+  EXPECT_EQ(blocked[2], 0);
+}
+
+TEST_F(WorldDisplay, BarePickingNamesStaticUnitsFirstThenObjects) {
+  start();
+  Vrell::Game::Faction &side = scene->addFaction({255, 255, 255, 255});
+  const std::string cube = scene->cube("bare", 2.0f, {{200, 200, 200, 255}});
+  Vrell::Game::UnitType &walker = scene->addType(2, WorldScene::skillsWithModel(cube), true);
+  Vrell::Game::UnitType &tower = scene->addType(2, WorldScene::skillsWithModel(cube));
+  scene->addUnit(side, walker, Vec2i(6, 6));
+  scene->addUnit(side, tower, Vec2i(12, 6));
+  scene->addUnit(side, walker, Vec2i(18, 6));
+  scene->addUnit(side, tower, Vec2i(24, 6));
+  scene->addObject(cube, Vec2i(8, 20));
+  scene->addObject(cube, Vec2i(20, 20));
+  attach();
+  draw();
+
+  std::vector<GLuint> names;
+  auto select = [&](const std::function<void()> &drawNames) {
+    std::vector<GLuint> buffer(1024);
+    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    drawNames();
+    const GLint hits = glRenderMode(GL_RENDER);
+    names.clear();
+    std::size_t i = 0;
+    for (GLint h = 0; h < hits; ++h) {
+      const GLuint count = buffer[i];
+      for (GLuint n = 0; n < count; ++n) names.push_back(buffer[i + 3 + n]);
+      i += 3 + count;
+    }
+  };
+  renderer->loadGameCameraMatrix();
+  select([&] { EXPECT_TRUE(renderer->renderUnitsBare(false, false).empty()); });
+  EXPECT_EQ(names, (std::vector<GLuint>{1, 3, 0, 2}));
+  select([&] { renderer->renderObjectsBare(false, false, false); });
+  EXPECT_EQ(names, (std::vector<GLuint>{100000000, 100000001}));
+
+  // In colour-picking mode the drawn units come back in the same order.
+  const auto &units = renderer->getViewContents().viewUnits;
+  EXPECT_EQ(renderer->renderUnitsBare(false, true),
+            (std::vector<Unit *>{units[1], units[3], units[0], units[2]}));
+}
+
+class WorldShadows : public WorldDisplay, public testing::WithParamInterface<const char *> {};
+
+TEST_P(WorldShadows, TheGroundBeyondAUnitFromTheLightIsDarker) {
+  start(GetParam());
+  scene->setTime(8.0f);
+  Vrell::Game::Faction &side = scene->addFaction({255, 255, 255, 255});
+  const std::string cube = scene->cube("caster", 3.0f, {{255, 255, 255, 255}});
+  Unit *unit =
+      scene->addUnit(side, scene->addType(2, WorldScene::skillsWithModel(cube)), Vec2i(16, 16));
+  attach();
+  ASSERT_EQ(renderer->getShadowMapFrame(), -1) << "a new shadow texture is drawn at once";
+
+  const Image shadowed = draw();
+  ASSERT_EQ(renderer->getShadowMapFrame(), 0);
+  lowFrameRate();
+  const Image unshadowed = draw();
+  EXPECT_EQ(renderer->getShadowMapFrame(), 0) << "held while the frame rate is low";
+  goodFrameRate();
+  side.removeUnit(unit);
+  renderer->invalidateRenderCaches();
+  const Image empty = draw();
+  side.addUnit(unit);
+
+  // Ground pixels outside the unit's own picture that its shadow darkens.
+  int left = width;
+  int right = 0;
+  int bottom = height;
+  int top = 0;
+  const Vec3f base = unit->getCurrVectorFlat();
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3f offset((corner & 1) != 0 ? 1.5f : -1.5f, (corner & 2) != 0 ? 3.0f : 0.0f,
+                       (corner & 4) != 0 ? 1.5f : -1.5f);
+    const auto [x, y] = screenOf(base + offset);
+    left = std::min(left, x - 2);
+    right = std::max(right, x + 2);
+    bottom = std::min(bottom, y - 2);
+    top = std::max(top, y + 2);
+  }
+  int darker = 0;
+  int notApplied = 0;
+  long long sumX = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x >= left && x <= right && y >= bottom && y <= top) continue;
+      if (brightness(at(shadowed, x, y)) + 20 >= brightness(at(empty, x, y))) continue;
+      ++darker;
+      sumX += x;
+      if (brightness(at(unshadowed, x, y)) > brightness(at(shadowed, x, y)) + 20) ++notApplied;
+    }
+  }
+  ASSERT_GT(darker, 50);
+  EXPECT_LT(darker, width * height / 4) << "a shadow, not a darker picture";
+  // The morning sun stands at -x: the shadow falls towards +x.
+  EXPECT_GT(static_cast<double>(sumX) / darker, static_cast<double>(right));
+  EXPECT_EQ(notApplied, darker) << "while the frame rate is low no shadow is applied";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, WorldShadows, testing::Values("Projected", "ShadowMapping"));
+
+TEST_F(WorldDisplay, TheShadowTextureIsRedrawnEveryThirdFrameWithAFrameSkipOfTwo) {
+  KorvaneTest::overrideGameSettings({{"ShadowFrameSkip", "2"}});
+  start("Projected");
+  attach();
+  std::vector<int> counters;
+  std::vector<bool> redrawn;
+  for (int i = 0; i < 5; ++i) {
+    // A moving camera changes the light box, so a redraw changes the matrix.
+    scene->game->getGameCamera()->setPos(Vec3f(10.0f + static_cast<float>(i), 25.0f, 16.0f));
+    const std::array<float, 16> before = renderer->getShadowMapMatrix();
+    draw();
+    counters.push_back(renderer->getShadowMapFrame());
+    redrawn.push_back(renderer->getShadowMapMatrix() != before);
+  }
+  EXPECT_EQ(counters, (std::vector<int>{0, 1, 2, 0, 1}));
+  EXPECT_EQ(redrawn, (std::vector<bool>{true, false, false, true, false}));
+}
+
+TEST_F(WorldDisplay, AtNightTheLightLooksDownFromAboveTheNearestLitUnit) {
+  start("ShadowMapping");
+  scene->setTime(22.0f);
+  Vrell::Game::Faction &side = scene->addFaction({255, 255, 255, 255});
+  const std::string cube = scene->cube("lamp", 2.0f, {{255, 255, 255, 255}});
+  Vrell::Game::UnitType &lamp = scene->addType(2, WorldScene::skillsWithModel(cube));
+  KorvaneTest::TechTypeBuilder::setLight(lamp, Vec3f(1.0f, 0.8f, 0.5f));
+  scene->addUnit(side, lamp, Vec2i(6, 6));
+  Unit *nearest = scene->addUnit(side, lamp, Vec2i(14, 16));
+  attach();
+  draw();
+  const Vec3f v = nearest->getCurrVector();
+  EXPECT_EQ(renderer->getLightPosition(), (std::array<float, 4>{v.x, v.y + 4.0f, v.z, 1.0f}));
+  // Straight below the light: the middle of the shadow texture.
+  const std::array<float, 16> &m = renderer->getShadowMapMatrix();
+  auto row = [&](int r) {
+    return m[r * 4] * v.x + m[r * 4 + 1] * v.y + m[r * 4 + 2] * v.z + m[r * 4 + 3];
+  };
+  EXPECT_NEAR(row(0) / row(3), 0.5f, 1e-4f);
+  EXPECT_NEAR(row(1) / row(3), 0.5f, 1e-4f);
+}
+
+}  // namespace
