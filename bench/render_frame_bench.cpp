@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -62,6 +63,14 @@ class BenchWindow : public Shared::Platform::WindowGl {};
 
 double msSince(KorvaneBench::Clock::time_point start) {
   return KorvaneBench::secondsSince(start) * 1000.0;
+}
+
+// The calling thread's processor time: what the drawing code costs before the rasteriser's own
+// threads take over (llvmpipe fills the pixels on threads of its own).
+double threadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // The display, the renderer and the scene, made once for the program.
@@ -120,13 +129,16 @@ class Stage {
     glFinish();
     return msSince(start) / frames;
   }
-  // The pass up to the terrain, then the terrain alone, timed.
-  double terrainMs(bool batched, int frames) {
+  // The pass up to the terrain, then the terrain alone, timed: wall time, and the drawing
+  // thread's processor time into cpuMs.
+  double terrainMs(bool batched, int frames, double *cpuMs = nullptr) {
     renderer->batches = batched;
     prepareView();
     const auto start = KorvaneBench::Clock::now();
+    const double cpuStart = threadCpuMs();
     for (int i = 0; i < frames; ++i) renderer->renderSurface();
     glFinish();
+    if (cpuMs != nullptr) *cpuMs = (threadCpuMs() - cpuStart) / frames;
     return msSince(start) / frames;
   }
   void prepareView() {
@@ -279,12 +291,15 @@ void BM_Terrain(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(stage.terrainMs(batched, 1));
   // Both paths timed in the same run, for the ratio.
   constexpr int rounds = 20;
-  const double batchedMs = stage.terrainMs(true, rounds);
-  const double perCellMs = stage.terrainMs(false, rounds);
+  double batchedCpuMs = 0.0;
+  double perCellCpuMs = 0.0;
+  const double batchedMs = stage.terrainMs(true, rounds, &batchedCpuMs);
+  const double perCellMs = stage.terrainMs(false, rounds, &perCellCpuMs);
   stage.renderer->batches = true;
   state.counters["batched_ms"] = batchedMs;
   state.counters["per_cell_ms"] = perCellMs;
   state.counters["per_cell_over_batched"] = batchedMs > 0 ? perCellMs / batchedMs : 0;
+  state.counters["per_cell_over_batched_cpu"] = batchedCpuMs > 0 ? perCellCpuMs / batchedCpuMs : 0;
   state.counters["goal_speed_up"] = goalBatchedSpeedUp;
   state.counters["cells"] =
       static_cast<double>(stage.renderer->getViewContents(true, false).viewSurfaceCells.size());

@@ -74,6 +74,10 @@ std::unique_ptr<Faction> TechTypeBuilder::ownedFaction(int factionIndex, int tea
   return faction;
 }
 
+void TechTypeBuilder::setField(UnitType &type, Field field) {
+  type.field = field;
+}
+
 void TechTypeBuilder::setLight(UnitType &type, const Shared::Graphics::Vec3f &color) {
   type.light = true;
   type.lightColor = color;

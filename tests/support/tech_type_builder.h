@@ -84,6 +84,8 @@ class TechTypeBuilder {
   // texture given (not owned; may be null).
   static std::unique_ptr<Vrell::Game::Faction> ownedFaction(
       int factionIndex, int team, Shared::Graphics::Texture2D *teamTexture = nullptr);
+  // The field a unit of the type starts in.
+  static void setField(Vrell::Game::UnitType &type, Vrell::Game::Field field);
   // The light a unit of the type carries at night.
   static void setLight(Vrell::Game::UnitType &type, const Shared::Graphics::Vec3f &color);
   // The faction's rules without a match.

@@ -13,7 +13,8 @@ Game::Game(Program *program, const GameSettings &gameSettings, bool masterserver
       scriptManager(std::make_unique<ScriptManager>()),
       selection(std::make_unique<Selection>()),
       gameSettings(gameSettings),
-      masterserverMode(masterserverMode) {}
+      masterserverMode(masterserverMode),
+      gui(std::make_unique<Gui>()) {}
 
 Game::~Game() {
   // The world first: its units leave the selection as they go.

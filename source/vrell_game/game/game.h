@@ -9,6 +9,7 @@
 #include "game/game_camera.h"
 #include "game/game_settings.h"
 #include "graphics/vec.h"
+#include "gui/gui.h"
 #include "main/program_state.h"
 
 namespace Vrell {
@@ -48,6 +49,8 @@ class Game : public ProgramState {
   void removeUnitFromSelection(const Unit *unit);
 
   // What the 3D pass of the renderer reads of the match.
+  Gui *getGui() { return gui.get(); }
+  const Gui *getGui() const { return gui.get(); }
   GameCamera *getGameCamera() { return &gameCamera; }
   const GameCamera *getGameCamera() const { return &gameCamera; }
   // The team-colour markers: bit 1 rings, bit 2 plates; 0 to 3, advanced by the key bound to
@@ -73,6 +76,7 @@ class Game : public ProgramState {
   GameSettings gameSettings;
   bool masterserverMode;
   bool gameOver = false;
+  std::unique_ptr<Gui> gui;
   GameCamera gameCamera;
   int teamColorMarkerMode = 0;
   std::map<int, HighlightSpecialUnitInfo> unitHighlightList;
