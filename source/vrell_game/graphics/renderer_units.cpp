@@ -94,6 +94,27 @@ float truncatedHeight(float value) {
   return Shared::Util::truncateToDecimals(value, heightDecimals);
 }
 
+// The state of the bare passes, saved for the caller to restore: no light; for the shadow
+// texture a cut-out silhouette in the current colour (texturing switched on when asked), else no
+// texture at all.
+void beginBareState(bool forShadows, float alphaThreshold, bool enableTexture) {
+  if (!forShadows) {
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    return;
+  }
+  glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
+  glDisable(GL_LIGHTING);
+  if (enableTexture) glEnable(GL_TEXTURE_2D);
+  glAlphaFunc(GL_GREATER, alphaThreshold);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+}
+
 // The ground rings' common state: no light or texture, drawn over everything, blended.
 void beginGroundMarks() {
   glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
@@ -501,24 +522,7 @@ std::vector<Unit *> Renderer::renderUnitsBare(bool forShadows, bool colorPicking
       if (unit->getType()->hasSkillClass(scMove) != mobile) continue;
       if (!begun) {
         begun = true;
-        if (!colorPicking) {
-          if (forShadows) {
-            glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
-            glDisable(GL_LIGHTING);
-            glEnable(GL_TEXTURE_2D);
-            glAlphaFunc(GL_GREATER, unitAlphaThreshold);
-            // A cut-out silhouette in the current colour.
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
-            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
-          } else {
-            glPushAttrib(GL_ENABLE_BIT);
-            glDisable(GL_LIGHTING);
-            glDisable(GL_TEXTURE_2D);
-          }
-        }
+        if (!colorPicking) beginBareState(forShadows, unitAlphaThreshold, true);
         modelRenderer->begin(false, forShadows, false, colorPicking, nullptr);
         if (!colorPicking) glInitNames();
       }
@@ -558,22 +562,7 @@ std::vector<Object *> Renderer::renderObjectsBare(bool forShadows, bool resource
     if (model == nullptr) continue;
     if (!begun) {
       begun = true;
-      if (!colorPicking) {
-        if (forShadows) {
-          glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT);
-          glDisable(GL_LIGHTING);
-          glAlphaFunc(GL_GREATER, objectAlphaThreshold);
-          glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-          glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-          glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
-          glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-          glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
-        } else {
-          glPushAttrib(GL_ENABLE_BIT);
-          glDisable(GL_LIGHTING);
-          glDisable(GL_TEXTURE_2D);
-        }
-      }
+      if (!colorPicking) beginBareState(forShadows, objectAlphaThreshold, false);
       modelRenderer->begin(false, forShadows, false, colorPicking, nullptr);
       if (!colorPicking) glInitNames();
     }
