@@ -12,6 +12,7 @@
 #include "graphics/renderer.h"
 #include "renderer_test_support.h"
 #include "support/fake_renderer.h"
+#include "support/game_settings_fixture.h"
 #include "type_instances/command.h"
 #include "types/command_type.h"
 #include "util/deterministic_math.h"
@@ -385,6 +386,8 @@ TEST_F(ViewContentsTest, OneLightLeavesNoneForUnits) {
 }
 
 TEST(SurfaceBatchCacheTest, RebuiltOnlyWhenTheQuadOrTheMapChanges) {
+  // A map announces its unloading on the loading screen, which reads the settings.
+  KorvaneTest::registeredGameSettings();
   Shared::Platform::RuntimeFlags::headless = true;
   Vrell::Game::Map first;
   Vrell::Game::Map second;

@@ -370,6 +370,30 @@ TEST_F(WorldDisplay, BarePickingNamesStaticUnitsFirstThenObjects) {
             (std::vector<Unit *>{units[1], units[3], units[0], units[2]}));
 }
 
+TEST_F(WorldDisplay, ScriptHighlightsTakeTheTeamColourUnlessTheirEntryNamesOne) {
+  start();
+  Vrell::Game::Faction &blues = scene->addFaction({0, 0, 255, 255});
+  Unit *unit =
+      scene->addUnit(blues, scene->addType(2, WorldScene::skillsWithModel("")), Vec2i(16, 16));
+  attach();
+  // A ring from 3 to 4 world units around the unit: thickness 0.5, radius 2, size 2.
+  const auto [x, y] = screenOf(unit->getCurrVectorFlat() + Vec3f(3.5f, 0.0f, 0.0f));
+  const auto ground = at(draw(), x, y);
+  scene->game->highlightUnit(unit->getId(), 2.0f, 0.5f, Vec4f(-1.0f, 0.0f, 0.0f, -1.0f));
+  const auto team = at(draw(), x, y);
+  scene->game->highlightUnit(unit->getId(), 2.0f, 0.5f, Vec4f(0.0f, 1.0f, 0.0f, 1.0f));
+  const auto named = at(draw(), x, y);
+  EXPECT_GT(team[2] - team[0], ground[2] - ground[0] + 60) << "the faction's blue";
+  EXPECT_GT(team[0], 0) << "at 0.65 the ground still shows through";
+  EXPECT_GT(named[1], 2 * named[0]) << "the entry's own green, opaque";
+  EXPECT_GT(named[1], 2 * named[2]);
+  // Inside the ring the ground stays.
+  const auto [ix, iy] = screenOf(unit->getCurrVectorFlat() + Vec3f(2.0f, 0.0f, 0.0f));
+  const auto inside = at(draw(), ix, iy);
+  scene->game->unhighlightUnit(unit->getId());
+  EXPECT_EQ(inside, at(draw(), ix, iy));
+}
+
 class WorldShadows : public WorldDisplay, public testing::WithParamInterface<const char *> {};
 
 TEST_P(WorldShadows, TheGroundBeyondAUnitFromTheLightIsDarker) {
