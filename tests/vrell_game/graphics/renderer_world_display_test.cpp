@@ -394,6 +394,52 @@ TEST_F(WorldDisplay, ScriptHighlightsTakeTheTeamColourUnlessTheirEntryNamesOne) 
   EXPECT_EQ(inside, at(draw(), ix, iy));
 }
 
+TEST_F(WorldDisplay, TheCameraFrustumDecidesWhatIsInView) {
+  start();
+  Vrell::Game::Faction &side = scene->addFaction({255, 255, 255, 255});
+  Vrell::Game::UnitType &type = scene->addType(2, WorldScene::skillsWithModel(""));
+  // From (8, 25, 8) straight down the camera sees z from about -6 to 22; the quad holds the map.
+  scene->game->getGameCamera()->setPos(Vec3f(8.0f, 25.0f, 8.0f));
+  Unit *seen = scene->addUnit(side, type, Vec2i(8, 8));
+  Unit *beyond = scene->addUnit(side, type, Vec2i(20, 28));
+  attach();
+  draw();
+  EXPECT_EQ(renderer->getViewContents().viewUnits, std::vector<Unit *>{seen});
+  EXPECT_EQ(renderer->getViewContents().knownUnits, (std::vector<Unit *>{seen, beyond}));
+
+  // The planes follow the loaded matrices: the same camera gives no change, a moved one does.
+  Vrell::Game::ViewContentsCache &cache = renderer->getViewContents(false, false);
+  renderer->reset3d();
+  renderer->loadGameCameraMatrix();
+  EXPECT_FALSE(renderer->computeFrustum(cache));
+  scene->game->getGameCamera()->setPos(Vec3f(16.0f, 25.0f, 24.0f));
+  renderer->loadGameCameraMatrix();
+  EXPECT_TRUE(renderer->computeFrustum(cache));
+  EXPECT_FALSE(renderer->computeFrustum(cache));
+
+  // Without the frustum the quad alone decides.
+  Renderer::enableFrustrumCalcs = false;
+  scene->world->setFrameCount(1);
+  EXPECT_EQ(renderer->getViewContents().viewUnits, (std::vector<Unit *>{seen, beyond}));
+  Renderer::enableFrustrumCalcs = true;
+}
+
+TEST_F(WorldDisplay, ScreenPositionsAreKeptUntilTheListsAreRebuilt) {
+  start();
+  attach();
+  draw();
+  // Straight below the camera: the middle of the window.
+  const Vec3f below(16.0f, 0.0f, 16.0f);
+  const Vec3f middle = renderer->projectToScreen(below);
+  EXPECT_NEAR(middle.x, width / 2.0f, 1.0f);
+  EXPECT_NEAR(middle.y, height / 2.0f, 1.0f);
+  scene->game->getGameCamera()->setPos(Vec3f(20.0f, 25.0f, 16.0f));
+  EXPECT_EQ(renderer->projectToScreen(below), middle) << "cached within the world frame";
+  scene->world->setFrameCount(1);
+  renderer->getViewContents();
+  EXPECT_LT(renderer->projectToScreen(below).x, middle.x - 10.0f) << "the camera moved right";
+}
+
 class WorldShadows : public WorldDisplay, public testing::WithParamInterface<const char *> {};
 
 TEST_P(WorldShadows, TheGroundBeyondAUnitFromTheLightIsDarker) {

@@ -190,7 +190,7 @@ class WorldScene {
   }
 
   // A unit type of that size whose skills are the elements given ("stand" of class stop and
-  // "fall" of class die at least). modelPath, when given, is every skill's animation.
+  // "fall" of class die at least), with a move skill when mobile.
   Vrell::Game::UnitType &addType(int size, const std::string &skills, bool mobile = false) {
     auto factionType = std::make_unique<Vrell::Game::FactionType>();
     const std::string name = "type" + std::to_string(factionTypes.size());
