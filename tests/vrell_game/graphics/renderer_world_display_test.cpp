@@ -440,6 +440,33 @@ TEST_F(WorldDisplay, ScreenPositionsAreKeptUntilTheListsAreRebuilt) {
   EXPECT_LT(renderer->projectToScreen(below).x, middle.x - 10.0f) << "the camera moved right";
 }
 
+TEST_F(WorldDisplay, TheTeamColourMarkerModeChoosesRingsAndPlates) {
+  start();
+  Vrell::Game::Faction &reds = scene->addFaction({255, 0, 0, 255});
+  Vrell::Game::UnitType &type = scene->addType(2, WorldScene::skillsWithModel(""));
+  Unit *unit = scene->addUnit(reds, type, Vec2i(16, 16));
+  scene->addUnit(reds, type, Vec2i(8, 8));
+  attach();
+  // Inside the plate's square of half-size 2, beside the unit.
+  const auto [x, y] = screenOf(unit->getCurrVectorFlat() + Vec3f(1.5f, 0.5f, 1.5f));
+  const Image none = draw();
+  const int plain = renderer->getTriangleCount();
+  // Bit 1 rings of 30 slices (60 triangles) per unit, bit 2 plates of 2.
+  const int extra[4] = {0, 2 * 60, 2 * 2, 2 * 62};
+  for (int mode = 1; mode <= 4; ++mode) {
+    scene->game->advanceTeamColorMarkerMode();
+    const Image image = draw();
+    EXPECT_EQ(renderer->getTriangleCount() - plain, extra[mode % 4]) << "mode " << mode % 4;
+    const bool plates = (mode % 4 & 2) != 0;
+    const auto p = at(image, x, y);
+    if (plates) {
+      EXPECT_GT(p[0], 2 * p[1] + 20) << "the faction's red plate, mode " << mode % 4;
+    } else {
+      EXPECT_EQ(p, at(none, x, y)) << "mode " << mode % 4;
+    }
+  }
+}
+
 class WorldShadows : public WorldDisplay, public testing::WithParamInterface<const char *> {};
 
 TEST_P(WorldShadows, TheGroundBeyondAUnitFromTheLightIsDarker) {
