@@ -159,6 +159,30 @@ TEST_F(WorldDisplay, TheBatchesAreRebuiltOnlyWhenTheQuadMoves) {
   EXPECT_EQ(world->getSurfaceBatchCache().getBuildCount(), 2);
 }
 
+TEST_F(WorldDisplay, AGameOrScenarioEndForgetsTheBatchesAndTheLists) {
+  start();
+  attach();
+  draw();
+  ASSERT_FALSE(world->getSurfaceBatchCache().getBatches().empty());
+  for (const bool scenario : {false, true}) {
+    if (scenario) {
+      renderer->endScenario();
+    } else {
+      renderer->endGame(false);
+    }
+    // The next game's map may take this one's address: nothing of it may be drawn again.
+    EXPECT_TRUE(world->getSurfaceBatchCache().getBatches().empty());
+    EXPECT_EQ(world->getSurfaceBatchCache().getMap(), nullptr);
+    EXPECT_EQ(renderer->getViewContents().unitScans, 0);
+    renderer->initGame(scene->game.get(), scene->game->getGameCamera());
+    goodFrameRate();
+    const int64_t builds = world->getSurfaceBatchCache().getBuildCount();
+    draw();
+    EXPECT_EQ(world->getSurfaceBatchCache().getBuildCount(), builds + 1);
+    EXPECT_EQ(renderer->getViewContents().unitScans, 1);
+  }
+}
+
 TEST_F(WorldDisplay, ACellTurningExploredShowsInTheNextFrame) {
   start();
   attach();
