@@ -151,6 +151,9 @@ class World {
   // cells away) where the unit's footprint fits, with a margin of two free cells when spaced.
   // The unit moves there and meets at the cell up-left of it; false when no cell was found.
   bool placeUnit(const Shared::Graphics::Vec2i &pos, int radius, Unit *unit, bool spaced = false);
+  // The unit leaves its cells for its target cell (when that differs) and its faction notes the
+  // cell as a close resource target. Throws "unit == NULL".
+  void moveUnitCells(Unit *unit);
   // Places a unit not yet on the map (always searching 100 cells) and brings it into its
   // faction. A unit that cannot be placed is deleted and the crowded start raised.
   void placeUnitAtLocation(const Shared::Graphics::Vec2i &location, int radius, Unit *unit,
