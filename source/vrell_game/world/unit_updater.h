@@ -82,6 +82,14 @@ class UnitUpdater {
   // the match has no camera.
   virtual Shared::Graphics::Vec3f listenerPosition() const;
 
+  // The steps of updateUnit once the unit's cycle ended, after its command's step.
+  // A unit that cannot pay its skill's energy stops and drops its last order.
+  void stopWithoutEnergy(Unit *unit);
+  // The units an attack skill spawns, near the attacker's centre.
+  void spawnUnits(Unit *unit);
+  // A land unit walking into water splashes audibly.
+  void playWaterSound(Unit *unit);
+
   GameCamera *gameCamera = nullptr;
   Gui *gui = nullptr;
   Map *map = nullptr;

@@ -1,27 +1,129 @@
-// The unit updater: its binding to a match and the path finder it owns.
+// The unit updater: its binding to a match and the path finder it owns, one world frame of a unit
+// (skill sound and attack start, the energy stop, spawns, the water sound, the death), the step
+// of a command on the main thread and on a worker, and the move and stop commands.
 #include "world/unit_updater.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ai/path_finder.h"
+#include "global/core_data.h"
+#include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
+#include "support/map_builder.h"
 #include "support/test_support.h"
+#include "type_instances/command.h"
+#include "types/attack_skill_type.h"
 #include "vrell_game/type_instances/running_unit_support.h"
 
 using namespace Vrell::Game;
-using KorvaneTest::errorOf;
+using KorvaneTest::errorMessageOf;
 using Shared::Graphics::Vec2i;
+using TechDataTest::commandXml;
+using TechDataTest::skillXml;
 
 namespace {
 
-class UnitUpdaterInitTest : public RunningUnitTest::RunningUnitFixture {
+// The soldier's skills: standing plays its sound and striking its attack half way through the
+// cycle; the edits go into the strike and the stand.
+inline std::string soldierSkills(const std::string &strikeExtra = "",
+                                 const std::string &standExtra = "") {
+  return skillXml("stop", "stand", "<sound enabled=\"true\" start-time=\"0.5\"/>" + standExtra) +
+         skillXml("die", "fall", "<fade value=\"false\"/>") +
+         skillXml("move", "walk", "<speed value=\"100\"/>") +
+         skillXml("attack", "strike",
+                  "<attack-strenght value=\"10\"/><attack-var value=\"0\"/>"
+                  "<attack-range value=\"1\"/><attack-type value=\"sword\"/>"
+                  "<attack-start-time value=\"0.5\"/>"
+                  "<attack-fields><field value=\"land\"/></attack-fields>"
+                  "<projectile value=\"false\"/><splash value=\"false\"/>" +
+                      strikeExtra);
+}
+
+inline std::string soldierCommands() {
+  return commandXml("stop", {"<stop-skill value=\"stand\"/>"}) +
+         commandXml("move", {"<move-skill value=\"walk\"/>"}) +
+         commandXml("attack",
+                    {"<move-skill value=\"walk\"/>", "<attack-skill value=\"strike\"/>"}) +
+         commandXml("attack_stopped",
+                    {"<stop-skill value=\"stand\"/>", "<attack-skill value=\"strike\"/>"});
+}
+
+// Launching an attack is the combat's; here it is only recorded.
+class LaunchRecordingUpdater : public UnitUpdater {
+ public:
+  void launchAttack(Unit *unit) override { launched.push_back(unit); }
+  std::vector<Unit *> launched;
+};
+
+class FrameFixture : public RunningUnitTest::RunningUnitFixture {
+ protected:
+  void SetUp() override {
+    RunningUnitFixture::SetUp();
+    sounds = std::make_unique<RunningUnitTest::RecordingSoundRenderer>();
+  }
+  void TearDown() override {
+    sounds.reset();
+    RunningUnitFixture::TearDown();
+  }
+
+  // The soldier, in a faction whose requirement answer the test sets through fakeFaction.
+  const UnitType &soldier(const std::vector<std::string> &parameterEdits = {},
+                          const std::string &strikeExtra = "", const std::string &standExtra = "") {
+    const UnitType &type = loadUnit({.parameterEdits = parameterEdits,
+                                     .skills = soldierSkills(strikeExtra, standExtra),
+                                     .commands = soldierCommands()});
+    auto own = std::make_unique<KorvaneTest::FakeFaction>();
+    fakeFaction = own.get();
+    faction = std::move(own);
+    faction->init(loadingFaction, ctHuman, tree.get(), game.get(), 0, 0, 0, true, false, nullptr);
+    return type;
+  }
+
+  // A new updater of that kind, bound to the match and the one the units reach.
+  template <class T = UnitUpdater>
+  T &useUpdater() {
+    auto own = std::make_unique<T>();
+    T &updater = *own;
+    updater.init(game.get());
+    game->fakeWorld->setUnitUpdater(std::move(own));
+    return updater;
+  }
+
+  static const CommandType *ct(const UnitType &type, CommandClass commandClass) {
+    return type.getFirstCommandTypeOfClass(commandClass);
+  }
+  static const SkillType *skill(const UnitType &type, SkillClass skillClass) {
+    return type.getFirstSkillTypeOfClass(skillClass);
+  }
+  // The skill's one sound, as a loaded sound file would give it (headless loading reads none);
+  // the skill owns it.
+  static const Shared::Sound::StaticSound *giveSound(const SkillType *skillType) {
+    auto &container = const_cast<SoundContainer &>(skillType->getSounds());
+    container.resize(1);
+    container[0] = new Shared::Sound::StaticSound();
+    return container[0];
+  }
+  // The unit's next update ends its skill cycle.
+  static void endCycleNextUpdate(Unit *unit) { unit->setProgress(Unit::progressPerCycle); }
+
+  std::unique_ptr<RunningUnitTest::RecordingSoundRenderer> sounds;
+  KorvaneTest::FakeFaction *fakeFaction = nullptr;
+};
+
+// ---- Binding
+
+class UnitUpdaterInitTest : public FrameFixture {
  protected:
   void TearDown() override {
     KorvaneTest::overrideGameSettings({{"AttackWarnRange", ""}});
-    RunningUnitFixture::TearDown();
+    FrameFixture::TearDown();
   }
 };
 
@@ -51,15 +153,15 @@ TEST_F(UnitUpdaterInitTest, AnotherPathFinderTypeIsRefusedBeforeAnyPathFinderExi
   settings.setPathFinderType(1);
   KorvaneTest::FakeGame otherGame(settings);
   UnitUpdater updater;
-  EXPECT_THAT(errorOf([&] { updater.init(&otherGame); }),
-              testing::StartsWith("detected unsupported pathfinder type!\n"));
+  EXPECT_EQ(errorMessageOf([&] { updater.init(&otherGame); }),
+            "detected unsupported pathfinder type!");
   EXPECT_EQ(updater.getPathFinder(), nullptr);
 }
 
 TEST_F(UnitUpdaterInitTest, PrecachesAreDroppedPerUnitOrAllAtOnce) {
-  const UnitType &knight = mobile();
-  std::unique_ptr<Unit> first(construct(1, knight, Vec2i(1, 1)));
-  std::unique_ptr<Unit> second(construct(2, knight, Vec2i(3, 3)));
+  const UnitType &type = soldier();
+  std::unique_ptr<Unit> first(construct(1, type, Vec2i(1, 1)));
+  std::unique_ptr<Unit> second(construct(2, type, Vec2i(3, 3)));
 
   UnitUpdater updater;
   // Before init there is no path finder to reach.
@@ -80,6 +182,239 @@ TEST_F(UnitUpdaterInitTest, PrecachesAreDroppedPerUnitOrAllAtOnce) {
   updater.clearCaches();
   EXPECT_TRUE(state.precachedTravelState.empty());
   EXPECT_TRUE(state.precachedPath.empty());
+}
+
+// ---- updateUnit
+
+class UnitFrameTest : public FrameFixture {
+ protected:
+  // The unit's animation went from last to current in its previous update.
+  static void animatedFromTo(Unit *unit, int64_t last, int64_t current) {
+    unit->setAnimProgress(last);
+    unit->update();
+    unit->setAnimProgress(current);
+  }
+};
+
+TEST_F(UnitFrameTest, SkillSoundAndAttackStartInTheFrameTheirStartTimeIsPassed) {
+  // Both start half way through the cycle (0.5); the progress is in 100000ths of a cycle.
+  const struct {
+    const char *name;
+    bool attack;  // else the stand's sound
+    int64_t last;
+    int64_t current;
+    bool cellVisible;
+    bool revealed;
+    bool fires;
+  } cases[] = {
+      {"sound passed", false, 40000, 60000, true, false, true},
+      {"sound at the last progress", false, 50000, 60000, true, false, true},
+      {"sound at the current progress waits", false, 40000, 50000, true, false, false},
+      {"sound already past", false, 60000, 70000, true, false, false},
+      {"sound in the fog", false, 40000, 60000, false, false, false},
+      {"sound in a revealed world", false, 40000, 60000, false, true, true},
+      {"attack passed", true, 40000, 60000, false, false, true},
+      {"attack at the last progress", true, 50000, 60000, false, false, true},
+      {"attack at the current progress waits", true, 40000, 50000, false, false, false},
+  };
+  const UnitType &type = soldier();
+  const Shared::Sound::StaticSound *standSound = giveSound(skill(type, scStop));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    sounds->played.clear();
+    auto &updater = useUpdater<LaunchRecordingUpdater>();
+    Unit *unit = created(1 + static_cast<int>(&c - cases), type, Vec2i(4, 4));
+    if (c.attack) unit->setCurrSkill(skill(type, scAttack));
+    map()->getSurfaceCell(Map::toSurfaceCoords(unit->getPos()))->setVisible(0, c.cellVisible);
+    game->fakeWorld->setFogOfWarOverride(c.revealed ? 0 : -1);
+    animatedFromTo(unit, c.last, c.current);
+
+    updater.updateUnit(unit);
+    if (c.attack) {
+      EXPECT_EQ(updater.launched, c.fires ? std::vector<Unit *>{unit} : std::vector<Unit *>{});
+      EXPECT_TRUE(sounds->played.empty());
+    } else {
+      EXPECT_EQ(sounds->played, c.fires
+                                    ? std::vector<const Shared::Sound::StaticSound *>{standSound}
+                                    : std::vector<const Shared::Sound::StaticSound *>{});
+      EXPECT_TRUE(updater.launched.empty());
+    }
+    unit->setAlive(false);
+    unit->kill();
+    unit->undertake();
+    delete unit;
+  }
+}
+
+TEST_F(UnitFrameTest, AUnitOutOfEnergyStopsAndAGuardReturnsWhenItCanStand) {
+  // The strike costs 10 energy a cycle, standing 3.
+  const struct {
+    const char *name;
+    CommandClass order;
+    int ep;
+    bool requirementsMet;
+    bool stopped;
+    bool guardsAgain;
+  } cases[] = {
+      {"a guard returns", ccAttackStopped, 5, true, true, true},
+      {"a guard whose requirements fail stays stopped", ccAttackStopped, 5, false, true, false},
+      {"a guard that cannot pay for standing stays stopped", ccAttackStopped, 2, true, true, false},
+      {"an attacker stays stopped", ccAttack, 5, true, true, false},
+      {"a unit that can pay keeps striking", ccAttackStopped, 20, true, false, false},
+  };
+  const UnitType &type = soldier({"<max-ep value=\"100\" regeneration=\"0\"/>"},
+                                 "<ep-cost value=\"10\"/>", "<ep-cost value=\"3\"/>");
+  auto &updater = useUpdater<LaunchRecordingUpdater>();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int i = static_cast<int>(&c - cases);
+    Unit *unit = created(1 + i, type, Vec2i(2 + 2 * i, 4));
+    fakeFaction->answer = true;
+    ASSERT_EQ(unit->giveCommand(new Command(ct(type, c.order), Vec2i(6, 6))).result, crSuccess);
+    unit->setCurrSkill(skill(type, scAttack));
+    unit->setEp(c.ep);
+    fakeFaction->answer = c.requirementsMet;
+    endCycleNextUpdate(unit);
+
+    EXPECT_TRUE(updater.updateUnit(unit));
+    if (!c.stopped) {
+      EXPECT_EQ(unit->getCurrSkill(), skill(type, scAttack));
+      ASSERT_EQ(unit->getCommandSize(), 1u);
+      EXPECT_EQ(unit->getCurrentCommand()->getPos(), Vec2i(6, 6));
+    } else if (c.guardsAgain) {
+      EXPECT_EQ(unit->getCurrSkill()->getClass(), scStop);
+      ASSERT_EQ(unit->getCommandSize(), 1u);
+      EXPECT_EQ(unit->getCurrentCommand()->getCommandType(), ct(type, ccAttackStopped));
+      EXPECT_EQ(unit->getCurrentCommand()->getPos(), Vec2i(0, 0));
+    } else {
+      EXPECT_EQ(unit->getCurrSkill()->getClass(), scStop);
+      EXPECT_EQ(unit->getCommandSize(), 0u);
+    }
+  }
+}
+
+TEST_F(UnitFrameTest, AnAttackSkillSpawnsUpToTheUnitLimitNearTheAttacker) {
+  const struct {
+    const char *name;
+    int maxUnitCount;  // 0: no limit
+    bool deepWater;
+    int spawned;
+  } cases[] = {
+      {"all three", 0, false, 3},
+      {"up to the limit", 3, false, 2},
+      {"the limit already reached", 1, false, 0},
+      {"no room within 10 cells", 0, true, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.deepWater) KorvaneTest::MapBuilder(*map()).water(10.0f, 1.0f);
+    const UnitType &type =
+        soldier({"<max-unit-count value=\"" + std::to_string(c.maxUnitCount) + "\"/>"},
+                "<unit value=\"knight\" amount=\"3\"/>");
+    auto &updater = useUpdater<LaunchRecordingUpdater>();
+    Unit *spawner = created(7, type, Vec2i(4, 4));
+    spawner->setMeetingPos(Vec2i(9, 3));
+    ASSERT_EQ(spawner->giveCommand(new Command(ct(type, ccAttack), Vec2i(12, 12))).result,
+              crSuccess);
+    spawner->setCurrSkill(skill(type, scAttack));
+    endCycleNextUpdate(spawner);
+
+    updater.updateUnit(spawner);
+    ASSERT_EQ(faction->getUnitCount(), 1 + c.spawned);
+    EXPECT_EQ(game->fakeWorld->getStats()->getUnitsProduced(0), c.spawned);
+    EXPECT_EQ(game->recordingScriptManager->createdUnits.size(),
+              static_cast<std::size_t>(c.spawned));
+    for (int i = 1; i <= c.spawned; ++i) {
+      const Unit *born = faction->getUnit(i);
+      EXPECT_EQ(born->getType(), &type);
+      EXPECT_EQ(game->recordingScriptManager->createdUnits[static_cast<std::size_t>(i - 1)], born);
+      EXPECT_LE(std::abs(born->getPos().x - 4), 10);
+      EXPECT_LE(std::abs(born->getPos().y - 4), 10);
+      EXPECT_EQ(born->getCurrSkill()->getClass(), scStop);
+      ASSERT_EQ(born->getCommandSize(), 1u);
+      EXPECT_EQ(born->getCurrentCommand()->getPos(), Vec2i(9, 3));
+    }
+    TearDown();
+  }
+  SetUp();
+}
+
+TEST_F(UnitFrameTest, AUnitWalkingIntoWaterOnLandSplashesAudibly) {
+  // The water level is 0.5 above the map; a cell raised to 1 is dry.
+  const struct {
+    const char *name;
+    float cellHeight;
+    Field field;
+    const char *disableWaterSounds;
+    bool plays;
+  } cases[] = {
+      {"in water", 0.0f, fLand, "false", true},
+      {"on dry land", 1.0f, fLand, "false", false},
+      {"flying", 0.0f, fAir, "false", false},
+      {"water sounds off", 0.0f, fLand, "true", false},
+  };
+  KorvaneTest::MapBuilder(*map()).water(0.5f, 1.0f);
+  SoundContainer &waterSounds = CoreData::getInstance().getWaterSounds();
+  waterSounds.resize(1);
+  auto splash = std::make_unique<Shared::Sound::StaticSound>();
+  waterSounds[0] = splash.get();
+  const UnitType &type = soldier();
+
+  // Walking on through a move command that the test leaves alone.
+  class StepUpdater : public LaunchRecordingUpdater {
+   public:
+    void updateMove(Unit *, int) override {}
+  };
+  auto &updater = useUpdater<StepUpdater>();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvaneTest::overrideGameSettings({{"DisableWaterSounds", c.disableWaterSounds}});
+    sounds->played.clear();
+    const Vec2i from(4, 2 + 3 * static_cast<int>(&c - cases));
+    const Vec2i to = from + Vec2i(1, 0);
+    map()->getCell(to)->setHeight(c.cellHeight);
+    Unit *unit = created(1 + static_cast<int>(&c - cases), type, from);
+    unit->setCurrField(c.field);
+    ASSERT_EQ(unit->giveCommand(new Command(ct(type, ccMove), Vec2i(12, 12))).result, crSuccess);
+    unit->setCurrSkill(skill(type, scMove));
+    unit->setTargetPos(to);
+    endCycleNextUpdate(unit);
+
+    updater.updateUnit(unit);
+    EXPECT_EQ(map()->getCell(to)->getUnit(c.field), unit);
+    EXPECT_EQ(map()->getCell(from)->getUnit(c.field), nullptr);
+    EXPECT_EQ(sounds->played, c.plays
+                                  ? std::vector<const Shared::Sound::StaticSound *>{splash.get()}
+                                  : std::vector<const Shared::Sound::StaticSound *>{});
+  }
+  KorvaneTest::overrideGameSettings({{"DisableWaterSounds", ""}});
+  waterSounds.resize(0);
+}
+
+TEST_F(UnitFrameTest, ADeadUnitIsKilledInTheSameFrameWhetherOrNotItsCycleEnded) {
+  const UnitType &type = soldier();
+  auto &updater = useUpdater<LaunchRecordingUpdater>();
+  for (const bool cycleEnds : {true, false}) {
+    SCOPED_TRACE(cycleEnds);
+    Unit *unit = created(cycleEnds ? 1 : 2, type, Vec2i(cycleEnds ? 3 : 6, 3));
+    ASSERT_EQ(unit->giveCommand(new Command(ct(type, ccMove), Vec2i(12, 12))).result, crSuccess);
+    RunningUnitTest::RecordingObserver observer;
+    unit->addObserver(&observer);
+    unit->setAlive(false);
+    if (cycleEnds) endCycleNextUpdate(unit);
+
+    EXPECT_EQ(updater.updateUnit(unit), cycleEnds);
+    EXPECT_EQ(unit->getCurrSkill()->getClass(), scDie);
+    EXPECT_EQ(unit->getCommandSize(), 0u);
+    EXPECT_EQ(map()->getCell(unit->getPos())->getUnit(fLand), nullptr);
+    // Dying, it is not killed again.
+    updater.updateUnit(unit);
+    EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(),
+                         std::make_pair(static_cast<int>(UnitObserver::eKill),
+                                        static_cast<const Unit *>(unit))),
+              1);
+  }
 }
 
 }  // namespace
