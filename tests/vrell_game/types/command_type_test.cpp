@@ -88,12 +88,6 @@ TEST_F(CommandClassTest, TheFactoryMakesEveryClassWithItsRules) {
                              : std::vector<Step>{{c.routine, unit, 7}, {c.routine, unit, -1}};
     EXPECT_EQ(updater.steps, expected);
   }
-  // The null updater takes every step without effect.
-  UnitUpdater nullUpdater;
-  for (const auto &c : classes) {
-    CommandTypeFactory::getInstance().create(c.typeName)->update(&nullUpdater, unit, 1);
-  }
-
   for (const char *unknown : {"Stop", "", "harvest_emergency_return", "build "}) {
     EXPECT_THAT(errorOf([&] { CommandTypeFactory::getInstance().create(unknown); }),
                 StartsWith(std::string("Unknown class identifier: ") + unknown + "\n"));

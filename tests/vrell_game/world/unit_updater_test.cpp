@@ -35,7 +35,7 @@ namespace {
 inline std::string soldierSkills(const std::string &strikeExtra = "",
                                  const std::string &standExtra = "") {
   return skillXml("stop", "stand", "<sound enabled=\"true\" start-time=\"0.5\"/>" + standExtra) +
-         skillXml("die", "fall", "<fade value=\"false\"/>") +
+         skillXml("die", "fall", "<fade value=\"false\"/>") + skillXml("be_built", "rise") +
          skillXml("move", "walk", "<speed value=\"100\"/>") +
          skillXml("attack", "strike",
                   "<attack-strenght value=\"10\"/><attack-var value=\"0\"/>"
@@ -415,6 +415,277 @@ TEST_F(UnitFrameTest, ADeadUnitIsKilledInTheSameFrameWhetherOrNotItsCycleEnded) 
                                         static_cast<const Unit *>(unit))),
               1);
   }
+}
+
+// ---- updateUnitCommand
+
+// Every class a unit can be given that reaches a routine.
+std::string everySkill() {
+  return soldierSkills() + skillXml("build", "construct") + skillXml("harvest", "gather") +
+         skillXml("repair", "mend") + skillXml("produce", "train") +
+         skillXml("upgrade", "research") + skillXml("morph", "grow");
+}
+
+std::string everyCommand() {
+  return soldierCommands() +
+         commandXml("build",
+                    {"<move-skill value=\"walk\"/>", "<build-skill value=\"construct\"/>",
+                     "<buildings><building name=\"knight\"/></buildings>",
+                     "<start-sound enabled=\"false\"/>", "<built-sound enabled=\"false\"/>"}) +
+         commandXml("harvest",
+                    {"<move-skill value=\"walk\"/><harvest-skill value=\"gather\"/>"
+                     "<stop-loaded-skill value=\"stand\"/><move-loaded-skill value=\"walk\"/>"
+                     "<harvested-resources><resource name=\"ore\"/></harvested-resources>",
+                     "<max-load value=\"5\"/>", "<hits-per-unit value=\"1\"/>"}) +
+         commandXml("repair", {"<repair-skill value=\"mend\"/>",
+                               "<repaired-units><unit name=\"knight\"/></repaired-units>"}) +
+         commandXml("produce",
+                    {"<produce-skill value=\"train\"/>", "<produced-unit name=\"knight\"/>"}) +
+         commandXml("upgrade", {"<upgrade-skill value=\"research\"/>",
+                                "<produced-upgrade name=\"sharp_blades\"/>"}) +
+         commandXml("morph", {"<morph-skill value=\"grow\"/>", "<morph-unit name=\"tower\"/>",
+                              "<discount value=\"0\"/>"});
+}
+
+// Records the routine each step reaches and whether the unit's precached route was dropped
+// before it.
+class RoutineRecorder : public UnitUpdater {
+ public:
+  struct Step {
+    std::string routine;
+    int frameIndex;
+    bool precacheDropped;
+    bool operator==(const Step &) const = default;
+  };
+  bool precacheDropped(const Unit *unit) const {
+    const auto &states = getPathFinder()->getFactionState(0).precachedTravelState;
+    const auto entry = states.find(unit->getId());
+    return entry != states.end() && entry->second == tsImpossible;
+  }
+  void record(const char *routine, Unit *unit, int frameIndex) {
+    steps.push_back({routine, frameIndex, precacheDropped(unit)});
+  }
+  void updateStop(Unit *unit, int frameIndex) override { record("updateStop", unit, frameIndex); }
+  void updateMove(Unit *unit, int frameIndex) override { record("updateMove", unit, frameIndex); }
+  void updateAttack(Unit *unit, int frameIndex) override {
+    record("updateAttack", unit, frameIndex);
+  }
+  void updateAttackStopped(Unit *unit, int frameIndex) override {
+    record("updateAttackStopped", unit, frameIndex);
+  }
+  void updateBuild(Unit *unit, int frameIndex) override { record("updateBuild", unit, frameIndex); }
+  void updateHarvest(Unit *unit, int frameIndex) override {
+    record("updateHarvest", unit, frameIndex);
+  }
+  void updateHarvestEmergencyReturn(Unit *unit, int frameIndex) override {
+    record("updateHarvestEmergencyReturn", unit, frameIndex);
+  }
+  void updateRepair(Unit *unit, int frameIndex) override {
+    record("updateRepair", unit, frameIndex);
+  }
+  void updateProduce(Unit *unit, int frameIndex) override {
+    record("updateProduce", unit, frameIndex);
+  }
+  void updateUpgrade(Unit *unit, int frameIndex) override {
+    record("updateUpgrade", unit, frameIndex);
+  }
+  void updateMorph(Unit *unit, int frameIndex) override { record("updateMorph", unit, frameIndex); }
+
+  std::vector<Step> steps;
+};
+
+class CommandStepTest : public FrameFixture {};
+
+TEST_F(CommandStepTest, AWorkerFrameRunsOnlyTheCommandsThatWalkAfterDroppingTheirRoute) {
+  const struct {
+    CommandClass commandClass;
+    const char *routine;
+    bool walks;
+  } classes[] = {
+      {ccStop, "updateStop", false},
+      {ccMove, "updateMove", true},
+      {ccAttack, "updateAttack", true},
+      {ccAttackStopped, "updateAttackStopped", false},
+      {ccBuild, "updateBuild", true},
+      {ccHarvest, "updateHarvest", true},
+      {ccRepair, "updateRepair", true},
+      {ccProduce, "updateProduce", false},
+      {ccUpgrade, "updateUpgrade", false},
+      {ccMorph, "updateMorph", false},
+      {ccHarvestEmergencyReturn, "updateHarvestEmergencyReturn", true},
+  };
+  const UnitType &type = loadUnit({.skills = everySkill(), .commands = everyCommand()});
+  faction = std::make_unique<Faction>();
+  faction->init(loadingFaction, ctHuman, tree.get(), game.get(), 0, 0, 0, true, false, nullptr);
+  auto &recorder = useUpdater<RoutineRecorder>();
+  Unit *unit = created(1, type, Vec2i(4, 4));
+
+  for (const auto &c : classes) {
+    for (const int frameIndex : {7, 0, -1}) {
+      SCOPED_TRACE(std::string(c.routine) + " in frame " + std::to_string(frameIndex));
+      recorder.getPathFinder()->clearAllPrecaches();
+      recorder.steps.clear();
+      const CommandType *commandType = c.commandClass == ccHarvestEmergencyReturn
+                                           ? type.getFirstHarvestEmergencyReturnCommand()
+                                           : ct(type, c.commandClass);
+      ASSERT_NE(commandType, nullptr);
+      unit->addCommandToQueue(c.commandClass == ccBuild
+                                  ? new Command(commandType, Vec2i(8, 8), &type, 0)
+                                  : new Command(commandType, Vec2i(8, 8)));
+
+      recorder.updateUnitCommand(unit, frameIndex);
+      std::vector<RoutineRecorder::Step> expected;
+      if (frameIndex < 0 || (frameIndex > 0 && c.walks)) {
+        expected.push_back({c.routine, frameIndex, frameIndex > 0});
+      }
+      EXPECT_EQ(recorder.steps, expected);
+      if (expected.empty()) {
+        EXPECT_EQ(recorder.getPathFinder()->getFactionState(0).precachedTravelState.size(), 0u);
+      }
+      unit->finishCommand();
+    }
+  }
+}
+
+TEST_F(CommandStepTest, AnIdleOperativeUnitIsGivenItsStopOrderOnTheMainThreadOnly) {
+  const struct {
+    const char *name;
+    SkillClass skill;
+    int frameIndex;
+    bool stops;
+  } cases[] = {
+      {"idle on the main thread", scMove, -1, true},
+      {"idle on a worker", scMove, 7, false},
+      {"idle in frame 0", scMove, 0, false},
+      {"being built", scBeBuilt, -1, false},
+  };
+  const UnitType &type = soldier();
+  auto &updater = useUpdater<RoutineRecorder>();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int i = static_cast<int>(&c - cases);
+    Unit *unit = created(1 + i, type, Vec2i(2 + 2 * i, 4));
+    unit->setCurrSkill(skill(type, c.skill));
+
+    updater.updateUnitCommand(unit, c.frameIndex);
+    if (c.stops) {
+      EXPECT_EQ(unit->getCurrSkill(), skill(type, scStop));
+      ASSERT_EQ(unit->getCommandSize(), 1u);
+      EXPECT_EQ(unit->getCurrentCommand()->getCommandType(), ct(type, ccStop));
+      EXPECT_EQ(unit->getCurrentCommand()->getPos(), Vec2i(0, 0));
+    } else {
+      EXPECT_EQ(unit->getCurrSkill(), skill(type, c.skill));
+      EXPECT_EQ(unit->getCommandSize(), 0u);
+    }
+    // The new stop order waits for the unit's next cycle.
+    EXPECT_TRUE(updater.steps.empty());
+  }
+}
+
+// ---- Move and stop
+
+class MoveStopTest : public FrameFixture {
+ protected:
+  // A unit of the type standing at pos with a move order to dest.
+  Unit *ordered(int id, const UnitType &type, Vec2i pos, Vec2i dest) {
+    Unit *unit = created(id, type, pos);
+    unit->addCommandToQueue(new Command(ct(type, ccMove), dest));
+    return unit;
+  }
+};
+
+TEST_F(MoveStopTest, AMoveOrderWalksTowardsItsCellAndEndsOnArrival) {
+  const UnitType &type = soldier();
+  UnitUpdater &updater = useUpdater();
+
+  Unit *arrived = ordered(1, type, Vec2i(3, 3), Vec2i(3, 3));
+  updater.updateMove(arrived, -1);
+  EXPECT_EQ(arrived->getCommandSize(), 0u);
+
+  Unit *walker = ordered(2, type, Vec2i(1, 8), Vec2i(12, 8));
+  // A worker only prepares the route: the unit is as it was.
+  updater.updateMove(walker, 7);
+  EXPECT_EQ(updater.getPathFinder()->getFactionState(0).precachedTravelState.at(2), tsMoving);
+  EXPECT_EQ(walker->getCurrSkill(), skill(type, scStop));
+  EXPECT_EQ(walker->getTargetPos(), Vec2i(0, 0));
+
+  updater.updateMove(walker, -1);
+  EXPECT_EQ(walker->getCurrSkill(),
+            static_cast<const MoveCommandType *>(ct(type, ccMove))->getMoveSkillType());
+  EXPECT_EQ(walker->getTargetPos(), Vec2i(2, 8));
+  EXPECT_EQ(walker->getCommandSize(), 1u);
+}
+
+TEST_F(MoveStopTest, ABlockedMoveOrderStandsUntilThePathReportsItselfBlocked) {
+  const UnitType &type = soldier();
+  UnitUpdater &updater = useUpdater();
+  Unit *walker = ordered(1, type, Vec2i(5, 5), Vec2i(12, 12));
+  int id = 2;
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      if (dx != 0 || dy != 0) created(id++, type, Vec2i(5 + dx, 5 + dy));
+    }
+  }
+
+  // Each blocked cycle counts once; the order ends in the cycle that reaches the limit.
+  int cycles = 0;
+  while (walker->getCommandSize() > 0 && cycles < 10 * UnitPathBasic::maxBlockCount) {
+    ++cycles;
+    updater.updateMove(walker, -1);
+    EXPECT_EQ(walker->getCurrSkill()->getClass(), scStop);
+    if (walker->getCommandSize() > 0) {
+      EXPECT_EQ(walker->getPath()->getBlockCount(), cycles);
+    }
+  }
+  EXPECT_EQ(walker->getCommandSize(), 0u);
+  EXPECT_EQ(cycles, UnitPathBasic::maxBlockCount);
+}
+
+TEST_F(MoveStopTest, FollowingAUnitAimsAtItsCentreUntilItLeavesTheWorld) {
+  // Two cells wide: the centre lies one cell in from the unit's own cell.
+  const UnitType &type = soldier({"<size value=\"2\"/>"});
+  UnitUpdater &updater = useUpdater();
+  Unit *leader = created(1, type, Vec2i(10, 10));
+  Unit *follower = created(2, type, Vec2i(1, 1));
+  follower->addCommandToQueue(new Command(ct(type, ccMove), leader));
+
+  updater.updateMove(follower, -1);
+  EXPECT_EQ(follower->getCurrentPathFinderDesiredFinalPos(), Vec2i(11, 11));
+
+  map()->clearUnitCells(leader, leader->getPos());
+  leader->setPos(Vec2i(6, 12));
+  map()->putUnitCells(leader, leader->getPos());
+  updater.updateMove(follower, -1);
+  EXPECT_EQ(follower->getCurrentPathFinderDesiredFinalPos(), Vec2i(7, 13));
+
+  // Dead but still in its faction.
+  leader->setAlive(false);
+  leader->kill();
+  updater.updateMove(follower, -1);
+  EXPECT_EQ(follower->getCurrentPathFinderDesiredFinalPos(), Vec2i(7, 13));
+
+  // Gone: the order's own cell, where the leader stood when it was given.
+  leader->undertake();
+  delete leader;
+  updater.updateMove(follower, -1);
+  EXPECT_EQ(follower->getCurrentPathFinderDesiredFinalPos(), Vec2i(10, 10));
+}
+
+TEST_F(MoveStopTest, AStopOrderTakesItsStopSkillOnTheMainThreadAndOnlyDropsTheRouteOnAWorker) {
+  const UnitType &type = soldier();
+  UnitUpdater &updater = useUpdater();
+  Unit *unit = created(1, type, Vec2i(4, 4));
+  unit->addCommandToQueue(new Command(ct(type, ccStop), Vec2i(0, 0)));
+  unit->setCurrSkill(skill(type, scMove));
+
+  updater.updateStop(unit, 7);
+  EXPECT_EQ(updater.getPathFinder()->getFactionState(0).precachedTravelState.at(1), tsImpossible);
+  EXPECT_EQ(unit->getCurrSkill(), skill(type, scMove));
+
+  updater.updateStop(unit, -1);
+  EXPECT_EQ(unit->getCurrSkill(),
+            static_cast<const StopCommandType *>(ct(type, ccStop))->getStopSkillType());
+  EXPECT_EQ(unit->getCommandSize(), 1u);
 }
 
 }  // namespace
