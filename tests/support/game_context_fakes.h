@@ -98,6 +98,9 @@ class ScriptedUnitUpdater : public Vrell::Game::UnitUpdater {
   void updateMorph(Vrell::Game::Unit *unit, int frameIndex) override {
     steps.push_back({"updateMorph", unit, frameIndex});
   }
+  void updateSwitchTeam(Vrell::Game::Unit *unit, int frameIndex) override {
+    steps.push_back({"updateSwitchTeam", unit, frameIndex});
+  }
 
   // What findUnitsInRange answers.
   std::vector<Vrell::Game::Unit *> unitsInRange;

@@ -496,7 +496,9 @@ const ProducibleType *MorphCommandType::getProduced() const {
 
 // Switch team
 
-void SwitchTeamCommandType::update(UnitUpdater *, Unit *, int) const {}
+void SwitchTeamCommandType::update(UnitUpdater *unitUpdater, Unit *unit, int frameIndex) const {
+  unitUpdater->updateSwitchTeam(unit, frameIndex);
+}
 
 std::string SwitchTeamCommandType::toString() const {
   return Lang::getInstance().get("SwitchTeam");

@@ -418,7 +418,7 @@ class MorphCommandType : public CommandType {
 class SwitchTeamCommandType : public CommandType {
  public:
   SwitchTeamCommandType() : CommandType(ccSwitchTeam, cOne) {}
-  // Nothing: the switch happens when the order is given.
+  // The switch happens when the order is given: its step does nothing.
   void update(UnitUpdater *unitUpdater, Unit *unit, int frameIndex) const override;
   std::string toString() const override;
   std::string getDesc(const TotalUpgrade *totalUpgrade) const override;

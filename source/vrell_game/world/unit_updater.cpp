@@ -360,6 +360,7 @@ void UnitUpdater::updateRepair(Unit *, int) {}
 void UnitUpdater::updateProduce(Unit *, int) {}
 void UnitUpdater::updateUpgrade(Unit *, int) {}
 void UnitUpdater::updateMorph(Unit *, int) {}
+void UnitUpdater::updateSwitchTeam(Unit *, int) {}
 
 }  // namespace Game
 }  // namespace Vrell

@@ -69,6 +69,8 @@ class UnitUpdater {
   virtual void updateProduce(Unit *unit, int frameIndex);
   virtual void updateUpgrade(Unit *unit, int frameIndex);
   virtual void updateMorph(Unit *unit, int frameIndex);
+  // Does nothing: a team switch takes effect when it is ordered.
+  virtual void updateSwitchTeam(Unit *unit, int frameIndex);
 
   // The attack of the unit's current attack skill leaves in the frame its start time passes.
   virtual void launchAttack(Unit *unit);

@@ -42,7 +42,7 @@ TEST_F(CommandClassTest, TheFactoryMakesEveryClassWithItsRules) {
     QueuePolicy queuePolicy;
     int priority;
     bool pathFinder;
-    const char *routine;  // null: the step reaches no routine
+    const char *routine;  // the updater routine each step reaches
   } classes[] = {
       {"stop", ccStop, "Stop", cOne, qNever, 100000, false, "updateStop"},
       {"move", ccMove, "Move", cTwo, qOnRequest, 10, true, "updateMove"},
@@ -55,7 +55,7 @@ TEST_F(CommandClassTest, TheFactoryMakesEveryClassWithItsRules) {
       {"produce", ccProduce, "Produce", cOne, qAlways, 15, false, "updateProduce"},
       {"upgrade", ccUpgrade, "Upgrade", cOne, qAlways, 15, false, "updateUpgrade"},
       {"morph", ccMorph, "Morph", cOne, qLastOnly, 10, false, "updateMorph"},
-      {"switch_team", ccSwitchTeam, "Switch team", cOne, qOnRequest, 10, false, nullptr},
+      {"switch_team", ccSwitchTeam, "Switch team", cOne, qOnRequest, 10, false, "updateSwitchTeam"},
       {"harvest_return", ccHarvestEmergencyReturn, "Harvest", cTwo, qOnRequest, 10, true,
        "updateHarvestEmergencyReturn"},
   };
@@ -83,10 +83,7 @@ TEST_F(CommandClassTest, TheFactoryMakesEveryClassWithItsRules) {
     type->update(&updater, unit, 7);
     type->update(&updater, unit, -1);
     using Step = KorvaneTest::ScriptedUnitUpdater::Step;
-    const std::vector<Step> expected =
-        c.routine == nullptr ? std::vector<Step>{}
-                             : std::vector<Step>{{c.routine, unit, 7}, {c.routine, unit, -1}};
-    EXPECT_EQ(updater.steps, expected);
+    EXPECT_EQ(updater.steps, (std::vector<Step>{{c.routine, unit, 7}, {c.routine, unit, -1}}));
   }
   for (const char *unknown : {"Stop", "", "harvest_emergency_return", "build "}) {
     EXPECT_THAT(errorOf([&] { CommandTypeFactory::getInstance().create(unknown); }),
