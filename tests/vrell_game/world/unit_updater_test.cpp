@@ -297,20 +297,28 @@ TEST_F(UnitFrameTest, AnAttackSkillSpawnsUpToTheUnitLimitNearTheAttacker) {
   const struct {
     const char *name;
     int maxUnitCount;  // 0: no limit
+    bool counted;      // count-unit-production-in-stats
     bool deepWater;
     int spawned;
   } cases[] = {
-      {"all three", 0, false, 3},
-      {"up to the limit", 3, false, 2},
-      {"the limit already reached", 1, false, 0},
-      {"no room within 10 cells", 0, true, 0},
+      {"all three", 0, true, false, 3},
+      {"not counted in the statistics", 0, false, false, 3},
+      {"up to the limit", 3, true, false, 2},
+      {"the limit already reached", 1, true, false, 0},
+      {"no room within 10 cells", 0, true, true, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    // A fresh match for every case.
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
     if (c.deepWater) KorvaneTest::MapBuilder(*map()).water(10.0f, 1.0f);
     const UnitType &type =
-        soldier({"<max-unit-count value=\"" + std::to_string(c.maxUnitCount) + "\"/>"},
+        soldier({"<max-unit-count value=\"" + std::to_string(c.maxUnitCount) + "\"/>",
+                 std::string("<count-unit-production-in-stats value=\"") +
+                     (c.counted ? "true" : "false") + "\"/>"},
                 "<unit value=\"knight\" amount=\"3\"/>");
     auto &updater = useUpdater<LaunchRecordingUpdater>();
     Unit *spawner = created(7, type, Vec2i(4, 4));
@@ -322,7 +330,7 @@ TEST_F(UnitFrameTest, AnAttackSkillSpawnsUpToTheUnitLimitNearTheAttacker) {
 
     updater.updateUnit(spawner);
     ASSERT_EQ(faction->getUnitCount(), 1 + c.spawned);
-    EXPECT_EQ(game->fakeWorld->getStats()->getUnitsProduced(0), c.spawned);
+    EXPECT_EQ(game->fakeWorld->getStats()->getUnitsProduced(0), c.counted ? c.spawned : 0);
     EXPECT_EQ(game->recordingScriptManager->createdUnits.size(),
               static_cast<std::size_t>(c.spawned));
     for (int i = 1; i <= c.spawned; ++i) {
@@ -335,9 +343,7 @@ TEST_F(UnitFrameTest, AnAttackSkillSpawnsUpToTheUnitLimitNearTheAttacker) {
       ASSERT_EQ(born->getCommandSize(), 1u);
       EXPECT_EQ(born->getCurrentCommand()->getPos(), Vec2i(9, 3));
     }
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(UnitFrameTest, AUnitWalkingIntoWaterOnLandSplashesAudibly) {
