@@ -6,6 +6,7 @@
 
 #include "ai/path_finder.h"
 #include "game/game.h"
+#include "game/game_camera.h"
 #include "game/game_settings.h"
 #include "game/script_manager.h"
 #include "game/stats.h"
@@ -111,7 +112,9 @@ UnitUpdater::~UnitUpdater() {
 
 void UnitUpdater::init(Game *game) {
   this->game = game;
-  // The match holds no camera, GUI or console of its own yet: those stay null.
+  gameCamera = game != nullptr ? game->getGameCamera() : nullptr;
+  gui = game != nullptr ? game->getGui() : nullptr;
+  // The match holds no console of its own yet: it stays null.
   world = game != nullptr ? game->getWorld() : nullptr;
   map = world != nullptr ? world->getMap() : nullptr;
   scriptManager = game != nullptr ? game->getScriptManager() : nullptr;
@@ -290,7 +293,7 @@ void UnitUpdater::clearCaches() {
 }
 
 Vec3f UnitUpdater::listenerPosition() const {
-  return Vec3f(0.0f, 0.0f, 0.0f);
+  return gameCamera != nullptr ? gameCamera->getPos() : Vec3f(0.0f, 0.0f, 0.0f);
 }
 
 void UnitUpdater::updateMove(Unit *unit, int frameIndex) {

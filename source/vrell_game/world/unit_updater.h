@@ -80,8 +80,8 @@ class UnitUpdater {
   float getAttackWarnRange() const { return attackWarnRange; }
 
  protected:
-  // Where the listener of positional sounds stands: the game camera's position, the origin while
-  // the match has no camera.
+  // Where the listener of positional sounds stands: the game camera's position, the origin before
+  // init.
   virtual Shared::Graphics::Vec3f listenerPosition() const;
 
   // The steps of updateUnit once the unit's cycle ended, after its command's step.

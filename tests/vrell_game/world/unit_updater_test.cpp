@@ -205,17 +205,19 @@ TEST_F(UnitFrameTest, SkillSoundAndAttackStartInTheFrameTheirStartTimeIsPassed) 
     int64_t current;
     bool cellVisible;
     bool revealed;
+    float cameraX;  // the listener; the unit stands near the origin, sounds fade out at 50
     bool fires;
   } cases[] = {
-      {"sound passed", false, 40000, 60000, true, false, true},
-      {"sound at the last progress", false, 50000, 60000, true, false, true},
-      {"sound at the current progress waits", false, 40000, 50000, true, false, false},
-      {"sound already past", false, 60000, 70000, true, false, false},
-      {"sound in the fog", false, 40000, 60000, false, false, false},
-      {"sound in a revealed world", false, 40000, 60000, false, true, true},
-      {"attack passed", true, 40000, 60000, false, false, true},
-      {"attack at the last progress", true, 50000, 60000, false, false, true},
-      {"attack at the current progress waits", true, 40000, 50000, false, false, false},
+      {"sound passed", false, 40000, 60000, true, false, 0.0f, true},
+      {"sound at the last progress", false, 50000, 60000, true, false, 0.0f, true},
+      {"sound at the current progress waits", false, 40000, 50000, true, false, 0.0f, false},
+      {"sound already past", false, 60000, 70000, true, false, 0.0f, false},
+      {"sound in the fog", false, 40000, 60000, false, false, 0.0f, false},
+      {"sound in a revealed world", false, 40000, 60000, false, true, 0.0f, true},
+      {"sound out of the camera's hearing", false, 40000, 60000, true, false, 100.0f, false},
+      {"attack passed", true, 40000, 60000, false, false, 0.0f, true},
+      {"attack at the last progress", true, 50000, 60000, false, false, 0.0f, true},
+      {"attack at the current progress waits", true, 40000, 50000, false, false, 0.0f, false},
   };
   const UnitType &type = soldier();
   const Shared::Sound::StaticSound *standSound = giveSound(skill(type, scStop));
@@ -227,6 +229,7 @@ TEST_F(UnitFrameTest, SkillSoundAndAttackStartInTheFrameTheirStartTimeIsPassed) 
     if (c.attack) unit->setCurrSkill(skill(type, scAttack));
     map()->getSurfaceCell(Map::toSurfaceCoords(unit->getPos()))->setVisible(0, c.cellVisible);
     game->fakeWorld->setFogOfWarOverride(c.revealed ? 0 : -1);
+    game->getGameCamera()->setPos(Shared::Graphics::Vec3f(c.cameraX, 20.0f, 0.0f));
     animatedFromTo(unit, c.last, c.current);
 
     updater.updateUnit(unit);
