@@ -341,6 +341,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // The shadow casters seen from the light, into the shadow texture, every ShadowFrameSkip + 1
   // frames; nothing while the frame rate is low.
   void renderShadowsToTexture();
+  // The sun's or moon's angle of the hour in degrees, as the light view of the shadow pass turns.
+  static float celestialLightViewDegrees(float time);
 
   // Screenshots. saveScreen reads the frame buffer now and queues the image, scaled to width x
   // height unless both are 0; the screenshot thread writes one queued image per pass in the

@@ -35,12 +35,22 @@ constexpr double lightBoxTop = 20.0;
 constexpr double lightBoxNear = -1000.0;
 constexpr double lightBoxFar = 1000.0;
 constexpr float lightBoxTurnDegrees = 15.0f;
-constexpr float radiansToDegrees = 360.0f / 6.283185f;
+// Degrees per turn and the turn in radians, applied one after the other: a radian factor folded
+// into one constant rounds differently.
+constexpr float degreesPerTurn = 360.0f;
+constexpr float radiansPerTurn = 6.283185f;
 // Keeps the casters' own surfaces from shadowing themselves in the depth texture.
 constexpr float shadowPolygonOffsetFactor = 1.0f;
 constexpr float shadowPolygonOffsetUnits = 16.0f;
 
 }  // namespace
+
+float Renderer::celestialLightViewDegrees(float time) {
+  const float angle = time > TimeFlow::dawnHour && time < TimeFlow::duskHour
+                          ? computeSunAngle(time)
+                          : computeMoonAngle(time);
+  return angle * degreesPerTurn / radiansPerTurn;
+}
 
 void Renderer::renderShadowsToTexture() {
   if (RuntimeFlags::headless || shadowsOffDueToMinRender || game == nullptr) return;
@@ -73,10 +83,7 @@ void Renderer::renderShadowsToTexture() {
     glRotatef(-90.0f, -1.0f, 0.0f, 0.0f);
     glTranslatef(-lightPosition[0], -lightPosition[1] - pointLightLift, -lightPosition[2]);
   } else {
-    const float time = game->getWorld()->getTimeFlow()->getTime();
-    const float angle = time > TimeFlow::dawnHour && time < TimeFlow::duskHour
-                            ? computeSunAngle(time)
-                            : computeMoonAngle(time);
+    const float degrees = celestialLightViewDegrees(game->getWorld()->getTimeFlow()->getTime());
     const bool defaultCamera =
         gameCamera == nullptr || gameCamera->getState() == GameCamera::csGame;
     glOrtho(lightBoxLeft, defaultCamera ? lightBoxRightDefaultCamera : lightBoxRight,
@@ -85,7 +92,7 @@ void Renderer::renderShadowsToTexture() {
     glPushMatrix();
     glLoadIdentity();
     glRotatef(lightBoxTurnDegrees, 0.0f, 1.0f, 0.0f);
-    glRotatef(angle * radiansToDegrees, 1.0f, 0.0f, 0.0f);
+    glRotatef(degrees, 1.0f, 0.0f, 0.0f);
     glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
     // The box follows the camera in whole world units.
     const float x =

@@ -190,6 +190,19 @@ TEST(LightTest, SunAndMoonPositionsFollowTheDeterministicSineAndCosine) {
   }
 }
 
+TEST(LightTest, TheShadowLightViewTurnsByTheAngleTimes360Over6283185) {
+  // Multiplied by 360, then divided by 6.283185, in single precision: one folded factor would
+  // give 30.0000038 at 8 h and 157.500015 at 6 h.
+  struct Case {
+    float time;
+    float degrees;
+  } cases[] = {{8.0f, 0x1.e00002p+4f}, {12.0f, 90.0f}, {17.5f, 157.5f},
+               {22.0f, 120.0f},        {6.0f, 157.5f}, {3.0f, 45.0f}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(Renderer::celestialLightViewDegrees(c.time), c.degrees) << c.time;
+  }
+}
+
 // A headless renderer attached to a scene of 20 x 20 surface cells; the camera quad alone decides
 // what is in view unless a test computes planes.
 class ViewContentsTest : public RendererTest::RendererFixture {
