@@ -2,6 +2,7 @@
 // fog of war, units in their team colours, fading deaths, animated map objects, the ghosts of
 // pending buildings, the bare renderers' picking names, and both kinds of shadows.
 #include <GL/glew.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,6 +351,13 @@ TEST_F(WorldDisplay, GhostsOfPendingBuildingsAndOfThePlacement) {
   EXPECT_GT(blocked[0], 100);
   EXPECT_EQ(blocked[1], 0) << "red";
   EXPECT_EQ(blocked[2], 0);
+
+  // Without a match there is no map to stand on.
+  renderer->endGame(false);
+  EXPECT_THAT(RendererTest::withoutTrace(KorvaneTest::errorOf(
+                  [&] { renderer->renderGhostModel(&tower, Vec2i(4, 4), 0); })),
+              testing::MatchesRegex("In \\[renderer_units\\.cpp::Vrell::Game::Renderer::"
+                                    "renderGhostModel\\] Line: [0-9]+ map == NULL"));
 }
 
 TEST_F(WorldDisplay, BarePickingNamesStaticUnitsFirstThenObjects) {
