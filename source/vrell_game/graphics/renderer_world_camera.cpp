@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "game/game.h"
 #include "game/game_camera.h"
@@ -337,7 +338,8 @@ Vec3f Renderer::projectToScreen(const Vec3f &pos) {
 }
 
 // Called from the destructors: the lists only lose the pointer. Rebuilding them here would walk
-// the units of a faction that is being deleted.
+// the units of a faction that is being deleted. A deleted builder's sites go too, since the ghost
+// pass reads the builder's faction.
 void Renderer::forgetObject(Object *object) {
   auto &objects = viewContents.viewObjects;
   const auto found = std::find(objects.begin(), objects.end(), object);
@@ -349,6 +351,8 @@ void Renderer::forgetUnit(Unit *unit) {
     const auto found = std::find(units->begin(), units->end(), unit);
     if (found != units->end()) units->erase(found);
   }
+  std::erase_if(viewContents.viewBuildSites,
+                [unit](const BuildSite &site) { return site.builder == unit; });
   const auto drawn = std::find(screenPositionUnits.begin(), screenPositionUnits.end(), unit);
   if (drawn != screenPositionUnits.end()) screenPositionUnits.erase(drawn);
 }

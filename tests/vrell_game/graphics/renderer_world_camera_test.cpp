@@ -319,6 +319,11 @@ TEST_F(ViewContentsTest, BuildSitesInViewAndVisibleToThePlayer) {
   EXPECT_EQ(cache.viewBuildSites[0].pos, Vec2i(8, 4));
   EXPECT_EQ(cache.viewBuildSites[0].facing, 1);
   EXPECT_EQ(cache.viewBuildSites[0].buildType, building);
+
+  // A deleted builder takes its site along: the ghost pass reads the builder's faction.
+  own->removeUnit(builder);
+  delete builder;
+  EXPECT_TRUE(renderer->getViewContents(false, false).viewBuildSites.empty());
 }
 
 TEST_F(ViewContentsTest, ObjectsOnExploredCellsAndTheCellsInsideTheSurfaceGrid) {
