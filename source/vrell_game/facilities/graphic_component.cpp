@@ -1,5 +1,7 @@
 #include "facilities/graphic_component.h"
 
+#include "global/core_data.h"
+
 namespace Vrell {
 namespace Game {
 
@@ -15,7 +17,15 @@ float GraphicComponent::fade = 0.0f;
 
 GraphicComponent::GraphicComponent(const std::string &containerName,
                                    const std::string &instanceName)
-    : containerName(containerName), instanceName(instanceName) {}
+    : containerName(containerName), instanceName(instanceName) {
+  GraphicComponent::reloadFonts();
+}
+
+void GraphicComponent::reloadFonts() {
+  const CoreData &coreData = CoreData::getInstance();
+  font = coreData.getMenuFontNormal();
+  font3D = coreData.getMenuFontNormal3D();
+}
 
 void GraphicComponent::init(int newX, int newY, int newW, int newH) {
   x = newX;
@@ -46,6 +56,14 @@ void GraphicComponent::update() {
 bool GraphicButton::mouseMove(int pointX, int pointY) {
   lighted = GraphicComponent::mouseMove(pointX, pointY);
   return lighted;
+}
+
+void GraphicLabel::init(int newX, int newY, int newW, int newH, bool newCentered,
+                        const Shared::Graphics::Vec3f &newTextColor, bool newWordWrap) {
+  GraphicComponent::init(newX, newY, newW, newH);
+  centered = newCentered;
+  textColor = newTextColor;
+  wordWrap = newWordWrap;
 }
 
 }  // namespace Game

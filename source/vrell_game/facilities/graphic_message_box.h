@@ -23,6 +23,10 @@ class GraphicMessageBox : public GraphicComponent {
   const std::string &getHeader() const { return header; }
   void setHeader(const std::string &value) { header = value; }
 
+  // Breaks the text to the box's width when drawn.
+  bool getAutoWordWrap() const { return autoWordWrap; }
+  void setAutoWordWrap(bool value) { autoWordWrap = value; }
+
   int getButtonCount() const { return 1; }
   const GraphicButton &getButton(int index) const;
 
@@ -36,6 +40,7 @@ class GraphicMessageBox : public GraphicComponent {
   using GraphicComponent::mouseClick;
 
   std::string header;
+  bool autoWordWrap = true;
   GraphicButton button;
 };
 

@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include "game/game_hud_state.h"
 #include "game/script_manager.h"
 #include "gui/selection.h"
 #include "world/world.h"
@@ -41,6 +42,11 @@ void Game::removeUnitFromSelection(const Unit *unit) {
 void Game::highlightUnit(int unitId, float radius, float thickness,
                          const Shared::Graphics::Vec4f &color) {
   unitHighlightList[unitId] = HighlightSpecialUnitInfo{radius, thickness, color};
+}
+
+const GameHudState *Game::getHudState() const {
+  static const GameHudState none;
+  return hudState != nullptr ? hudState : &none;
 }
 
 }  // namespace Game

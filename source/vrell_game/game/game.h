@@ -15,6 +15,7 @@
 namespace Vrell {
 namespace Game {
 
+class GameHudState;
 class ScriptManager;
 class Selection;
 class Stats;
@@ -43,6 +44,9 @@ class Game : public ProgramState {
   bool isMasterserverMode() const { return masterserverMode; }
   // Once a side has won or every player has lost.
   bool getGameOver() const { return gameOver; }
+  // What the 2D pass reads of the match beyond its world; never null.
+  const GameHudState *getHudState() const;
+  void setHudState(const GameHudState *value) { hudState = value; }
 
   // The first occurrence of the unit leaves the local player's selection; nothing when the unit
   // is not selected. Destroyed units call it while the match runs.
@@ -81,6 +85,8 @@ class Game : public ProgramState {
   int teamColorMarkerMode = 0;
   std::map<int, HighlightSpecialUnitInfo> unitHighlightList;
   int renderFps = 0;
+  // Not owned; null reads as a match without interface, console or markers.
+  const GameHudState *hudState = nullptr;
 };
 
 }  // namespace Game

@@ -187,7 +187,8 @@ class CoreData {
   // Its sounds are the core data's own.
   SoundContainer waterSounds;
 
-  // All owned by the renderer's global scope.
+ protected:
+  // All owned by the renderer's global scope. A test's core data sets them.
   Shared::Graphics::Texture2D *logoTexture = nullptr;
   std::vector<Shared::Graphics::Texture2D *> logoTextureList;
   Shared::Graphics::Texture2D *backgroundTexture = nullptr;
@@ -223,6 +224,7 @@ class CoreData {
   Shared::Graphics::Font3D *menuFontVeryBig3D = nullptr;
   Shared::Graphics::Font3D *consoleFont3D = nullptr;
 
+ private:
   std::string introVideoFilename;
   std::string introVideoFilenameFallback;
   std::string mainMenuVideoFilename;

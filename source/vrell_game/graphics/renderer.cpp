@@ -63,22 +63,6 @@ bool canDraw() {
     }                                                                                          \
   } while (false)
 
-void fillRectangle(int x, int y, int w, int h) {
-  glBegin(GL_QUADS);
-  glVertex2i(x, y);
-  glVertex2i(x + w, y);
-  glVertex2i(x + w, y + h);
-  glVertex2i(x, y + h);
-  glEnd();
-}
-
-// The 2D pointer's arrow, in virtual pixels from its tip.
-constexpr int pointerLength = 20;
-constexpr int pointerWidth = 14;
-// The animation step runs 0 to 99; the pointer's brightness pulses once per cycle by this much.
-constexpr int pointerAnimSteps = 100;
-constexpr float pointerPulse = 0.25f;
-
 // How often the screenshot thread looks at its queue, in milliseconds: it writes at most one
 // image per pass, so compressing never holds up a frame.
 constexpr int screenshotPassMilliseconds = 25;
@@ -536,54 +520,6 @@ Texture::FilterType Renderer::strToTextureFilter(const std::string &text) {
   if (text == "Trilinear") return Texture::filterTrilinear;
   throw Shared::Platform::korvane_runtime_error(
       "Error converting from string to FilterType, found: " + text);
-}
-
-void Renderer::renderMessageBox(const GraphicMessageBox *box) {
-  if (RuntimeFlags::headless || box == nullptr || !box->getVisible()) return;
-
-  // Reported again when it comes back after a frame without it, or when its text changed.
-  const std::string text =
-      box->getHeader().empty() ? box->getText() : box->getHeader() + "\n" + box->getText();
-  if (lastBoxFrame + 1 < frameCount || text != reportedBoxText) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    reportedBoxText = text;
-  }
-  lastBoxFrame = frameCount;
-
-  if (!canDraw()) return;
-  // Plain fills: whatever texture the last upload left bound must not tint them.
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(0.15f, 0.15f, 0.25f, 0.85f);
-  fillRectangle(box->getX(), box->getY(), box->getW(), box->getH());
-  const GraphicButton &button = box->getButton(0);
-  if (button.getLighted()) {
-    glColor4f(0.6f, 0.6f, 0.75f, 1.0f);
-  } else {
-    glColor4f(0.4f, 0.4f, 0.5f, 1.0f);
-  }
-  fillRectangle(button.getX(), button.getY(), button.getW(), button.getH());
-  glPopAttrib();
-}
-
-void Renderer::renderMouse2d(int x, int y, int anim, float fade) {
-  if (!canDraw() || Shared::Platform::Window::getNo2DMouseRendering() ||
-      Shared::PlatformCommon::isCursorShowing()) {
-    return;
-  }
-  const float phase = static_cast<float>(anim % pointerAnimSteps) / pointerAnimSteps;
-  const float brightness = 1.0f - pointerPulse * (phase < 0.5f ? phase : 1.0f - phase) * 2.0f;
-  const float alpha = fade < 0.0f ? 1.0f : (fade > 1.0f ? 0.0f : 1.0f - fade);
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-  glDisable(GL_TEXTURE_2D);
-  glColor4f(brightness, brightness, brightness, alpha);
-  glBegin(GL_TRIANGLES);
-  glVertex2i(x, y);
-  glVertex2i(x, y - pointerLength);
-  glVertex2i(x + pointerWidth, y - pointerWidth);
-  glEnd();
-  glPopAttrib();
 }
 
 }  // namespace Game

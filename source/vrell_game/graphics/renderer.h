@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,9 +51,20 @@ class UnitParticleSystem;
 namespace Vrell {
 namespace Game {
 
+class ChatManager;
+class Console;
+class ConsoleLine;
+class FlatDrawCalls;
 class Game;
 class GameCamera;
+class GraphicButton;
+class GraphicCheckBox;
+class GraphicLabel;
+class GraphicLine;
+class GraphicListBox;
 class GraphicMessageBox;
+class GraphicScrollBar;
+class PopupMenu;
 class MainMenu;
 class Object;
 class Program;
@@ -373,11 +386,130 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // A cleared screen in the interface state, with a black clear colour.
   void setupRenderForVideo();
 
-  // Nothing for a box that is not visible.
+  // The flat interface pass: texts, widgets, the in-game HUD, the console, the chat line, the
+  // clock and the unit titles. Positions are virtual pixels unless a comment says otherwise;
+  // every routine draws nothing headless and restores the OpenGL state it changes.
+  //
+  // Texts. The 2D fonts are measured in real pixels and centred here; the 3D text renderer
+  // centres on its own. The shadowed forms read the colour's fourth component as a switch: below
+  // 0.5 the text gets a black copy one unit down and to the left. A missing font throws "font ==
+  // NULL (n)" before anything of the text is drawn.
+  void renderText(const std::string &text, Shared::Graphics::Font2D *font, float alpha, int x,
+                  int y, bool centered);
+  void renderText(const std::string &text, Shared::Graphics::Font2D *font,
+                  const Shared::Graphics::Vec3f &color, int x, int y, bool centered);
+  void renderText(const std::string &text, Shared::Graphics::Font2D *font,
+                  const Shared::Graphics::Vec4f &color, int x, int y, bool centered);
+  void renderTextShadow(const std::string &text, Shared::Graphics::Font2D *font,
+                        const Shared::Graphics::Vec4f &color, int x, int y, bool centered = false);
+  void renderText3D(const std::string &text, Shared::Graphics::Font3D *font, float alpha, int x,
+                    int y, bool centered);
+  void renderText3D(const std::string &text, Shared::Graphics::Font3D *font,
+                    const Shared::Graphics::Vec3f &color, int x, int y, bool centered);
+  void renderText3D(const std::string &text, Shared::Graphics::Font3D *font,
+                    const Shared::Graphics::Vec4f &color, int x, int y, bool centered);
+  void renderTextShadow3D(const std::string &text, Shared::Graphics::Font3D *font,
+                          const Shared::Graphics::Vec4f &color, int x, int y,
+                          bool centered = false);
+  void renderTextInBox3D(const std::string &text, Shared::Graphics::Font3D *font,
+                         const Shared::Graphics::Vec3f &color, int x, int y, int w, int h,
+                         bool centeredW, bool centeredH, bool editModeEnabled, int maxEditWidth,
+                         int maxEditRenderWidth);
+  void renderTextInBox3D(const std::string &text, Shared::Graphics::Font3D *font,
+                         const Shared::Graphics::Vec4f &color, int x, int y, int w, int h,
+                         bool centeredW, bool centeredH, bool editModeEnabled, int maxEditWidth,
+                         int maxEditRenderWidth);
+  void renderTextInBox3D(const std::string &text, Shared::Graphics::Font3D *font, float alpha,
+                         int x, int y, int w, int h, bool centeredW, bool centeredH,
+                         bool editModeEnabled, int maxEditWidth, int maxEditRenderWidth);
+  // The point at which a text centred on (x, y) starts; a text that measures nothing counts as
+  // 10 by 10 real pixels.
+  static std::pair<int, int> centeredTextPosition(const std::string &text,
+                                                  Shared::Graphics::Font2D *font, int x, int y);
+  static std::pair<int, int> centeredTextPosition(const std::string &text,
+                                                  Shared::Graphics::Font3D *font, int x, int y);
+  // Moves position so that the 3D text sits centred in a box w x h.
+  static void textPositionInBox(const std::string &text, Shared::Graphics::Font3D *font,
+                                Shared::Graphics::Vec2f &position, int w, int h, bool centeredW,
+                                bool centeredH);
+
+  // Rectangles. drawTexturedRect changes no state; a negative size takes the image's.
+  void drawTexturedRect(int x, int y, int w, int h, const Shared::Graphics::Texture2D *texture);
+  void renderTextureQuad(int x, int y, int w, int h, const Shared::Graphics::Texture2D *texture,
+                         float alpha = 1.0f, const Shared::Graphics::Vec3f *color = nullptr);
+  void renderBackground(const Shared::Graphics::Texture2D *texture);
+
+  // Widgets; nothing for one that is not visible. The optional arguments replace the widget's
+  // own colour and lit state.
+  void renderButton(const GraphicButton *button, const Shared::Graphics::Vec4f *color = nullptr,
+                    const bool *lighted = nullptr);
+  void renderCheckBox(const GraphicCheckBox *box);
+  void renderLine(const GraphicLine *line);
+  void renderScrollBar(const GraphicScrollBar *bar);
+  void renderLabel(const GraphicLabel *label, const Shared::Graphics::Vec4f *color);
+  void renderLabel(const GraphicLabel *label);
+  void renderLabel(const GraphicLabel *label, const Shared::Graphics::Vec3f *color);
+  void renderListBox(const GraphicListBox *listBox);
+  // Errors while drawing are logged and thrown again as the program's error.
   virtual void renderMessageBox(const GraphicMessageBox *box);
-  // The game's own pointer at (x, y) with its animation step (0 to 99); drawn only while the
-  // system pointer is hidden and the setting "No2DMouseRendering" leaves it on.
-  virtual void renderMouse2d(int x, int y, int anim, float fade = 0.0f);
+  // Nothing unless the menu is visible and enabled.
+  virtual void renderPopupMenu(const PopupMenu *menu);
+  void renderProgressBar3D(int size, int x, int y, Shared::Graphics::Font3D *font,
+                           int customWidth = -1, const std::string &prefixLabel = "",
+                           bool centeredText = true, int customHeight = -1);
+  void renderProgressBar(int size, int x, int y, Shared::Graphics::Font2D *font,
+                         int customWidth = -1, const std::string &prefixLabel = "",
+                         bool centeredText = true);
+
+  // The in-game HUD, in the order of the game's 2D pass; each reads the running game and draws
+  // nothing without one.
+  virtual void renderHud();
+  virtual void renderDisplayPanel();
+  virtual void renderResourceBar();
+  virtual void renderMinimap();
+  void renderMarkedCellsOnMinimap();
+  virtual void renderHighlightedCellsOnMinimap();
+  // The marker icons (notePass false) or the note of the marker under the mouse (notePass true).
+  virtual void renderMarkedCells(bool notePass, int mouseX, int mouseY);
+  virtual void renderSelectionBox();
+  // The game's own pointer at (x, y) with its phase (0 to 99), brighter by bright (0 or 1);
+  // nothing while the setting "No2DMouseRendering" is on.
+  virtual void renderMouse2d(int x, int y, int phase, float bright = 0.0f);
+  void renderFPSWhenEnabled(int fps);
+  // Where the map markers in view stand on the screen (real pixels and depth), by surface cell;
+  // the cell-list rebuild of the view records them.
+  void setMarkedCellScreenPosition(const Shared::Graphics::Vec2i &surfaceCell,
+                                   const Shared::Graphics::Vec3f &screenPosition,
+                                   bool inView = true);
+  // The units visible to the player, as the view's cell-list rebuild collects them.
+  void setKnownUnits(std::vector<const Unit *> units) { hudKnownUnits = std::move(units); }
+  bool getDebugDisplayOn() const { return debugDisplayOn; }
+  void setDebugDisplayOn(bool value) { debugDisplayOn = value; }
+  int getDebugDisplayLevels() const { return debugDisplayLevels; }
+  void setDebugDisplayLevels(int value) { debugDisplayLevels = value; }
+
+  // The console's lines; throws "console == NULL" without one.
+  virtual void renderConsole(const Console *console, bool showFullConsole = false,
+                             bool showMenuConsole = false, int overrideMaxConsoleLines = -1);
+  void renderConsoleLine3D(int lineIndex, int xPosition, int yPosition, int lineHeight,
+                           Shared::Graphics::Font3D *font, const std::string &stringToHighlight,
+                           const ConsoleLine *lineInfo);
+  void renderConsoleLine(int lineIndex, int xPosition, int yPosition, int lineHeight,
+                         Shared::Graphics::Font2D *font, const std::string &stringToHighlight,
+                         const ConsoleLine *lineInfo);
+  virtual void renderChatManager(const ChatManager *chatManager);
+  virtual void renderClock();
+  // "<GameTime> hh:mm" and "<LocalTime> hh:mm", each when asked, one space between.
+  static std::string clockText(float timeOfDay, bool gameClock, bool localClock,
+                               const std::tm *localTime);
+  // The script's title, else "<full name> - <id> [<cell>]".
+  static std::string unitTitle(const Unit &unit);
+  // The units whose screen positions the unit pass recorded this frame; emptied by the titles.
+  void addUnitTitle(const Unit *unit) { visibleFrameUnitList.push_back(unit); }
+  virtual void renderUnitTitles3D(Shared::Graphics::Font3D *font,
+                                  const Shared::Graphics::Vec3f &color);
+  virtual void renderUnitTitles(Shared::Graphics::Font2D *font,
+                                const Shared::Graphics::Vec3f &color);
 
   int getTriangleCount() const { return triangleCount; }
   int getPointCount() const { return pointCount; }
@@ -406,6 +538,11 @@ class Renderer : public Shared::Graphics::RendererInterface,
     return saveScreenShotThread;
   }
   Shadows getShadows() const { return shadows; }
+  // A test's recorder of the flat pass's OpenGL calls (nullptr restores OpenGL), and text
+  // renderers of its own.
+  void replaceFlatDrawCalls(FlatDrawCalls *calls) { flatDrawCallsReplacement = calls; }
+  void replaceTextRenderers(std::unique_ptr<Shared::Graphics::TextRenderer2D> renderer2D,
+                            std::unique_ptr<Shared::Graphics::TextRenderer3D> renderer3D);
   unsigned int getShadowMapHandle() const { return shadowMapHandleValid ? shadowMapHandle : 0; }
   int getShadowMapFrame() const { return shadowMapFrame; }
   std::array<float, 16> &getShadowMapMatrix() { return shadowMapMatrix; }
@@ -528,6 +665,31 @@ class Renderer : public Shared::Graphics::RendererInterface,
   std::map<int, SurfaceBuffers> surfaceBufferCache;
   std::array<float, 4> lightPosition{};
   std::vector<Unit *> screenPositionUnits;
+  // The flat pass's OpenGL calls, or null when nothing can be drawn.
+  FlatDrawCalls *flatCalls() const;
+  void renderTextInBox3DWith(const std::string &text, Shared::Graphics::Font3D *font,
+                             const Shared::Graphics::Vec4f &color, bool blended, int x, int y,
+                             int w, int h, bool centeredW, bool centeredH, bool editModeEnabled,
+                             int maxEditWidth, int maxEditRenderWidth);
+  void renderWidgetQuad(FlatDrawCalls &gl, float x, float y, float w, float h);
+  void renderGlow(FlatDrawCalls &gl, const Shared::Graphics::Vec4f &color, int x, int y, int w,
+                  int h);
+  void renderBoxFrame(FlatDrawCalls &gl, int x, int y, int w, int h);
+  void renderLabelLines(const GraphicLabel *label, const Shared::Graphics::Vec4f *color);
+  void renderMessageBoxContent(const GraphicMessageBox *box);
+  template <typename Font, typename Draw>
+  void renderConsoleLineWith(int xPosition, int yPosition, Font *font,
+                             const std::string &stringToHighlight, const ConsoleLine *lineInfo,
+                             bool showSystemUser, Draw draw);
+
+  FlatDrawCalls *flatDrawCallsReplacement = nullptr;
+  bool debugDisplayOn = false;
+  // Bit 2 is the unit-detail level.
+  int debugDisplayLevels = 1;
+  std::map<Shared::Graphics::Vec2i, Shared::Graphics::Vec3f> markedCellScreenPositions;
+  std::set<Shared::Graphics::Vec2i> markedCellsInView;
+  std::vector<const Unit *> visibleFrameUnitList;
+  std::vector<const Unit *> hudKnownUnits;
 
   static bool rendererEnded;
 };

@@ -1,10 +1,12 @@
-// The in-game interface of a match as the renderer's 3D pass reads it (the selection is the
-// match's own): the unit and the resource objects that clicks highlighted or selected, the world
-// position under the pointer, the building being placed with its facing, and the 3D cursor. Here
-// the state is set from outside; the match's input handling fills it in. Main thread only.
+// The in-game interface of a match as the renderer reads it (the selection is the match's own):
+// the unit and the resource objects that clicks highlighted or selected, the world position
+// under the pointer, the building being placed with its facing, the 3D cursor, the command
+// panel, the rubber-band selection rectangle and whether a target position is awaited. Here the
+// state is set from outside; the match's input handling fills it in. Main thread only.
 #pragma once
 
 #include "graphics/vec.h"
+#include "gui/display.h"
 
 namespace Vrell {
 namespace Game {
@@ -52,6 +54,14 @@ class Gui {
   int getSelectedFacing() const { return selectedFacing; }
   const Mouse3d *getMouse3d() const { return &mouse3d; }
   Mouse3d *getMouse3d() { return &mouse3d; }
+  Display *getDisplay() { return &display; }
+  const Display *getDisplay() const { return &display; }
+  // The selection rectangle's corners in virtual pixels, while the player drags one.
+  bool isSelecting() const { return selecting; }
+  const Shared::Graphics::Vec2i &getSelectionPoint1() const { return selectionPoint1; }
+  const Shared::Graphics::Vec2i &getSelectionPoint2() const { return selectionPoint2; }
+  // An order waits for its target position.
+  bool isSelectingPos() const { return selectingPos; }
 
   void setHighlightedUnit(Unit *value) { highlightedUnit = value; }
   void setHighlightedResourceObject(Object *value) { highlightedResourceObject = value; }
@@ -66,6 +76,13 @@ class Gui {
     placingBuilding = type != nullptr;
     selectedFacing = facing;
   }
+  void setSelectionBox(bool active, const Shared::Graphics::Vec2i &corner1,
+                       const Shared::Graphics::Vec2i &corner2) {
+    selecting = active;
+    selectionPoint1 = corner1;
+    selectionPoint2 = corner2;
+  }
+  void setSelectingPos(bool value) { selectingPos = value; }
 
  private:
   Unit *highlightedUnit = nullptr;
@@ -77,6 +94,11 @@ class Gui {
   const UnitType *building = nullptr;
   int selectedFacing = 0;
   Mouse3d mouse3d;
+  Display display;
+  bool selecting = false;
+  Shared::Graphics::Vec2i selectionPoint1;
+  Shared::Graphics::Vec2i selectionPoint2;
+  bool selectingPos = false;
 };
 
 }  // namespace Game

@@ -2,12 +2,16 @@
 // joined match, of which there is none yet, so update has nothing to drive. Main thread only.
 #pragma once
 
+#include <string>
+
 namespace Vrell {
 namespace Game {
 
 // Read by the lobbies and the network layer, set by the shell from the settings of the same
 // names: whether peers compare their content checksums, and whether missing content may be
 // downloaded from the host.
+class GameSettings;
+
 extern bool allowGameDataSynchCheck;
 extern bool allowDownloadDataSynch;
 
@@ -25,6 +29,13 @@ class NetworkManager {
   // Updates the game network interface when one exists; the shell calls it after every world
   // update.
   virtual void update();
+
+  // The settings of the game network interface, or null when there is no interface or it has
+  // none yet.
+  virtual const GameSettings *getGameSettings() const { return nullptr; }
+  // Whether a game network interface exists, and the status text it shows in the match.
+  virtual bool hasGameNetworkInterface() const { return false; }
+  virtual std::string getNetworkStatus() const { return ""; }
 
  protected:
   NetworkManager() = default;

@@ -340,6 +340,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   // Visibility, particles and observers.
   void setVisible(bool value);
   bool getVisible() const { return visible; }
+  // Where the unit pass last projected the unit: real-screen pixels and depth.
+  const Shared::Graphics::Vec3f &getScreenPos() const { return screenPos; }
+  void setScreenPos(const Shared::Graphics::Vec3f &value) { screenPos = value; }
   Shared::Graphics::FireParticleSystem *getFireSystem() const;
   void stopDamageParticles(bool force);
   bool hasAttackBoostOfSameKind(const AttackBoost *boost, const Unit *source) const;

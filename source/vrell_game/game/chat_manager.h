@@ -1,0 +1,59 @@
+// The chat input line as the renderer reads it: whether the player types, to whom, the text so
+// far, where it stands and its fonts. State only. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace Shared {
+namespace Graphics {
+class Font2D;
+class Font3D;
+}  // namespace Graphics
+}  // namespace Shared
+
+namespace Vrell {
+namespace Game {
+
+class ChatManager {
+ public:
+  // Takes the console fonts of the core data.
+  ChatManager();
+
+  bool getEditEnabled() const { return editEnabled; }
+  void setEditEnabled(bool value) { editEnabled = value; }
+  bool getTeamMode() const { return teamMode; }
+  void setTeamMode(bool value) { teamMode = value; }
+  bool getInMenu() const { return inMenu; }
+  void setInMenu(bool value) { inMenu = value; }
+  // Set while the note of a map marker is typed.
+  bool getCustomInput() const { return customInput; }
+  void setCustomInput(bool value) { customInput = value; }
+  const std::string &getText() const { return text; }
+  void setText(const std::string &value) { text = value; }
+  int getXPos() const { return xPos; }
+  int getYPos() const { return yPos; }
+  void setPosition(int x, int y) {
+    xPos = x;
+    yPos = y;
+  }
+  Shared::Graphics::Font2D *getFont() const { return font; }
+  Shared::Graphics::Font3D *getFont3D() const { return font3D; }
+  void setFonts(Shared::Graphics::Font2D *font2D, Shared::Graphics::Font3D *font3DValue) {
+    font = font2D;
+    font3D = font3DValue;
+  }
+
+ private:
+  bool editEnabled = false;
+  bool teamMode = false;
+  bool inMenu = false;
+  bool customInput = false;
+  std::string text;
+  int xPos = 300;  // virtual pixels
+  int yPos = 150;  // virtual pixels
+  Shared::Graphics::Font2D *font = nullptr;
+  Shared::Graphics::Font3D *font3D = nullptr;
+};
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,77 @@
+#include "graphics/hud_geometry.h"
+
+#include "util/deterministic_math.h"
+
+namespace Vrell {
+namespace Game {
+namespace HudGeometry {
+
+namespace {
+
+// Map cells are half a surface cell.
+constexpr int cellScale = 2;
+// The marker's square reaches half a minimap unit beyond its cell.
+constexpr float markerOverhang = 0.5f;
+// The view cone: 20 minimap units long, 36 degrees either side of the view.
+constexpr float coneLength = 20.0f;
+constexpr float coneHalfAngle = 0.6283185f;
+constexpr float pi = 3.1415925f;
+// Seconds of balance left before the warnings: yellow within 5, orange within 3, red within 1.
+constexpr int warnSeconds = 5;
+constexpr int urgentSeconds = 3;
+
+}  // namespace
+
+Quad unitQuad(const MinimapFrame &frame, const Shared::Graphics::Vec2i &cell, int size) {
+  const int px = cell.x / cellScale;
+  const int py = cell.y / cellScale;
+  return {frame.x + px * frame.sx, frame.y + frame.h - py * frame.sy,
+          frame.x + (px + 1) * frame.sx + size, frame.y + frame.h - (py + size) * frame.sy};
+}
+
+Quad markerQuad(const MinimapFrame &frame, const Shared::Graphics::Vec2i &cell) {
+  const int px = cell.x / cellScale;
+  const int py = cell.y / cellScale;
+  return {frame.x + px * frame.sx, frame.y + frame.h - py * frame.sy,
+          frame.x + (px + 1) * frame.sx + markerOverhang,
+          frame.y + frame.h - (py + markerOverhang) * frame.sy};
+}
+
+Cone cameraCone(const MinimapFrame &frame, float cameraX, float cameraZ, float hAngDegrees,
+                int mapW, int mapH) {
+  const int cx = static_cast<int>(cameraX * frame.w / mapW);
+  const int cz = static_cast<int>(cameraZ * frame.h / mapH);
+  const float a = hAngDegrees * 2 * pi / 360;
+  const Shared::Graphics::Vec2i apex(frame.x + cx, frame.y + frame.h - cz);
+  const auto corner = [&](float b) {
+    return Shared::Graphics::Vec2i(
+        apex.x + static_cast<int>(coneLength * Shared::Util::DetMath::sin(b)),
+        apex.y + static_cast<int>(coneLength * Shared::Util::DetMath::cos(b)));
+  };
+  return {apex, corner(a - coneHalfAngle), corner(a + coneHalfAngle)};
+}
+
+std::string resourceText(ResourceClass resourceClass, int amount, int storeCapacity, int balance) {
+  std::string text = std::to_string(amount);
+  if (resourceClass != rcStatic) text += "/" + std::to_string(storeCapacity);
+  if (resourceClass == rcConsumable) {
+    text += "(";
+    if (balance > 0) text += "+";
+    text += std::to_string(balance) + ")";
+  }
+  return text;
+}
+
+std::optional<Shared::Graphics::Vec4f> resourceWarningColor(ResourceClass resourceClass, int amount,
+                                                            int balance, long long second) {
+  if (resourceClass != rcConsumable || amount + warnSeconds * balance >= 0 || second % 2 != 0) {
+    return std::nullopt;
+  }
+  if (amount + balance < 0) return Shared::Graphics::Vec4f(1.0f, 0.0f, 0.0f, 1.0f);
+  if (amount + urgentSeconds * balance < 0) return Shared::Graphics::Vec4f(1.0f, 0.7f, 0.0f, 1.0f);
+  return Shared::Graphics::Vec4f(1.0f, 1.0f, 0.0f, 1.0f);
+}
+
+}  // namespace HudGeometry
+}  // namespace Game
+}  // namespace Vrell
