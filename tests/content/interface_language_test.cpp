@@ -35,6 +35,30 @@ const char *const typeTextKeys[] = {
     "LogScreenGameLoadingUnitType", "LogScreenGameLoadingUnitTypeSkills",
     "LogScreenGameLoadingUpgradeType"};
 
+// The loading screen, the chat line, the console and the clock.
+const char *const interfacePassKeys[] = {
+    "Hint", "Cancel",           "Team",       "Chat",     "CellHint",
+    "All",  "PressEnterToChat", "SystemUser", "GameTime", "LocalTime"};
+
+TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheLoadingScreenChatConsoleAndClockTexts) {
+  KorvaneTest::registeredGameSettings();
+  KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+  for (const char *language : {"english", "deutsch"}) {
+    SCOPED_TRACE(language);
+    Shared::Util::Properties texts;
+    Vrell::Game::Lang::getInstance().loadStrings(language, texts, true, false);
+    for (const char *key : interfacePassKeys) {
+      ASSERT_TRUE(texts.hasString(key)) << key;
+      EXPECT_NE(texts.getString(key), "") << key;
+    }
+    // The hint takes its place at the one "%s".
+    const std::string hint = texts.getString("Hint");
+    EXPECT_NE(hint.find("%s"), std::string::npos);
+    EXPECT_EQ(hint.find('%', hint.find("%s") + 1), std::string::npos);
+  }
+  KorvaneTest::setPathCache("data", "");
+}
+
 TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheTypeAndUnitTexts) {
   KorvaneTest::registeredGameSettings();
   KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());

@@ -66,13 +66,16 @@ Logger &Logger::getInstance() {
   return logger;
 }
 
-Logger::Logger() {
+std::string Logger::defaultFileName() {
   std::string folder = getReadWriteDataPath(GameConstants::logsPathKey);
   if (folder.empty()) {
     folder = Config::getInstance().getString("UserData_Root", "");
     if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
   }
-  fileName = folder + defaultLogFileName;
+  return folder + defaultLogFileName;
+}
+
+Logger::Logger() : fileName(defaultFileName()) {
   buttonCancel.setEnabled(false);
 }
 
@@ -117,6 +120,8 @@ std::string Logger::hintText() const {
 
 void Logger::renderLoadingScreen() {
   Renderer &renderer = Renderer::getInstance();
+  // Loaders report while no window exists yet, and while a match unloads in a tool mode.
+  if (!renderer.canRenderFlat()) return;
   const CoreData &coreData = CoreData::getInstance();
   const Metrics &metrics = Metrics::getInstance();
   const int w = metrics.getVirtualWidth();
@@ -171,6 +176,8 @@ void Logger::showCancelButton(bool show) {
   buttonCancel.init(metrics.getVirtualWidth() / 2 - cancelHalfWidth,
                     metrics.getVirtualHeight() * cancelPercent / 100, cancelWidth, cancelHeight);
   buttonCancel.setText(Lang::getInstance().get("Cancel"));
+  // The logger is made before the core data loads its fonts.
+  buttonCancel.reloadFonts();
   buttonCancel.setEnabled(show);
 }
 

@@ -27,6 +27,8 @@ class Logger {
   Logger(const Logger &) = delete;
   Logger &operator=(const Logger &) = delete;
 
+  // "log.txt" in the writable logs folder, else in the user-data folder, else here.
+  static std::string defaultFileName();
   void setFile(const std::string &path) { fileName = path; }
   const std::string &getFile() const { return fileName; }
 
@@ -72,7 +74,6 @@ class Logger {
   std::string hintText() const;
 
  private:
-  // "log.txt" in the writable logs folder, else in the user-data folder, else here.
   Logger();
 
   std::string fileName;

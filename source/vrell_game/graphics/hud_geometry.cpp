@@ -19,6 +19,11 @@ constexpr float pi = 3.1415925f;
 // Seconds of balance left before the warnings: yellow within 5, orange within 3, red within 1.
 constexpr int warnSeconds = 5;
 constexpr int urgentSeconds = 3;
+// The resource bar: 6 per row of 30 units from the top, 100 apart from x 200.
+constexpr int resourcesPerRow = 6;
+constexpr int resourceRowHeight = 30;
+constexpr int resourceColumnWidth = 100;
+constexpr int resourceFirstX = 200;
 
 }  // namespace
 
@@ -49,6 +54,13 @@ Cone cameraCone(const MinimapFrame &frame, float cameraX, float cameraZ, float h
         apex.y + static_cast<int>(coneLength * Shared::Util::DetMath::cos(b)));
   };
   return {apex, corner(a - coneHalfAngle), corner(a + coneHalfAngle)};
+}
+
+Shared::Graphics::Vec2i resourceSlot(int k, int virtualHeight) {
+  const int row = k / resourcesPerRow;
+  const int column = k % resourcesPerRow;
+  return {column * resourceColumnWidth + resourceFirstX,
+          virtualHeight - resourceRowHeight * row - resourceRowHeight};
 }
 
 std::string resourceText(ResourceClass resourceClass, int amount, int storeCapacity, int balance) {

@@ -45,6 +45,8 @@ struct Cone {
 Cone cameraCone(const MinimapFrame &frame, float cameraX, float cameraZ, float hAngDegrees,
                 int mapW, int mapH);
 
+// Where the k-th shown resource's icon stands: six to a row of 30 units from the top.
+Shared::Graphics::Vec2i resourceSlot(int k, int virtualHeight);
 // "amount", then "/capacity" unless static, then "(+balance)" for a consumable.
 std::string resourceText(ResourceClass resourceClass, int amount, int storeCapacity, int balance);
 // The warning colour of a resource running out, or none: only consumables, only while the

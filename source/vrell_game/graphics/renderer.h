@@ -390,6 +390,9 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // clock and the unit titles. Positions are virtual pixels unless a comment says otherwise;
   // every routine draws nothing headless and restores the OpenGL state it changes.
   //
+  // Whether the flat pass draws at all: not headless, and with a window (or a test's recorder).
+  bool canRenderFlat() const { return flatCalls() != nullptr; }
+  //
   // Texts. The 2D fonts are measured in real pixels and centred here; the 3D text renderer
   // centres on its own. The shadowed forms read the colour's fourth component as a switch: below
   // 0.5 the text gets a black copy one unit down and to the left. A missing font throws "font ==

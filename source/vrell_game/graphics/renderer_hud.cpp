@@ -53,11 +53,7 @@ constexpr int downCellsPerRow = 4;
 constexpr int downRowBase = 8;
 constexpr int selectedGrowth = 3;
 constexpr float unlitDownCell = 0.3f;
-// The resource bar: 6 per row of 30 pixels from the top, 100 apart from x 200, icons 16 wide.
-constexpr int resourcesPerRow = 6;
-constexpr int resourceRowHeight = 30;
-constexpr int resourceColumnWidth = 100;
-constexpr int resourceFirstX = 200;
+// The resource bar's icons are 16 units wide, their texts 20 to the right.
 constexpr int resourceIconSize = 16;
 constexpr int resourceTextOffset = 20;
 // The cursor's arrow and its command icon, in virtual pixels from the tip.
@@ -225,9 +221,8 @@ void Renderer::renderResourceBar() {
     }
     if (!costed) continue;
 
-    const int row = shown / resourcesPerRow;
-    const int column = shown % resourcesPerRow;
-    const int y = metrics.getVirtualHeight() - resourceRowHeight * row - resourceRowHeight;
+    const Vec2i slot = HudGeometry::resourceSlot(shown, metrics.getVirtualHeight());
+    const int y = slot.y;
     const Resource *resource = faction->getResource(type);
     const int amount = resource != nullptr ? resource->getAmount() : 0;
     const int balance = resource != nullptr ? resource->getBalance() : 0;
@@ -237,7 +232,7 @@ void Renderer::renderResourceBar() {
         HudGeometry::resourceWarningColor(type->getClass(), amount, balance, second);
     const Vec4f textColor = warning.value_or(c);
 
-    const int iconX = column * resourceColumnWidth + resourceFirstX;
+    const int iconX = slot.x;
     gl->enable(GL_TEXTURE_2D);
     if (warning) {
       gl->color3f(warning->x, warning->y, warning->z);

@@ -22,6 +22,7 @@ using Shared::Platform::korvane_runtime_error;
 
 namespace {
 
+// A plain text without a font draws nothing: the text renderers cannot begin without one.
 // A text that measures nothing is placed as if it were this many real pixels wide and high.
 constexpr int emptyTextHalfSize = 5;
 // The shadow of a shadowed text lies one unit down and to the left, and the colour's fourth
@@ -97,8 +98,8 @@ void Renderer::renderText(const std::string &text, Font2D *font, const Vec3f &co
   gl->pushAttrib(GL_CURRENT_BIT);
   gl->color3f(color.x, color.y, color.z);
   {
-    TextRendererBracket bracket(textRenderer.get(), font);
-    if (textRenderer != nullptr) {
+    TextRendererBracket bracket(font != nullptr ? textRenderer.get() : nullptr, font);
+    if (textRenderer != nullptr && font != nullptr) {
       textRenderer->render(text, static_cast<float>(at.first), static_cast<float>(at.second));
     }
   }
@@ -116,8 +117,8 @@ void Renderer::renderText(const std::string &text, Font2D *font, const Vec4f &co
   gl->enable(GL_BLEND);
   gl->color4f(color.x, color.y, color.z, color.w);
   {
-    TextRendererBracket bracket(textRenderer.get(), font);
-    if (textRenderer != nullptr) {
+    TextRendererBracket bracket(font != nullptr ? textRenderer.get() : nullptr, font);
+    if (textRenderer != nullptr && font != nullptr) {
       textRenderer->render(text, static_cast<float>(at.first), static_cast<float>(at.second));
     }
   }
@@ -134,8 +135,8 @@ void Renderer::renderTextShadow(const std::string &text, Font2D *font, const Vec
       centered ? centeredTextPosition(text, font, x, y) : std::pair<int, int>(x, y);
   gl->pushAttrib(GL_CURRENT_BIT);
   {
-    TextRendererBracket bracket(textRenderer.get(), font);
-    if (textRenderer != nullptr) {
+    TextRendererBracket bracket(font != nullptr ? textRenderer.get() : nullptr, font);
+    if (textRenderer != nullptr && font != nullptr) {
       if (color.w < shadowThreshold) {
         gl->color3f(0.0f, 0.0f, 0.0f);
         textRenderer->render(text, static_cast<float>(at.first - shadowOffset),
@@ -160,8 +161,8 @@ void Renderer::renderText3D(const std::string &text, Font3D *font, const Vec3f &
   gl->pushAttrib(GL_CURRENT_BIT);
   gl->color3f(color.x, color.y, color.z);
   {
-    TextRendererBracket bracket(textRenderer3D.get(), font);
-    if (textRenderer3D != nullptr) {
+    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
+    if (textRenderer3D != nullptr && font != nullptr) {
       textRenderer3D->render(text, static_cast<float>(x), static_cast<float>(y), centered);
     }
   }
@@ -176,8 +177,8 @@ void Renderer::renderText3D(const std::string &text, Font3D *font, const Vec4f &
   gl->enable(GL_BLEND);
   gl->color4f(color.x, color.y, color.z, color.w);
   {
-    TextRendererBracket bracket(textRenderer3D.get(), font);
-    if (textRenderer3D != nullptr) {
+    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
+    if (textRenderer3D != nullptr && font != nullptr) {
       textRenderer3D->render(text, static_cast<float>(x), static_cast<float>(y), centered);
     }
   }
@@ -195,8 +196,8 @@ void Renderer::renderTextShadow3D(const std::string &text, Font3D *font, const V
       centered ? centeredTextPosition(text, font, x, y) : std::pair<int, int>(x, y);
   gl->pushAttrib(GL_CURRENT_BIT);
   {
-    TextRendererBracket bracket(textRenderer3D.get(), font);
-    if (textRenderer3D != nullptr) {
+    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
+    if (textRenderer3D != nullptr && font != nullptr) {
       if (color.w < shadowThreshold) {
         gl->color3f(0.0f, 0.0f, 0.0f);
         textRenderer3D->render(text, static_cast<float>(at.first - shadowOffset),
@@ -257,8 +258,9 @@ void Renderer::renderTextInBox3DWith(const std::string &text, Font3D *font, cons
   }
   setColour();
   {
-    TextRendererBracket bracket(textRenderer3D.get(), font);
-    if (textRenderer3D != nullptr) textRenderer3D->render(text, position.x, position.y, false);
+    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
+    if (textRenderer3D != nullptr && font != nullptr)
+      textRenderer3D->render(text, position.x, position.y, false);
   }
   if (blended) gl->disable(GL_BLEND);
   gl->popAttrib();

@@ -562,8 +562,8 @@ void Renderer::renderProgressBar(int size, int x, int y, Font2D *font, int custo
   gl->pushAttrib(GL_CURRENT_BIT);
   gl->color3f(1.0f, 1.0f, 1.0f);
   {
-    TextRendererBracket bracket(textRenderer.get(), font);
-    if (textRenderer != nullptr) {
+    TextRendererBracket bracket(font != nullptr ? textRenderer.get() : nullptr, font);
+    if (textRenderer != nullptr && font != nullptr) {
       if (centeredText) {
         textRenderer->render(span.label, static_cast<float>(x + span.maxSize / 2),
                              static_cast<float>(y), true);

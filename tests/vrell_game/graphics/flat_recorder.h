@@ -16,9 +16,11 @@
 #include "global/metrics.h"
 #include "graphics/flat_draw_calls.h"
 #include "graphics/font.h"
+#include "graphics/gl/texture_gl.h"
 #include "graphics/renderer.h"
 #include "graphics/text_renderer.h"
 #include "platform/sdl/runtime_flags.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 
 namespace FlatTest {
@@ -184,6 +186,43 @@ class MeasuredFont : public Base {
 using Font2D = MeasuredFont<Shared::Graphics::Font2D>;
 using Font3D = MeasuredFont<Shared::Graphics::Font3D>;
 
+// A core data whose widget textures, background and fonts (both families) are the test's; it
+// stands in for the game's while it lives.
+class FlatCoreData : public KorvaneTest::TestCoreData {
+ public:
+  FlatCoreData() {
+    backgroundTexture = &background;
+    buttonSmallTexture = &small;
+    buttonBigTexture = &big;
+    horizontalLineTexture = &horizontal;
+    verticalLineTexture = &vertical;
+    checkBoxTexture = &box;
+    checkedCheckBoxTexture = &checked;
+    displayFont = &display;
+    displayFontSmall = &displaySmall;
+    menuFontNormal = &menuFont;
+    menuFontBig = &menuBig;
+    consoleFont = &console;
+    displayFont3D = &display3D;
+    displayFontSmall3D = &displaySmall3D;
+    menuFontNormal3D = &menuFont3D;
+    menuFontBig3D = &menuBig3D;
+    consoleFont3D = &console3D;
+    replaceInstance(this);
+  }
+  ~FlatCoreData() override { replaceInstance(nullptr); }
+  void dropMenuFonts() {
+    menuFontNormal = nullptr;
+    menuFontNormal3D = nullptr;
+  }
+
+  Shared::Graphics::Gl::Texture2DGl background, small, big, horizontal, vertical, box, checked;
+  Font2D display{9.0f, 18.0f}, displaySmall{6.0f, 12.0f}, menuFont{10.0f, 20.0f},
+      menuBig{12.0f, 24.0f}, console{8.0f, 16.0f};
+  Font3D display3D{9.0f, 18.0f}, displaySmall3D{6.0f, 12.0f}, menuFont3D{10.0f, 20.0f},
+      menuBig3D{12.0f, 24.0f}, console3D{8.0f, 16.0f};
+};
+
 // A renderer without graphics whose flat pass draws into the recorder, answering with the game
 // it is given.
 class FlatRenderer : public Vrell::Game::Renderer {
@@ -194,7 +233,13 @@ class FlatRenderer : public Vrell::Game::Renderer {
                          std::make_unique<RecordingText3D>(recorder));
   }
   Vrell::Game::Game *getGame() const override { return game; }
+  // No OpenGL state to set up, nothing to clear or present.
+  void reset2d() override { ++resets; }
+  void clearBuffers() override {}
+  void swapBuffers() override { ++swaps; }
 
+  int resets = 0;
+  int swaps = 0;
   FlatRecorder recorder;
   Vrell::Game::Game *game = nullptr;
 };
@@ -203,10 +248,13 @@ class FlatRenderer : public Vrell::Game::Renderer {
 // test switches; restores both switches.
 class FlatFixture : public testing::Test {
  protected:
-  void SetUp() override {
+  // Before the members of a derived fixture, which may read the settings.
+  FlatFixture() {
     Vrell::Game::Config &config = KorvaneTest::registeredGameSettings();
     config.setInt("ScreenWidth", 1000, true);
     config.setInt("ScreenHeight", 750, true);
+  }
+  void SetUp() override {
     Vrell::Game::Metrics::reload(1000, 750);
     Shared::Platform::RuntimeFlags::headless = false;
     Vrell::Game::Renderer::replaceInstance(&renderer);

@@ -46,30 +46,7 @@ std::string errorOf(const std::function<void()> &action) {
   return "(no error)";
 }
 
-// A core data whose widget textures and menu fonts are the test's.
-class WidgetCoreData : public KorvaneTest::TestCoreData {
- public:
-  WidgetCoreData() {
-    buttonSmallTexture = &small;
-    buttonBigTexture = &big;
-    horizontalLineTexture = &horizontal;
-    verticalLineTexture = &vertical;
-    checkBoxTexture = &box;
-    checkedCheckBoxTexture = &checked;
-    menuFontNormal = &menuFont;
-    menuFontNormal3D = &menuFont3D;
-    replaceInstance(this);
-  }
-  ~WidgetCoreData() override { replaceInstance(nullptr); }
-  void dropMenuFonts() {
-    menuFontNormal = nullptr;
-    menuFontNormal3D = nullptr;
-  }
-
-  Shared::Graphics::Gl::Texture2DGl small, big, horizontal, vertical, box, checked;
-  FlatTest::Font2D menuFont{10.0f, 20.0f};
-  FlatTest::Font3D menuFont3D{10.0f, 20.0f};
-};
+using WidgetCoreData = FlatTest::FlatCoreData;
 
 class FlatText : public FlatFixture {
  protected:
@@ -210,6 +187,18 @@ TEST_F(FlatText, AMissingFontOrTextHandlerRaisesItsNumberedErrorBeforeAnythingIs
     EXPECT_EQ(rec().begun, rec().ended) << k.error;
     EXPECT_TRUE(rec().balanced()) << k.error;
   }
+}
+
+TEST_F(FlatText, AnUncentredTextWithoutFontDrawsNothingInsteadOfBeginningTheTextRenderer) {
+  Shared::Graphics::Font2D *no2D = nullptr;
+  Shared::Graphics::Font3D *no3D = nullptr;
+  renderer.renderText("a", no2D, 1.0f, 1, 1, false);
+  renderer.renderText3D("a", no3D, Vec3f(1, 1, 1), 1, 1, true);
+  renderer.renderProgressBar(50, 0, 0, no2D);
+  EXPECT_TRUE(rec().texts.empty());
+  EXPECT_EQ(rec().begun, 0);
+  EXPECT_EQ(rec().primitives.size(), 2u) << "the bar without its label";
+  EXPECT_TRUE(rec().balanced());
 }
 
 TEST_F(FlatText, HeadlessNothingIsDrawnAndNothingIsRaised) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "global/lang.h"
+#include "graphics/renderer.h"
 #include "running_unit_support.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
@@ -171,6 +172,15 @@ TEST_F(UnitDescriptionTest, TheStateTextIsCutAt8095Characters) {
   const std::size_t end = log.find("------------------------------------ END");
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(end - begin, 8095u);
+}
+
+TEST_F(UnitDescriptionTest, ItsDebugTitleIsTheScriptsTitleElseNameIdAndCell) {
+  auto unit = std::unique_ptr<Unit>(construct(17, plain(), Vec2i(4, 9)));
+  EXPECT_EQ(Renderer::unitTitle(*unit),
+            unit->getFullName() + " - 17 [" + Vec2i(4, 9).toString() + "]");
+  EXPECT_EQ(Renderer::unitTitle(*unit), "Knight - 17 [x [4] y [9]]");
+  unit->setCurrentUnitTitle("Captain");
+  EXPECT_EQ(Renderer::unitTitle(*unit), "Captain");
 }
 
 }  // namespace

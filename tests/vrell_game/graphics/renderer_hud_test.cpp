@@ -1,0 +1,337 @@
+// The in-game HUD: the order of the 2D pass and photo mode, the command panel's cells, the
+// resource bar's texts, colours and rows, the minimap's mapping and view cone, the map markers
+// in the view, the selection box, the 2D cursor and the frame rate.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flat_recorder.h"
+#include "game/console.h"
+#include "game/game_2d_pass.h"
+#include "game/game_hud_state.h"
+#include "graphics/gl/texture_gl.h"
+#include "graphics/hud_geometry.h"
+#include "gui/gui.h"
+#include "support/game_context_fakes.h"
+#include "support/game_settings_fixture.h"
+#include "type_instances/faction.h"
+
+using FlatTest::DrawnText;
+using FlatTest::FlatFixture;
+using FlatTest::Primitive;
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using Shared::Graphics::Vec4f;
+using Vrell::Game::MarkedCell;
+using Vrell::Game::Renderer;
+namespace Hud = Vrell::Game::HudGeometry;
+
+namespace {
+
+class HudState : public Vrell::Game::GameHudState {
+ public:
+  const Vrell::Game::Gui *getGui() const override { return &gui; }
+  std::map<Vec2i, MarkedCell> getMapMarkedCellList() const override { return markers; }
+  const Shared::Graphics::Texture2D *getHudTexture() const override { return &hud; }
+  const Shared::Graphics::Texture2D *getMarkerTexture() const override { return &marker; }
+  bool getPhotoModeEnabled() const override { return photoMode; }
+  Vec2i getMousePosition() const override { return mouse; }
+  int getMouse2dAnim() const override { return 7; }
+
+  Vrell::Game::Gui gui;
+  std::map<Vec2i, MarkedCell> markers;
+  Shared::Graphics::Gl::Texture2DGl hud;
+  Shared::Graphics::Gl::Texture2DGl marker;
+  bool photoMode = false;
+  Vec2i mouse{120, 340};
+};
+
+class HudFixture : public FlatFixture {
+ protected:
+  void SetUp() override {
+    FlatFixture::SetUp();
+    Renderer::renderText3DEnabled = false;
+    game.setHudState(&state);
+    renderer.game = &game;
+    state.marker.getPixmap()->init(16, 24, 4);
+  }
+  std::vector<std::pair<float, float>> corners(const Primitive &p) {
+    std::vector<std::pair<float, float>> out;
+    for (const auto &v : p.vertices) out.emplace_back(v.x, v.y);
+    return out;
+  }
+
+  FlatTest::FlatCoreData coreData;
+  KorvaneTest::FakeGame game;
+  HudState state;
+};
+
+// Records which of the pass's routines run, in order, drawing nothing.
+class PassRenderer : public FlatTest::FlatRenderer {
+ public:
+  void reset2d() override { calls.push_back("reset2d"); }
+  void renderHud() override { calls.push_back("hud"); }
+  void renderDisplayPanel() override { calls.push_back("panel"); }
+  void renderMinimap() override { calls.push_back("minimap"); }
+  void renderMarkedCells(bool notePass, int x, int y) override {
+    calls.push_back(notePass ? "notes " + std::to_string(x) + " " + std::to_string(y) : "markers");
+  }
+  void renderSelectionBox() override { calls.push_back("selection"); }
+  void renderHighlightedCellsOnMinimap() override { calls.push_back("highlights"); }
+  void renderChatManager(const Vrell::Game::ChatManager *) override { calls.push_back("chat"); }
+  void renderUnitTitles(Shared::Graphics::Font2D *, const Vec3f &) override {
+    calls.push_back("titles");
+  }
+  void renderUnitTitles3D(Shared::Graphics::Font3D *, const Vec3f &) override {
+    calls.push_back("titles");
+  }
+  void renderClock() override { calls.push_back("clock"); }
+  void renderResourceBar() override { calls.push_back("resources"); }
+  void renderConsole(const Vrell::Game::Console *, bool, bool, int) override {
+    calls.push_back("console");
+  }
+  void renderMouse2d(int x, int y, int phase, float bright) override {
+    calls.push_back("mouse " + std::to_string(x) + " " + std::to_string(y) + " " +
+                    std::to_string(phase) + " " + std::to_string(static_cast<int>(bright)));
+  }
+  std::vector<std::string> calls;
+};
+
+class HudStateWithConsole : public HudState {
+ public:
+  const Vrell::Game::Console *getConsole() const override { return &console; }
+  Vrell::Game::Console console;
+};
+
+TEST(Game2dPass, DrawsInItsOrderAndPhotoModeLeavesOutTheHudParts) {
+  KorvaneTest::registeredGameSettings();
+  PassRenderer renderer;
+  KorvaneTest::FakeGame game;
+  HudStateWithConsole state;
+  game.setHudState(&state);
+  Vrell::Game::renderGame2dPass(renderer, game);
+  EXPECT_EQ(renderer.calls,
+            (std::vector<std::string>{"reset2d", "hud", "panel", "minimap", "markers",
+                                      "notes 120 340", "selection", "highlights", "chat", "clock",
+                                      "resources", "console", "mouse 120 340 7 0"}));
+
+  renderer.calls.clear();
+  state.photoMode = true;
+  state.gui.setSelectingPos(true);
+  renderer.setDebugDisplayLevels(3);
+  Vrell::Game::renderGame2dPass(renderer, game);
+  EXPECT_EQ(renderer.calls,
+            (std::vector<std::string>{"reset2d", "panel", "markers", "notes 120 340", "selection",
+                                      "highlights", "chat", "titles", "mouse 120 340 7 1"}));
+  EXPECT_TRUE(renderer.getAllowRenderUnitTitles());
+}
+
+TEST(HudGeometry, TheMinimapPutsRowZeroAtTheTopAndAddsTheUnitSizeUnscaled) {
+  const Hud::MinimapFrame frame{10, 608, 128, 128, 2.0f, 4.0f};
+  struct Case {
+    Vec2i cell;
+    int size;
+    Hud::Quad quad;
+  } cases[] = {
+      {{0, 0}, 2, {10, 736, 10 + 2 + 2, 736 - 2 * 4}},
+      {{1, 1}, 1, {10, 736, 13, 732}},  // half cells: still surface cell (0, 0)
+      {{6, 8}, 1, {16, 720, 19, 716}},
+  };
+  for (const Case &c : cases) {
+    const Hud::Quad q = Hud::unitQuad(frame, c.cell, c.size);
+    EXPECT_EQ(std::vector<float>({q.x0, q.y0, q.x1, q.y1}),
+              std::vector<float>({c.quad.x0, c.quad.y0, c.quad.x1, c.quad.y1}))
+        << c.cell.x << "," << c.cell.y;
+  }
+  const Hud::Quad marker = Hud::markerQuad(frame, Vec2i(6, 8));
+  EXPECT_EQ(std::vector<float>({marker.x0, marker.y0, marker.x1, marker.y1}),
+            std::vector<float>({16, 720, 18.5f, 718}));
+}
+
+TEST(HudGeometry, TheViewConeReachesTwentyUnitsEitherSideOfTheViewTruncatedTowardsZero) {
+  const Hud::MinimapFrame frame{10, 608, 128, 128, 1.0f, 1.0f};
+  // 20 sin(36 degrees) = 11.76 and 20 cos(36 degrees) = 16.18.
+  const Hud::Cone ahead = Hud::cameraCone(frame, 64.0f, 64.0f, 0.0f, 128, 128);
+  EXPECT_EQ(ahead.apex, Vec2i(74, 672));
+  EXPECT_EQ(ahead.left, Vec2i(74 - 11, 672 + 16));
+  EXPECT_EQ(ahead.right, Vec2i(74 + 11, 672 + 16));
+  const Hud::Cone east = Hud::cameraCone(frame, 32.0f, 96.0f, 90.0f, 128, 128);
+  EXPECT_EQ(east.apex, Vec2i(42, 640));
+  EXPECT_EQ(east.left, Vec2i(42 + 16, 640 + 11));
+  EXPECT_EQ(east.right, Vec2i(42 + 16, 640 - 11));
+}
+
+TEST(HudGeometry, ResourceTextsWarningColoursAndRows) {
+  using Vrell::Game::rcConsumable;
+  using Vrell::Game::rcStatic;
+  using Vrell::Game::rcTech;
+  EXPECT_EQ(Hud::resourceText(rcStatic, 7, 50, 3), "7");
+  EXPECT_EQ(Hud::resourceText(rcTech, 120, 500, -4), "120/500");
+  EXPECT_EQ(Hud::resourceText(rcConsumable, 30, 60, 5), "30/60(+5)");
+  EXPECT_EQ(Hud::resourceText(rcConsumable, 30, 60, -5), "30/60(-5)");
+  EXPECT_EQ(Hud::resourceText(rcConsumable, 30, 60, 0), "30/60(0)");
+
+  const Vec4f yellow(1, 1, 0, 1);
+  const Vec4f orange(1, 0.7f, 0, 1);
+  const Vec4f red(1, 0, 0, 1);
+  struct Case {
+    Vrell::Game::ResourceClass resourceClass;
+    int amount;
+    int balance;
+    long long second;
+    std::optional<Vec4f> color;
+  } cases[] = {
+      {rcConsumable, 100, -25, 10, yellow},       {rcConsumable, 100, -25, 11, std::nullopt},
+      {rcConsumable, 100, -40, 10, orange},       {rcConsumable, 100, -101, 10, red},
+      {rcConsumable, 100, -20, 10, std::nullopt},  // 5 seconds left exactly
+      {rcTech, 100, -101, 10, std::nullopt},      {rcStatic, 0, -1, 10, std::nullopt},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Hud::resourceWarningColor(c.resourceClass, c.amount, c.balance, c.second), c.color)
+        << c.amount << " " << c.balance << " " << c.second;
+  }
+  EXPECT_EQ(Hud::resourceSlot(0, 750), Vec2i(200, 720));
+  EXPECT_EQ(Hud::resourceSlot(5, 750), Vec2i(700, 720));
+  EXPECT_EQ(Hud::resourceSlot(6, 750), Vec2i(200, 690)) << "the seventh starts a second row";
+}
+
+TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop) {
+  Shared::Graphics::Gl::Texture2DGl portrait, a, b, c;
+  Vrell::Game::Display &display = *state.gui.getDisplay();
+  display.setUpImage(5, &portrait);
+  display.setDownImage(0, &a);
+  display.setDownImage(5, &b);
+  display.setDownImage(6, &c);
+  display.setDownLighted(0, true);
+  display.setDownSelectedPos(5);
+  display.setTitle("Knight");
+  renderer.renderDisplayPanel();
+
+  ASSERT_EQ(rec().primitives.size(), 5u);
+  // Up cell 5 of 4 per side, 32 each: column 1, row 1, from the panel's top (250 + 480).
+  EXPECT_EQ(rec().primitives[0].texture, &portrait);
+  EXPECT_EQ(corners(rec().primitives[0])[1], std::make_pair(832.0f, 666.0f));
+  const struct {
+    const Shared::Graphics::Texture *texture;
+    float x;
+    float y;
+    float size;
+    float grey;
+  } down[] = {{&a, 800, 506, 32, 1.0f},
+              {&b, 829, 471, 38, 0.3f},
+              {&c, 864, 474, 32, 0.3f},
+              {&b, 829, 471, 38, 0.3f}};
+  for (int i = 0; i < 4; ++i) {
+    const Primitive &p = rec().primitives[i + 1];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p.texture, down[i].texture);
+    EXPECT_EQ(corners(p)[1], std::make_pair(down[i].x, down[i].y));
+    EXPECT_EQ(corners(p)[2].first - corners(p)[1].first, down[i].size);
+    EXPECT_EQ(p.vertices[0].color.x, down[i].grey);
+  }
+  EXPECT_EQ(rec().primitives[4].vertices[0].color.x, 0.3f) << "in the colour the cells left";
+}
+
+TEST_F(HudFixture, MarkersInViewShowTheirIconAndTheirNoteUnderTheMouseToTheirTeamOnly) {
+  KorvaneTest::FakeFaction local;
+  game.fakeWorld->addFaction(&local);
+  struct Forget {
+    KorvaneTest::FakeWorld *world;
+    ~Forget() { world->clearFactions(); }
+  } forget{game.fakeWorld};
+  game.fakeWorld->setThisFactionIndex(0);
+  MarkedCell script{Vec2i(10, 20), nullptr, -1, -1, "ford", 100};
+  MarkedCell own{Vec2i(30, 40), &local, 0, 0, "", 100};
+  MarkedCell stranger{Vec2i(50, 60), nullptr, 1, 1, "theirs", 100};
+  MarkedCell outOfView{Vec2i(70, 80), nullptr, -1, -1, "far", 100};
+  state.markers = {{Vec2i(5, 10), script},
+                   {Vec2i(15, 20), own},
+                   {Vec2i(25, 30), stranger},
+                   {Vec2i(35, 40), outOfView}};
+  renderer.setMarkedCellScreenPosition(Vec2i(5, 10), Vec3f(300, 200, 0.5f));
+  renderer.setMarkedCellScreenPosition(Vec2i(15, 20), Vec3f(400, 100, 0.5f));
+  renderer.setMarkedCellScreenPosition(Vec2i(25, 30), Vec3f(500, 100, 0.5f));
+  renderer.setMarkedCellScreenPosition(Vec2i(35, 40), Vec3f(600, 100, 0.5f), false);
+
+  renderer.renderMarkedCells(false, -1, -1);
+  ASSERT_EQ(rec().primitives.size(), 2u) << "the script's marker and the own team's";
+  EXPECT_EQ(rec().primitives[0].texture, &state.marker);
+  EXPECT_EQ(corners(rec().primitives[0]),
+            (std::vector<std::pair<float, float>>{{300, 234}, {300, 210}, {316, 234}, {316, 210}}));
+  EXPECT_EQ(rec().primitives[0].vertices[0].color, Vec4f(1, 0, 1, 0.8f)) << "magenta";
+
+  rec().clear();
+  renderer.renderMarkedCells(true, 305, 215);
+  ASSERT_EQ(rec().texts.size(), 2u) << "the note with its shadow";
+  EXPECT_EQ(rec().texts[1].text, "ford");
+  EXPECT_EQ(std::make_pair(rec().texts[1].x, rec().texts[1].y), std::make_pair(300.0f, 200.0f));
+  rec().clear();
+  renderer.renderMarkedCells(true, 305, 209);
+  EXPECT_TRUE(rec().texts.empty()) << "below the icon";
+}
+
+TEST_F(HudFixture, TheSelectionBoxIsAGreenLoopWhileSelectingOutsideRecordMode) {
+  renderer.renderSelectionBox();
+  EXPECT_TRUE(rec().primitives.empty());
+  state.gui.setSelectionBox(true, Vec2i(100, 200), Vec2i(300, 50));
+  renderer.renderSelectionBox();
+  ASSERT_EQ(rec().primitives.size(), 1u);
+  EXPECT_EQ(rec().primitives[0].mode, static_cast<GLenum>(GL_LINE_LOOP));
+  EXPECT_EQ(corners(rec().primitives[0]),
+            (std::vector<std::pair<float, float>>{{100, 200}, {300, 200}, {300, 50}, {100, 50}}));
+  EXPECT_EQ(rec().primitives[0].vertices[0].color, Vec4f(0, 1, 0, 1));
+  rec().clear();
+  KorvaneTest::overrideGameSettings({{"RecordMode", "true"}});
+  renderer.renderSelectionBox();
+  KorvaneTest::overrideGameSettings({{"RecordMode", "false"}});
+  EXPECT_TRUE(rec().primitives.empty());
+}
+
+TEST_F(HudFixture, TheCursorBrightensWhileAPositionIsAwaitedAndItsOutlinePulses) {
+  struct Case {
+    int phase;
+    float bright;
+    float fillRed;
+    float tipAlpha;
+  } cases[] = {{0, 0.0f, 0.4f, 1.3f},
+               {50, 0.0f, 0.4f, 0.8f},
+               {0, 1.0f, 0.8f, 1.8f},
+               {75, 1.0f, 0.8f, 1.3f},
+               {25, 0.0f, 0.4f, 1.05f}};
+  for (const Case &c : cases) {
+    rec().clear();
+    renderer.renderMouse2d(100, 200, c.phase, c.bright);
+    ASSERT_EQ(rec().primitives.size(), 2u);
+    SCOPED_TRACE(testing::Message() << c.phase << " " << c.bright);
+    EXPECT_EQ(corners(rec().primitives[0]),
+              (std::vector<std::pair<float, float>>{{100, 200}, {120, 190}, {110, 180}}));
+    EXPECT_FLOAT_EQ(rec().primitives[0].vertices[0].color.x, c.fillRed);
+    EXPECT_FLOAT_EQ(rec().primitives[1].vertices[0].color.w, c.tipAlpha);
+    EXPECT_FLOAT_EQ(rec().primitives[1].vertices[1].color.w, c.tipAlpha - 0.4f);
+  }
+}
+
+TEST_F(HudFixture, TheFrameRateShowsOnlyWithTheDebugDisplay) {
+  renderer.renderFPSWhenEnabled(42);
+  EXPECT_TRUE(rec().texts.empty());
+  renderer.setDebugDisplayOn(true);
+  renderer.renderFPSWhenEnabled(42);
+  ASSERT_EQ(rec().texts.size(), 1u);
+  EXPECT_EQ(rec().texts[0].text, "FPS: 42");
+  EXPECT_EQ(std::make_pair(rec().texts[0].x, rec().texts[0].y), std::make_pair(10.0f, 10.0f));
+}
+
+TEST_F(HudFixture, TheHudImageCoversTheScreenUnlessTheMatchHasNone) {
+  renderer.renderHud();
+  ASSERT_EQ(rec().primitives.size(), 1u);
+  EXPECT_EQ(rec().primitives[0].texture, &state.hud);
+  EXPECT_EQ(corners(rec().primitives[0])[2], std::make_pair(1000.0f, 750.0f));
+  rec().clear();
+  renderer.game = nullptr;
+  renderer.renderHud();
+  EXPECT_TRUE(rec().primitives.empty());
+}
+
+}  // namespace
