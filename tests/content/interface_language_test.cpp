@@ -35,6 +35,18 @@ const char *const typeTextKeys[] = {
     "LogScreenGameLoadingUnitType", "LogScreenGameLoadingUnitTypeSkills",
     "LogScreenGameLoadingUpgradeType"};
 
+// The language's texts, checked to hold every key with a text.
+template <std::size_t count>
+Shared::Util::Properties textsHolding(const char *language, const char *const (&keys)[count]) {
+  Shared::Util::Properties texts;
+  Vrell::Game::Lang::getInstance().loadStrings(language, texts, true, false);
+  for (const char *key : keys) {
+    EXPECT_TRUE(texts.hasString(key)) << key;
+    EXPECT_NE(texts.getString(key, ""), "") << key;
+  }
+  return texts;
+}
+
 // The loading screen, the chat line, the console and the clock.
 const char *const interfacePassKeys[] = {
     "Hint", "Cancel",           "Team",       "Chat",     "CellHint",
@@ -45,12 +57,7 @@ TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheLoadingScreenChatConsoleAndC
   KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
   for (const char *language : {"english", "deutsch"}) {
     SCOPED_TRACE(language);
-    Shared::Util::Properties texts;
-    Vrell::Game::Lang::getInstance().loadStrings(language, texts, true, false);
-    for (const char *key : interfacePassKeys) {
-      ASSERT_TRUE(texts.hasString(key)) << key;
-      EXPECT_NE(texts.getString(key), "") << key;
-    }
+    const Shared::Util::Properties texts = textsHolding(language, interfacePassKeys);
     // The hint takes its place at the one "%s".
     const std::string hint = texts.getString("Hint");
     EXPECT_NE(hint.find("%s"), std::string::npos);
@@ -64,12 +71,7 @@ TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheTypeAndUnitTexts) {
   KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
   for (const char *language : {"english", "deutsch"}) {
     SCOPED_TRACE(language);
-    Shared::Util::Properties texts;
-    Vrell::Game::Lang::getInstance().loadStrings(language, texts, true, false);
-    for (const char *key : typeTextKeys) {
-      ASSERT_TRUE(texts.hasString(key)) << key;
-      EXPECT_NE(texts.getString(key), "") << key;
-    }
+    textsHolding(language, typeTextKeys);
   }
   KorvaneTest::setPathCache("data", "");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "facilities/game_util.h"
 #include "global/config.h"
@@ -10,6 +11,7 @@
 #include "global/lang.h"
 #include "global/metrics.h"
 #include "graphics/font.h"
+#include "graphics/graphics_interface.h"
 #include "graphics/renderer.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
@@ -86,7 +88,13 @@ void Logger::add(const std::string &text, bool renderScreen, const std::string &
   }
   current = text;
   statusText = status;
-  if (renderScreen && !Shared::Platform::RuntimeFlags::headless) renderLoadingScreen();
+  if (!renderScreen || Shared::Platform::RuntimeFlags::headless) return;
+  // Loaders report from destructors too: drawing must never stop a load or an unload.
+  try {
+    renderLoadingScreen();
+  } catch (const std::exception &e) {
+    KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
+  }
 }
 
 void Logger::clear() {
@@ -119,8 +127,13 @@ std::string Logger::hintText() const {
 }
 
 void Logger::renderLoadingScreen() {
+  // Loaders report while no window exists yet, and while a match unloads in a tool mode or a
+  // benchmark: the game's renderer is not made for that.
+  if (!Renderer::isReplaced() &&
+      Shared::Graphics::GraphicsInterface::getInstance().getCurrentContext() == nullptr) {
+    return;
+  }
   Renderer &renderer = Renderer::getInstance();
-  // Loaders report while no window exists yet, and while a match unloads in a tool mode.
   if (!renderer.canRenderFlat()) return;
   const CoreData &coreData = CoreData::getInstance();
   const Metrics &metrics = Metrics::getInstance();
@@ -143,7 +156,12 @@ void Logger::renderLoadingScreen() {
     }
   }
 
+  // The core data's fonts may not be loaded yet: such a text is left out.
   const auto text = [&](const std::string &value, bool big, int x, int y) {
+    if (use3D ? (big ? coreData.getMenuFontBig3D() : coreData.getMenuFontNormal3D()) == nullptr
+              : (big ? coreData.getMenuFontBig() : coreData.getMenuFontNormal()) == nullptr) {
+      return;
+    }
     if (use3D) {
       renderer.renderTextShadow3D(
           value, big ? coreData.getMenuFontBig3D() : coreData.getMenuFontNormal3D(), displayColor,

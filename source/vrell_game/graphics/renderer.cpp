@@ -94,6 +94,10 @@ void Renderer::replaceInstance(Renderer *replacement) {
   replacementRenderer = replacement;
 }
 
+bool Renderer::isReplaced() {
+  return replacementRenderer != nullptr;
+}
+
 Renderer::Renderer() : saveScreenShotThreadAccessor(KORVANE_MUTEX_OWNER_ID) {
   const Config &config = Config::getInstance();
   perspFarPlane =

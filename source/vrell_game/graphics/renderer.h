@@ -390,6 +390,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // clock and the unit titles. Positions are virtual pixels unless a comment says otherwise;
   // every routine draws nothing headless and restores the OpenGL state it changes.
   //
+  // Whether another renderer stands in for the game's.
+  static bool isReplaced();
   // Whether the flat pass draws at all: not headless, and with a window (or a test's recorder).
   bool canRenderFlat() const { return flatCalls() != nullptr; }
   //

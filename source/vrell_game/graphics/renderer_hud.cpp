@@ -89,6 +89,13 @@ bool highlightShown(const MarkedCell &cell, const Faction *player) {
          (player != nullptr && cell.faction->getTeam() == player->getTeam());
 }
 
+// The match's minimap when it has a terrain image to draw; null otherwise.
+const Minimap *drawnMinimap(const Game *game) {
+  const World *world = game != nullptr ? game->getWorld() : nullptr;
+  const Minimap *minimap = world != nullptr ? world->getMinimap() : nullptr;
+  return minimap != nullptr && minimap->getTexture() != nullptr ? minimap : nullptr;
+}
+
 HudGeometry::MinimapFrame minimapFrame(const Texture2D *terrain) {
   const Metrics &metrics = Metrics::getInstance();
   const Shared::Graphics::Pixmap2D *image = terrain->getPixmap();
@@ -266,10 +273,9 @@ void Renderer::renderResourceBar() {
 
 void Renderer::renderMinimap() {
   FlatDrawCalls *gl = flatCalls();
-  if (gl == nullptr || getGame() == nullptr || getGame()->getWorld() == nullptr) return;
+  const Minimap *minimap = drawnMinimap(getGame());
+  if (gl == nullptr || minimap == nullptr) return;
   const World *world = getGame()->getWorld();
-  const Minimap *minimap = world->getMinimap();
-  if (minimap == nullptr || minimap->getTexture() == nullptr) return;
   const HudGeometry::MinimapFrame frame = minimapFrame(minimap->getTexture());
   const Gui *gui = getGame()->getHudState()->getGui();
   const Vec4f c = gui != nullptr ? gui->getDisplay()->getColor() : Vec4f(1.0f, 1.0f, 1.0f, 0.0f);
@@ -378,10 +384,9 @@ void Renderer::renderMinimap() {
 
 void Renderer::renderMarkedCellsOnMinimap() {
   FlatDrawCalls *gl = flatCalls();
-  if (gl == nullptr || getGame() == nullptr || getGame()->getWorld() == nullptr) return;
+  const Minimap *minimap = drawnMinimap(getGame());
+  if (gl == nullptr || minimap == nullptr) return;
   const World *world = getGame()->getWorld();
-  const Minimap *minimap = world->getMinimap();
-  if (minimap == nullptr || minimap->getTexture() == nullptr) return;
   const HudGeometry::MinimapFrame frame = minimapFrame(minimap->getTexture());
   const Faction *player = localFaction(world);
   const std::map<Vec2i, MarkedCell> markers = getGame()->getHudState()->getMapMarkedCellList();
@@ -406,11 +411,10 @@ void Renderer::renderMarkedCellsOnMinimap() {
 
 void Renderer::renderHighlightedCellsOnMinimap() {
   FlatDrawCalls *gl = flatCalls();
-  if (gl == nullptr || getGame() == nullptr || getGame()->getWorld() == nullptr) return;
+  const Minimap *minimap = drawnMinimap(getGame());
+  if (gl == nullptr || minimap == nullptr) return;
   const World *world = getGame()->getWorld();
-  const Minimap *minimap = world->getMinimap();
   const GameHudState *state = getGame()->getHudState();
-  if (minimap == nullptr || minimap->getTexture() == nullptr) return;
   const std::vector<MarkedCell> cells = state->getHighlightedCells();
   const Texture2D *texture = state->getHighlightCellTexture();
   if (cells.empty() || texture == nullptr) return;

@@ -50,6 +50,30 @@ Text *textHandlerOf(Font3D *font, const char *missingFont, const char *missingHa
   return handler;
 }
 
+// One text inside its renderer's bracket, in the current colour; nothing without a renderer or a
+// font. The shadowed form first draws the black copy when the colour asks for it.
+template <typename TextRendererType, typename Font>
+void drawText(TextRendererType *renderer, Font *font, const std::string &text, float x, float y,
+              bool centered) {
+  if (renderer == nullptr || font == nullptr) return;
+  TextRendererBracket bracket(renderer, font);
+  renderer->render(text, x, y, centered);
+}
+
+template <typename TextRendererType, typename Font>
+void drawShadowedText(FlatDrawCalls &gl, TextRendererType *renderer, Font *font,
+                      const std::string &text, std::pair<int, int> at, const Vec4f &color) {
+  if (renderer == nullptr || font == nullptr) return;
+  TextRendererBracket bracket(renderer, font);
+  if (color.w < shadowThreshold) {
+    gl.color3f(0.0f, 0.0f, 0.0f);
+    renderer->render(text, static_cast<float>(at.first - shadowOffset),
+                     static_cast<float>(at.second - shadowOffset), false);
+  }
+  gl.color3f(color.x, color.y, color.z);
+  renderer->render(text, static_cast<float>(at.first), static_cast<float>(at.second), false);
+}
+
 }  // namespace
 
 std::pair<int, int> Renderer::centeredTextPosition(const std::string &text, Font2D *font, int x,
@@ -97,12 +121,8 @@ void Renderer::renderText(const std::string &text, Font2D *font, const Vec3f &co
       centered ? centeredTextPosition(text, font, x, y) : std::pair<int, int>(x, y);
   gl->pushAttrib(GL_CURRENT_BIT);
   gl->color3f(color.x, color.y, color.z);
-  {
-    TextRendererBracket bracket(font != nullptr ? textRenderer.get() : nullptr, font);
-    if (textRenderer != nullptr && font != nullptr) {
-      textRenderer->render(text, static_cast<float>(at.first), static_cast<float>(at.second));
-    }
-  }
+  drawText(textRenderer.get(), font, text, static_cast<float>(at.first),
+           static_cast<float>(at.second), false);
   gl->popAttrib();
 }
 
@@ -116,12 +136,8 @@ void Renderer::renderText(const std::string &text, Font2D *font, const Vec4f &co
   gl->pushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT);
   gl->enable(GL_BLEND);
   gl->color4f(color.x, color.y, color.z, color.w);
-  {
-    TextRendererBracket bracket(font != nullptr ? textRenderer.get() : nullptr, font);
-    if (textRenderer != nullptr && font != nullptr) {
-      textRenderer->render(text, static_cast<float>(at.first), static_cast<float>(at.second));
-    }
-  }
+  drawText(textRenderer.get(), font, text, static_cast<float>(at.first),
+           static_cast<float>(at.second), false);
   gl->popAttrib();
 }
 
@@ -134,18 +150,7 @@ void Renderer::renderTextShadow(const std::string &text, Font2D *font, const Vec
   const std::pair<int, int> at =
       centered ? centeredTextPosition(text, font, x, y) : std::pair<int, int>(x, y);
   gl->pushAttrib(GL_CURRENT_BIT);
-  {
-    TextRendererBracket bracket(font != nullptr ? textRenderer.get() : nullptr, font);
-    if (textRenderer != nullptr && font != nullptr) {
-      if (color.w < shadowThreshold) {
-        gl->color3f(0.0f, 0.0f, 0.0f);
-        textRenderer->render(text, static_cast<float>(at.first - shadowOffset),
-                             static_cast<float>(at.second - shadowOffset));
-      }
-      gl->color3f(color.x, color.y, color.z);
-      textRenderer->render(text, static_cast<float>(at.first), static_cast<float>(at.second));
-    }
-  }
+  drawShadowedText(*gl, textRenderer.get(), font, text, at, color);
   gl->popAttrib();
 }
 
@@ -160,12 +165,8 @@ void Renderer::renderText3D(const std::string &text, Font3D *font, const Vec3f &
   if (gl == nullptr) return;
   gl->pushAttrib(GL_CURRENT_BIT);
   gl->color3f(color.x, color.y, color.z);
-  {
-    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
-    if (textRenderer3D != nullptr && font != nullptr) {
-      textRenderer3D->render(text, static_cast<float>(x), static_cast<float>(y), centered);
-    }
-  }
+  drawText(textRenderer3D.get(), font, text, static_cast<float>(x), static_cast<float>(y),
+           centered);
   gl->popAttrib();
 }
 
@@ -176,12 +177,8 @@ void Renderer::renderText3D(const std::string &text, Font3D *font, const Vec4f &
   gl->pushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT);
   gl->enable(GL_BLEND);
   gl->color4f(color.x, color.y, color.z, color.w);
-  {
-    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
-    if (textRenderer3D != nullptr && font != nullptr) {
-      textRenderer3D->render(text, static_cast<float>(x), static_cast<float>(y), centered);
-    }
-  }
+  drawText(textRenderer3D.get(), font, text, static_cast<float>(x), static_cast<float>(y),
+           centered);
   gl->disable(GL_BLEND);
   gl->popAttrib();
 }
@@ -195,19 +192,7 @@ void Renderer::renderTextShadow3D(const std::string &text, Font3D *font, const V
   const std::pair<int, int> at =
       centered ? centeredTextPosition(text, font, x, y) : std::pair<int, int>(x, y);
   gl->pushAttrib(GL_CURRENT_BIT);
-  {
-    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
-    if (textRenderer3D != nullptr && font != nullptr) {
-      if (color.w < shadowThreshold) {
-        gl->color3f(0.0f, 0.0f, 0.0f);
-        textRenderer3D->render(text, static_cast<float>(at.first - shadowOffset),
-                               static_cast<float>(at.second - shadowOffset), false);
-      }
-      gl->color3f(color.x, color.y, color.z);
-      textRenderer3D->render(text, static_cast<float>(at.first), static_cast<float>(at.second),
-                             false);
-    }
-  }
+  drawShadowedText(*gl, textRenderer3D.get(), font, text, at, color);
   gl->popAttrib();
 }
 
@@ -257,11 +242,7 @@ void Renderer::renderTextInBox3DWith(const std::string &text, Font3D *font, cons
                           editWidth, maxEditRenderWidth);
   }
   setColour();
-  {
-    TextRendererBracket bracket(font != nullptr ? textRenderer3D.get() : nullptr, font);
-    if (textRenderer3D != nullptr && font != nullptr)
-      textRenderer3D->render(text, position.x, position.y, false);
-  }
+  drawText(textRenderer3D.get(), font, text, position.x, position.y, false);
   if (blended) gl->disable(GL_BLEND);
   gl->popAttrib();
 }

@@ -180,6 +180,23 @@ TEST_F(LoadingScreen, TheHintNamesTheBoundKeysFallsBackToEnglishAndIsCentredNear
       testing::HasSubstr("File NOT FOUND"));
 }
 
+TEST_F(LoadingScreen, FontsNotYetLoadedLeaveTheirTextsOutAndNeverStopTheLoad) {
+  coreData.dropMenuFonts();
+  logger.setState("Loading the match");
+  logger.showProgress();
+  EXPECT_NO_THROW(logger.add("Loading map", true, "twin fords"));
+  ASSERT_EQ(coloured().size(), 2u) << "the bar's label and the headline in the big font";
+  EXPECT_EQ(coloured()[1].text, "Loading the match");
+  EXPECT_EQ(renderer.swaps, 1);
+
+  // The 3D bar raises its font error: the frame ends there, the load goes on.
+  coreData.dropSmallDisplayFont3D();
+  Vrell::Game::Renderer::renderText3DEnabled = true;
+  EXPECT_NO_THROW(logger.add("Loading tileset", true));
+  EXPECT_EQ(logger.getCurrent(), "Loading tileset");
+  EXPECT_EQ(renderer.swaps, 1);
+}
+
 TEST_F(LoadingScreen, TheCancelButtonTakesClicksOnlyWhileShown) {
   logger.showCancelButton(true);
   const Vrell::Game::GraphicButton &button = logger.getCancelButton();

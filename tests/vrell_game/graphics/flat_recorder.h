@@ -215,6 +215,7 @@ class FlatCoreData : public KorvaneTest::TestCoreData {
     menuFontNormal = nullptr;
     menuFontNormal3D = nullptr;
   }
+  void dropSmallDisplayFont3D() { displayFontSmall3D = nullptr; }
 
   Shared::Graphics::Gl::Texture2DGl background, small, big, horizontal, vertical, box, checked;
   Font2D display{9.0f, 18.0f}, displaySmall{6.0f, 12.0f}, menuFont{10.0f, 20.0f},

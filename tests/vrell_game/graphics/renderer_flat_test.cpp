@@ -379,6 +379,46 @@ TEST_F(FlatWidgets, ALabelDrawsWrappedLinesDownwardsAndMasksPasswords) {
   EXPECT_EQ(rec().texts[0].color, Vec4f(1, 1, 1, 0.75f)) << "white with the fade";
 }
 
+TEST_F(FlatWidgets, AListBoxDrawsItsArrowsItsCentredTextAndGlowsBetweenTheArrows) {
+  Vrell::Game::GraphicListBox list;
+  list.init(100, 300, 200, 30);
+  list.getButton1().init(100, 300, 30, 30);
+  list.getButton2().init(270, 300, 30, 30);
+  list.setText("Normal");
+  list.setTextColor(Vec3f(0.2f, 0.9f, 0.2f));
+  list.setLighted(true);
+  renderer.renderListBox(&list);
+  ASSERT_EQ(rec().texts.size(), 3u) << "two arrow captions and the choice";
+  const DrawnText &choice = rec().texts[2];
+  EXPECT_EQ(choice.text, "Normal");
+  const std::pair<int, int> at =
+      Renderer::centeredTextPosition("Normal", &coreData.menuFont, 100 + 100, 300 + 15);
+  EXPECT_EQ(std::make_pair(choice.x, choice.y),
+            std::make_pair(static_cast<float>(at.first), static_cast<float>(at.second)));
+  EXPECT_EQ(choice.color, Vec4f(0.2f, 0.9f, 0.2f, 0.75f));
+  const Primitive &glow = rec().primitives.back();
+  ASSERT_EQ(glow.mode, static_cast<GLenum>(GL_TRIANGLE_FAN));
+  EXPECT_EQ(corners(glow)[1], std::make_pair(130.0f, 300.0f));
+  EXPECT_EQ(corners(glow)[2], std::make_pair(270.0f, 300.0f));
+  EXPECT_EQ(glow.vertices[1].color.y, 0.9f) << "in the text colour";
+}
+
+TEST_F(FlatWidgets, With3DFontsTheButtonCaptionIsPlacedInTheButtonsBox) {
+  Renderer::renderText3DEnabled = true;
+  const float savedScale = Shared::Graphics::Font::scaleFontValue;
+  Shared::Graphics::Font::scaleFontValue = 1.0f;
+  GraphicButton button;
+  button.init(100, 200, 80, 40);
+  button.setText("Ok");
+  renderer.renderButton(&button);
+  Shared::Graphics::Font::scaleFontValue = savedScale;
+  ASSERT_EQ(rec().texts.size(), 1u);
+  // 20 wide and 20 high in 80 x 40: 30 to the right, up by 20 less a quarter of it.
+  EXPECT_EQ(std::make_pair(rec().texts[0].x, rec().texts[0].y), std::make_pair(130.0f, 215.0f));
+  EXPECT_EQ(rec().texts[0].font, &coreData.menuFont3D);
+  EXPECT_EQ(rec().texts[0].color, Vec4f(1, 1, 1, 0.75f));
+}
+
 TEST_F(FlatWidgets, AMessageBoxWithoutFontsUsesTheMenuFontsAndRaisesDrawingErrorsAgain) {
   Vrell::Game::GraphicMessageBox box;
   box.init("Ok");
