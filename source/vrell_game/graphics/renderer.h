@@ -481,11 +481,12 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // nothing while the setting "No2DMouseRendering" is on.
   virtual void renderMouse2d(int x, int y, int phase, float bright = 0.0f);
   void renderFPSWhenEnabled(int fps);
-  // Where the map markers in view stand on the screen (real pixels and depth), by surface cell;
-  // the cell-list rebuild of the view records them.
+  // What the cell-list rebuild of the view records for the map markers: the surface cells in
+  // view, and where the markers' cells stand on the screen (real pixels and depth). Positions
+  // are kept until overwritten.
+  void setViewSurfaceCells(std::vector<Shared::Graphics::Vec2i> cells);
   void setMarkedCellScreenPosition(const Shared::Graphics::Vec2i &surfaceCell,
-                                   const Shared::Graphics::Vec3f &screenPosition,
-                                   bool inView = true);
+                                   const Shared::Graphics::Vec3f &screenPosition);
   // The units visible to the player, as the view's cell-list rebuild collects them.
   void setKnownUnits(std::vector<const Unit *> units) { hudKnownUnits = std::move(units); }
   bool getDebugDisplayOn() const { return debugDisplayOn; }

@@ -3,6 +3,7 @@
 // selection rectangle, the 2D cursor and the frame rate.
 #include <ctime>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "game/game.h"
@@ -433,14 +434,12 @@ void Renderer::renderHighlightedCellsOnMinimap() {
   }
 }
 
-void Renderer::setMarkedCellScreenPosition(const Vec2i &surfaceCell, const Vec3f &screenPosition,
-                                           bool inView) {
+void Renderer::setViewSurfaceCells(std::vector<Vec2i> cells) {
+  markedCellsInView = std::set<Vec2i>(cells.begin(), cells.end());
+}
+
+void Renderer::setMarkedCellScreenPosition(const Vec2i &surfaceCell, const Vec3f &screenPosition) {
   markedCellScreenPositions[surfaceCell] = screenPosition;
-  if (inView) {
-    markedCellsInView.insert(surfaceCell);
-  } else {
-    markedCellsInView.erase(surfaceCell);
-  }
 }
 
 void Renderer::renderMarkedCells(bool notePass, int mouseX, int mouseY) {
@@ -459,8 +458,10 @@ void Renderer::renderMarkedCells(bool notePass, int mouseX, int mouseY) {
     if (!shownToPlayer(cell, player)) continue;
     const Vec2i surfaceCell(cell.targetPos.x / 2, cell.targetPos.y / 2);
     if (markedCellsInView.count(surfaceCell) == 0) continue;
-    // Not yet projected since it was placed: the screen's origin, kept as its position.
-    const Vec3f p = markedCellScreenPositions[surfaceCell];
+    // Placed after the view's cells were last collected: it has no place on the screen yet.
+    const auto projected = markedCellScreenPositions.find(surfaceCell);
+    if (projected == markedCellScreenPositions.end()) continue;
+    const Vec3f p = projected->second;
     if (!notePass) {
       gl->texEnvi(GL_TEXTURE_ENV_MODE, GL_MODULATE);
       gl->enable(GL_BLEND);

@@ -250,13 +250,18 @@ TEST_F(HudFixture, MarkersInViewShowTheirIconAndTheirNoteUnderTheMouseToTheirTea
                    {Vec2i(15, 20), own},
                    {Vec2i(25, 30), stranger},
                    {Vec2i(35, 40), outOfView}};
+  MarkedCell unprojected{Vec2i(90, 90), nullptr, -1, -1, "new", 100};
+  state.markers[Vec2i(45, 45)] = unprojected;
+  renderer.setViewSurfaceCells({Vec2i(5, 10), Vec2i(15, 20), Vec2i(25, 30), Vec2i(45, 45)});
   renderer.setMarkedCellScreenPosition(Vec2i(5, 10), Vec3f(300, 200, 0.5f));
   renderer.setMarkedCellScreenPosition(Vec2i(15, 20), Vec3f(400, 100, 0.5f));
   renderer.setMarkedCellScreenPosition(Vec2i(25, 30), Vec3f(500, 100, 0.5f));
-  renderer.setMarkedCellScreenPosition(Vec2i(35, 40), Vec3f(600, 100, 0.5f), false);
+  renderer.setMarkedCellScreenPosition(Vec2i(35, 40), Vec3f(600, 100, 0.5f));
 
   renderer.renderMarkedCells(false, -1, -1);
-  ASSERT_EQ(rec().primitives.size(), 2u) << "the script's marker and the own team's";
+  ASSERT_EQ(rec().primitives.size(), 2u)
+      << "the script's marker and the own team's; not the one out of view, nor the one placed "
+         "since the view's cells were collected";
   EXPECT_EQ(rec().primitives[0].texture, &state.marker);
   EXPECT_EQ(corners(rec().primitives[0]),
             (std::vector<std::pair<float, float>>{{300, 234}, {300, 210}, {316, 234}, {316, 210}}));

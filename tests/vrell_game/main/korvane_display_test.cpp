@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "facilities/graphic_component.h"
 #include "graphics/renderer.h"
 #include "main/intro.h"
 #include "main/main_window.h"
@@ -150,6 +151,8 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
     ASSERT_EQ(SDL_GetVideoSurface()->w, 400);
 
     program->showMessage("a message");
+    // Widgets fade in: this frame comes after the fade.
+    Vrell::Game::GraphicComponent::setAnimation(0.0f, 1.0f);
     Vrell::Game::Renderer &renderer = Vrell::Game::Renderer::getInstance();
     renderer.clearBuffers();
     renderer.reset2d();
@@ -157,11 +160,13 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
     program->renderMessageBoxAndPopup();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "a message\n");
 
-    unsigned char centre[4] = {};
+    // The box is a dark backdrop over the cleared screen; its button, centred 35 virtual pixels
+    // above the box's bottom edge (255 of 750), shows the button texture of the core data.
+    unsigned char button[4] = {};
     unsigned char corner[4] = {};
-    glReadPixels(200, 150, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, centre);
+    glReadPixels(200, 290 * 300 / 750, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, button);
     glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
-    EXPECT_GT(centre[0] + centre[1] + centre[2], 0) << "the box covers the screen's centre";
+    EXPECT_GT(button[0] + button[1] + button[2], 0) << "the box's button is drawn";
     EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << "the cleared screen is black";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
