@@ -143,8 +143,9 @@ void Renderer::renderDisplayPanel() {
   const int dh = metrics.getDisplayHeight();
   const CoreData &coreData = CoreData::getInstance();
 
-  gl->pushAttrib(GL_ENABLE_BIT);
+  // First: a corrupt colour index then leaves nothing pushed.
   const Vec4f c = display->getColor();
+  gl->pushAttrib(GL_ENABLE_BIT);
   const auto text = [&](const std::string &value, int x, int y) {
     if (renderText3DEnabled) {
       renderTextShadow3D(value, coreData.getDisplayFont3D(), c, x, y, false);

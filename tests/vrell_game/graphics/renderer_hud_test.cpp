@@ -14,8 +14,10 @@
 #include "graphics/gl/texture_gl.h"
 #include "graphics/hud_geometry.h"
 #include "gui/gui.h"
+#include "renderer_test_support.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
+#include "support/test_support.h"
 #include "type_instances/faction.h"
 
 using FlatTest::DrawnText;
@@ -232,6 +234,36 @@ TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop)
     EXPECT_EQ(p.vertices[0].color.x, down[i].grey);
   }
   EXPECT_EQ(rec().primitives[4].vertices[0].color.x, 0.3f) << "in the colour the cells left";
+}
+
+TEST_F(HudFixture, ThePanelsTextsAndBarStandAtTheirPlacesInTheDisplayColour) {
+  Vrell::Game::Display &display = *state.gui.getDisplay();
+  display.setColor(0, Vec4f(0.9f, 0.8f, 0.1f, 0.7f));
+  display.setInfoText("info");
+  display.setTitle("Knight");
+  display.setText("Hp 10");
+  display.setProgressBar(30);
+  renderer.renderDisplayPanel();
+  ASSERT_EQ(rec().texts.size(), 4u) << "no shadow at 0.7, and the bar's label";
+  const struct {
+    const char *text;
+    float x;
+    float y;
+  } expected[] = {{"info", 800, 378}, {"Knight", 840, 710}, {"Hp 10", 799, 674}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rec().texts[i].text, expected[i].text);
+    EXPECT_EQ(std::make_pair(rec().texts[i].x, rec().texts[i].y),
+              std::make_pair(expected[i].x, expected[i].y));
+    EXPECT_EQ(rec().texts[i].color, Vec4f(0.9f, 0.8f, 0.1f, 1.0f));
+    EXPECT_EQ(rec().texts[i].font, &coreData.display);
+  }
+  EXPECT_EQ(rec().texts[3].text, "30%");
+  EXPECT_EQ(rec().texts[3].font, &coreData.displaySmall);
+  EXPECT_EQ(corners(rec().primitives.at(0))[0], std::make_pair(800.0f, 680.0f));
+  display.setCurrentColor(9);
+  EXPECT_EQ(
+      RendererTest::withoutTrace(KorvaneTest::errorOf([&] { renderer.renderDisplayPanel(); })),
+      "currentColor >= colorCount");
 }
 
 TEST_F(HudFixture, MarkersInViewShowTheirIconAndTheirNoteUnderTheMouseToTheirTeamOnly) {
