@@ -481,14 +481,14 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // nothing while the setting "No2DMouseRendering" is on.
   virtual void renderMouse2d(int x, int y, int phase, float bright = 0.0f);
   void renderFPSWhenEnabled(int fps);
-  // What the cell-list rebuild of the view records for the map markers: the surface cells in
-  // view, and where the markers' cells stand on the screen (real pixels and depth). Positions
-  // are kept until overwritten.
+  // What the cell-list rebuild of the view records for the map markers (a test's values): the
+  // surface cells in view, and where the markers' cells stand on the screen (real pixels and
+  // depth). Positions are kept until overwritten.
   void setViewSurfaceCells(std::vector<Shared::Graphics::Vec2i> cells);
   void setMarkedCellScreenPosition(const Shared::Graphics::Vec2i &surfaceCell,
                                    const Shared::Graphics::Vec3f &screenPosition);
-  // The units visible to the player, as the view's cell-list rebuild collects them.
-  void setKnownUnits(std::vector<const Unit *> units) { hudKnownUnits = std::move(units); }
+  // The units visible to the player, as the view's unit scan collects them (a test's list).
+  void setKnownUnits(std::vector<Unit *> units) { viewContents.knownUnits = std::move(units); }
   bool getDebugDisplayOn() const { return debugDisplayOn; }
   void setDebugDisplayOn(bool value) { debugDisplayOn = value; }
   int getDebugDisplayLevels() const { return debugDisplayLevels; }
@@ -692,10 +692,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   bool debugDisplayOn = false;
   // Bit 2 is the unit-detail level.
   int debugDisplayLevels = 1;
-  std::map<Shared::Graphics::Vec2i, Shared::Graphics::Vec3f> markedCellScreenPositions;
-  std::set<Shared::Graphics::Vec2i> markedCellsInView;
   std::vector<const Unit *> visibleFrameUnitList;
-  std::vector<const Unit *> hudKnownUnits;
 
   static bool rendererEnded;
 };

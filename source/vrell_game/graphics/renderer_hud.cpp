@@ -1,6 +1,7 @@
 // The in-game HUD over the 3D view: the faction's HUD image, the command panel, the resource
 // bar, the minimap with units, markers and the camera cone, the map markers in the view, the
 // selection rectangle, the 2D cursor and the frame rate.
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <set>
@@ -349,7 +350,7 @@ void Renderer::renderMinimap() {
       for (int u = 0; u < faction->getUnitCount(); ++u) units.push_back(faction->getUnit(u));
     }
   } else {
-    units = hudKnownUnits;
+    units.assign(viewContents.knownUnits.begin(), viewContents.knownUnits.end());
   }
   std::vector<float> vertices;
   std::vector<float> colours;
@@ -436,11 +437,11 @@ void Renderer::renderHighlightedCellsOnMinimap() {
 }
 
 void Renderer::setViewSurfaceCells(std::vector<Vec2i> cells) {
-  markedCellsInView = std::set<Vec2i>(cells.begin(), cells.end());
+  viewContents.viewSurfaceCells = std::move(cells);
 }
 
 void Renderer::setMarkedCellScreenPosition(const Vec2i &surfaceCell, const Vec3f &screenPosition) {
-  markedCellScreenPositions[surfaceCell] = screenPosition;
+  viewContents.markedCellScreenPositions[surfaceCell] = screenPosition;
 }
 
 void Renderer::renderMarkedCells(bool notePass, int mouseX, int mouseY) {
@@ -458,10 +459,12 @@ void Renderer::renderMarkedCells(bool notePass, int mouseX, int mouseY) {
     const MarkedCell &cell = entry.second;
     if (!shownToPlayer(cell, player)) continue;
     const Vec2i surfaceCell(cell.targetPos.x / 2, cell.targetPos.y / 2);
-    if (markedCellsInView.count(surfaceCell) == 0) continue;
+    // What the 3D pass collected this frame.
+    const std::vector<Vec2i> &inView = viewContents.viewSurfaceCells;
+    if (std::find(inView.begin(), inView.end(), surfaceCell) == inView.end()) continue;
     // Placed after the view's cells were last collected: it has no place on the screen yet.
-    const auto projected = markedCellScreenPositions.find(surfaceCell);
-    if (projected == markedCellScreenPositions.end()) continue;
+    const auto projected = viewContents.markedCellScreenPositions.find(surfaceCell);
+    if (projected == viewContents.markedCellScreenPositions.end()) continue;
     const Vec3f p = projected->second;
     if (!notePass) {
       gl->texEnvi(GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "game/game_camera.h"
+#include "game/game_hud_state.h"
 #include "global/config.h"
 #include "global/metrics.h"
 #include "graphics/renderer.h"
@@ -279,6 +280,12 @@ void Renderer::scanViewCells(ViewContentsCache &cache, const World &world) {
     }
   }
 
+  // The map markers' cells in view get their screen positions, which the HUD reads.
+  const Game *match = game;
+  const std::map<Vec2i, MarkedCell> markers = match != nullptr
+                                                  ? match->getHudState()->getMapMarkedCellList()
+                                                  : std::map<Vec2i, MarkedCell>();
+
   const Vec2i s0 = q[0] / cellsPerSurfaceCell;
   const Vec2i s1 = q[1] / cellsPerSurfaceCell;
   const Vec2i s2 = q[2] / cellsPerSurfaceCell;
@@ -295,6 +302,10 @@ void Renderer::scanViewCells(ViewContentsCache &cache, const World &world) {
       if (!isCubeInFrustum(cache.frustumPlanes, v.x, v.y, v.z, surfaceCellCullSize)) continue;
     }
     cache.viewSurfaceCells.push_back(sPos);
+    if (markers.count(sPos) != 0) {
+      cache.markedCellScreenPositions[sPos] =
+          projectToScreen(map.getSurfaceCell(sPos)->getVertex());
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_hud_state.h"
 #include "graphics/renderer.h"
 #include "renderer_test_support.h"
 #include "support/fake_renderer.h"
@@ -343,6 +344,28 @@ TEST_F(ViewContentsTest, ObjectsOnExploredCellsAndTheCellsInsideTheSurfaceGrid) 
     EXPECT_LT(cell.x, 19);
     EXPECT_LT(cell.y, 19);
   }
+}
+
+// A match whose map markers stand on these surface cells.
+class MarkerState : public Vrell::Game::GameHudState {
+ public:
+  std::map<Vec2i, Vrell::Game::MarkedCell> getMapMarkedCellList() const override { return markers; }
+  std::map<Vec2i, Vrell::Game::MarkedCell> markers;
+};
+
+TEST_F(ViewContentsTest, TheCellRebuildRecordsTheScreenPositionsOfTheMarkersInView) {
+  MarkerState state;
+  state.markers[Vec2i(2, 2)].targetPos = Vec2i(4, 4);
+  state.markers[Vec2i(15, 15)].targetPos = Vec2i(30, 30);
+  scene->game->setHudState(&state);
+  look(0, 0, 12, 12);
+  const ViewContentsCache &cache = contents();
+  EXPECT_EQ(cache.markedCellScreenPositions.size(), 1u);
+  EXPECT_EQ(cache.markedCellScreenPositions.count(Vec2i(2, 2)), 1u) << "the marker in view";
+  // Kept when the view moves away; the other marker comes in.
+  look(20, 20, 36, 36);
+  EXPECT_EQ(contents().markedCellScreenPositions.size(), 2u);
+  scene->game->setHudState(nullptr);
 }
 
 TEST_F(ViewContentsTest, AnObjectBeyondTheSurfaceGridRaisesItsIndexError) {
