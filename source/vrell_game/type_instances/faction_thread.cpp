@@ -1,12 +1,14 @@
 #include "type_instances/faction_thread.h"
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/ticks.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "types/faction_type.h"
@@ -28,8 +30,6 @@ using Shared::Util::SystemFlags;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The shape of this thread's entry and exit traces, "In [file::function] Line: n".
 #define KORVANE_FACTION_THREAD_TRACE(format, ...)                                         \
   do {                                                                                    \
@@ -39,15 +39,24 @@ using Clock = std::chrono::steady_clock;
     }                                                                                     \
   } while (false)
 
-// While a master controller waits for its workers it looks this often, in milliseconds, whether
-// a worker that can no longer report (its body ended) leaves nothing to wait for.
-constexpr int masterWaitSliceMilliseconds = 10;
+// Every blocking wait of the hand-off lasts at most this long, in milliseconds: a master
+// controller's wait then looks whether a worker that can no longer report (its body ended) leaves
+// nothing to wait for, and every wait looks at the tick counter again, which a test may move.
+constexpr int waitSliceMilliseconds = 10;
 
-int millisecondsUntil(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::max<long long>(0, left));
+// A point on the tick counter, in milliseconds; differences stay right across its wrap.
+using TickDeadline = uint32_t;
+
+TickDeadline deadlineAfter(int waitMilliseconds) {
+  return Shared::Platform::getTicks() + static_cast<uint32_t>(std::max(0, waitMilliseconds));
 }
+
+int millisecondsUntil(TickDeadline deadline) {
+  const int32_t left = static_cast<int32_t>(deadline - Shared::Platform::getTicks());
+  return std::max<int32_t>(0, left);
+}
+
+std::atomic<FactionThread::FrameEntryHook> frameEntryHook{nullptr};
 
 }  // namespace
 
@@ -97,7 +106,7 @@ bool FactionThread::isSignalCompleted(int frameIndex) {
 }
 
 bool FactionThread::waitTillSignalCompleted(int frameIndex, int waitMilliseconds) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  const TickDeadline deadline = deadlineAfter(waitMilliseconds);
   ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
   for (;;) {
     if (frameIndex == this->frameIndex && completed) return true;
@@ -106,7 +115,7 @@ bool FactionThread::waitTillSignalCompleted(int frameIndex, int waitMilliseconds
     if (!getRunningStatus()) return true;
     const int left = millisecondsUntil(deadline);
     if (left <= 0) return false;
-    completionTrigger.waitTillSignalled(triggerMutex.get(), left);
+    completionTrigger.waitTillSignalled(triggerMutex.get(), std::min(left, waitSliceMilliseconds));
   }
 }
 
@@ -192,9 +201,20 @@ void FactionThread::runFrames() {
   }
 }
 
+void FactionThread::setFrameEntryHook(FrameEntryHook hook) {
+  frameEntryHook.store(hook);
+}
+
 void FactionThread::workOnFrame(int frame) {
   Shared::PlatformCommon::ScopedExecutingTask executingGuard(this);
   setExecutingTask(true);
+  if (faction == nullptr) throw korvane_runtime_error("this->faction == NULL");
+  if (FrameEntryHook hook = frameEntryHook.load()) hook(faction, frame);
+  walkFactionUnitsForFrame(faction, frame);
+  setTaskCompleted(frame);
+}
+
+void walkFactionUnitsForFrame(Faction *faction, int frame) {
   if (faction == nullptr) throw korvane_runtime_error("this->faction == NULL");
   World *world = faction->getWorld();
   if (world == nullptr) throw korvane_runtime_error("world == NULL");
@@ -224,7 +244,6 @@ void FactionThread::workOnFrame(int frame) {
       unitUpdater->updateUnitCommand(unit, frame);
     }
   }
-  setTaskCompleted(frame);
 }
 
 namespace {
@@ -249,13 +268,13 @@ bool allWorkersCompleted(const std::vector<Faction *> &factions, int frameIndex)
 void handOffFrameToFactionWorkers(const std::vector<Faction *> &factions, int frameIndex,
                                   MasterSlaveThreadController *masterController,
                                   int waitMilliseconds) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  const TickDeadline deadline = deadlineAfter(waitMilliseconds);
   if (masterController != nullptr) {
     int frame = frameIndex;
     masterController->signalSlaves(&frame);
     // A worker whose body ended never reports; it is complete all the same.
     while (!masterController->waitTillSlavesComplete(
-        std::min(masterWaitSliceMilliseconds, millisecondsUntil(deadline)))) {
+        std::min(waitSliceMilliseconds, millisecondsUntil(deadline)))) {
       if (allWorkersCompleted(factions, frameIndex) || millisecondsUntil(deadline) <= 0) break;
     }
   } else {

@@ -53,6 +53,11 @@ class FactionThread : public Shared::PlatformCommon::BaseThread,
   // userData points to the int frame index.
   void signalSlave(void *userData) override;
 
+  // Tests: every worker calls the hook as it enters a frame, before it walks the units, so that
+  // a test can hold a worker inside a frame. None by default.
+  using FrameEntryHook = void (*)(Faction *faction, int frameIndex);
+  static void setFrameEntryHook(FrameEntryHook hook);
+
  private:
   Shared::Platform::MasterSlaveThreadController *getMasterController();
   int getFrameIndex();
@@ -73,6 +78,12 @@ class FactionThread : public Shared::PlatformCommon::BaseThread,
   Shared::Platform::Trigger completionTrigger;
 };
 
+// The worker's walk over one frame, on the calling thread: every unit of the faction in list
+// order whose skill cycle completes in the frame has its command advanced by the unit updater
+// with the frame index. Holds the faction's units mutex throughout. The world's inline hand-off
+// runs it faction by faction.
+void walkFactionUnitsForFrame(Faction *faction, int frameIndex);
+
 // The frame hand-off of the world step: gives the frame to every faction's worker and returns once
 // all of them have finished it, so that the main pass never races a worker over units, paths or
 // caches. With a master controller (setting "EnableNewThreadManager") the controller signals its
@@ -80,6 +91,9 @@ class FactionThread : public Shared::PlatformCommon::BaseThread,
 // completion awaited. The wait blocks; it never spins. A worker that ended by an error raises that
 // error here, and a worker that has not finished within waitMilliseconds ends the match with an
 // error naming the faction and the frame. Factions without a worker are complete at once.
+// The time limit is measured on the platform's tick counter (Shared::Platform::getTicks), which
+// tests may replace; each blocking wait lasts a few milliseconds at most, so a moved counter is
+// seen.
 void handOffFrameToFactionWorkers(const std::vector<Faction *> &factions, int frameIndex,
                                   Shared::Platform::MasterSlaveThreadController *masterController,
                                   int waitMilliseconds);
