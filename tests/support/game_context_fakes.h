@@ -14,6 +14,7 @@
 #include "gui/selection.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
+#include "types/tech_tree.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
 
@@ -44,6 +45,17 @@ class FakeWorld : public Vrell::Game::World {
   void setUnitUpdater(std::unique_ptr<Vrell::Game::UnitUpdater> value) {
     unitUpdater = std::move(value);
   }
+  void setStaggeredFactionUpdates(bool value) { staggeredFactionUpdates = value; }
+  void setFogOfWarSmoothing(bool value, int frameSkip) {
+    fogOfWarSmoothing = value;
+    fogOfWarSmoothingFrameSkip = frameSkip;
+  }
+  // The world steps with the test's tree, which it never deletes: forgetTechTree before either
+  // goes.
+  void useTechTree(Vrell::Game::TechTree *tree) { techTree.reset(tree); }
+  void forgetTechTree() { (void)techTree.release(); }
+  // The teardown's wait for the faction workers, without the teardown.
+  void waitForWorkersToLeaveFrames() { waitForFactionWorkersToLeaveFrames(); }
 };
 
 class ScriptedUnitUpdater : public Vrell::Game::UnitUpdater {

@@ -6,6 +6,7 @@
 
 #include "type_instances/faction.h"
 #include "types/attack_skill_type.h"
+#include "types/resource_type.h"
 #include "util/path_names.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
@@ -139,6 +140,14 @@ std::vector<std::unique_ptr<SkillType>> loadSkills(const std::string &path,
     skills.push_back(std::move(skill));
   }
   return skills;
+}
+
+}  // namespace KorvaneTest
+
+namespace KorvaneTest {
+
+void TechTypeBuilder::setInterval(const Vrell::Game::ResourceType &resourceType, int seconds) {
+  const_cast<Vrell::Game::ResourceType &>(resourceType).interval = seconds;
 }
 
 }  // namespace KorvaneTest

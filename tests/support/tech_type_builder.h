@@ -24,6 +24,7 @@ class Texture2D;
 namespace Vrell {
 namespace Game {
 class Faction;
+class ResourceType;
 class TechTree;
 }  // namespace Game
 }  // namespace Vrell
@@ -88,6 +89,8 @@ class TechTypeBuilder {
   static void setField(Vrell::Game::UnitType &type, Vrell::Game::Field field);
   // The light a unit of the type carries at night.
   static void setLight(Vrell::Game::UnitType &type, const Shared::Graphics::Vec3f &color);
+  // A consumable's interval in seconds, 0 or below too, which the tech data never gives.
+  static void setInterval(const Vrell::Game::ResourceType &resourceType, int seconds);
   // The faction's rules without a match.
   static void setFactionType(Vrell::Game::Faction &faction,
                              const Vrell::Game::FactionType *factionType);

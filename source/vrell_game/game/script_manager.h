@@ -59,6 +59,12 @@ class ScriptManager {
   // Recorded and reported to the script's "unitCreated" once a script runs.
   virtual void onUnitCreated(const Unit *unit);
 
+  // The world step's events, once per frame: the day clock moved, the timers may fire, and a
+  // unit entered a cell. Nothing listens before a script runs.
+  virtual void onDayNightTriggerEvent() {}
+  virtual void onTimerTriggerEvent() {}
+  virtual void onCellTriggerEvent(const Unit *) {}
+
   // factionIndex 0 to 7.
   PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }
 

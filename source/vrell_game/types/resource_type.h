@@ -20,6 +20,10 @@ class Checksum;
 }
 }  // namespace Shared
 
+namespace KorvaneTest {
+class TechTypeBuilder;
+}
+
 namespace Vrell {
 namespace Game {
 
@@ -76,6 +80,8 @@ class ResourceType : public DisplayableType {
   bool getCleanupMemory() const { return cleanupMemory; }
 
  private:
+  friend class KorvaneTest::TechTypeBuilder;
+
   ResourceClass resourceClass = rcTech;
   // The kind of tileset object that holds a tileset resource.
   int tilesetObject = 0;

@@ -461,6 +461,7 @@ void World::emptyExploredCellsCaches() {
 }
 
 void World::deleteFactions() {
+  waitForFactionWorkersToLeaveFrames();
   for (Faction *faction : factions) faction->end();
   masterController.clearSlaves(true);
   for (Faction *faction : factions) delete faction;

@@ -25,6 +25,7 @@
 #include "world/minimap.h"
 #include "world/tileset.h"
 #include "world/time_flow.h"
+#include "world/water_effects.h"
 
 namespace Shared {
 namespace Xml {
@@ -37,6 +38,7 @@ namespace Game {
 
 class Faction;
 class FactionType;
+class ResourceType;
 class FogOfWarSkillType;
 class Game;
 class GameSettings;
@@ -62,6 +64,19 @@ struct ExploredCellsCacheKey {
   Shared::Graphics::Vec2i pos;
   int sightRange = 0;
   int teamIndex = 0;
+};
+
+// How the world step hands a frame to the faction workers before its main pass.
+enum class FactionHandOff {
+  // The setting "EnableNewThreadManager" picks barrier (on) or threads (off), read every frame.
+  fromSettings,
+  // Each faction's worker signalled in turn and awaited.
+  threads,
+  // The master controller signals the registered workers and waits for them all.
+  barrier,
+  // No worker runs: the calling thread walks each faction's units in turn as its worker would
+  // (tests, one-thread runs).
+  inlineWalk,
 };
 
 class World {
@@ -151,9 +166,6 @@ class World {
   // cells away) where the unit's footprint fits, with a margin of two free cells when spaced.
   // The unit moves there and meets at the cell up-left of it; false when no cell was found.
   bool placeUnit(const Shared::Graphics::Vec2i &pos, int radius, Unit *unit, bool spaced = false);
-  // The unit leaves its cells for its target cell (when that differs) and its faction notes the
-  // cell as a close resource target. Throws "unit == NULL".
-  void moveUnitCells(Unit *unit);
   // Places a unit not yet on the map (always searching 100 cells) and brings it into its
   // faction. A unit that cannot be placed is deleted and the crowded start raised.
   void placeUnitAtLocation(const Shared::Graphics::Vec2i &location, int radius, Unit *unit,
@@ -197,6 +209,52 @@ class World {
 
   // The unit with that id in any faction, or none.
   Unit *findUnitById(int id) const;
+
+  // The world step. One world frame: the frame count, the day clock, the effects, the map
+  // objects, the faction hand-off and the main pass over every unit, the undertaking of the
+  // dead, the consumables, the minimap fog blend and, when due, the tick.
+  void update();
+  // Whether the frame's tick is due: once a second, or every updateFps / 8 frames (at least 1)
+  // when staggered.
+  bool needToTick() const;
+  // With staggered updates, whether the frame is the turn of faction i; frames of the first
+  // slice belong to no faction.
+  bool canTickFaction(int factionIndex) const;
+  // The first faction whose turn it is, or -1.
+  int tickFactionIndex() const;
+  // The t (0 to 1) towards which this frame blends the minimap fog with smoothing on, or -1 when
+  // the frame blends none.
+  float minimapFogBlendFactor() const;
+  // The unit has chosen its next cell (targetPos): it moves there on the map, its faction caches
+  // the resources around it and a land unit leaving a wet cell splashes. Throws "unit == NULL".
+  void moveUnitCells(Unit *unit);
+  // The operative unit of the faction nearest to pos (first on ties) that stores the resource;
+  // none beyond 1000000 cells or when none does. Throws "factionIndex >= getFactionCount()".
+  Unit *nearestStore(const Shared::Graphics::Vec2i &pos, int factionIndex,
+                     const ResourceType *resourceType);
+  void setFactionHandOff(FactionHandOff value) { factionHandOff = value; }
+  FactionHandOff getFactionHandOff() const { return factionHandOff; }
+  // The hand-off the next frame uses, the setting resolved.
+  FactionHandOff currentFactionHandOff() const;
+
+  // Wall-clock time of the last frame's faction hand-off and main pass, in milliseconds, for the
+  // benchmarks and the performance report; never read by the simulation.
+  struct FrameTimes {
+    double handOffMillis = 0.0;
+    double mainPassMillis = 0.0;
+  };
+  const FrameTimes &getLastFrameTimes() const { return lastFrameTimes; }
+
+  // Water splashes of wading units and attack-warning markers, read by the renderer.
+  const WaterEffects *getWaterEffects() const { return &waterEffects; }
+  const WaterEffects *getAttackEffects() const { return &attackEffects; }
+  bool getStaggeredFactionUpdates() const { return staggeredFactionUpdates; }
+
+  // A digest of the simulation state that every peer shares (nothing of the local player's
+  // view): the frame count, every random generator, the factions' resources and units, every
+  // team's explored and visible flags and the map's resources and cell occupants. Equal on every
+  // peer, thread count and process for the same match and orders.
+  uint64_t computeDigest() const;
 
   // Fog of war. Every surface cell holds, per team, an explored flag that stays set and a
   // visible flag that the once-a-second tick rebuilds from the units' positions.
@@ -254,6 +312,18 @@ class World {
   bool fogSkillAppliesToLocalPlayer(const Unit *unit, const FogOfWarSkillType *skill) const;
   void setFogOfWarOverride(int value);
   void deleteFactions();
+  // Steps of update.
+  void updateAllFactionUnits();
+  void underTakeDeadFactionUnits();
+  void applyConsumableCosts();
+  void updateTilesetObjects();
+  void tick();
+  void handOffToFactionWorkers();
+  // Before any unit goes: no worker may still be inside a frame. One that never leaves ends the
+  // program (it would read freed units).
+  void waitForFactionWorkersToLeaveFrames();
+  // The tick's interval with staggered updates, in world frames.
+  static int staggeredTickInterval();
 
   // The explored-cells lookup caches of exploreCells.
   std::map<Shared::Graphics::Vec2i, std::map<int, ExploredCellsLookupItem>>
@@ -299,6 +369,12 @@ class World {
   bool disableAttackEffects = false;
   const Shared::Xml::XmlNode *loadWorldNode = nullptr;  // not owned
   Shared::Platform::MasterSlaveThreadController masterController;
+  WaterEffects waterEffects;
+  WaterEffects attackEffects;
+  FactionHandOff factionHandOff = FactionHandOff::fromSettings;
+  FrameTimes lastFrameTimes;
+  // Consumable resource types with an interval of 0 or less, never consumed, named once.
+  std::set<const ResourceType *> reportedBadConsumables;
   // Units whose current skill is a fog-of-war skill, by unit id; neither pointer owned.
   std::map<int, std::pair<Unit *, const FogOfWarSkillType *>> fogOfWarSkills;
 };
