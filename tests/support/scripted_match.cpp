@@ -1,7 +1,6 @@
 #include "support/scripted_match.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +30,7 @@
 #include "util/checksum.h"
 #include "util/random_gen.h"
 #include "world/map.h"
+#include "world/simulation_digest.h"
 
 namespace KorvaneTest {
 
@@ -146,98 +146,18 @@ int producerIndex(const Faction &faction, const Unit *unit) {
   return -1;
 }
 
-// FNV-1a over 64 bits.
-class Digest {
- public:
-  Digest &add(int64_t value) {
-    uint64_t v = static_cast<uint64_t>(value);
-    for (int i = 0; i < 8; ++i) {
-      hash = (hash ^ (v & 0xffu)) * prime;
-      v >>= 8;
-    }
-    return *this;
-  }
-  Digest &add(float value) { return add(static_cast<int64_t>(std::bit_cast<uint32_t>(value))); }
-  Digest &add(const Vec2i &value) { return add(int64_t{value.x}).add(int64_t{value.y}); }
-  Digest &add(const Shared::Graphics::Vec3f &value) {
-    return add(value.x).add(value.y).add(value.z);
-  }
-  Digest &add(const std::string &text) {
-    add(static_cast<int64_t>(text.size()));
-    for (unsigned char c : text) hash = (hash ^ c) * prime;
-    return *this;
-  }
-  uint64_t value() const { return hash; }
-
- private:
-  static constexpr uint64_t prime = 0x100000001b3ull;
-  uint64_t hash = 0xcbf29ce484222325ull;
-};
-
-void addTotalUpgrade(Digest &d, const TotalUpgrade &t) {
-  d.add(int64_t{t.getMaxHp()}).add(int64_t{t.getMaxHpRegeneration()}).add(int64_t{t.getMaxEp()});
-  d.add(int64_t{t.getMaxEpRegeneration()}).add(int64_t{t.getSight()}).add(int64_t{t.getArmor()});
-  d.add(int64_t{t.getAttackStrength()}).add(int64_t{t.getAttackRange()});
-}
-
 }  // namespace
 
 uint64_t unitDigest(const Unit &unit) {
-  Digest d;
-  d.add(int64_t{unit.getId()}).add(unit.getType()->getName()).add(int64_t{unit.getHp()});
-  d.add(int64_t{unit.getEp()}).add(unit.getProgress()).add(int64_t{unit.getProgress2()});
-  d.add(unit.getAnimProgress()).add(unit.getHighlight()).add(int64_t{unit.getKills()});
-  d.add(int64_t{unit.getEnemyKills()});
-  d.add(unit.getLevel() != nullptr ? unit.getLevel()->getName() : std::string());
-  d.add(unit.getPos()).add(unit.getLastPos()).add(unit.getTargetPos()).add(unit.getMeetingPos());
-  d.add(unit.getTargetVec()).add(unit.getRotation()).add(unit.getLastRotation());
-  d.add(unit.getTargetRotation()).add(unit.getRotationX()).add(unit.getRotationZ());
-  d.add(unit.getTargetRotationX()).add(unit.getTargetRotationZ());
-  d.add(unit.getCurrSkill()->getName()).add(int64_t{unit.getCurrSkill()->getClass()});
-  d.add(int64_t{unit.getCurrField()}).add(int64_t{unit.getDeadCount()});
-  d.add(int64_t{unit.isAlive()}).add(int64_t{unit.getToBeUndertaken()});
-  d.add(int64_t{unit.getCauseOfDeath()}).add(int64_t{unit.getLoadCount()});
-  d.add(int64_t{unit.getChangedActiveCommand()}).add(int64_t{unit.getTargetRef().getUnitId()});
-  d.add(int64_t{unit.getLastAttackerUnitId()}).add(int64_t{unit.getModelFacing()});
-  d.add(int64_t{unit.getPathFindRefreshCellCount()});
-  d.add(int64_t{unit.getRandom()->getLastNumber()});
-  addTotalUpgrade(d, *unit.getTotalUpgrade());
-  d.add(static_cast<int64_t>(unit.getCommands().size()));
-  for (const Command *command : unit.getCommands()) {
-    d.add(int64_t{command->getCommandType()->getClass()})
-        .add(int64_t{command->getCommandType()->getId()});
-    d.add(command->getPos()).add(int64_t{command->getUnitRef().getUnitId()});
-    d.add(command->getUnitType() != nullptr ? command->getUnitType()->getName() : std::string());
-  }
-  d.add(static_cast<int64_t>(unit.getAttackBoostEffects().size()));
-  for (const auto &effect : unit.getAttackBoostEffects()) {
-    d.add(int64_t{effect->source != nullptr ? effect->source->getId() : -1});
-  }
-  for (int boosted : unit.getAttackBoostOriginator().currentAttackBoostUnits)
-    d.add(int64_t{boosted});
-  return d.value();
+  // The selection highlight too: the harness has no local player, and a saved match restores it.
+  return Vrell::Game::SimulationDigest()
+      .add(Vrell::Game::unitDigest(unit))
+      .add(unit.getHighlight())
+      .value();
 }
 
 uint64_t factionDigest(Faction &faction) {
-  Digest d;
-  d.add(int64_t{faction.getIndex()}).add(int64_t{faction.getTeam()});
-  const TechTree *tree = faction.getTechTree();
-  for (int i = 0; i < tree->getResourceTypeCount(); ++i) {
-    const ResourceType *rt = tree->getResourceType(i);
-    const Resource *resource = faction.getResource(rt);
-    d.add(rt->getName()).add(int64_t{resource->getAmount()}).add(int64_t{resource->getBalance()});
-    d.add(int64_t{faction.getStoreAmount(rt)});
-  }
-  d.add(int64_t{faction.getUnitCount()});
-  for (int i = 0; i < faction.getUnitCount(); ++i) d.add(int64_t{faction.getUnit(i)->getId()});
-  const UpgradeManager *upgrades = faction.getUpgradeManager();
-  d.add(int64_t{upgrades->getUpgradeCount()});
-  for (int i = 0; i < upgrades->getUpgradeCount(); ++i) {
-    d.add(upgrades->getUpgrade(i)->getType()->getName())
-        .add(int64_t{upgrades->getUpgrade(i)->getState()});
-  }
-  d.add(int64_t{faction.getRandom()->getLastNumber()});
-  return d.value();
+  return Vrell::Game::factionDigest(faction);
 }
 
 // The scripted orders
@@ -709,12 +629,12 @@ std::vector<uint64_t> ScriptedMatch::run(int frames) {
 }
 
 uint64_t ScriptedMatch::digest() const {
-  Digest d;
+  Vrell::Game::SimulationDigest d;
   d.add(int64_t{frame()});
   for (const std::unique_ptr<Faction> &faction : factions) {
-    d.add(static_cast<int64_t>(factionDigest(*faction)));
+    d.add(static_cast<int64_t>(KorvaneTest::factionDigest(*faction)));
     for (int i = 0; i < faction->getUnitCount(); ++i) {
-      d.add(static_cast<int64_t>(unitDigest(*faction->getUnit(i))));
+      d.add(static_cast<int64_t>(KorvaneTest::unitDigest(*faction->getUnit(i))));
     }
   }
   return d.value();

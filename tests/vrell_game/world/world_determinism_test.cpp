@@ -1,0 +1,157 @@
+// The world step is the same in every run: eight factions of 25 units on the pack's eight_shoals,
+// every unit sent to its mirrored cell at frame 1, give the same simulation digest every 100
+// frames run twice, with the faction workers signalled one by one, through the frame barrier and
+// walked inline, and in a fresh process under LANG=de_DE.UTF-8. The short run is the one the
+// thread sanitizer looks at.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "type_instances/command.h"
+#include "type_instances/faction.h"
+#include "type_instances/unit.h"
+#include "types/command_type.h"
+#include "types/unit_type.h"
+#include "util/format.h"
+#include "vrell_game/main/child_run.h"
+#include "vrell_game/world/pack_world_support.h"
+#include "world_run/world_run_match.h"
+
+namespace {
+
+using namespace Vrell::Game;
+using KorvaneWorldRun::WorldRunMatch;
+using KorvaneWorldRun::WorldRunOptions;
+
+constexpr int factionCount = 8;
+constexpr int unitsPerFaction = 25;
+constexpr int longRunFrames = 2000;
+constexpr int shortRunFrames = 120;
+// Frames between two compared digests.
+constexpr int digestPeriod = 100;
+
+struct MatchRun {
+  std::vector<uint64_t> digests;
+  int units = 0;
+  int walkers = 0;  // units whose type can move
+  int movingOrders = 0;
+};
+
+class WorldDeterminismTest : public PackWorldTest::PackWorldFixture {
+ protected:
+  static MatchRun play(FactionHandOff handOff, int frames) {
+    WorldRunOptions options;
+    options.dataFolder = KorvaneTest::contentRoot();
+    options.techTree = "tideforge";
+    options.tileset = "reedmere";
+    options.map = "eight_shoals";
+    for (int i = 0; i < factionCount; ++i) {
+      options.factions.push_back(i % 2 == 0 ? "brinefolk" : "emberkin");
+    }
+    options.frames = frames;
+    options.handOff = handOff;
+    options.unitsPerFaction = unitsPerFaction;
+    MatchRun run;
+    WorldRunMatch match(options);
+    run.units = match.unitCount();
+    for (int frame = 1; frame <= frames; ++frame) {
+      match.step();
+      if (frame == 1) {
+        match.giveMirroredMoves();
+        countMoveOrders(match.world(), run);
+      }
+      if (frame % digestPeriod == 0 || frame == frames) run.digests.push_back(match.digest());
+    }
+    return run;
+  }
+
+  static void countMoveOrders(const World &world, MatchRun &run) {
+    for (int f = 0; f < world.getFactionCount(); ++f) {
+      const Faction *faction = world.getFaction(f);
+      for (int i = 0; i < faction->getUnitCount(); ++i) {
+        const Unit *unit = faction->getUnit(i);
+        if (unit->getType()->getFirstCommandTypeOfClass(ccMove) != nullptr) ++run.walkers;
+        const Command *command = unit->getCurrentCommand();
+        if (command != nullptr && command->getCommandType()->getClass() == ccMove) {
+          ++run.movingOrders;
+        }
+      }
+    }
+  }
+
+  static std::string lines(const std::vector<uint64_t> &digests) {
+    std::string text;
+    for (uint64_t digest : digests) {
+      text += Shared::Util::formatText("%016llx\n", static_cast<unsigned long long>(digest));
+    }
+    return text;
+  }
+};
+
+TEST_F(WorldDeterminismTest, TwoThousandFramesGiveTheSameDigestsInEveryModeProcessAndLocale) {
+  // The child first: it runs this test again up to here.
+  const std::string locales = KorvaneTest::germanLocaleFolder();
+  setenv("LANG", "de_DE.UTF-8", 1);
+  setenv("LC_ALL", "", 1);
+  if (!locales.empty()) setenv("LOCPATH", locales.c_str(), 1);
+  const KorvaneTest::ChildResult child = KorvaneTest::runInChild([&] {
+    const bool german = std::setlocale(LC_ALL, "") != nullptr &&
+                        std::string(std::localeconv()->decimal_point) == ",";
+    std::printf("%s\n", german ? "German" : "no German locale");
+    std::printf("%s", lines(play(FactionHandOff::threads, longRunFrames).digests).c_str());
+  });
+  unsetenv("LANG");
+  unsetenv("LC_ALL");
+  unsetenv("LOCPATH");
+
+  const MatchRun first = play(FactionHandOff::threads, longRunFrames);
+  EXPECT_EQ(first.units, factionCount * unitsPerFaction);
+  EXPECT_GE(first.walkers, first.units - factionCount) << "a building each at most";
+  EXPECT_EQ(first.movingOrders, first.walkers) << "every unit that walks took its order";
+  ASSERT_EQ(first.digests.size(), static_cast<std::size_t>(longRunFrames / digestPeriod));
+  EXPECT_EQ(play(FactionHandOff::threads, longRunFrames).digests, first.digests) << "run again";
+  EXPECT_EQ(play(FactionHandOff::barrier, longRunFrames).digests, first.digests) << "barrier";
+  EXPECT_EQ(play(FactionHandOff::inlineWalk, longRunFrames).digests, first.digests) << "inline";
+
+  ASSERT_EQ(child.status, 0) << child.err;
+  const std::size_t header = child.out.find('\n');
+  ASSERT_NE(header, std::string::npos) << child.out;
+  EXPECT_EQ(child.out.substr(header + 1), lines(first.digests)) << "a fresh process";
+  if (child.out.substr(0, header) != "German") {
+    GTEST_SKIP() << "no de_DE.UTF-8 locale here: the fresh process ran in the C locale";
+  }
+}
+
+TEST_F(WorldDeterminismTest, AShortRunGivesTheSameDigestsWithThreadsBarrierAndInline) {
+  const MatchRun first = play(FactionHandOff::threads, shortRunFrames);
+  EXPECT_EQ(play(FactionHandOff::barrier, shortRunFrames).digests, first.digests);
+  EXPECT_EQ(play(FactionHandOff::inlineWalk, shortRunFrames).digests, first.digests);
+}
+
+TEST_F(WorldDeterminismTest, TheDigestSeesTheWorldsGeneratorAndAUnitsCell) {
+  WorldRunOptions options;
+  options.dataFolder = KorvaneTest::contentRoot();
+  options.techTree = "tideforge";
+  options.tileset = "reedmere";
+  options.map = "eight_shoals";
+  options.factions = {"brinefolk", "emberkin"};
+  options.unitsPerFaction = 2;
+  WorldRunMatch match(options);
+  const uint64_t before = match.digest();
+  EXPECT_EQ(match.digest(), before) << "reading changes nothing";
+  match.world().getRandom()->rand();
+  const uint64_t drawn = match.digest();
+  EXPECT_NE(drawn, before);
+  Unit *unit = match.world().getFaction(1)->getUnit(0);
+  Map *map = match.world().getMap();
+  map->clearUnitCells(unit, unit->getPos());
+  EXPECT_NE(match.digest(), drawn) << "the cell's occupant";
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#include "world_run/world_run_match.h"
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "game/game.h"
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "graphics/renderer.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "support/match_renderer.h"
+#include "type_instances/command.h"
+#include "type_instances/faction.h"
+#include "type_instances/unit.h"
+#include "type_instances/unit_path.h"
+#include "types/command_type.h"
+#include "types/faction_type.h"
+#include "types/unit_type.h"
+#include "util/checksum.h"
+
+namespace KorvaneWorldRun {
+
+using Shared::Graphics::Vec2i;
+using Shared::Platform::korvane_runtime_error;
+using namespace Vrell::Game;
+
+namespace {
+
+// Cells searched around a start location for room for a unit of the top-up.
+constexpr int placementRadius = 100;
+// Arguments before the optional ones.
+constexpr std::size_t requiredArguments = 7;
+
+int parsePositive(const std::string &text, const char *what) {
+  char *end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 0 || value > 100000000) {
+    throw korvane_runtime_error(std::string("Invalid ") + what + " [" + text + "]\n" +
+                                worldRunUsage());
+  }
+  return static_cast<int>(value);
+}
+
+std::vector<std::string> splitNames(const std::string &text) {
+  std::vector<std::string> names;
+  std::stringstream stream(text);
+  std::string name;
+  while (std::getline(stream, name, ',')) {
+    if (name.empty()) throw korvane_runtime_error("Empty faction name in [" + text + "]\n");
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The faction type's first unit type that walks, in its order; none when none does.
+const UnitType *walkerOf(const FactionType *type) {
+  for (int i = 0; i < type->getUnitTypeCount(); ++i) {
+    const UnitType *unitType = type->getUnitType(i);
+    if (unitType->getFirstCommandTypeOfClass(ccMove) != nullptr) return unitType;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string worldRunUsage() {
+  return "usage: world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
+         "<frames> <threads|barrier|inline> [--units=N]\n";
+}
+
+FactionHandOff parseHandOff(const std::string &text) {
+  if (text == "threads") return FactionHandOff::threads;
+  if (text == "barrier") return FactionHandOff::barrier;
+  if (text == "inline") return FactionHandOff::inlineWalk;
+  throw korvane_runtime_error("Unknown hand-off mode [" + text + "]\n" + worldRunUsage());
+}
+
+WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args) {
+  if (args.size() < requiredArguments) {
+    throw korvane_runtime_error("Missing arguments\n" + worldRunUsage());
+  }
+  WorldRunOptions options;
+  options.dataFolder = args[0];
+  if (!options.dataFolder.empty() && options.dataFolder.back() != '/') options.dataFolder += '/';
+  options.techTree = args[1];
+  options.tileset = args[2];
+  options.map = args[3];
+  options.factions = splitNames(args[4]);
+  if (options.factions.empty()) throw korvane_runtime_error("No factions\n" + worldRunUsage());
+  options.frames = parsePositive(args[5], "frame count");
+  options.handOff = parseHandOff(args[6]);
+  for (std::size_t i = requiredArguments; i < args.size(); ++i) {
+    const std::string prefix = "--units=";
+    if (args[i].rfind(prefix, 0) != 0) {
+      throw korvane_runtime_error("Unknown argument [" + args[i] + "]\n" + worldRunUsage());
+    }
+    options.unitsPerFaction = parsePositive(args[i].substr(prefix.size()), "unit count");
+  }
+  return options;
+}
+
+WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
+    : renderer(std::make_unique<KorvaneTest::MatchRenderer>()) {
+  GameSettings gs;
+  gs.setMap(options.map);
+  gs.setTileset(options.tileset);
+  gs.setTech(options.techTree);
+  gs.setDescription("world run");
+  const int factionCount = static_cast<int>(options.factions.size());
+  gs.setFactionCount(factionCount);
+  gs.setThisFactionIndex(0);
+  gs.setDefaultUnits(true);
+  gs.setDefaultResources(true);
+  gs.setFogOfWar(true);
+  for (int i = 0; i < factionCount; ++i) {
+    const uint32_t slot = static_cast<uint32_t>(i);
+    gs.setFactionTypeName(slot, options.factions[slot]);
+    gs.setFactionControl(slot, ctCpu);
+    gs.setTeam(slot, i);
+    gs.setStartLocationIndex(slot, i);
+    gs.setResourceMultiplierIndex(slot, 5);
+    gs.setNetworkPlayerName(slot, "player " + std::to_string(i));
+  }
+
+  Renderer::replaceInstance(renderer.get());
+  game = std::make_unique<Game>(nullptr, gs);
+  renderer->game = game.get();
+  World &w = *game->getWorld();
+  // The barrier needs the workers registered as the factions are made.
+  threadManagerBefore = Config::getInstance().getBool("EnableNewThreadManager", "false");
+  Config::getInstance().setBool("EnableNewThreadManager",
+                                options.handOff == FactionHandOff::barrier, true);
+  w.setFactionHandOff(options.handOff);
+
+  Shared::Util::Checksum checksum;
+  LoadedFileList files;
+  std::set<std::string> factionNames(options.factions.begin(), options.factions.end());
+  w.loadTileset({options.dataFolder + "tilesets"}, options.tileset, &checksum, files);
+  w.loadTech({options.dataFolder + "techs"}, options.techTree, factionNames, &checksum, files);
+  w.loadMap(options.dataFolder + "maps/" + options.map + ".kvq", &checksum);
+  w.init(game.get(), true, true);
+
+  for (int f = 0; f < w.getFactionCount(); ++f) {
+    Faction *faction = w.getFaction(f);
+    const UnitType *walker = walkerOf(faction->getType());
+    if (walker == nullptr) continue;
+    const Vec2i start = w.getMap()->getStartLocation(faction->getStartLocationIndex());
+    while (faction->getUnitCount() < options.unitsPerFaction) {
+      auto unit = std::make_unique<Unit>(w.getNextUnitId(faction), new UnitPathBasic(), Vec2i(0, 0),
+                                         walker, faction, w.getMap(), 0);
+      if (!w.placeUnit(start, placementRadius, unit.get(), true)) break;
+      Unit *placed = unit.release();
+      placed->create(true);
+      placed->born(nullptr);
+    }
+  }
+}
+
+WorldRunMatch::~WorldRunMatch() {
+  game.reset();
+  Config::getInstance().setBool("EnableNewThreadManager", threadManagerBefore, true);
+  Renderer::replaceInstance(nullptr);
+}
+
+void WorldRunMatch::step() {
+  world().update();
+}
+
+uint64_t WorldRunMatch::digest() const {
+  return game->getWorld()->computeDigest();
+}
+
+World &WorldRunMatch::world() {
+  return *game->getWorld();
+}
+
+int WorldRunMatch::unitCount() const {
+  const World &w = *game->getWorld();
+  int count = 0;
+  for (int f = 0; f < w.getFactionCount(); ++f) count += w.getFaction(f)->getUnitCount();
+  return count;
+}
+
+void WorldRunMatch::giveMirroredMoves() {
+  World &w = world();
+  const Map *map = w.getMap();
+  for (int f = 0; f < w.getFactionCount(); ++f) {
+    Faction *faction = w.getFaction(f);
+    for (int i = 0; i < faction->getUnitCount(); ++i) {
+      Unit *unit = faction->getUnit(i);
+      const CommandType *move = unit->getType()->getFirstCommandTypeOfClass(ccMove);
+      if (move == nullptr || !unit->isOperative()) continue;
+      const Vec2i pos = unit->getPos();
+      const Vec2i mirrored(map->getW() - 1 - pos.x, map->getH() - 1 - pos.y);
+      unit->giveCommand(new Command(move, mirrored));
+    }
+  }
+}
+
+}  // namespace KorvaneWorldRun

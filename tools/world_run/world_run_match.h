@@ -1,0 +1,69 @@
+// A headless match for the world-step tool, its determinism tests and benchmark: content loaded
+// from a data folder as the game loads it (tileset, tech tree, map), one faction per named faction
+// type on the map's start locations, each topped up with its first walking unit type to a given
+// number of units, stepped with World::update and hand-off mode of choice. Every unit can be sent
+// to the cell mirrored through the map's centre; later steps of the game add other orders.
+//
+// The process's settings must exist before a match is made (the tool writes its own); one match
+// may live at a time (it installs the process-wide renderer that hands out its game).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "world/world.h"
+
+namespace Vrell {
+namespace Game {
+class Game;
+}
+}  // namespace Vrell
+
+namespace KorvaneTest {
+class MatchRenderer;
+}
+
+namespace KorvaneWorldRun {
+
+struct WorldRunOptions {
+  std::string dataFolder;  // holds techs/, tilesets/ and maps/
+  std::string techTree;
+  std::string tileset;
+  std::string map;  // a map name without extension, in maps/
+  std::vector<std::string> factions;
+  int frames = 0;
+  Vrell::Game::FactionHandOff handOff = Vrell::Game::FactionHandOff::threads;
+  int unitsPerFaction = 25;
+};
+
+// "threads", "barrier" or "inline"; anything else throws naming the value.
+Vrell::Game::FactionHandOff parseHandOff(const std::string &text);
+// data folder, tech tree, tileset, map, factions (comma separated), frames, hand-off mode, then
+// optionally "--units=N". A missing or malformed argument throws with the usage.
+WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args);
+std::string worldRunUsage();
+
+class WorldRunMatch {
+ public:
+  explicit WorldRunMatch(const WorldRunOptions &options);
+  ~WorldRunMatch();
+  WorldRunMatch(const WorldRunMatch &) = delete;
+  WorldRunMatch &operator=(const WorldRunMatch &) = delete;
+
+  // Every unit that can move gets an order to its cell mirrored through the map's centre.
+  void giveMirroredMoves();
+  void step();
+  uint64_t digest() const;
+  Vrell::Game::World &world();
+  int unitCount() const;
+
+ private:
+  std::unique_ptr<KorvaneTest::MatchRenderer> renderer;
+  // The setting as it was before the match; put back when the match goes.
+  bool threadManagerBefore = false;
+  std::unique_ptr<Vrell::Game::Game> game;
+};
+
+}  // namespace KorvaneWorldRun
