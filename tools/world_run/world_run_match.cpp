@@ -65,7 +65,7 @@ const UnitType *walkerOf(const FactionType *type) {
 }  // namespace
 
 std::string worldRunUsage() {
-  return "usage: world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
+  return "usage: korvane_world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
          "<frames> <threads|barrier|inline> [--units=N]\n";
 }
 

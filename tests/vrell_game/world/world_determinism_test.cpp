@@ -3,6 +3,7 @@
 // frames run twice, with the faction workers signalled one by one, through the frame barrier and
 // walked inline, and in a fresh process under LANG=de_DE.UTF-8. The short run is the one the
 // thread sanitizer looks at.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -152,6 +153,52 @@ TEST_F(WorldDeterminismTest, TheDigestSeesTheWorldsGeneratorAndAUnitsCell) {
   Map *map = match.world().getMap();
   map->clearUnitCells(unit, unit->getPos());
   EXPECT_NE(match.digest(), drawn) << "the cell's occupant";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
+  using Args = std::vector<std::string>;
+  const Args good = {"data", "tideforge", "reedmere", "eight_shoals", "brinefolk,emberkin",
+                     "300",  "barrier"};
+  const WorldRunOptions options = KorvaneWorldRun::parseWorldRunArguments(good);
+  EXPECT_EQ(options.dataFolder, "data/");
+  EXPECT_EQ(options.factions, (std::vector<std::string>{"brinefolk", "emberkin"}));
+  EXPECT_EQ(options.frames, 300);
+  EXPECT_EQ(options.handOff, FactionHandOff::barrier);
+  EXPECT_EQ(options.unitsPerFaction, 25);
+  Args withUnits = good;
+  withUnits.push_back("--units=7");
+  EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(withUnits).unitsPerFaction, 7);
+  EXPECT_EQ(KorvaneWorldRun::parseHandOff("inline"), FactionHandOff::inlineWalk);
+  EXPECT_EQ(KorvaneWorldRun::parseHandOff("threads"), FactionHandOff::threads);
+
+  struct Case {
+    std::size_t index;  // the argument replaced, or past the end: appended
+    const char *value;
+    const char *error;
+  };
+  const Case cases[] = {{5, "-1", "Invalid frame count [-1]"},
+                        {5, "12x", "Invalid frame count [12x]"},
+                        {6, "fibers", "Unknown hand-off mode [fibers]"},
+                        {4, "brinefolk,,emberkin", "Empty faction name in [brinefolk,,emberkin]"},
+                        {7, "--units=", "Invalid unit count []"},
+                        {7, "--fast", "Unknown argument [--fast]"}};
+  for (const Case &c : cases) {
+    Args args = good;
+    if (c.index < args.size()) {
+      args[c.index] = c.value;
+    } else {
+      args.push_back(c.value);
+    }
+    EXPECT_THAT(KorvaneTest::errorMessageOf([&] { KorvaneWorldRun::parseWorldRunArguments(args); }),
+                testing::HasSubstr(c.error))
+        << c.value;
+  }
+  EXPECT_THAT(KorvaneTest::errorMessageOf([] { KorvaneWorldRun::parseWorldRunArguments({"a"}); }),
+              testing::HasSubstr("usage: korvane_world_run"));
 }
 
 }  // namespace
