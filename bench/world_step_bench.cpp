@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "headless_game_settings.h"
 #include "world/world.h"
 #include "world_run/world_run_match.h"
 
@@ -31,17 +30,11 @@ struct StepMatch {
   int frame = 0;
 
   StepMatch() {
-    KorvaneBench::useHeadlessGameSettings(scratch);
-    KorvaneWorldRun::WorldRunOptions options;
-    options.dataFolder = std::string(KORVANE_SOURCE_DIR) + "/";
-    options.techTree = "tideforge";
-    options.tileset = "reedmere";
-    options.map = "eight_shoals";
-    for (int i = 0; i < factionCount; ++i) {
-      options.factions.push_back(i % 2 == 0 ? "brinefolk" : "emberkin");
-    }
+    const std::string dataFolder = std::string(KORVANE_SOURCE_DIR) + "/";
+    KorvaneWorldRun::useRunSettings(scratch.file(""), dataFolder);
+    KorvaneWorldRun::WorldRunOptions options =
+        KorvaneWorldRun::packMatchOptions(dataFolder, factionCount, unitsPerFaction);
     options.handOff = Vrell::Game::FactionHandOff::threads;
-    options.unitsPerFaction = unitsPerFaction;
     match = std::make_unique<KorvaneWorldRun::WorldRunMatch>(options);
     while (frame < warmUpFrames) step();
   }

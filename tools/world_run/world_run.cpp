@@ -10,17 +10,12 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "facilities/logger.h"
-#include "global/config.h"
-#include "global/lang.h"
-#include "platform/sdl/runtime_flags.h"
-#include "util/properties.h"
+#include "platform/common/platform_exception_handler.h"
 #include "world_run/world_run_match.h"
 
 namespace {
@@ -28,37 +23,22 @@ namespace {
 // Frames between two printed digests.
 constexpr int digestPeriodFrames = 100;
 
-// The settings of a headless run: the data folder's shipped settings file, when it has one,
-// copied into a folder of the run's own that it removes, so that no user's settings are read or
-// written.
-class RunSettings {
+// A folder of the run's own for its settings, removed at the end.
+class RunFolder {
  public:
-  explicit RunSettings(const std::string &dataFolder) {
+  RunFolder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "korvane-world-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
+    if (mkdtemp(pattern.data()) == nullptr) {
       throw std::runtime_error("Cannot make a temporary folder");
-    folder = pattern + "/";
-    std::ofstream ini(folder + "vrell.ini");
-    ini << std::ifstream(dataFolder + "vrell.ini").rdbuf();
-    ini.clear();
-    ini << "\nUserData_Root=" << folder << "user/\n"
-        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n"
-        << "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\nDayTime=1000\n";
-    ini.close();
-    Shared::Util::Properties::setApplicationPath(folder + "korvane");
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Lang::getInstance().get("LogScreenGameUnLoadingMapCells");
-    Vrell::Game::Logger::getInstance().setFile(folder + "loading.log");
-    Shared::Platform::RuntimeFlags::headless = true;
+    }
+    path = pattern + "/";
   }
-  ~RunSettings() {
+  ~RunFolder() {
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove_all(path, ignored);
   }
-
- private:
-  std::string folder;
+  std::string path;
 };
 
 }  // namespace
@@ -67,7 +47,8 @@ int main(int argc, char **argv) {
   try {
     const KorvaneWorldRun::WorldRunOptions options =
         KorvaneWorldRun::parseWorldRunArguments(std::vector<std::string>(argv + 1, argv + argc));
-    RunSettings settings(options.dataFolder);
+    RunFolder folder;
+    KorvaneWorldRun::useRunSettings(folder.path, options.dataFolder);
     KorvaneWorldRun::WorldRunMatch match(options);
     std::printf("units %d\n", match.unitCount());
     for (int frame = 1; frame <= options.frames; ++frame) {
@@ -80,7 +61,11 @@ int main(int argc, char **argv) {
     }
     return EXIT_SUCCESS;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "world_run: %s\n", e.what());
+    // The message alone: the stack trace of a missing file or a bad argument helps nobody here.
+    std::string text = e.what();
+    const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
+    if (trace != std::string::npos) text.resize(trace);
+    std::fprintf(stderr, "korvane_world_run: %s\n", text.c_str());
     return EXIT_FAILURE;
   }
 }

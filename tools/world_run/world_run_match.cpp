@@ -1,14 +1,18 @@
 #include "world_run/world_run_match.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 
+#include "facilities/logger.h"
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "global/config.h"
+#include "global/lang.h"
 #include "graphics/renderer.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/runtime_flags.h"
 #include "support/match_renderer.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"
@@ -18,6 +22,7 @@
 #include "types/faction_type.h"
 #include "types/unit_type.h"
 #include "util/checksum.h"
+#include "util/properties.h"
 
 namespace KorvaneWorldRun {
 
@@ -67,6 +72,37 @@ const UnitType *walkerOf(const FactionType *type) {
 std::string worldRunUsage() {
   return "usage: korvane_world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
          "<frames> <threads|barrier|inline> [--units=N]\n";
+}
+
+void useRunSettings(const std::string &folder, const std::string &dataFolder) {
+  {
+    std::ofstream ini(folder + "vrell.ini");
+    ini << std::ifstream(dataFolder + "vrell.ini").rdbuf();
+    // A data folder without a settings file leaves the stream failed; the run's lines follow.
+    ini.clear();
+    ini << "\nUserData_Root=" << folder << "user/\n"
+        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n"
+        << "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\nDayTime=1000\n";
+  }
+  Shared::Util::Properties::setApplicationPath(folder + "korvane");
+  Config::getInstance();
+  Lang::getInstance().get("LogScreenGameUnLoadingMapCells");
+  Logger::getInstance().setFile(folder + "loading.log");
+  Shared::Platform::RuntimeFlags::headless = true;
+}
+
+WorldRunOptions packMatchOptions(const std::string &dataFolder, int factionCount,
+                                 int unitsPerFaction) {
+  WorldRunOptions options;
+  options.dataFolder = dataFolder;
+  options.techTree = "tideforge";
+  options.tileset = "reedmere";
+  options.map = "eight_shoals";
+  for (int i = 0; i < factionCount; ++i) {
+    options.factions.push_back(i % 2 == 0 ? "brinefolk" : "emberkin");
+  }
+  options.unitsPerFaction = unitsPerFaction;
+  return options;
 }
 
 FactionHandOff parseHandOff(const std::string &text) {

@@ -38,12 +38,22 @@ struct WorldRunOptions {
   int unitsPerFaction = 25;
 };
 
+// The pack's own match: tideforge on reedmere and eight_shoals, factionCount factions alternating
+// brinefolk and emberkin, each of unitsPerFaction units.
+WorldRunOptions packMatchOptions(const std::string &dataFolder, int factionCount,
+                                 int unitsPerFaction);
+
 // "threads", "barrier" or "inline"; anything else throws naming the value.
 Vrell::Game::FactionHandOff parseHandOff(const std::string &text);
 // data folder, tech tree, tileset, map, factions (comma separated), frames, hand-off mode, then
 // optionally "--units=N". A missing or malformed argument throws with the usage.
 WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args);
 std::string worldRunUsage();
+
+// The process's settings for a headless run, made in folder (ending in "/"), which then also holds
+// the user's settings folder and the loading log: the data folder's shipped settings file, when
+// it has one, followed by the run's own lines. No user's settings are read or written.
+void useRunSettings(const std::string &folder, const std::string &dataFolder);
 
 class WorldRunMatch {
  public:

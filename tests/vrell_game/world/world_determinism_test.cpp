@@ -47,17 +47,10 @@ struct MatchRun {
 class WorldDeterminismTest : public PackWorldTest::PackWorldFixture {
  protected:
   static MatchRun play(FactionHandOff handOff, int frames) {
-    WorldRunOptions options;
-    options.dataFolder = KorvaneTest::contentRoot();
-    options.techTree = "tideforge";
-    options.tileset = "reedmere";
-    options.map = "eight_shoals";
-    for (int i = 0; i < factionCount; ++i) {
-      options.factions.push_back(i % 2 == 0 ? "brinefolk" : "emberkin");
-    }
+    WorldRunOptions options = KorvaneWorldRun::packMatchOptions(KorvaneTest::contentRoot(),
+                                                                factionCount, unitsPerFaction);
     options.frames = frames;
     options.handOff = handOff;
-    options.unitsPerFaction = unitsPerFaction;
     MatchRun run;
     WorldRunMatch match(options);
     run.units = match.unitCount();
@@ -136,14 +129,7 @@ TEST_F(WorldDeterminismTest, AShortRunGivesTheSameDigestsWithThreadsBarrierAndIn
 }
 
 TEST_F(WorldDeterminismTest, TheDigestSeesTheWorldsGeneratorAndAUnitsCell) {
-  WorldRunOptions options;
-  options.dataFolder = KorvaneTest::contentRoot();
-  options.techTree = "tideforge";
-  options.tileset = "reedmere";
-  options.map = "eight_shoals";
-  options.factions = {"brinefolk", "emberkin"};
-  options.unitsPerFaction = 2;
-  WorldRunMatch match(options);
+  WorldRunMatch match(KorvaneWorldRun::packMatchOptions(KorvaneTest::contentRoot(), 2, 2));
   const uint64_t before = match.digest();
   EXPECT_EQ(match.digest(), before) << "reading changes nothing";
   match.world().getRandom()->rand();
