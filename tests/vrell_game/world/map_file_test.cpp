@@ -39,10 +39,10 @@ namespace {
 
 // The largest single allocation of this thread while watched, through the sanitizer's hooks;
 // -1 where the build has none.
+#if defined(__SANITIZE_ADDRESS__)
 thread_local bool watchingAllocations = false;
 thread_local long long largestAllocation = 0;
 
-#if defined(__SANITIZE_ADDRESS__)
 void onMalloc(const volatile void *, std::size_t size) {
   if (watchingAllocations && static_cast<long long>(size) > largestAllocation) {
     largestAllocation = static_cast<long long>(size);
