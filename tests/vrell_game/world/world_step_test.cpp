@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "type_instances/faction_thread.h"
 #include "util/random_gen.h"
+#include "util/system_flags.h"
 #include "vrell_game/type_instances/running_unit_support.h"
 #include "world/water_effects.h"
 
@@ -346,6 +347,47 @@ TEST_F(WorldStepTest, TheNearestStoreIsTheFirstOfTheStrictlyNearestOperativeStor
   EXPECT_EQ(world()->nearestStore(Vec2i(2, 2), 1, food), nullptr) << "no units";
   EXPECT_EQ(errorMessageOf([&] { world()->nearestStore(Vec2i(2, 2), 2, food); }),
             "factionIndex >= getFactionCount()");
+}
+
+TEST_F(WorldStepTest, ASlowFramePrintsItsPerformanceLinesAndTheVerboseMainPassLine) {
+  const UnitType &type = factions(1);
+  knight(type, 1, 0, Vec2i(2, 2));
+  KorvaneTest::FakeTicks ticks;
+  // The main pass takes 60 ms of the injected clock.
+  updater->onUpdate = [&](Unit *) { ticks.advance(60); };
+  struct Case {
+    bool perfStats;
+    bool verbose;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+    KorvaneTest::overrideGameSettings({{"ShowPerfStats", c.perfStats ? "true" : "false"}});
+    Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = c.verbose;
+    testing::internal::CaptureStdout();
+    world()->update();
+    const std::string out = testing::internal::GetCapturedStdout();
+    Shared::Util::SystemFlags::VERBOSE_MODE_ENABLED = false;
+    const int frame = world()->getFrameCount();
+    EXPECT_EQ(out.find("faction: 0 / 1 unitCount = 1 unitCountUpdated = 1 unitCountStuck = ") !=
+                  std::string::npos,
+              c.perfStats)
+        << out;
+    EXPECT_EQ(out.find("Command class = 12, count = 1\nSkill class = 0, count = 1\n") !=
+                  std::string::npos,
+              c.perfStats)
+        << "a unit without orders, standing";
+    EXPECT_EQ(out.find("took msecs: 60 totalUnitsProcessed = 1\n") != std::string::npos,
+              c.perfStats)
+        << out;
+    EXPECT_EQ(out.find("*** Faction MAIN thread processing took [60] msecs for 1 factions for "
+                       "frameCount = " +
+                       std::to_string(frame) + ".\n") != std::string::npos,
+              c.verbose)
+        << out;
+    if (!c.perfStats && !c.verbose) {
+      EXPECT_EQ(out, "");
+    }
+  }
+  KorvaneTest::overrideGameSettings({{"ShowPerfStats", ""}});
 }
 
 // Holds faction 1's worker inside its frame until the test lets it go.
