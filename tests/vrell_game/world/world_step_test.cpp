@@ -167,6 +167,24 @@ TEST_F(WorldStepTest, TickFramesAndFactionTurnsAtEachRate) {
   }
 }
 
+TEST_F(WorldStepTest, TheSettingPicksTheBarrierOrTheThreadsUnlessTheWorldIsTold) {
+  struct Case {
+    FactionHandOff chosen;
+    const char *setting;
+    FactionHandOff used;
+  };
+  const Case cases[] = {{FactionHandOff::fromSettings, "true", FactionHandOff::barrier},
+                        {FactionHandOff::fromSettings, "false", FactionHandOff::threads},
+                        {FactionHandOff::inlineWalk, "true", FactionHandOff::inlineWalk},
+                        {FactionHandOff::threads, "true", FactionHandOff::threads}};
+  for (const Case &c : cases) {
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", c.setting}});
+    world()->setFactionHandOff(c.chosen);
+    EXPECT_EQ(world()->currentFactionHandOff(), c.used) << c.setting;
+  }
+  KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "false"}});
+}
+
 TEST_F(WorldStepTest, MinimapFogBlendsEveryFrameSkipPlusOneWithTheSecondsFraction) {
   struct Case {
     bool smoothing;
@@ -387,7 +405,7 @@ TEST_F(WorldStepTest, ASlowFramePrintsItsPerformanceLinesAndTheVerboseMainPassLi
       EXPECT_EQ(out, "");
     }
   }
-  KorvaneTest::overrideGameSettings({{"ShowPerfStats", ""}});
+  KorvaneTest::overrideGameSettings({{"ShowPerfStats", "false"}});
 }
 
 // Holds faction 1's worker inside its frame until the test lets it go.
