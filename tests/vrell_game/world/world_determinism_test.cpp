@@ -42,6 +42,9 @@ struct MatchRun {
   int units = 0;
   int walkers = 0;  // units whose type can move
   int movingOrders = 0;
+  // Units standing elsewhere at the end than at frame 1.
+  int moved = 0;
+  std::vector<Shared::Graphics::Vec2i> starts;
 };
 
 class WorldDeterminismTest : public PackWorldTest::PackWorldFixture {
@@ -61,8 +64,23 @@ class WorldDeterminismTest : public PackWorldTest::PackWorldFixture {
         countMoveOrders(match.world(), run);
       }
       if (frame % digestPeriod == 0 || frame == frames) run.digests.push_back(match.digest());
+      if (frame == 1) run.starts = positions(match.world());
+    }
+    const std::vector<Shared::Graphics::Vec2i> ends = positions(match.world());
+    for (std::size_t i = 0; i < ends.size() && i < run.starts.size(); ++i) {
+      if (ends[i] != run.starts[i]) ++run.moved;
     }
     return run;
+  }
+
+  static std::vector<Shared::Graphics::Vec2i> positions(const World &world) {
+    std::vector<Shared::Graphics::Vec2i> result;
+    for (int f = 0; f < world.getFactionCount(); ++f) {
+      const Faction *faction = world.getFaction(f);
+      for (int i = 0; i < faction->getUnitCount(); ++i)
+        result.push_back(faction->getUnit(i)->getPos());
+    }
+    return result;
   }
 
   static void countMoveOrders(const World &world, MatchRun &run) {
@@ -108,6 +126,7 @@ TEST_F(WorldDeterminismTest, TwoThousandFramesGiveTheSameDigestsInEveryModeProce
   EXPECT_EQ(first.units, factionCount * unitsPerFaction);
   EXPECT_GE(first.walkers, first.units - factionCount) << "a building each at most";
   EXPECT_EQ(first.movingOrders, first.walkers) << "every unit that walks took its order";
+  EXPECT_GE(first.moved, first.walkers / 2) << "the units walked";
   ASSERT_EQ(first.digests.size(), static_cast<std::size_t>(longRunFrames / digestPeriod));
   EXPECT_EQ(play(FactionHandOff::threads, longRunFrames).digests, first.digests) << "run again";
   EXPECT_EQ(play(FactionHandOff::barrier, longRunFrames).digests, first.digests) << "barrier";
