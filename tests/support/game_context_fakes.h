@@ -141,10 +141,14 @@ class RecordingScriptManager : public Vrell::Game::ScriptManager {
   }
   void onUnitDied(const Vrell::Game::Unit *unit) override { diedUnits.push_back(unit); }
   void onUnitCreated(const Vrell::Game::Unit *unit) override { createdUnits.push_back(unit); }
+  void onUnitAttacked(const Vrell::Game::Unit *unit) override { attackedUnits.push_back(unit); }
+  void onUnitAttacking(const Vrell::Game::Unit *unit) override { attackingUnits.push_back(unit); }
 
   std::vector<std::pair<const Vrell::Game::Unit *, int>> triggerEvents;
   std::vector<const Vrell::Game::Unit *> diedUnits;
   std::vector<const Vrell::Game::Unit *> createdUnits;
+  std::vector<const Vrell::Game::Unit *> attackedUnits;
+  std::vector<const Vrell::Game::Unit *> attackingUnits;
 };
 
 class FakeSelection : public Vrell::Game::Selection {

@@ -4,9 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "graphics/particle_type.h"
 #include "type_instances/faction.h"
 #include "types/attack_skill_type.h"
 #include "types/resource_type.h"
+#include "types/command_type.h"
 #include "util/path_names.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
@@ -102,6 +104,55 @@ void TechTypeBuilder::setAttackVar(UnitType &type, const std::string &skillName,
     }
   }
   throw std::invalid_argument("no attack skill " + skillName);
+}
+
+void TechTypeBuilder::editAttack(UnitType &type, const std::string &skillName,
+                                 const AttackEdits &edits) {
+  for (std::unique_ptr<SkillType> &skill : type.skillTypes) {
+    if (skill->getClass() != scAttack || skill->getName() != skillName) continue;
+    auto *ast = static_cast<AttackSkillType *>(skill.get());
+    if (edits.strength) ast->attackStrength = *edits.strength;
+    if (edits.var) ast->attackVar = *edits.var;
+    if (edits.range) ast->attackRange = *edits.range;
+    if (edits.epCost) ast->mpCost = *edits.epCost;
+    if (edits.land) ast->attackFields[fLand] = *edits.land;
+    if (edits.air) ast->attackFields[fAir] = *edits.air;
+    if (edits.splash) ast->splash = *edits.splash;
+    if (edits.splashRadius) ast->splashRadius = *edits.splashRadius;
+    if (edits.splashDamageAll) ast->splashDamageAll = *edits.splashDamageAll;
+    if (edits.noProjectile) {
+      ast->projectile = false;
+      ast->projectileParticleSystemType.reset();
+    }
+    return;
+  }
+  throw std::invalid_argument("no attack skill " + skillName);
+}
+
+void TechTypeBuilder::removeAttacks(UnitType &type) {
+  std::erase_if(type.commandTypes, [](const std::unique_ptr<CommandType> &ct) {
+    return ct->getClass() == ccAttack || ct->getClass() == ccAttackStopped;
+  });
+  std::erase_if(type.skillTypes, [](const std::unique_ptr<SkillType> &skill) {
+    return skill->getClass() == scAttack;
+  });
+  type.fillFirstOfClassTables();
+}
+
+void TechTypeBuilder::setControlType(Faction &faction, ControlType control) {
+  faction.control = control;
+}
+
+void TechTypeBuilder::setAttackRangeBonus(Unit &unit, int bonus) {
+  // Through the saved form, the one way in that keeps the other sums as they are.
+  Shared::Xml::XmlNode root("unit");
+  unit.totalUpgrade.saveGame(&root);
+  root.getChild("TotalUpgrade")->getAttribute("attackRange")->setValue(std::to_string(bonus));
+  unit.totalUpgrade.loadGame(&root);
+}
+
+void TechTypeBuilder::setArmor(UnitType &type, int armor) {
+  type.armor = armor;
 }
 
 void TechTypeBuilder::place(Unit &unit, const UnitState &state) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/game_settings.h"
 #include "graphics/vec.h"
 #include "type_instances/unit.h"
 #include "types/faction_type.h"
@@ -60,6 +62,27 @@ class TechTypeBuilder {
   static void setAttackVar(Vrell::Game::UnitType &type, const std::string &skillName,
                            int attackVar);
 
+  // Changes to an attack skill of a loaded type; what is left unset stays as loaded.
+  struct AttackEdits {
+    std::optional<int> strength = std::nullopt;
+    std::optional<int> var = std::nullopt;
+    std::optional<int> range = std::nullopt;
+    std::optional<int> epCost = std::nullopt;
+    std::optional<bool> land = std::nullopt;
+    std::optional<bool> air = std::nullopt;
+    std::optional<bool> splash = std::nullopt;
+    std::optional<int> splashRadius = std::nullopt;
+    std::optional<bool> splashDamageAll = std::nullopt;
+    // Hits at once: the projectile effect goes.
+    bool noProjectile = false;
+  };
+  // Throws std::invalid_argument when the type has no attack skill of that name.
+  static void editAttack(Vrell::Game::UnitType &type, const std::string &skillName,
+                         const AttackEdits &edits);
+  // A type that cannot fight: its attack skills and its attack and guard commands go.
+  static void removeAttacks(Vrell::Game::UnitType &type);
+  static void setArmor(Vrell::Game::UnitType &type, int armor);
+
   struct UnitState {
     int id = 0;
     int hp = 0;
@@ -91,6 +114,9 @@ class TechTypeBuilder {
   static void setLight(Vrell::Game::UnitType &type, const Shared::Graphics::Vec3f &color);
   // A consumable's interval in seconds, 0 or below too, which the tech data never gives.
   static void setInterval(const Vrell::Game::ResourceType &resourceType, int seconds);
+  static void setControlType(Vrell::Game::Faction &faction, Vrell::Game::ControlType control);
+  // The unit's upgrades add bonus cells to the range of every attack skill.
+  static void setAttackRangeBonus(Vrell::Game::Unit &unit, int bonus);
   // The faction's rules without a match.
   static void setFactionType(Vrell::Game::Faction &faction,
                              const Vrell::Game::FactionType *factionType);

@@ -8,6 +8,8 @@ void ScriptManager::init(World *, GameCamera *, const Shared::Xml::XmlNode *) {}
 void ScriptManager::onUnitTriggerEvent(const Unit *, int) {}
 
 void ScriptManager::onUnitDied(const Unit *) {}
+void ScriptManager::onUnitAttacked(const Unit *) {}
+void ScriptManager::onUnitAttacking(const Unit *) {}
 
 void ScriptManager::onUnitCreated(const Unit *) {}
 

@@ -58,6 +58,9 @@ class ScriptManager {
   virtual void onUnitDied(const Unit *unit);
   // Recorded and reported to the script's "unitCreated" once a script runs.
   virtual void onUnitCreated(const Unit *unit);
+  // A unit took damage and lives on; a unit's attack reached a victim of its splash.
+  virtual void onUnitAttacked(const Unit *unit);
+  virtual void onUnitAttacking(const Unit *unit);
 
   // The world step's events, once per frame: the day clock moved, the timers may fire, and a
   // unit entered a cell. Nothing listens before a script runs.

@@ -18,6 +18,12 @@ class PlayerStats {
   void addDeath() { ++deaths; }
   int getUnitsProduced() const { return unitsProduced; }
   void addUnitProduced() { ++unitsProduced; }
+  int getKills() const { return kills; }
+  int getEnemyKills() const { return enemyKills; }
+  void addKill(bool enemy) {
+    ++kills;
+    if (enemy) ++enemyKills;
+  }
 
   ControlType control = ctClosed;
   // (The slot's resource multiplier index + 5) x 0.1: index 5 is 1.0.
@@ -35,6 +41,8 @@ class PlayerStats {
  private:
   int deaths = 0;  // units the player lost
   int unitsProduced = 0;
+  int kills = 0;       // units the player's attacks killed
+  int enemyKills = 0;  // of those, units of other teams
 };
 
 class Stats {
@@ -63,6 +71,16 @@ class Stats {
   int getUnitsProduced(int factionIndex) const {
     return playerStats[factionIndex].getUnitsProduced();
   }
+  // An attack killed a unit: the victim's death when countDeath (its type's
+  // "count-unit-death-in-stats"), the killer's kill when countKill ("count-unit-kill-in-stats"),
+  // an enemy kill when the teams differ.
+  void kill(int killerFactionIndex, int killedFactionIndex, bool enemies, bool countDeath,
+            bool countKill) {
+    if (countKill) playerStats[killerFactionIndex].addKill(enemies);
+    if (countDeath) playerStats[killedFactionIndex].addDeath();
+  }
+  int getKills(int factionIndex) const { return playerStats[factionIndex].getKills(); }
+  int getEnemyKills(int factionIndex) const { return playerStats[factionIndex].getEnemyKills(); }
 
   // factionIndex 0 to 7.
   PlayerStats *getPlayer(int factionIndex) { return &playerStats[factionIndex]; }

@@ -420,6 +420,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
     return attackBoostEffects;
   }
   int getLastAttackerUnitId() const { return lastAttackerUnitId; }
+  void setLastAttackerUnitId(int value) { lastAttackerUnitId = value; }
+  int getLastAttackedUnitId() const { return lastAttackedUnitId; }
+  void setLastAttackedUnitId(int value) { lastAttackedUnitId = value; }
 
   // The damage effects: fire and smoke below half the base max hp, and the hp-bound effects.
   void startDamageParticles();

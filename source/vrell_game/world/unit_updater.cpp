@@ -124,6 +124,7 @@ void UnitUpdater::init(Game *game) {
 
   pathFinder = std::make_unique<PathFinder>();
   pathFinder->init(map);
+  initCombat();
 }
 
 bool UnitUpdater::updateUnit(Unit *unit) {
@@ -280,10 +281,6 @@ void UnitUpdater::updateUnitCommand(Unit *unit, int frameIndex) {
   timer.step(__LINE__, methodEnd);
 }
 
-std::vector<Unit *> UnitUpdater::findUnitsInRange(const Unit *, int) {
-  return {};
-}
-
 void UnitUpdater::removeUnitPrecache(Unit *unit) {
   if (pathFinder != nullptr) pathFinder->removeUnitPrecache(unit);
 }
@@ -347,15 +344,9 @@ void UnitUpdater::updateStop(Unit *unit, int frameIndex) {
   const Command *command = unit->getCurrentCommand();
   const auto *sct = static_cast<const StopCommandType *>(command->getCommandType());
   unit->setCurrSkill(sct->getStopSkillType());
-  // The reactions of a standing unit to enemies in its sight follow here, with the combat
-  // handlers.
+  reactToEnemiesInSight(unit, frameIndex);
 }
 
-// The combat handlers fill it.
-void UnitUpdater::launchAttack(Unit *) {}
-
-void UnitUpdater::updateAttack(Unit *, int) {}
-void UnitUpdater::updateAttackStopped(Unit *, int) {}
 void UnitUpdater::updateBuild(Unit *, int) {}
 void UnitUpdater::updateHarvest(Unit *, int) {}
 void UnitUpdater::updateHarvestEmergencyReturn(Unit *, int) {}

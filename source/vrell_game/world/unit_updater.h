@@ -7,6 +7,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/vec.h"
@@ -15,8 +17,10 @@
 namespace Vrell {
 namespace Game {
 
+class AttackSkillType;
 class Cell;
 class Console;
+class Faction;
 class Game;
 class GameCamera;
 class Gui;
@@ -25,6 +29,18 @@ class PathFinder;
 class ScriptManager;
 class Unit;
 class World;
+
+// One recent attack warning: the float centre of the unit that caused it and the world frame of
+// the last warning at that place.
+struct AttackWarning {
+  Shared::Graphics::Vec2f warnPosition;
+  int warnFrame = 0;
+};
+
+// The cells within a range of a unit: cell position, then unit size, then range. Geometry only:
+// the units in the cells are looked up again on every use.
+using UnitRangeCellsCache =
+    std::map<Shared::Graphics::Vec2i, std::map<int, std::map<int, std::vector<Cell *>>>>;
 
 class UnitUpdater {
  public:
@@ -75,6 +91,58 @@ class UnitUpdater {
   // The attack of the unit's current attack skill leaves in the frame its start time passes.
   virtual void launchAttack(Unit *unit);
 
+  // Combat: target searches, attack warnings, damage and projectiles.
+  //
+  // Warnings older than this are dropped when a later one is considered (5 s at 40 frames/s).
+  static constexpr int attackWarningLifeFrames = 200;
+
+  // The central search within range cells of the unit: with a live target unit in its front
+  // command only that target counts; otherwise the nearest armed enemy, or the first enemy when
+  // none is armed (computer players of the two strongest kinds answer an attacker two times in
+  // three). ast null: both fields. Raises attack warnings unless evaluateOnly. False, with
+  // foundUnit untouched, when nothing is found.
+  bool findTargetInRange(Unit *unit, int range, Unit **foundUnit, const AttackSkillType *ast,
+                         bool evaluateOnly);
+  bool findTargetInSight(Unit *unit, Unit **foundUnit, bool evaluateOnly);
+  bool findAttackableInSight(Unit *unit, Unit **foundUnit, const AttackSkillType *ast,
+                             bool evaluateOnly);
+  bool findAttackableInRange(Unit *unit, Unit **foundUnit, const AttackSkillType *ast,
+                             bool evaluateOnly);
+  // Every live enemy in the skill's total range (the sight without a skill), once per cell.
+  std::vector<Unit *> collectEnemiesInRange(Unit *unit, const AttackSkillType *ast);
+  // The first enemy, in the order of collectEnemiesInRange, that is nearer than every enemy
+  // before it and within the skill's base range; distance (may be null) is the best distance
+  // to beat on entry and the best compared on return. No warnings.
+  std::pair<bool, Unit *> pickEnemyInSkillRange(Unit *unit, const AttackSkillType *ast,
+                                                float *distance = nullptr);
+  // pickEnemyInSkillRange over every skill of the unit's type with one shared distance; a later
+  // skill's find overwrites an earlier one.
+  std::pair<bool, Unit *> pickEnemyInAnySkillRange(Unit *unit);
+  // The live units of other teams than the faction's in the square of x - radius up to
+  // x + size + radius (the same in y), land first, then air; onlyAttackers keeps units whose
+  // type has an attack or guard command.
+  void collectEnemiesNearArea(int x, int y, int size, int radius, const Faction *faction,
+                              std::vector<Unit *> &enemies, bool onlyAttackers);
+  // "pos [..] size [..] range [..][cells] total KB: .."
+  std::string getRangeCellsCacheReport();
+
+  // One unit at the target cell, or every unit in the splash radius (allies only on the target
+  // cell itself unless the skill damages all).
+  void hit(Unit *attacker, const AttackSkillType *ast, const Shared::Graphics::Vec2i &targetPos,
+           int targetField);
+  void hit(Unit *attacker);
+  // Takes the points of the damage formula off the attacked unit, with the kill's bookkeeping
+  // and the script events.
+  void damage(Unit *attacker, const AttackSkillType *ast, Unit *attacked, float distance);
+  // The points taken: every step rounded to single precision, truncated, at least 1. variation
+  // is the drawn random variation.
+  static int damagePoints(int variation, int strength, float distance, int armor, float multiplier);
+
+  World *getWorld() const { return world; }
+  Shared::Graphics::Vec3f getListenerPosition() const { return listenerPosition(); }
+  // For the reports and tests: the warnings' places and frames, oldest first.
+  std::vector<AttackWarning> getRecentAttackWarnings();
+
   // Null before init.
   PathFinder *getPathFinder() const { return pathFinder.get(); }
   float getAttackWarnRange() const { return attackWarnRange; }
@@ -83,6 +151,12 @@ class UnitUpdater {
   // Where the listener of positional sounds stands: the game camera's position, the origin before
   // init.
   virtual Shared::Graphics::Vec3f listenerPosition() const;
+  // The idle unit's reactions to an enemy in sight: attack it with the first listed attack or
+  // guard command that finds it, or run from it.
+  void reactToEnemiesInSight(Unit *unit, int frameIndex);
+  // The range cells of a unit at pos of size for range, in scan order.
+  void computeRangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos, int size, int range,
+                         std::vector<Cell *> &cells) const;
 
   // The steps of updateUnit once the unit's cycle ended, after its command's step.
   // A unit that cannot pay its skill's energy stops and drops its last order.
@@ -105,8 +179,24 @@ class UnitUpdater {
   float attackWarnRange = 0.0f;
   Shared::Platform::Mutex rangeCellsCacheMutex;
   // Cell -> unit size -> range -> the cells within that range, shared by the target searches.
-  std::map<Shared::Graphics::Vec2i, std::map<int, std::map<int, std::vector<Cell *>>>>
-      UnitRangeCellsLookupItemCache;
+  UnitRangeCellsCache UnitRangeCellsLookupItemCache;
+
+ private:
+  // The cached range cells of the key, computed and stored on a miss; null when none lies on
+  // the map.
+  const std::vector<Cell *> *rangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos,
+                                        int range);
+  void collectEnemiesFromCachedCells(Unit *unit, const Shared::Graphics::Vec2i &pos, int range,
+                                     const AttackSkillType *ast, const Unit *target,
+                                     std::vector<Unit *> &enemies);
+  void raiseAttackWarning(Unit *unit, Unit *enemy);
+  // Saved projectiles of this match come back with their damage dealers.
+  void initCombat();
+
+  // Keeps saved projectiles loading with their damagers for this updater's match.
+  std::shared_ptr<void> damagerLoaderRegistration;
+  // Recent attack warnings, oldest first; guarded by attackWarningsMutex.
+  std::vector<std::unique_ptr<AttackWarning>> recentAttackWarnings;
 };
 
 }  // namespace Game

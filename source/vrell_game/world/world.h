@@ -255,6 +255,11 @@ class World {
   // team's explored and visible flags and the map's resources and cell occupants. Equal on every
   // peer, thread count and process for the same match and orders.
   uint64_t computeDigest() const;
+  // Whether the combat searches play the attention sound and mark the place of a new fight.
+  void setAttackWarningsEnabled(bool enabled) { disableAttackEffects = !enabled; }
+  bool getAttackWarningsEnabled() const { return !disableAttackEffects; }
+  // An attack marker of size 1 at the unit's cell.
+  void addAttackEffects(const Unit *unit);
 
   // Fog of war. Every surface cell holds, per team, an explored flag that stays set and a
   // visible flag that the once-a-second tick rebuilds from the units' positions.

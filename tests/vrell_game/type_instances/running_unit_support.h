@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "sound/sound.h"
-#include "sound/sound_factory.h"
-#include "sound/sound_player.h"
-#include "sound/sound_renderer.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
 #include "support/map_builder.h"
+#include "support/recording_sound_renderer.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "type_instances/unit_observer.h"
@@ -49,52 +47,7 @@ class GameRenderer : public TechDataTest::NoGraphicsRenderer {
   Game *game = nullptr;
 };
 
-// The game's sound renderer over a player that records the static sounds it is handed; it
-// stands in for the game's while it lives.
-class RecordingSoundRenderer : public SoundRenderer {
- public:
-  RecordingSoundRenderer() {
-    KorvaneTest::overrideGameSettings(
-        {{"FactorySound", "OpenAL"}, {"SoundStaticBuffers", "8"}, {"SoundStreamingBuffers", "4"}});
-    init(nullptr);
-    SoundRenderer::replaceInstance(this);
-  }
-  ~RecordingSoundRenderer() override {
-    SoundRenderer::replaceInstance(nullptr);
-    // The player records into this object, so it goes first.
-    cleanup();
-  }
-
-  std::vector<const Shared::Sound::StaticSound *> played;
-
- protected:
-  Shared::Sound::SoundFactory *chooseSoundFactory(const std::string &) override { return &factory; }
-
- private:
-  class Player : public Shared::Sound::SoundPlayer {
-   public:
-    explicit Player(std::vector<const Shared::Sound::StaticSound *> &played) : played(played) {}
-    bool init(const Shared::Sound::SoundPlayerParams *) override { return initOk = true; }
-    void end() override {}
-    void play(Shared::Sound::StrSound *, int64_t) override {}
-    void play(Shared::Sound::StaticSound *sound) override { played.push_back(sound); }
-    void stop(Shared::Sound::StrSound *, int64_t) override {}
-    void stopAllSounds(int64_t) override {}
-    void updateStreams() override {}
-
-   private:
-    std::vector<const Shared::Sound::StaticSound *> &played;
-  };
-  class Factory : public Shared::Sound::SoundFactory {
-   public:
-    explicit Factory(std::vector<const Shared::Sound::StaticSound *> &played) : played(played) {}
-    Shared::Sound::SoundPlayer *newSoundPlayer() override { return new Player(played); }
-
-   private:
-    std::vector<const Shared::Sound::StaticSound *> &played;
-  };
-  Factory factory{played};
-};
+using KorvaneTest::RecordingSoundRenderer;
 
 // Gives the type's die skill one sound, as a loaded sound file would (the headless loading
 // reads none); the skill owns it.

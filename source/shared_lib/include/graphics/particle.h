@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,11 @@ class ParticleObserver {
   virtual void loadGame(const Shared::Xml::XmlNode *rootNode, void *genericData) = 0;
 };
 
+// Rebuilds a saved observer from the system's own node, which holds the observer's node; the
+// caller owns the result. Throwing refuses the saved game.
+using ParticleObserverLoader =
+    std::function<ParticleObserver *(const Shared::Xml::XmlNode *systemNode)>;
+
 class ParticleSystem {
  public:
   // Stored as 32-bit integers; a loaded value outside the three acts like sPlay.
@@ -133,9 +139,14 @@ class ParticleSystem {
   virtual ParticleSystem *getChild(int i);
   // Adds this system's node under the given node.
   virtual void saveGame(Shared::Xml::XmlNode *rootNode);
-  // Fills the system from a node written by saveGame. The texture and the observer are not
-  // restored: the texture's file name waits in the deferred fields for the game to load it.
+  // Fills the system from a node written by saveGame. The texture is not restored: its file name
+  // waits in the deferred fields for the game to load it. An observer comes back through the
+  // loader registered for its node name; one nobody registered for is dropped. A loader that
+  // refuses its node stops the load before this system's own values change.
   virtual void loadGame(const Shared::Xml::XmlNode *rootNode);
+  // The loader of saved observers whose node carries that name; an empty loader removes it.
+  // Main thread only, like loading.
+  static void setObserverLoader(const std::string &nodeName, ParticleObserverLoader loader);
   virtual void initParticle(Particle *p, int particleIndex);
   virtual void updateParticle(Particle *p);
   virtual bool deathTest(Particle *p);

@@ -1,11 +1,13 @@
 #include "graphics/particle.h"
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
+#include "graphics/particle_attributes.h"
 #include "graphics/particle_renderer.h"
 #include "graphics/particle_resources.h"
-#include "graphics/particle_attributes.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "util/deterministic_math.h"
 #include "util/format.h"
@@ -29,6 +31,23 @@ Vec3f particleWindVector(float angleDegrees, float windSpeed) {
 
 // ---------------------------------------------------------------------------------------------
 // ParticleSystem
+
+namespace {
+
+std::map<std::string, ParticleObserverLoader> &observerLoaders() {
+  static std::map<std::string, ParticleObserverLoader> loaders;
+  return loaders;
+}
+
+}  // namespace
+
+void ParticleSystem::setObserverLoader(const std::string &nodeName, ParticleObserverLoader loader) {
+  if (loader) {
+    observerLoaders()[nodeName] = std::move(loader);
+  } else {
+    observerLoaders().erase(nodeName);
+  }
+}
 
 ParticleSystem::ParticleSystem(int particleCount) {
   if (particleCount < 0) {
@@ -262,6 +281,13 @@ void ParticleSystem::loadGame(const XmlNode *rootNode) {
   }
   StagedValues loaded(node);
   visitSavedValues(loaded);
+  std::unique_ptr<ParticleObserver> loadedObserver;
+  for (const auto &[nodeName, loader] : observerLoaders()) {
+    if (node->hasOwnChild(nodeName)) {
+      loadedObserver.reset(loader(node));
+      break;
+    }
+  }
 
   particleCount = loadedParticleCount;
   particles.clear();
@@ -279,6 +305,7 @@ void ParticleSystem::loadGame(const XmlNode *rootNode) {
     textureFileLoadDeferredComponents = loadedTextureComponents;
   }
   loaded.commit();
+  if (loadedObserver != nullptr) observer = std::move(loadedObserver);
 }
 
 // ---------------------------------------------------------------------------------------------
