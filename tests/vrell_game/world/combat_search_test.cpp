@@ -220,7 +220,7 @@ class AttackWarningTest : public CombatFixture {
     ASSERT_TRUE(updater->findTargetInRange(searcher, 1, &found, nullptr, false));
   }
   std::size_t attentionSounds() const {
-    return static_cast<std::size_t>(std::count(sound.played.begin(), sound.played.end(),
+    return static_cast<std::size_t>(std::count(sound->played.begin(), sound->played.end(),
                                                CoreData::getInstance().getAttentionSound()));
   }
   std::vector<std::pair<Vec2f, int>> warnings() {
@@ -231,7 +231,6 @@ class AttackWarningTest : public CombatFixture {
     return result;
   }
 
-  KorvaneTest::RecordingSoundRenderer sound;
   std::map<std::pair<int, int>, Unit *> searchers;
 };
 

@@ -36,8 +36,13 @@ class OpenUnitUpdater : public UnitUpdater {
 
 class CombatFixture : public PackWorldTest::PackWorldFixture {
  protected:
+  void SetUp() override {
+    PackWorldFixture::SetUp();
+    sound = std::make_unique<KorvaneTest::RecordingSoundRenderer>();
+  }
   void TearDown() override {
     match.reset();
+    sound.reset();
     PackWorldFixture::TearDown();
   }
 
@@ -65,14 +70,15 @@ class CombatFixture : public PackWorldTest::PackWorldFixture {
   KorvaneTest::FakeWorld &world() { return *match->fakeWorld; }
   KorvaneTest::RecordingScriptManager &scripts() { return *match->recordingScriptManager; }
 
-  // A unit of the faction's type of that name, created on the map at pos with its stop skill.
+  // A unit of the faction's type of that name, created on the map at pos and born: full hit
+  // points and its stop skill.
   Unit *spawn(int factionIndex, const std::string &typeName, Vec2i pos) {
     Faction *faction = world().getFaction(factionIndex);
     const UnitType *type = faction->getType()->getUnitType(typeName);
     Unit *unit = new Unit(world().getNextUnitId(faction), new UnitPathBasic(), pos, type, faction,
                           world().getMap(), 0);
     unit->create(false);
-    unit->setCurrSkill(scStop);
+    unit->born(nullptr);
     return unit;
   }
   // A type of the match for edits; every match loads its own types.
@@ -92,6 +98,8 @@ class CombatFixture : public PackWorldTest::PackWorldFixture {
     unit->giveCommand(command, queue);
   }
 
+  // Records what plays from now on.
+  std::unique_ptr<KorvaneTest::RecordingSoundRenderer> sound;
   std::unique_ptr<KorvaneTest::FakeGame> match;
   OpenUnitUpdater *updater = nullptr;
 };
