@@ -270,6 +270,8 @@ void UnitUpdater::collectEnemiesNearArea(int x, int y, int size, int radius, con
 }
 
 std::vector<Unit *> UnitUpdater::findUnitsInRange(const Unit *unit, int radius) {
+  // Boosts may ask before the updater is bound to a match: there is no map to look in yet.
+  if (map == nullptr) return {};
   std::vector<Cell *> cells;
   computeRangeCells(unit, unit->getPosNotThreadSafe(), unit->getType()->getSize(), radius, cells);
   std::vector<Unit *> units;

@@ -1,0 +1,139 @@
+// The attack and guard handlers and what an idle unit does about an enemy in sight.
+
+#include <gtest/gtest.h>
+
+#include "vrell_game/world/combat_support.h"
+
+using namespace CombatTest;
+using KorvaneTest::TechTypeBuilder;
+
+namespace {
+
+class CombatHandlersTest : public CombatFixture {
+ protected:
+  static CommandClass frontClass(const Unit *unit) {
+    return unit->getCurrentCommand()->getCommandType()->getClass();
+  }
+  static SkillClass skillClass(const Unit *unit) { return unit->getCurrSkill()->getClass(); }
+};
+
+TEST_F(CombatHandlersTest, AnAttackStrikesATargetInRangeAndFollowsOneOutOfIt) {
+  combatWorld();
+  Unit *halberdier = spawn(0, "halberdier", Vec2i(20, 20));
+  Unit *near = spawn(1, "axeguard", Vec2i(21, 20));
+  order(halberdier, ccAttack, Vec2i(), near);
+  // A worker only looks: nothing changes.
+  updater->updateAttack(halberdier, 7);
+  EXPECT_EQ(skillClass(halberdier), scStop);
+  updater->updateAttack(halberdier, -1);
+  EXPECT_EQ(halberdier->getCurrSkill(), attackSkill(halberdier));
+  EXPECT_EQ(halberdier->getTargetRef().getUnit(), near);
+
+  // With a live target only the target counts: the enemy beside it is ignored and the unit walks.
+  Unit *other = spawn(0, "halberdier", Vec2i(40, 20));
+  Unit *far = spawn(1, "axeguard", Vec2i(48, 20));
+  spawn(1, "axeguard", Vec2i(41, 20));
+  order(other, ccAttack, Vec2i(), far);
+  updater->updateAttack(other, -1);
+  EXPECT_EQ(skillClass(other), scMove);
+  EXPECT_EQ(other->getCommandSize(), 1u);
+}
+
+TEST_F(CombatHandlersTest, AGroundAttackTakesAnyEnemyInRangeAndEndsWhereNoneIs) {
+  combatWorld();
+  Unit *halberdier = spawn(0, "halberdier", Vec2i(20, 20));
+  Unit *enemy = spawn(1, "axeguard", Vec2i(20, 21));
+  order(halberdier, ccAttack, Vec2i(30, 30));
+  updater->updateAttack(halberdier, -1);
+  EXPECT_EQ(halberdier->getCurrSkill(), attackSkill(halberdier));
+  EXPECT_EQ(halberdier->getTargetRef().getUnit(), enemy);
+
+  // Nobody in sight and already at the place: the order is done.
+  Unit *alone = spawn(0, "halberdier", Vec2i(50, 50));
+  order(alone, ccAttack, Vec2i(50, 50));
+  updater->updateAttack(alone, -1);
+  EXPECT_EQ(alone->getCommandSize(), 0u);
+}
+
+TEST_F(CombatHandlersTest, ADeadTargetYieldsToAQueuedOrderAndNoEnergyMeansStanding) {
+  combatWorld();
+  Unit *halberdier = spawn(0, "halberdier", Vec2i(20, 20));
+  Unit *enemy = spawn(1, "axeguard", Vec2i(21, 20));
+  order(halberdier, ccAttack, Vec2i(), enemy);
+  order(halberdier, ccMove, Vec2i(30, 20), nullptr, true);
+  ASSERT_EQ(halberdier->getCommandSize(), 2u);
+  enemy->setAlive(false);
+  updater->updateAttack(halberdier, 3);
+  EXPECT_EQ(halberdier->getCommandSize(), 2u) << "a worker changes nothing";
+  updater->updateAttack(halberdier, -1);
+  ASSERT_EQ(halberdier->getCommandSize(), 1u);
+  EXPECT_EQ(frontClass(halberdier), ccMove);
+
+  TechTypeBuilder::editAttack(type(0, "halberdier"), "strike", {.epCost = 5});
+  Unit *tired = spawn(0, "halberdier", Vec2i(40, 40));
+  spawn(1, "axeguard", Vec2i(41, 40));
+  order(tired, ccAttack, Vec2i(45, 45));
+  tired->setEp(4);
+  updater->updateAttack(tired, -1);
+  EXPECT_EQ(skillClass(tired), scStop);
+  tired->setEp(5);
+  updater->updateAttack(tired, -1);
+  EXPECT_EQ(skillClass(tired), scAttack);
+}
+
+TEST_F(CombatHandlersTest, AGuardStrikesWhatComesInRangeNeverMovesAndYieldsToAnyQueuedOrder) {
+  combatWorld();
+  Unit *bastion = spawn(0, "bastion", Vec2i(20, 20));
+  order(bastion, ccAttackStopped, Vec2i());
+  updater->updateAttackStopped(bastion, -1);
+  EXPECT_EQ(skillClass(bastion), scStop);
+  Unit *enemy = spawn(1, "axeguard", Vec2i(26, 21));
+  updater->updateAttackStopped(bastion, -1);
+  EXPECT_EQ(bastion->getCurrSkill(), attackSkill(bastion));
+  EXPECT_EQ(bastion->getTargetRef().getUnit(), enemy);
+  EXPECT_EQ(bastion->getPos(), Vec2i(20, 20));
+  EXPECT_EQ(bastion->getCommandSize(), 1u) << "a guard never ends by itself";
+
+  order(bastion, ccAttackStopped, Vec2i(), nullptr, true);
+  ASSERT_EQ(bastion->getCommandSize(), 2u);
+  updater->updateAttackStopped(bastion, -1);
+  EXPECT_EQ(bastion->getCommandSize(), 1u);
+}
+
+TEST_F(CombatHandlersTest, AnIdleUnitAnswersWithTheFirstOfItsCommandsThatCanHitTheEnemy) {
+  combatWorld();
+  TechTypeBuilder::editAttack(type(0, "slinger"), "shoot", {.land = false, .air = true});
+  TechTypeBuilder::removeAttacks(type(0, "tinker"));
+  const struct {
+    const char *name;
+    const char *idle;
+    const char *enemy;
+    Vec2i enemyOffset;
+    int expectedClass;  // -1: no order
+    Vec2i expectedPos;  // offset of the order's cell
+  } cases[] = {
+      {"melee attacks", "halberdier", "axeguard", {5, 0}, ccAttack, {5, 0}},
+      {"a tower guards", "bastion", "axeguard", {8, 1}, ccAttackStopped, {8, 1}},
+      {"air-only ignores land", "slinger", "axeguard", {4, 0}, -1, {}},
+      {"air-only takes air", "slinger", "cinder_wasp", {4, 0}, ccAttack, {4, 0}},
+      {"a worker flees", "tinker", "axeguard", {3, 0}, ccMove, {-3, 0}},
+      {"a building stands", "depot", "axeguard", {3, 0}, -1, {}},
+  };
+  int row = 0;
+  for (const auto &c : cases) {
+    const Vec2i at(12 + 24 * (row % 2), 8 + 16 * (row / 2));
+    ++row;
+    Unit *idle = spawn(0, c.idle, at);
+    spawn(1, c.enemy, at + c.enemyOffset);
+    updater->updateStop(idle, -1);
+    if (c.expectedClass < 0) {
+      EXPECT_EQ(idle->getCommandSize(), 0u) << c.name;
+      continue;
+    }
+    ASSERT_EQ(idle->getCommandSize(), 1u) << c.name;
+    EXPECT_EQ(frontClass(idle), c.expectedClass) << c.name;
+    EXPECT_EQ(idle->getCurrentCommand()->getPos(), at + c.expectedPos) << c.name;
+  }
+}
+
+}  // namespace
