@@ -19,6 +19,7 @@
 #include "global/config.h"
 #include "global/lang.h"
 #include "graphics/renderer.h"
+#include "pack_match.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/match_renderer.h"
 #include "type_instances/faction.h"
@@ -43,27 +44,8 @@ constexpr double wantedCacheSpeedup = 3.0;
 
 struct FogMatch {
   FogMatch() : scratch("fog") {
-    std::ofstream(scratch.file("vrell.ini"))
-        << "UserData_Root=" << scratch.file("user/") << "\n"
-        << KorvaneBench::headlessRendererSettings << KorvaneBench::worldSettings;
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Config::getInstance();
-    Lang::getInstance().get("LogScreenGameUnLoadingMapCells");
-    Logger::getInstance().setFile(scratch.file("loading.log"));
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-
-    const GameSettings gs = PackWorldTest::packSettings("eight_shoals", factionCount);
-    game = std::make_unique<Game>(nullptr, gs);
-    renderer.game = game.get();
+    game = KorvaneBench::loadPackMatch(scratch, renderer, "eight_shoals", factionCount);
     world = game->getWorld();
-    const std::string root = std::string(KORVANE_SOURCE_DIR) + "/";
-    Shared::Util::Checksum checksum;
-    LoadedFileList files;
-    world->loadTileset({root + "tilesets"}, "reedmere", &checksum, files);
-    world->loadTech({root + "techs"}, "tideforge", {"brinefolk", "emberkin"}, &checksum, files);
-    world->loadMap(root + "maps/eight_shoals.kvq", &checksum);
-    world->init(game.get(), false, true);
 
     for (int f = 0; f < factionCount; ++f) {
       Faction *faction = world->getFaction(f);
