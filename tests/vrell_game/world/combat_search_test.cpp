@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 #include "global/core_data.h"
@@ -110,8 +111,11 @@ TEST_F(CombatSearchTest, EightWorkersSearchAtOnceAsTheyWouldOneByOne) {
   constexpr int maxRange = 12;
   std::vector<std::vector<Unit *>> threaded(8, std::vector<Unit *>(maxRange + 1));
   std::vector<std::thread> workers;
+  // All start together, as the frame barrier lets them go.
+  std::latch start(8);
   for (int f = 0; f < 8; ++f) {
     workers.emplace_back([&, f] {
+      start.arrive_and_wait();
       for (int r = 0; r <= maxRange; ++r) {
         Unit *found = nullptr;
         updater->findTargetInRange(searchers[f], r, &found, nullptr, true);
