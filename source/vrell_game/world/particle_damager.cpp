@@ -68,9 +68,12 @@ void ParticleDamager::update(ParticleSystem *particleSystem) {
                                           unitUpdater->getListenerPosition());
     }
   }
-  // The system let go of its observer before telling it (the fading hand-over), so nothing
-  // points here any more.
-  particleSystem->setObserver(nullptr);
+  // Fading lets go of the observer before telling it, so the damager owns itself here; a system
+  // that still holds it deletes it on letting go.
+  if (particleSystem->getObserver() == this) {
+    particleSystem->setObserver(nullptr);
+    return;
+  }
   delete this;
 }
 
