@@ -125,7 +125,7 @@ TEST_F(CombatHandlersTest, AnIdleUnitAnswersWithTheFirstOfItsCommandsThatCanHitT
     ++row;
     Unit *idle = spawn(0, c.idle, at);
     spawn(1, c.enemy, at + c.enemyOffset);
-    updater->updateStop(idle, -1);
+    updater->react(idle);
     if (c.expectedClass < 0) {
       EXPECT_EQ(idle->getCommandSize(), 0u) << c.name;
       continue;
@@ -134,6 +134,15 @@ TEST_F(CombatHandlersTest, AnIdleUnitAnswersWithTheFirstOfItsCommandsThatCanHitT
     EXPECT_EQ(frontClass(idle), c.expectedClass) << c.name;
     EXPECT_EQ(idle->getCurrentCommand()->getPos(), at + c.expectedPos) << c.name;
   }
+
+  // A standing order reacts the same way: the attack takes its place.
+  Unit *standing = spawn(0, "halberdier", Vec2i(50, 56));
+  Unit *enemy = spawn(1, "axeguard", Vec2i(54, 56));
+  order(standing, ccStop, Vec2i());
+  updater->updateStop(standing, -1);
+  ASSERT_EQ(standing->getCommandSize(), 1u);
+  EXPECT_EQ(frontClass(standing), ccAttack);
+  EXPECT_EQ(standing->getCurrentCommand()->getPos(), enemy->getPos());
 }
 
 }  // namespace
