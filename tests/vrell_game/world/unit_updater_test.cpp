@@ -59,6 +59,9 @@ inline std::string soldierCommands() {
 class LaunchRecordingUpdater : public UnitUpdater {
  public:
   void launchAttack(Unit *unit) override { launched.push_back(unit); }
+  // The frame alone: the fight's own steps, which search and aim, stay out of these cases.
+  void updateAttack(Unit *, int) override {}
+  void updateAttackStopped(Unit *, int) override {}
   std::vector<Unit *> launched;
 };
 
