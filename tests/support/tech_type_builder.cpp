@@ -50,6 +50,18 @@ void TechTypeBuilder::setValues(UnitType &type, const UnitValues &values) {
   type.size = values.size;
 }
 
+void TechTypeBuilder::setProductionTime(UnitType &type, int productionTime) {
+  type.productionTime = productionTime;
+}
+
+void TechTypeBuilder::setSize(UnitType &type, int size) {
+  type.size = size;
+}
+
+void TechTypeBuilder::setMaxHp(UnitType &type, int maxHp) {
+  type.maxHp = maxHp;
+}
+
 void TechTypeBuilder::addSkills(UnitType &type, std::vector<std::unique_ptr<SkillType>> skills) {
   for (std::unique_ptr<SkillType> &skill : skills) type.skillTypes.push_back(std::move(skill));
   type.fillFirstOfClassTables();

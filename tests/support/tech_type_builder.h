@@ -53,6 +53,10 @@ class TechTypeBuilder {
     int size = 1;
   };
   static void setValues(Vrell::Game::UnitType &type, const UnitValues &values);
+  // One value of a loaded type, the others kept.
+  static void setProductionTime(Vrell::Game::UnitType &type, int productionTime);
+  static void setSize(Vrell::Game::UnitType &type, int size);
+  static void setMaxHp(Vrell::Game::UnitType &type, int maxHp);
   // Appended to the type's skills, which own them.
   static void addSkills(Vrell::Game::UnitType &type,
                         std::vector<std::unique_ptr<Vrell::Game::SkillType>> skills);

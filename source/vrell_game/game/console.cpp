@@ -30,5 +30,7 @@ const ConsoleLine &Console::getStoredLineItem(int index) const {
   return lineAt(storedLines, index);
 }
 
+void Console::addStdMessage(const std::string &) {}
+
 }  // namespace Game
 }  // namespace Vrell

@@ -33,6 +33,11 @@ class Console {
  public:
   // Lines start at (20, 20), 20 virtual pixels apart, in the console fonts of the core data.
   Console();
+  virtual ~Console() = default;
+
+  // A line with the translation of the language key, as the world's handlers report; the lines
+  // are dropped until the match's console takes them.
+  virtual void addStdMessage(const std::string &key);
 
   int getLineCount() const { return static_cast<int>(lines.size()); }
   int getStoredLineCount() const { return static_cast<int>(storedLines.size()); }

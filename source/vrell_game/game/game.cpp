@@ -1,7 +1,9 @@
 #include "game/game.h"
 
 #include "game/game_hud_state.h"
+#include "game/console.h"
 #include "game/script_manager.h"
+#include "gui/gui.h"
 #include "gui/selection.h"
 #include "world/world.h"
 
@@ -13,6 +15,7 @@ Game::Game(Program *program, const GameSettings &gameSettings, bool masterserver
       world(std::make_unique<World>()),
       scriptManager(std::make_unique<ScriptManager>()),
       selection(std::make_unique<Selection>()),
+      console(std::make_unique<Console>()),
       gameSettings(gameSettings),
       masterserverMode(masterserverMode),
       gui(std::make_unique<Gui>()) {}

@@ -16,6 +16,7 @@ namespace Vrell {
 namespace Game {
 
 class GameHudState;
+class Console;
 class ScriptManager;
 class Selection;
 class Stats;
@@ -38,6 +39,9 @@ class Game : public ProgramState {
   World *getWorld() const { return world.get(); }
   ScriptManager *getScriptManager() const { return scriptManager.get(); }
   const GameSettings *getGameSettings() const { return &gameSettings; }
+  Console *getConsole() const { return console.get(); }
+  // The local player's selection.
+  Selection *getSelection() const { return selection.get(); }
   Stats *getStats() const;
   // The local player's faction.
   int getThisFactionIndex() const;
@@ -77,6 +81,7 @@ class Game : public ProgramState {
   std::unique_ptr<World> world;
   std::unique_ptr<ScriptManager> scriptManager;
   std::unique_ptr<Selection> selection;
+  std::unique_ptr<Console> console;
   GameSettings gameSettings;
   bool masterserverMode;
   bool gameOver = false;

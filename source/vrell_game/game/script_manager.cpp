@@ -13,5 +13,7 @@ void ScriptManager::onUnitAttacking(const Unit *) {}
 
 void ScriptManager::onUnitCreated(const Unit *) {}
 
+void ScriptManager::onResourceHarvested() {}
+
 }  // namespace Game
 }  // namespace Vrell

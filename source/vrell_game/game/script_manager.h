@@ -67,6 +67,8 @@ class ScriptManager {
   virtual void onDayNightTriggerEvent() {}
   virtual void onTimerTriggerEvent() {}
   virtual void onCellTriggerEvent(const Unit *) {}
+  // A harvester unloaded at a store: the script's "resourceHarvested", once one runs.
+  virtual void onResourceHarvested();
 
   // factionIndex 0 to 7.
   PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }

@@ -24,6 +24,8 @@ class PlayerStats {
     ++kills;
     if (enemy) ++enemyKills;
   }
+  int getResourcesHarvested() const { return resourcesHarvested; }
+  void addResourcesHarvested(int amount) { resourcesHarvested += amount; }
 
   ControlType control = ctClosed;
   // (The slot's resource multiplier index + 5) x 0.1: index 5 is 1.0.
@@ -43,6 +45,8 @@ class PlayerStats {
   int unitsProduced = 0;
   int kills = 0;       // units the player's attacks killed
   int enemyKills = 0;  // of those, units of other teams
+  // Resource units unloaded at the player's stores, after the computer's multiplier.
+  int resourcesHarvested = 0;
 };
 
 class Stats {
@@ -81,6 +85,9 @@ class Stats {
   }
   int getKills(int factionIndex) const { return playerStats[factionIndex].getKills(); }
   int getEnemyKills(int factionIndex) const { return playerStats[factionIndex].getEnemyKills(); }
+  void harvest(int harvesterFactionIndex, int amount) {
+    playerStats[harvesterFactionIndex].addResourcesHarvested(amount);
+  }
 
   // factionIndex 0 to 7.
   PlayerStats *getPlayer(int factionIndex) { return &playerStats[factionIndex]; }

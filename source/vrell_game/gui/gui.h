@@ -40,6 +40,10 @@ class Gui {
   Gui(const Gui &) = delete;
   Gui &operator=(const Gui &) = delete;
 
+  // Resets the pending order and recomputes the command panel for the current selection (a unit
+  // of it changed type); until the panel exists there is nothing to recompute.
+  virtual void onSelectionChanged() {}
+
   // None when nothing is highlighted or selected.
   Unit *getHighlightedUnit() const { return highlightedUnit; }
   Object *getHighlightedResourceObject() const { return highlightedResourceObject; }

@@ -11,6 +11,10 @@ void removeAll(Selection::UnitContainer &units, const Unit *unit) {
 }
 }  // namespace
 
+bool Selection::hasUnit(const Unit *unit) const {
+  return std::find(selectedUnits.begin(), selectedUnits.end(), unit) != selectedUnits.end();
+}
+
 void Selection::unSelect(int unitIndex) {
   if (unitIndex < 0 || unitIndex >= getCount()) return;
   selectedUnits.erase(selectedUnits.begin() + unitIndex);

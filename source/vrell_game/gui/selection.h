@@ -23,6 +23,7 @@ class Selection : public UnitObserver {
   Selection &operator=(const Selection &) = delete;
 
   bool isEmpty() const { return selectedUnits.empty(); }
+  bool hasUnit(const Unit *unit) const;
   int getCount() const { return static_cast<int>(selectedUnits.size()); }
   // Entries are never null in play.
   const Unit *getUnit(int i) const { return selectedUnits[i]; }

@@ -351,9 +351,6 @@ void UnitUpdater::updateBuild(Unit *, int) {}
 void UnitUpdater::updateHarvest(Unit *, int) {}
 void UnitUpdater::updateHarvestEmergencyReturn(Unit *, int) {}
 void UnitUpdater::updateRepair(Unit *, int) {}
-void UnitUpdater::updateProduce(Unit *, int) {}
-void UnitUpdater::updateUpgrade(Unit *, int) {}
-void UnitUpdater::updateMorph(Unit *, int) {}
 void UnitUpdater::updateSwitchTeam(Unit *, int) {}
 
 }  // namespace Game

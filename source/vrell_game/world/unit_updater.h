@@ -148,6 +148,9 @@ class UnitUpdater {
   float getAttackWarnRange() const { return attackWarnRange; }
 
  protected:
+  // On a faction worker's frame: the path finder forgets the unit's precomputed route.
+  void dropPrecachedPath(Unit *unit);
+
   // Where the listener of positional sounds stands: the game camera's position, the origin before
   // init.
   virtual Shared::Graphics::Vec3f listenerPosition() const;

@@ -7,10 +7,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/content_fixture.h"
+#include "game/console.h"
 #include "game/game.h"
+#include "game/script_manager.h"
+#include "gui/gui.h"
+#include "gui/selection.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/fake_renderer.h"
 #include "support/game_settings_fixture.h"
@@ -36,6 +41,12 @@ class PackGame : public Game {
  public:
   using Game::Game;
   void setGameOver(bool value) { gameOver = value; }
+  // Parts a test records through; the script manager reaches the world when it is initialised.
+  void setConsole(std::unique_ptr<Console> value) { console = std::move(value); }
+  void setGui(std::unique_ptr<Gui> value) { gui = std::move(value); }
+  void setScriptManager(std::unique_ptr<ScriptManager> value) { scriptManager = std::move(value); }
+  void setSelection(std::unique_ptr<Selection> value) { selection = std::move(value); }
+  void setPathFinderType(int value) { gameSettings.setPathFinderType(value); }
 };
 
 // A flat map of the first surface kind built in place, with its start locations.
