@@ -974,8 +974,9 @@ void Unit::undoCommand(const Command *command) {
   if (const ProducibleType *produced = ct->getProduced(); produced != nullptr) {
     faction->deApplyCosts(produced, ct);
   }
-  if (ct->getClass() == ccBuild && currSkill != nullptr && currSkill->getClass() != scBuild &&
-      currSkill->getClass() != scDie) {
+  // A build order that a linked follower made for itself was never charged.
+  if (ct->getClass() == ccBuild && command->getStateType() != cst_linkedUnit &&
+      currSkill != nullptr && currSkill->getClass() != scBuild && currSkill->getClass() != scDie) {
     faction->deApplyCosts(command->getUnitType(), ct);
   }
   if (ct->getClass() == ccUpgrade) {

@@ -423,6 +423,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void setLastAttackerUnitId(int value) { lastAttackerUnitId = value; }
   int getLastAttackedUnitId() const { return lastAttackedUnitId; }
   void setLastAttackedUnitId(int value) { lastAttackedUnitId = value; }
+  // A one-shot permission to run the current command again at once after a blocked path.
+  int getRetryCurrCommandCount() const { return retryCurrCommandCount; }
+  void setRetryCurrCommandCount(int value) { retryCurrCommandCount = value; }
 
   // The damage effects: fire and smoke below half the base max hp, and the hp-bound effects.
   void startDamageParticles();

@@ -347,10 +347,8 @@ void UnitUpdater::updateStop(Unit *unit, int frameIndex) {
   reactToEnemiesInSight(unit, frameIndex);
 }
 
-void UnitUpdater::updateBuild(Unit *, int) {}
 void UnitUpdater::updateHarvest(Unit *, int) {}
 void UnitUpdater::updateHarvestEmergencyReturn(Unit *, int) {}
-void UnitUpdater::updateRepair(Unit *, int) {}
 void UnitUpdater::updateSwitchTeam(Unit *, int) {}
 
 }  // namespace Game

@@ -19,6 +19,7 @@ namespace Game {
 
 class AttackSkillType;
 class Cell;
+class CommandType;
 class Console;
 class Faction;
 class Game;
@@ -147,9 +148,24 @@ class UnitUpdater {
   PathFinder *getPathFinder() const { return pathFinder.get(); }
   float getAttackWarnRange() const { return attackWarnRange; }
 
+  // Cooperative construction. The builder that a linked follower (a repair order of state type
+  // 1) belongs to: the faction's unit with the follower's state value holding a build order,
+  // else one holding a repair order; null for any other unit.
+  Unit *findPeerUnitBuilder(Unit *unit);
+  // The two units' front commands change places (and owners); nothing without commands.
+  void SwapActiveCommand(Unit *unitSrc, Unit *unitDest);
+  // For state type 1 and a build command type: the faction's units whose front command is linked
+  // to oldValue are linked to newValue.
+  void SwapActiveCommandState(Unit *unit, int commandStateType, const CommandType *commandType,
+                              int oldValue, int newValue);
+
  protected:
   // On a faction worker's frame: the path finder forgets the unit's precomputed route.
   void dropPrecachedPath(Unit *unit);
+
+  // A linked follower standing at the site of its builder's unplaced building takes the build
+  // order over (or makes its own, never charged, when the peer is a linked repairer too).
+  void takeOverConstruction(Unit *unit, Unit *peer);
 
   // Where the listener of positional sounds stands: the game camera's position, the origin before
   // init.

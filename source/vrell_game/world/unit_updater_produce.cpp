@@ -42,12 +42,6 @@ bool countWorkCycle(Unit *unit, const CommandType *ct) {
   return unit->getProgress2() > ct->getProduced()->getProductionTime();
 }
 
-void reportCreated(const World *world, const Unit *unit) {
-  if (ScriptManager *scriptManager = world->getScriptManager(); scriptManager != nullptr) {
-    scriptManager->onUnitCreated(unit);
-  }
-}
-
 }  // namespace
 
 void UnitUpdater::updateProduce(Unit *unit, int frameIndex) {
@@ -91,7 +85,7 @@ void UnitUpdater::updateProduce(Unit *unit, int frameIndex) {
       first != nullptr) {
     newUnit->giveCommand(new Command(first, meetingPos));
   }
-  reportCreated(world, newUnit);
+  UnitTasks::reportUnitCreated(world, newUnit);
 }
 
 void UnitUpdater::updateUpgrade(Unit *unit, int frameIndex) {
@@ -149,7 +143,7 @@ void UnitUpdater::updateMorph(Unit *unit, int frameIndex) {
       game->getGui()->onSelectionChanged();
     }
     UnitTasks::requireBasicPathFinder(world);
-    reportCreated(world, unit);
+    UnitTasks::reportUnitCreated(world, unit);
   } else {
     // Undoing the order puts the unit's own footprint back on the map.
     unit->cancelCommand();

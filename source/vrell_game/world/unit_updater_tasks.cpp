@@ -1,9 +1,12 @@
 #include "world/unit_updater_tasks.h"
 
+#include "ai/path_finder.h"
 #include "game/console.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/script_manager.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "sound/sound_renderer.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "world/unit_updater.h"
@@ -38,9 +41,27 @@ void addLocalPlayerMessage(const World *world, const Unit *unit, const std::stri
   if (game != nullptr && game->getConsole() != nullptr) game->getConsole()->addStdMessage(key);
 }
 
+void playSoundForLocalPlayer(const World *world, const Unit *unit,
+                             Shared::Sound::StaticSound *sound,
+                             const Shared::Graphics::Vec3f &listener) {
+  if (!isLocalPlayerUnit(world, unit) &&
+      !world->isWorldRevealedToPlayer(world->getThisFactionIndex())) {
+    return;
+  }
+  SoundRenderer::getInstance().playFx(sound, unit->getCurrVector(), listener);
+}
+
+void reportUnitCreated(const World *world, const Unit *unit) {
+  if (ScriptManager *scriptManager = world->getScriptManager(); scriptManager != nullptr) {
+    scriptManager->onUnitCreated(unit);
+  }
+}
+
 }  // namespace UnitTasks
 
-void UnitUpdater::dropPrecachedPath(Unit *) {}
+void UnitUpdater::dropPrecachedPath(Unit *unit) {
+  if (pathFinder != nullptr) pathFinder->clearUnitPrecache(unit);
+}
 
 }  // namespace Game
 }  // namespace Vrell

@@ -5,6 +5,14 @@
 
 #include <string>
 
+#include "graphics/vec.h"
+
+namespace Shared {
+namespace Sound {
+class StaticSound;
+}
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 
@@ -23,6 +31,14 @@ bool isLocalPlayerUnit(const World *world, const Unit *unit);
 // Adds the translated line of the language key to the match's console, for the local player's
 // units only.
 void addLocalPlayerMessage(const World *world, const Unit *unit, const std::string &key);
+
+// Plays the sound at the unit, heard from the listener, when the unit is the local player's or
+// the whole world is shown to the local player.
+void playSoundForLocalPlayer(const World *world, const Unit *unit,
+                             Shared::Sound::StaticSound *sound,
+                             const Shared::Graphics::Vec3f &listener);
+// The script event of a unit that came into being (produced, built or morphed).
+void reportUnitCreated(const World *world, const Unit *unit);
 
 }  // namespace UnitTasks
 }  // namespace Game
