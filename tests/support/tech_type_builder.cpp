@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "graphics/particle_type.h"
+#include "sound/sound.h"
+#include "sound/sound_renderer.h"
 #include "type_instances/faction.h"
 #include "types/attack_skill_type.h"
 #include "types/resource_type.h"
@@ -60,6 +62,15 @@ void TechTypeBuilder::setSize(UnitType &type, int size) {
 
 void TechTypeBuilder::setMaxHp(UnitType &type, int maxHp) {
   type.maxHp = maxHp;
+}
+
+void TechTypeBuilder::giveBuildSounds(const BuildCommandType &bct) {
+  auto &type = const_cast<BuildCommandType &>(bct);
+  for (SoundContainer *sounds : {&type.startSounds, &type.builtSounds}) {
+    deleteSounds(*sounds);
+    sounds->resize(1);
+    (*sounds)[0] = new Shared::Sound::StaticSound();
+  }
 }
 
 void TechTypeBuilder::addSkills(UnitType &type, std::vector<std::unique_ptr<SkillType>> skills) {

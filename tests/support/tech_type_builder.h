@@ -12,6 +12,7 @@
 #include "game/game_settings.h"
 #include "graphics/vec.h"
 #include "type_instances/unit.h"
+#include "types/command_type.h"
 #include "types/faction_type.h"
 #include "types/skill_type.h"
 #include "types/type_loading.h"
@@ -57,6 +58,9 @@ class TechTypeBuilder {
   static void setProductionTime(Vrell::Game::UnitType &type, int productionTime);
   static void setSize(Vrell::Game::UnitType &type, int size);
   static void setMaxHp(Vrell::Game::UnitType &type, int maxHp);
+  // One start sound and one built sound for the build command, as loaded sound files would give
+  // (the headless loading reads none); the command type owns them.
+  static void giveBuildSounds(const Vrell::Game::BuildCommandType &bct);
   // Appended to the type's skills, which own them.
   static void addSkills(Vrell::Game::UnitType &type,
                         std::vector<std::unique_ptr<Vrell::Game::SkillType>> skills);

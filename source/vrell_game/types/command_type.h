@@ -22,6 +22,10 @@ class XmlNode;
 }
 }  // namespace Shared
 
+namespace KorvaneTest {
+class TechTypeBuilder;
+}
+
 namespace Vrell {
 namespace Game {
 
@@ -252,6 +256,8 @@ class BuildCommandType : public CommandType {
   // In file order, a name given twice twice.
   std::vector<const UnitType *> buildings;
   // Owned. The containers remember their last draw, which is no part of the command's rules.
+  friend class KorvaneTest::TechTypeBuilder;
+
   mutable SoundContainer startSounds;
   mutable SoundContainer builtSounds;
 };

@@ -10,6 +10,7 @@
 
 #include "support/test_support.h"
 #include "type_instances/unit_path.h"
+#include "vrell_game/type_instances/running_unit_support.h"
 #include "vrell_game/world/task_world_support.h"
 
 namespace {
@@ -138,6 +139,47 @@ TEST_F(UnitUpdaterBuildTest, ABuildingOf1000HpAndTime9RisesBy112AndCompletesOnTh
   EXPECT_FALSE(builder->hasAnyCommand());
   EXPECT_EQ(builder->getCurrSkill()->getClass(), scStop);
   EXPECT_EQ(scripts->created, std::vector<const Unit *>{building});
+}
+
+TEST_F(UnitUpdaterBuildTest, OnlyTheLocalPlayersBuilderIsHeardStartingAndFinishing) {
+  struct Case {
+    int builderFaction;
+    bool followerFinishes;
+    bool startHeard;
+    bool builtHeard;
+  };
+  for (const Case &c :
+       {Case{0, false, true, true}, Case{1, false, false, false}, Case{0, true, true, false}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "faction " << c.builderFaction << " follower " << c.followerFinishes);
+    buildWorld();
+    RunningUnitTest::RecordingSoundRenderer sounds;
+    const char *buildingName = c.builderFaction == 0 ? "lookout" : "brazier_post";
+    UnitType &buildingType = typeOf(c.builderFaction, buildingName);
+    TechTypeBuilder::setMaxHp(buildingType, 1000);
+    TechTypeBuilder::setProductionTime(buildingType, 9);
+    Unit *builder = worker(c.builderFaction, Vec2i(3, 5));
+    const auto *bct = static_cast<const BuildCommandType *>(command(builder, "build"));
+    TechTypeBuilder::giveBuildSounds(*bct);
+    const Shared::Sound::StaticSound *start = bct->getStartSound();
+    const Shared::Sound::StaticSound *built = bct->getBuiltSound();
+    order(builder, new Command(bct, site, &buildingType, 0));
+    updater()->updateBuild(builder, -1);
+    Unit *building = landUnitAt(site);
+    ASSERT_NE(building, nullptr);
+    EXPECT_EQ(sounds.played, c.startHeard ? std::vector<const Shared::Sound::StaticSound *>{start}
+                                          : std::vector<const Shared::Sound::StaticSound *>{});
+    sounds.played.clear();
+    if (c.followerFinishes) {
+      Unit *follower = worker(c.builderFaction, Vec2i(6, 5));
+      orderLinkedRepair(follower, builder);
+      while (follower->hasAnyCommand()) updater()->updateRepair(follower, -1);
+    }
+    while (builder->hasAnyCommand()) updater()->updateBuild(builder, -1);
+    EXPECT_TRUE(building->isBuilt());
+    EXPECT_EQ(sounds.played, c.builtHeard ? std::vector<const Shared::Sound::StaticSound *>{built}
+                                          : std::vector<const Shared::Sound::StaticSound *>{});
+  }
 }
 
 TEST_F(UnitUpdaterBuildTest, AFollowerReachingTheSiteFirstTakesTheBuildOrderAndTheOthersFollowIt) {
