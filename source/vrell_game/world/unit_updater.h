@@ -162,6 +162,9 @@ class UnitUpdater {
  protected:
   // On a faction worker's frame: the path finder forgets the unit's precomputed route.
   void dropPrecachedPath(Unit *unit);
+  // The opening of the work-in-place handlers: on a worker's frame the route is dropped and
+  // false returned; on the main thread the synch line is written.
+  bool beginMainThreadWork(Unit *unit, int frameIndex, const char *synchText);
 
   // A linked follower standing at the site of its builder's unplaced building takes the build
   // order over (or makes its own, never charged, when the peer is a linked repairer too).

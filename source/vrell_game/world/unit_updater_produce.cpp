@@ -44,14 +44,19 @@ bool countWorkCycle(Unit *unit, const CommandType *ct) {
 
 }  // namespace
 
-void UnitUpdater::updateProduce(Unit *unit, int frameIndex) {
+bool UnitUpdater::beginMainThreadWork(Unit *unit, int frameIndex, const char *synchText) {
   if (frameIndex >= 0) {
     dropPrecachedPath(unit);
-    return;
+    return false;
   }
   if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
-    unit->logSynchData(__FILE__, __LINE__, "[updateProduce]");
+    unit->logSynchData(__FILE__, __LINE__, synchText);
   }
+  return true;
+}
+
+void UnitUpdater::updateProduce(Unit *unit, int frameIndex) {
+  if (!beginMainThreadWork(unit, frameIndex, "[updateProduce]")) return;
   const auto *pct =
       static_cast<const ProduceCommandType *>(requireCommandType(unit->getCurrentCommand()));
   if (!isWorking(unit, scProduce)) {
@@ -89,13 +94,7 @@ void UnitUpdater::updateProduce(Unit *unit, int frameIndex) {
 }
 
 void UnitUpdater::updateUpgrade(Unit *unit, int frameIndex) {
-  if (frameIndex >= 0) {
-    dropPrecachedPath(unit);
-    return;
-  }
-  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
-    unit->logSynchData(__FILE__, __LINE__, "[updateUpgrade]");
-  }
+  if (!beginMainThreadWork(unit, frameIndex, "[updateUpgrade]")) return;
   const auto *uct =
       static_cast<const UpgradeCommandType *>(requireCommandType(unit->getCurrentCommand()));
   if (!isWorking(unit, scUpgrade)) {
@@ -109,13 +108,7 @@ void UnitUpdater::updateUpgrade(Unit *unit, int frameIndex) {
 }
 
 void UnitUpdater::updateMorph(Unit *unit, int frameIndex) {
-  if (frameIndex >= 0) {
-    dropPrecachedPath(unit);
-    return;
-  }
-  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
-    unit->logSynchData(__FILE__, __LINE__, "[updateMorph]");
-  }
+  if (!beginMainThreadWork(unit, frameIndex, "[updateMorph]")) return;
   const auto *mct =
       static_cast<const MorphCommandType *>(requireCommandType(unit->getCurrentCommand()));
   World *world = UnitTasks::worldOf(unit);

@@ -108,7 +108,8 @@ class TaskWorldFixture : public PackWorldFixture {
   }
   // Gives the order; the result must be a success.
   static void order(Unit *unit, Command *command, bool tryQueue = false) {
-    ASSERT_EQ(unit->giveCommand(command, tryQueue).result, crSuccess) << unit->toString();
+    const CommandResultText result = unit->giveCommand(command, tryQueue);
+    ASSERT_EQ(result.result, crSuccess) << result.text;
   }
   UnitUpdater *updater() { return world->getUnitUpdater(); }
   int stock(int factionIndex, const std::string &resource) {
