@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ai/path_finder.h"
+#include "game/console.h"
 #include "game/game.h"
 #include "game/game_camera.h"
 #include "game/game_settings.h"
@@ -114,7 +115,7 @@ void UnitUpdater::init(Game *game) {
   this->game = game;
   gameCamera = game != nullptr ? game->getGameCamera() : nullptr;
   gui = game != nullptr ? game->getGui() : nullptr;
-  // The match holds no console of its own yet: it stays null.
+  console = game != nullptr ? game->getConsole() : nullptr;
   world = game != nullptr ? game->getWorld() : nullptr;
   map = world != nullptr ? world->getMap() : nullptr;
   scriptManager = game != nullptr ? game->getScriptManager() : nullptr;

@@ -205,6 +205,10 @@ TEST_F(UnitUpdaterBuildTest, AFollowerReachingTheSiteFirstTakesTheBuildOrderAndT
   EXPECT_EQ(builder->getRetryCurrCommandCount(), 1);
   EXPECT_EQ(updater()->findPeerUnitBuilder(third), first);
   EXPECT_EQ(stock(0, "ore"), ore);
+  // The taken-over order ran at once: the new builder stands on the ring and placed the building.
+  ASSERT_NE(landUnitAt(site), nullptr);
+  EXPECT_EQ(buildOrder->getUnit(), landUnitAt(site));
+  EXPECT_EQ(first->getCurrSkill()->getClass(), scBuild);
 }
 
 TEST_F(UnitUpdaterBuildTest, AFollowerWhosePeerIsALinkedRepairerMakesAnUnchargedBuildOrder) {
