@@ -1,10 +1,11 @@
 // Runs a headless match for a number of world frames and prints the simulation digest every 100
 // frames, so that two runs (other hand-off modes, thread counts, locales or machines) can be
 // compared line by line. At frame 1 every unit is sent to the cell mirrored through the map's
-// centre.
+// centre, or, with --orders=economy, the factions get their economy buildings before the first
+// frame and the economy orders at frame 1 (harvest, build, train, research, morph).
 //
 //   world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> <frames>
-//             <threads|barrier|inline> [--units=N]
+//             <threads|barrier|inline> [--units=N] [--orders=mirrored|economy]
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/common/platform_exception_handler.h"
+#include "world_run/economy_orders.h"
 #include "world_run/world_run_match.h"
 
 namespace {
@@ -50,10 +52,18 @@ int main(int argc, char **argv) {
     RunFolder folder;
     KorvaneWorldRun::useRunSettings(folder.path, options.dataFolder);
     KorvaneWorldRun::WorldRunMatch match(options);
+    const bool economy = options.orders == "economy";
+    if (economy) KorvaneWorldRun::placeEconomyBuildings(match.world());
     std::printf("units %d\n", match.unitCount());
     for (int frame = 1; frame <= options.frames; ++frame) {
       match.step();
-      if (frame == 1) match.giveMirroredMoves();
+      if (frame == 1) {
+        if (economy) {
+          KorvaneWorldRun::giveEconomyOrders(match.world());
+        } else {
+          match.giveMirroredMoves();
+        }
+      }
       if (frame % digestPeriodFrames == 0) {
         std::printf("frame %d digest %016" PRIx64 "\n", frame, match.digest());
         std::fflush(stdout);

@@ -71,7 +71,7 @@ const UnitType *walkerOf(const FactionType *type) {
 
 std::string worldRunUsage() {
   return "usage: korvane_world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
-         "<frames> <threads|barrier|inline> [--units=N]\n";
+         "<frames> <threads|barrier|inline> [--units=N] [--orders=mirrored|economy]\n";
 }
 
 void useRunSettings(const std::string &folder, const std::string &dataFolder) {
@@ -127,11 +127,16 @@ WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args) {
   options.frames = parsePositive(args[5], "frame count");
   options.handOff = parseHandOff(args[6]);
   for (std::size_t i = requiredArguments; i < args.size(); ++i) {
-    const std::string prefix = "--units=";
-    if (args[i].rfind(prefix, 0) != 0) {
+    const std::string units = "--units=";
+    const std::string orders = "--orders=";
+    if (args[i].rfind(units, 0) == 0) {
+      options.unitsPerFaction = parsePositive(args[i].substr(units.size()), "unit count");
+    } else if (args[i].rfind(orders, 0) == 0 && (args[i].substr(orders.size()) == "mirrored" ||
+                                                 args[i].substr(orders.size()) == "economy")) {
+      options.orders = args[i].substr(orders.size());
+    } else {
       throw korvane_runtime_error("Unknown argument [" + args[i] + "]\n" + worldRunUsage());
     }
-    options.unitsPerFaction = parsePositive(args[i].substr(prefix.size()), "unit count");
   }
   return options;
 }

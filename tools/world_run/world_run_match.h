@@ -36,6 +36,9 @@ struct WorldRunOptions {
   int frames = 0;
   Vrell::Game::FactionHandOff handOff = Vrell::Game::FactionHandOff::threads;
   int unitsPerFaction = 25;
+  // The orders of the run: "mirrored" (every unit to its mirrored cell) or "economy" (the
+  // economy order set of economy_orders.h).
+  std::string orders = "mirrored";
 };
 
 // The pack's own match: tideforge on reedmere and eight_shoals, factionCount factions alternating

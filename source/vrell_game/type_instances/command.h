@@ -28,6 +28,8 @@ enum CommandStateType : int {
   cst_None = 0,
   // Tied to another unit whose id is the state value (a repair helping a peer's construction).
   cst_linkedUnit = 1,
+  // With the state value 1: a harvest order that returns its load before it gathers again.
+  cst_EmergencyReturnResource = 2,
 };
 
 class Command {

@@ -360,6 +360,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void markStuckNow();
   void markPathfindFailedNow();
   void setLastHarvestResourceTarget(const Shared::Graphics::Vec2i *pos);
+  // The cell where the unit last gathered; not saved, back to (0, 0) with the caches.
+  const Shared::Graphics::Vec2i &getLastHarvestedPos() const { return harvestResourcePos; }
+  void setLastHarvestedPos(const Shared::Graphics::Vec2i &value) { harvestResourcePos = value; }
   void addBadHarvestPos(const Shared::Graphics::Vec2i &value);
   void removeBadHarvestPos(const Shared::Graphics::Vec2i &value);
   void cleanupOldBadHarvestPos();

@@ -348,8 +348,6 @@ void UnitUpdater::updateStop(Unit *unit, int frameIndex) {
   reactToEnemiesInSight(unit, frameIndex);
 }
 
-void UnitUpdater::updateHarvest(Unit *, int) {}
-void UnitUpdater::updateHarvestEmergencyReturn(Unit *, int) {}
 void UnitUpdater::updateSwitchTeam(Unit *, int) {}
 
 }  // namespace Game

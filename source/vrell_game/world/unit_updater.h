@@ -25,6 +25,7 @@ class Faction;
 class Game;
 class GameCamera;
 class Gui;
+class HarvestCommandType;
 class Map;
 class PathFinder;
 class ScriptManager;
@@ -148,6 +149,11 @@ class UnitUpdater {
   PathFinder *getPathFinder() const { return pathFinder.get(); }
   float getAttackWarnRange() const { return attackWarnRange; }
 
+  // The fallback search of a harvester: the first cell, in x-then-y order, of the smallest square
+  // up to 9 cells around the front command's cell that holds a resource hct can harvest and is
+  // not a bad harvest cell of the unit or its faction's harvesters; the command moves there.
+  bool searchForResource(Unit *unit, const HarvestCommandType *hct);
+
   // Cooperative construction. The builder that a linked follower (a repair order of state type
   // 1) belongs to: the faction's unit with the follower's state value holding a build order,
   // else one holding a repair order; null for any other unit.
@@ -169,6 +175,12 @@ class UnitUpdater {
   // A linked follower standing at the site of its builder's unplaced building takes the build
   // order over (or makes its own, never charged, when the peer is a linked repairer too).
   void takeOverConstruction(Unit *unit, Unit *peer);
+  // The three situations of a harvest order that is not gathering or is: a loaded harvester
+  // carries its load to the nearest store, an empty one (or one topping up) walks to the
+  // resource, a gathering one loads a unit every hits-per-unit cycles (main thread only).
+  void returnLoadToStore(Unit *unit, int frameIndex);
+  void goForResources(Unit *unit, int frameIndex);
+  void gather(Unit *unit);
 
   // Where the listener of positional sounds stands: the game camera's position, the origin before
   // init.

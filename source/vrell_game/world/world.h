@@ -209,6 +209,8 @@ class World {
 
   // The unit with that id in any faction, or none.
   Unit *findUnitById(int id) const;
+  // An exhausted resource cell leaves every faction's resource-target cache, in faction order.
+  void removeResourceTargetFromCache(const Shared::Graphics::Vec2i &pos);
 
   // The world step. One world frame: the frame count, the day clock, the effects, the map
   // objects, the faction hand-off and the main pass over every unit, the undertaking of the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,8 +57,11 @@ class RecordingScripts : public ScriptManager {
 class TaskWorldFixture : public PackWorldFixture {
  protected:
   // A flat match of the factions on surfaceW x surfaceH surface cells without starting units.
-  World &flatWorld(int surfaceW = 16, int surfaceH = 16, int factionCount = 2) {
-    PackGame &match = newGame(packSettings("drill_square", factionCount));
+  World &flatWorld(int surfaceW = 16, int surfaceH = 16, int factionCount = 2,
+                   const std::function<void(GameSettings &)> &editSettings = {}) {
+    GameSettings settings = packSettings("drill_square", factionCount);
+    if (editSettings) editSettings(settings);
+    PackGame &match = newGame(settings);
     auto ownConsole = std::make_unique<RecordingConsole>();
     console = ownConsole.get();
     match.setConsole(std::move(ownConsole));

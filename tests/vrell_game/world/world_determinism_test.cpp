@@ -177,6 +177,10 @@ TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
   Args withUnits = good;
   withUnits.push_back("--units=7");
   EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(withUnits).unitsPerFaction, 7);
+  EXPECT_EQ(options.orders, "mirrored");
+  Args withOrders = good;
+  withOrders.push_back("--orders=economy");
+  EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(withOrders).orders, "economy");
   EXPECT_EQ(KorvaneWorldRun::parseHandOff("inline"), FactionHandOff::inlineWalk);
   EXPECT_EQ(KorvaneWorldRun::parseHandOff("threads"), FactionHandOff::threads);
 
@@ -190,7 +194,8 @@ TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
                         {6, "fibers", "Unknown hand-off mode [fibers]"},
                         {4, "brinefolk,,emberkin", "Empty faction name in [brinefolk,,emberkin]"},
                         {7, "--units=", "Invalid unit count []"},
-                        {7, "--fast", "Unknown argument [--fast]"}};
+                        {7, "--fast", "Unknown argument [--fast]"},
+                        {7, "--orders=chaos", "Unknown argument [--orders=chaos]"}};
   for (const Case &c : cases) {
     Args args = good;
     if (c.index < args.size()) {
