@@ -269,11 +269,16 @@ TEST_F(AttackWarningTest, TheNewestOfTwoEquallyNearWarningsIsRefreshed) {
             (std::vector<std::pair<Vec2f, int>>{{Vec2f(11, 40), 1000}, {Vec2f(36, 40), 1020}}));
 }
 
-TEST_F(AttackWarningTest, OnlyFightsOfTheLocalTeamWarnAndOnlyAnEnabledWarningSounds) {
+TEST_F(AttackWarningTest, OnlyFightsOfTheLocalTeamWarnAndOnlyAnEnabledWarningSoundsAndMarks) {
   combatWorld(3);
   // The local team defends: the cause is the searching enemy.
   fight(Vec2i(10, 10), 0, 0, 1);
   EXPECT_EQ(warnings(), (std::vector<std::pair<Vec2f, int>>{{Vec2f(10, 10), 0}}));
+  // With the sound, a marker of size 1 at the cause's cell.
+  const WaterEffects &markers = *world().getAttackEffects();
+  ASSERT_EQ(markers.getWaterSplashCount(), 1);
+  EXPECT_EQ(markers.getWaterSplash(0)->getPos(), Vec2f(10, 10));
+  EXPECT_EQ(markers.getWaterSplash(0)->getSize(), 1);
   // Two other teams fight: nothing.
   fight(Vec2i(40, 40), 0, 2, 1);
   EXPECT_EQ(warnings().size(), 1u);
@@ -288,6 +293,7 @@ TEST_F(AttackWarningTest, OnlyFightsOfTheLocalTeamWarnAndOnlyAnEnabledWarningSou
   fight(Vec2i(60, 60), 0);
   EXPECT_EQ(warnings().size(), 2u);
   EXPECT_EQ(attentionSounds(), 1u);
+  EXPECT_EQ(markers.getWaterSplashCount(), 1);
 }
 
 TEST_F(CombatSearchTest, PickingInSkillRangeTakesTheFirstEnemyNearerThanAllBeforeIt) {
