@@ -357,6 +357,45 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // The sun's or moon's angle of the hour in degrees, as the light view of the shadow pass turns.
   static float celestialLightViewDegrees(float time);
 
+  // ---- The water, the selection marks and the 3D cursor of the 3D pass.
+  //
+  // The water sheet over the near-submerged surface cells of the visible quad that the local
+  // team explored (or all, revealed): opaque over ground 2/3 below the level, clear at it. With
+  // Textures3D it needs the tileset's water texture ("waterTex == NULL"); without, it is a flat
+  // translucent blue.
+  void renderWater();
+
+  // ---- Picking, from the input handlers between frames, over what the last frame drew and
+  // listed. Screen points are in virtual-screen units, origin bottom left.
+  //
+  // The map cell under the point from the depth buffer: the world point's x and z truncated,
+  // after adding a half unless exactCoords. The cell is filled in even when it lies outside the
+  // map, which the result says; headless there is no depth buffer and the result is false.
+  bool computePosition(const Shared::Graphics::Vec2i &screenPos, Shared::Graphics::Vec2i &worldPos,
+                       bool exactCoords = false);
+  static Shared::Graphics::Vec2i cellOfWorldPoint(double wx, double wz, bool exactCoords);
+  // Appends the live units in view under the box from posDown to posUp (equal corners for a
+  // click) and, withObjectSelection, sets obj to a resource object under it. The setting
+  // "SelectionType" chooses the way in any letter case: "color", "frustum", else the selection
+  // buffer.
+  void computeSelected(std::vector<Unit *> &units, const Object *&obj, bool withObjectSelection,
+                       const Shared::Graphics::Vec2i &posDown,
+                       const Shared::Graphics::Vec2i &posUp);
+  // The selection buffer holds this many names (four entries a hit, so 160 hits); more hits
+  // select nothing. Objects are named from pickObjectNameBase on, units by their view index.
+  static constexpr int selectionBufferEntries = 640;
+  static constexpr int pickObjectNameBase = 100000000;
+  static constexpr const char *selectionTypeDefault = "selectbuf";
+  void pickBySelectionBuffer(std::vector<Unit *> &units, const Object *&obj,
+                             bool withObjectSelection, const Shared::Graphics::Vec2i &posDown,
+                             const Shared::Graphics::Vec2i &posUp);
+  // Objects are tried only when no unit was picked.
+  void pickByColour(std::vector<Unit *> &units, const Object *&obj, bool withObjectSelection,
+                    const Shared::Graphics::Vec2i &posDown, const Shared::Graphics::Vec2i &posUp);
+  // Draws nothing: the units' cubes against the frustum of the pick region.
+  void pickByFrustum(std::vector<Unit *> &units, const Object *&obj, bool withObjectSelection,
+                     const Shared::Graphics::Vec2i &posDown, const Shared::Graphics::Vec2i &posUp);
+
   // Screenshots. saveScreen reads the frame buffer now and queues the image, scaled to width x
   // height unless both are 0; the screenshot thread writes one queued image per pass in the
   // format of the path's extension ("bmp", "tga", "jpg", "png", in any letter case).

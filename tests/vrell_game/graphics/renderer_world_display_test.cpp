@@ -139,7 +139,8 @@ TEST_F(WorldDisplay, BatchedAndPerCellTerrainGiveTheSamePicture) {
   world->batches = false;
   const Image perCell = draw();
   EXPECT_EQ(renderer->getTriangleCount(), static_cast<int>(cells.size()) * 2);
-  EXPECT_EQ(renderer->getPointCount(), static_cast<int>(cells.size()) * 4);
+  // Without water in view the sheet still ends its first strip, open at the start: 2 vertices.
+  EXPECT_EQ(renderer->getPointCount(), static_cast<int>(cells.size()) * 4 + 2);
   EXPECT_EQ(batched, perCell);
 
   // Both colours show: the picture is the terrain.

@@ -287,8 +287,8 @@ class WorldScene {
   }
 };
 
-// The match's 3D pass in its order, but for the water (step 14), the selection marks (step 8) and
-// the 3D cursor (step 16).
+// The match's 3D pass in its order, but for the water's splashes, the selection marks (step 8)
+// and the 3D cursor (step 16).
 inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &game) {
   renderer.reset3d();
   renderer.loadGameCameraMatrix();
@@ -306,6 +306,7 @@ inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &
   renderer.renderUnits();
   if ((markerMode & 2) != 0) renderer.renderTeamPlates();
   renderer.renderObjects();
+  renderer.renderWater();
   renderer.renderParticleManager(Shared::Graphics::rsGame);
   renderer.renderUnitsToBuild();
   renderer.setLastRenderFps(game.getRenderFps());

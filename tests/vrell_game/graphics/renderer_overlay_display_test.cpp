@@ -1,0 +1,374 @@
+// What the 3D pass draws over the world and what the input handlers ask of it, under Xvfb and
+// Mesa: the water sheet by read-back, and picking after a drawn frame (the cell under a screen
+// point from the depth buffer, the three ways of picking units and a resource object).
+#include <GL/glew.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/common/korvane_runtime_error.h"
+#include "renderer_test_support.h"
+#include "support/map_builder.h"
+#include "support/tileset_fixture.h"
+#include "types/resource_type.h"
+#include "util/checksum.h"
+#include "world_scene_support.h"
+
+using Shared::Graphics::rsGame;
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using Vrell::Game::Object;
+using Vrell::Game::Renderer;
+using Vrell::Game::Unit;
+using WorldSceneTest::WorldScene;
+
+namespace {
+
+class OverlayDisplay : public RendererTest::RendererDisplayFixture {
+ protected:
+  // Real pixels; the virtual screen is 1000 x 750, 2.5 virtual units a pixel.
+  static constexpr int width = 400;
+  static constexpr int height = 300;
+
+  void SetUp() override {
+    KorvaneTest::overrideGameSettings({{"Shadows", "Disabled"},
+                                       {"DayTime", "1000"},
+                                       {"SelectionType", "selectbuf"},
+                                       {"Textures3D", "false"}});
+    openWindow(width, height, "Korvane picking test");
+    renderer = std::make_unique<RendererTest::TestRenderer>();
+    Renderer::replaceInstance(renderer.get());
+    program = std::make_unique<Vrell::Game::Program>();
+    renderer->setProgram(program.get());
+    renderer->init();
+    // 32 x 32 map cells seen from 25 above their middle.
+    scene = std::make_unique<WorldScene>(
+        *renderer, renderer->getTextureManager(rsGame),
+        KorvaneTest::scratchDir() + "picking/" +
+            testing::UnitTest::GetInstance()->current_test_info()->name() + "/",
+        16, 16);
+    scene->game->getGameCamera()->setPos(Vec3f(16.0f, 25.0f, 16.0f));
+    renderer->initGame(scene->game.get(), scene->game->getGameCamera());
+    side = &scene->addFaction({255, 255, 255, 255});
+    model = scene->cube("pick", 1.6f, {{200, 200, 200, 255}});
+    walker = &scene->addType(1, WorldScene::skillsWithModel(model), true);
+  }
+  void TearDown() override {
+    if (renderer != nullptr) renderer->endGame(true);
+    scene.reset();
+    RendererDisplayFixture::TearDown();
+    KorvaneTest::overrideGameSettings({{"SelectionType", "selectbuf"}, {"Textures3D", "false"}});
+  }
+
+  // The frame the picks read: its depth and view lists.
+  void draw() {
+    // Heights and textures may have changed since the terrain's batches were made.
+    renderer->clearSurfaceBufferCache();
+    renderer->invalidateRenderCaches();
+    scene->game->setRenderFps(60);
+    WorldSceneTest::renderWorldPass(*renderer, *scene->game);
+    glFinish();
+  }
+  using Pixel = std::array<int, 3>;
+  Pixel pixelAt(const Vec3f &pos) {
+    const Vec3f w = renderer->projectToScreen(pos);
+    std::array<uint8_t, 3> p{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(static_cast<int>(w.x), static_cast<int>(w.y), 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
+                 p.data());
+    return {p[0], p[1], p[2]};
+  }
+  // The surface cells of the columns sx0 to sx1 (every row) depth below the water level 0, near
+  // the water; the rest stays dry at the level.
+  void flood(int sx0, int sx1, float depth) {
+    for (int y = 0; y < scene->map().getSurfaceH(); ++y) {
+      for (int x = sx0; x <= sx1; ++x) {
+        Vrell::Game::SurfaceCell *sc = scene->map().getSurfaceCell(x, y);
+        Vec3f v = sc->getVertex();
+        v.y = -depth;
+        sc->setVertex(v);
+        sc->setNearWater(true);
+      }
+    }
+  }
+  void setWaterLevel(float level) { KorvaneTest::MapBuilder(scene->map()).water(level, 1.0f); }
+  // The middle of the sheet's quad from surface column sx to sx + 1, on row sy.
+  static Vec3f sheetPoint(int sx, int sy) {
+    return Vec3f(static_cast<float>(sx * 2 + 1), 0.0f, static_cast<float>(sy * 2 + 1));
+  }
+
+  // The virtual-screen point whose real pixel holds the world point.
+  Vec2i virtualOf(const Vec3f &pos) {
+    const Vec3f w = renderer->projectToScreen(pos);
+    // Rounded up so that the conversion back to pixels lands on the same pixel.
+    return Vec2i((static_cast<int>(w.x) * 1000 + width - 1) / width,
+                 (static_cast<int>(w.y) * 750 + height - 1) / height);
+  }
+  // The middle of a unit's cube.
+  Vec2i virtualOf(const Unit *unit) {
+    return virtualOf(unit->getCurrVectorFlat() + Vec3f(0.0f, 0.8f, 0.0f));
+  }
+
+  struct Pick {
+    std::set<const Unit *> units;
+    const Object *object = nullptr;
+  };
+  Pick pick(const std::string &mode, const Vec2i &down, const Vec2i &up, bool withObjects = false) {
+    Pick result;
+    std::vector<Unit *> units;
+    if (mode == "selectbuf") {
+      renderer->pickBySelectionBuffer(units, result.object, withObjects, down, up);
+    } else if (mode == "color") {
+      renderer->pickByColour(units, result.object, withObjects, down, up);
+    } else {
+      renderer->pickByFrustum(units, result.object, withObjects, down, up);
+    }
+    EXPECT_EQ(std::set<Unit *>(units.begin(), units.end()).size(), units.size())
+        << mode << " picked a unit twice";
+    result.units.insert(units.begin(), units.end());
+    // Each pick leaves the next frame's drawing as it was.
+    draw();
+    return result;
+  }
+  // A box from the first point to the second, widened by margin virtual units.
+  static std::pair<Vec2i, Vec2i> boxAround(const Vec2i &a, const Vec2i &b, int margin) {
+    return {Vec2i(std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin),
+            Vec2i(std::max(a.x, b.x) + margin, std::max(a.y, b.y) + margin)};
+  }
+
+  std::unique_ptr<RendererTest::TestRenderer> renderer;
+  std::unique_ptr<WorldScene> scene;
+  Vrell::Game::Faction *side = nullptr;
+  std::string model;
+  Vrell::Game::UnitType *walker = nullptr;
+};
+
+TEST_F(OverlayDisplay, WaterShowsOverExploredSubmergedCellsAsATranslucentBlue) {
+  // Columns 3 to 5 and 9 to 12 under water; the team explored all but columns 8 to 12, so that
+  // every row meets explored water before the unexplored.
+  flood(3, 5, 1.0f);
+  flood(9, 12, 1.0f);
+  for (int y = 0; y < scene->map().getSurfaceH(); ++y) {
+    for (int x = 8; x <= 12; ++x) scene->map().getSurfaceCell(x, y)->setExplored(0, false);
+  }
+  const Vec3f wet = sheetPoint(4, 6);
+  const Vec3f hidden = sheetPoint(10, 6);
+  const Vec3f dry = sheetPoint(7, 6);
+  // The sheet under the ground first: the bare terrain.
+  setWaterLevel(-5.0f);
+  draw();
+  const Pixel wetGround = pixelAt(wet);
+  const Pixel hiddenGround = pixelAt(hidden);
+  const Pixel dryGround = pixelAt(dry);
+
+  setWaterLevel(0.0f);
+  draw();
+  EXPECT_NE(pixelAt(wet), wetGround);
+  EXPECT_EQ(pixelAt(dry), dryGround);
+  EXPECT_EQ(pixelAt(hidden), hiddenGround) << "no water over unexplored ground";
+  // The frame's counts hold the sheet: two triangles a wet column of a row in view.
+  EXPECT_GE(renderer->getTriangleCount(), 3 * 2 * 14);
+
+  // Unlit and without the tileset's fog, the sheet is the flat (0.5, 0.5, 1) at half opacity
+  // over the ground.
+  setWaterLevel(-5.0f);
+  draw();
+  setWaterLevel(0.0f);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  renderer->renderWater();
+  glFinish();
+  const Pixel flat = pixelAt(wet);
+  const Pixel expected = {64 + wetGround[0] / 2, 64 + wetGround[1] / 2, 128 + wetGround[2] / 2};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(flat[c], expected[c], 2) << "channel " << c;
+  // The world revealed shows it everywhere.
+  scene->world->setFogOfWarOverride(0);
+  draw();
+  EXPECT_NE(pixelAt(hidden), hiddenGround);
+}
+
+TEST_F(OverlayDisplay, TexturedWaterIsOpaqueTwoThirdsBelowTheLevelAndClearAtIt) {
+  flood(3, 4, 1.0f);
+  setWaterLevel(-5.0f);
+  draw();
+  setWaterLevel(0.0f);
+  KorvaneTest::overrideGameSettings({{"Textures3D", "true"}});
+  renderer->loadConfig();
+  try {
+    renderer->renderWater();
+    ADD_FAILURE() << "drawn without the tileset's water texture";
+  } catch (const Shared::Platform::korvane_runtime_error &e) {
+    EXPECT_THAT(e.what(), testing::StartsWith("waterTex == NULL"));
+  }
+
+  // The tileset again, now with its water texture.
+  Shared::Util::Checksum checksum;
+  Shared::Util::Checksum tilesetChecksum;
+  Vrell::Game::LoadedFileList files;
+  scene->world->getTileset()->load(KorvaneTest::writeMeadowTileset(scene->folder), &checksum,
+                                   &tilesetChecksum, files);
+  scene->initNewGraphics();
+  ASSERT_NE(scene->world->getTileset()->getWaterTex(), nullptr);
+  // Deep water over grey ground and over red ground, mirrored about the camera; water at the
+  // level between them.
+  Shared::Graphics::Texture2D *red = scene->terrainTexture({220, 30, 30, 255});
+  scene->paintTerrain([&](int x, int) { return x >= 12 ? red : scene->plainTerrain; });
+  flood(3, 4, 2.0f / 3.0f);
+  flood(12, 13, 2.0f / 3.0f);
+  flood(7, 8, 0.0f);
+  setWaterLevel(-5.0f);
+  draw();
+  const Pixel levelGround = pixelAt(sheetPoint(7, 6));
+  const Pixel redGround = pixelAt(sheetPoint(12, 6));
+  setWaterLevel(0.0f);
+  draw();
+  const Pixel overGrey = pixelAt(sheetPoint(3, 6));
+  const Pixel overRed = pixelAt(sheetPoint(12, 6));
+  EXPECT_NE(overRed, redGround);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(overGrey[c], overRed[c], 2) << "opaque, channel " << c;
+  EXPECT_GT(overGrey[2], overGrey[0] + 50) << "the texture's blue";
+  EXPECT_EQ(pixelAt(sheetPoint(7, 6)), levelGround) << "clear at the level";
+}
+
+const char *const modes[] = {"selectbuf", "color", "frustum"};
+
+TEST_F(OverlayDisplay, TheThreeWaysPickTheSameLiveUnitsForAClickAndABox) {
+  Unit *a = scene->addUnit(*side, *walker, Vec2i(8, 10));
+  Unit *b = scene->addUnit(*side, *walker, Vec2i(14, 12));
+  Unit *c = scene->addUnit(*side, *walker, Vec2i(24, 22));
+  Unit *dead = scene->addUnit(*side, *walker, Vec2i(16, 16));
+  dead->setAlive(false);
+  draw();
+  const auto box = boxAround(virtualOf(a), virtualOf(dead), 20);
+  for (const char *mode : modes) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(pick(mode, virtualOf(b), virtualOf(b)).units, (std::set<const Unit *>{b}));
+    EXPECT_EQ(pick(mode, virtualOf(c), virtualOf(c)).units, (std::set<const Unit *>{c}));
+    EXPECT_TRUE(pick(mode, virtualOf(dead), virtualOf(dead)).units.empty());
+    // The corners in either order.
+    EXPECT_EQ(pick(mode, box.first, box.second).units, (std::set<const Unit *>{a, b}));
+    EXPECT_EQ(pick(mode, box.second, box.first).units, (std::set<const Unit *>{a, b}));
+    // Bare ground.
+    EXPECT_TRUE(pick(mode, virtualOf(Vec3f(20.0f, 0.0f, 6.0f)), virtualOf(Vec3f(20.0f, 0.0f, 6.0f)))
+                    .units.empty());
+  }
+}
+
+TEST_F(OverlayDisplay, AResourceObjectIsPickedOnlyWhenNoUnitIsByColour) {
+  Unit *unit = scene->addUnit(*side, *walker, Vec2i(12, 12));
+  Object *tree = scene->addObject(model, Vec2i(18, 12));
+  Vrell::Game::ResourceType wood;
+  tree->setResource(&wood, Vec2i(18, 12));
+  // Scenery without a resource is never picked.
+  scene->addObject(model, Vec2i(18, 18));
+  draw();
+  const auto box = boxAround(virtualOf(unit), virtualOf(Vec3f(18.0f, 0.8f, 18.0f)), 20);
+
+  // Units are named first and the object ends the walk only when it is met.
+  Pick both = pick("selectbuf", box.first, box.second, true);
+  EXPECT_EQ(both.units, (std::set<const Unit *>{unit}));
+  EXPECT_EQ(both.object, tree);
+  Pick byColour = pick("color", box.first, box.second, true);
+  EXPECT_EQ(byColour.units, (std::set<const Unit *>{unit}));
+  EXPECT_EQ(byColour.object, nullptr);
+  const Vec2i onTree = virtualOf(Vec3f(18.0f, 0.8f, 12.0f));
+  for (const char *mode : modes) {
+    SCOPED_TRACE(mode);
+    const Pick treeOnly = pick(mode, onTree, onTree, true);
+    EXPECT_TRUE(treeOnly.units.empty());
+    EXPECT_EQ(treeOnly.object, tree);
+    EXPECT_EQ(pick(mode, onTree, onTree, false).object, nullptr);
+  }
+}
+
+TEST_F(OverlayDisplay, MoreHitsThanTheSelectionBufferHoldsSelectNothing) {
+  for (int i = 0; i < 160; ++i) {
+    scene->addUnit(*side, *walker, Vec2i(2 + (i % 14) * 2, 4 + (i / 14) * 2));
+  }
+  draw();
+  const Vec2i low(0, 0);
+  const Vec2i high(999, 749);
+  EXPECT_EQ(pick("selectbuf", low, high).units.size(), 160u);
+  scene->addUnit(*side, *walker, Vec2i(30, 28));
+  draw();
+  ASSERT_EQ(renderer->getViewContents().viewUnits.size(), 161u);
+  EXPECT_TRUE(pick("selectbuf", low, high).units.empty());
+  // The other ways have no such bound.
+  EXPECT_EQ(pick("color", low, high).units.size(), 161u);
+  EXPECT_EQ(pick("frustum", low, high).units.size(), 161u);
+}
+
+TEST_F(OverlayDisplay, TheSettingChoosesTheWayInAnyLetterCase) {
+  // A model-less unit is drawn by neither drawing way, and found by the frustum alone.
+  Vrell::Game::UnitType &bare = scene->addType(1, WorldScene::skillsWithModel(""), true);
+  Unit *unit = scene->addUnit(*side, *walker, Vec2i(12, 12));
+  Unit *ghost = scene->addUnit(*side, bare, Vec2i(14, 12));
+  Object *tree = scene->addObject(model, Vec2i(18, 12));
+  Vrell::Game::ResourceType wood;
+  tree->setResource(&wood, Vec2i(18, 12));
+  draw();
+  const auto box = boxAround(virtualOf(unit), virtualOf(Vec3f(18.0f, 0.8f, 12.0f)), 20);
+  struct Case {
+    const char *setting;
+    std::set<const Unit *> units;
+    const Object *object;
+  };
+  const Case cases[] = {
+      {"selectbuf", {unit}, tree},      {"color", {unit}, nullptr},      {"COLOR", {unit}, nullptr},
+      {"Frustum", {unit, ghost}, tree}, {"anything else", {unit}, tree},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.setting);
+    KorvaneTest::overrideGameSettings({{"SelectionType", c.setting}});
+    std::vector<Unit *> units;
+    const Object *object = nullptr;
+    renderer->computeSelected(units, object, true, box.first, box.second);
+    EXPECT_EQ(std::set<const Unit *>(units.begin(), units.end()), c.units);
+    EXPECT_EQ(object, c.object);
+    draw();
+  }
+}
+
+TEST_F(OverlayDisplay, ThePositionUnderAPointIsTheCellOfTheDepthBuffersWorldPoint) {
+  draw();
+  Vec2i cell;
+  // Rounded to the nearest cell, or truncated when exact.
+  EXPECT_TRUE(renderer->computePosition(virtualOf(Vec3f(10.0f, 0.0f, 20.0f)), cell));
+  EXPECT_EQ(cell, Vec2i(10, 20));
+  EXPECT_TRUE(renderer->computePosition(virtualOf(Vec3f(7.7f, 0.0f, 3.7f)), cell, false));
+  EXPECT_EQ(cell, Vec2i(8, 4));
+  EXPECT_TRUE(renderer->computePosition(virtualOf(Vec3f(7.7f, 0.0f, 3.7f)), cell, true));
+  EXPECT_EQ(cell, Vec2i(7, 3));
+
+  // Beyond the terrain the depth buffer holds the far plane: a cell far off the map, still
+  // filled in.
+  cell = Vec2i(-7777, -7777);
+  EXPECT_FALSE(renderer->computePosition(Vec2i(0, 375), cell));
+  EXPECT_NE(cell, Vec2i(-7777, -7777));
+  EXPECT_TRUE(cell.x < 0 || cell.x >= 32 || cell.y < 0 || cell.y >= 32);
+}
+
+TEST(PickingCell, RoundsToTheNearestCellUnlessExactTowardsZero) {
+  struct Case {
+    double x, z;
+    bool exact;
+    Vec2i cell;
+  };
+  const Case cases[] = {
+      {3.5, 3.0, false, Vec2i(4, 3)},   {3.5, 3.0, true, Vec2i(3, 3)},
+      {3.49, 7.99, false, Vec2i(3, 8)}, {3.49, 7.99, true, Vec2i(3, 7)},
+      {-0.4, -0.6, false, Vec2i(0, 0)}, {-0.6, -1.2, true, Vec2i(0, -1)},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Renderer::cellOfWorldPoint(c.x, c.z, c.exact), c.cell)
+        << c.x << ", " << c.z << (c.exact ? " exact" : "");
+  }
+}
+
+}  // namespace
