@@ -188,8 +188,9 @@ class Stage {
         << "FactorySound=None\nSoundStaticBuffers=8\nSoundStreamingBuffers=4\n"
         << "SoundVolumeFx=80\nSoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
         << KorvaneBench::worldSettings
+        // The scene's tileset is loaded without its water texture: the water is flat.
         << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nMaxLights=4\nPhotoMode=false\n"
-           "FocusArrows=true\nTextures3D=true\nShadows=Disabled\nShadowTextureSize=512\n"
+           "FocusArrows=true\nTextures3D=false\nShadows=Disabled\nShadowTextureSize=512\n"
            "ShadowFrameSkip=0\nShadowAlpha=0.2\nFilter=Bilinear\nFilterMaxAnisotropy=1\n"
            "CheckGlCaps=false\nFirstTime=false\n";
     Shared::Util::Properties::setApplicationPath(root + "korvane");

@@ -365,6 +365,19 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // translucent blue.
   void renderWater();
 
+  // Rings around the selected units (by faction and health, with an energy ring for own units
+  // that have energy), around a selected resource when no unit is, and around the highlighted
+  // unit and resource; arrows from a single selected unit to its order's target and its meeting
+  // point. Nothing with the setting "RecordMode".
+  void renderSelectionEffects();
+  // A flat arrow from from to to, tapering and fading in from its tail: none longer than 25,
+  // fading in below 25 and full at 20 or less. Nothing with "RecordMode".
+  void drawArrow(const Shared::Graphics::Vec3f &from, const Shared::Graphics::Vec3f &to,
+                 const Shared::Graphics::Vec3f &color, float width);
+  // The red marker turning over the cell under the pointer, or the ghost of the building being
+  // placed there; nothing off the map or with "RecordMode".
+  void renderMouse3d();
+
   // ---- Picking, from the input handlers between frames, over what the last frame drew and
   // listed. Screen points are in virtual-screen units, origin bottom left.
   //

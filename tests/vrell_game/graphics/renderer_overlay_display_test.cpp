@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/gui.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "renderer_test_support.h"
 #include "support/map_builder.h"
@@ -96,6 +97,14 @@ class OverlayDisplay : public RendererTest::RendererDisplayFixture {
         sc->setNearWater(true);
       }
     }
+  }
+  // The state the marks are drawn in: flat colours blended over everything.
+  static void markState() {
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_FOG);
+    glDepthFunc(GL_ALWAYS);
+    glEnable(GL_BLEND);
   }
   void setWaterLevel(float level) { KorvaneTest::MapBuilder(scene->map()).water(level, 1.0f); }
   // The middle of the sheet's quad from surface column sx to sx + 1, on row sy.
@@ -234,6 +243,120 @@ TEST_F(OverlayDisplay, TexturedWaterIsOpaqueTwoThirdsBelowTheLevelAndClearAtIt) 
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(overGrey[c], overRed[c], 2) << "opaque, channel " << c;
   EXPECT_GT(overGrey[2], overGrey[0] + 50) << "the texture's blue";
   EXPECT_EQ(pixelAt(sheetPoint(7, 6)), levelGround) << "clear at the level";
+}
+
+TEST_F(OverlayDisplay, ArrowsFadeInBelowTwentyFiveAndAreFullAtTwenty) {
+  struct Case {
+    float length;
+    // Of the head's colour, whose alpha is a quarter at full strength.
+    float alpha;
+  };
+  const Case cases[] = {
+      {25.1f, 0.0f}, {25.0f, 0.0f}, {22.5f, 0.125f}, {20.0f, 0.25f}, {12.0f, 0.25f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.length);
+    draw();
+    const Vec3f to(4.0f + c.length, 0.3f, 16.0f);
+    // Inside the head, just beyond the target.
+    const Vec3f head = to + Vec3f(0.1f, 0.0f, 0.0f);
+    const Pixel ground = pixelAt(head);
+    markState();
+    renderer->drawArrow(Vec3f(4.0f, 0.3f, 16.0f), to, Vec3f(1.0f, 0.0f, 0.0f), 0.3f);
+    glFinish();
+    const Pixel arrow = pixelAt(head);
+    EXPECT_NEAR(arrow[0], ground[0] * (1.0f - c.alpha) + 255.0f * c.alpha, 3);
+    EXPECT_NEAR(arrow[1], ground[1] * (1.0f - c.alpha), 3);
+  }
+}
+
+TEST_F(OverlayDisplay, SelectionRingsOfOwnUnitsAreGreenScaledByHealth) {
+  Vrell::Game::UnitType &big = scene->addType(3, WorldScene::skillsWithModel(""), true);
+  Unit *own = scene->addUnit(*side, big, Vec2i(8, 16));
+  Unit *ownFull = scene->addUnit(*side, big, Vec2i(8, 6));
+  ownFull->setHp(100);
+  own->setHp(50);
+  draw();
+  // On the ring, from 2.8 x 0.7 to 3 x 0.7 out from the middle.
+  auto onRing = [](const Unit *unit) {
+    return unit->getCurrVectorFlat() + Vec3f(2.05f, 0.3f, 0.0f);
+  };
+  const Pixel before = pixelAt(onRing(own));
+  for (Unit *unit : {own, ownFull}) scene->game->fakeSelection->add(unit);
+  draw();
+  // (0, k, 0) at 0.3 over the ground, under the tileset's fog.
+  const Pixel ownRing = pixelAt(onRing(own));
+  const Pixel fullRing = pixelAt(onRing(ownFull));
+  EXPECT_LT(ownRing[0], before[0] - 30);
+  EXPECT_LT(ownRing[2], before[2] - 30);
+  EXPECT_GT(ownRing[1], ownRing[0] + 20);
+  EXPECT_GT(fullRing[1], ownRing[1] + 15) << "full health is brighter";
+  EXPECT_NEAR(fullRing[0], ownRing[0], 2);
+
+  // Recording, no mark at all.
+  KorvaneTest::overrideGameSettings({{"RecordMode", "true"}});
+  draw();
+  const Pixel arrowGround = pixelAt(Vec3f(14.1f, 0.3f, 16.0f));
+  markState();
+  renderer->renderSelectionEffects();
+  renderer->drawArrow(Vec3f(4.0f, 0.3f, 16.0f), Vec3f(14.0f, 0.3f, 16.0f), Vec3f(1.0f, 0.0f, 0.0f),
+                      0.3f);
+  glFinish();
+  KorvaneTest::overrideGameSettings({{"RecordMode", "false"}});
+  EXPECT_EQ(pixelAt(onRing(own)), before);
+  EXPECT_EQ(pixelAt(Vec3f(14.1f, 0.3f, 16.0f)), arrowGround);
+}
+
+TEST_F(OverlayDisplay, TheCursorMarksThePointerCellAndTheGhostShowsWhetherTheBuildingFits) {
+  Vrell::Game::Gui &gui = *scene->game->getGui();
+  const Vec3f marker(16.0f, 2.5f, 16.0f);
+  gui.setPosObjWorld(Vec2i(16, 16), true);
+  draw();
+  const Pixel ground = pixelAt(marker);
+  gui.getMouse3d()->setEnabled(true);
+  gui.setPosObjWorld(Vec2i(16, 16), false);
+  draw();
+  EXPECT_EQ(pixelAt(marker), ground) << "off the map";
+  gui.setPosObjWorld(Vec2i(16, 16), true);
+  draw();
+  const Pixel cursor = pixelAt(marker);
+  EXPECT_GT(cursor[0], cursor[1] + 60) << "red";
+  KorvaneTest::overrideGameSettings({{"RecordMode", "true"}});
+  draw();
+  KorvaneTest::overrideGameSettings({{"RecordMode", "false"}});
+  EXPECT_EQ(pixelAt(marker), ground) << "recording";
+
+  // A 2 x 2 house placed on free cells, then over a unit.
+  const std::string house = scene->cube("house", 2.0f, {{255, 255, 255, 255}});
+  Vrell::Game::UnitType &houseType = scene->addType(2, WorldScene::skillsWithModel(house));
+  scene->addUnit(*side, *walker, Vec2i(11, 11));
+  gui.setPlacingBuilding(&houseType, 0);
+  for (const Vec2i cell : {Vec2i(20, 20), Vec2i(10, 10)}) {
+    SCOPED_TRACE(cell.x);
+    gui.setPosObjWorld(cell, true);
+    draw();
+    const Pixel ghost =
+        pixelAt(Vec3f(static_cast<float>(cell.x) + 0.5f, 2.0f, static_cast<float>(cell.y) + 0.5f));
+    if (cell.x == 20) {
+      EXPECT_NEAR(ghost[0], ghost[1], 30) << "white where it fits";
+    } else {
+      EXPECT_GT(ghost[0], ghost[1] + 60) << "red where it does not";
+    }
+  }
+}
+
+TEST_F(OverlayDisplay, TheCursorNeedsAMatch) {
+  renderer->endGame(true);
+  try {
+    renderer->renderMouse3d();
+    ADD_FAILURE() << "drawn without a match";
+  } catch (const Shared::Platform::korvane_runtime_error &e) {
+    EXPECT_THAT(
+        e.what(),
+        testing::AllOf(
+            testing::StartsWith("In ["),
+            testing::HasSubstr("renderer_marks.cpp::Vrell::Game::Renderer::renderMouse3d] Line: "),
+            testing::HasSubstr(" game == NULL")));
+  }
 }
 
 const char *const modes[] = {"selectbuf", "color", "frustum"};

@@ -287,8 +287,7 @@ class WorldScene {
   }
 };
 
-// The match's 3D pass in its order, but for the water's splashes, the selection marks (step 8)
-// and the 3D cursor (step 16).
+// The match's 3D pass in its order, but for the water's splashes.
 inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &game) {
   renderer.reset3d();
   renderer.loadGameCameraMatrix();
@@ -297,6 +296,7 @@ inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &
   renderer.renderShadowsToTexture();
   renderer.clearBuffers();
   renderer.renderSurface();
+  renderer.renderSelectionEffects();
   const int markerMode = game.getTeamColorMarkerMode();
   if ((markerMode & 1) != 0) renderer.renderTeamRings();
   const std::map<int, Vrell::Game::HighlightSpecialUnitInfo> highlights =
@@ -308,6 +308,7 @@ inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &
   renderer.renderObjects();
   renderer.renderWater();
   renderer.renderParticleManager(Shared::Graphics::rsGame);
+  renderer.renderMouse3d();
   renderer.renderUnitsToBuild();
   renderer.setLastRenderFps(game.getRenderFps());
 }

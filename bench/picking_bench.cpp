@@ -1,0 +1,207 @@
+// One click of the input handlers over 400 units in view, under a display (xvfb-run with Mesa's
+// llvmpipe) at 800 x 600, after a drawn frame: each of the three ways of picking, and the cell
+// under the pointer. Goals: the frustum test under 0.1 ms, every way under 25 ms (one world frame
+// at 40 updates a second). Without a display each benchmark says so and measures nothing.
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "global/config.h"
+#include "global/metrics.h"
+#include "graphics/renderer.h"
+#include "main/program.h"
+#include "platform/common/video_mode.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/window_gl.h"
+#include "util/properties.h"
+#include "vrell_game/graphics/world_scene_support.h"
+
+namespace {
+
+using Shared::Graphics::rsGame;
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using Vrell::Game::Renderer;
+using WorldSceneTest::WorldScene;
+
+constexpr int screenWidth = 800;
+constexpr int screenHeight = 600;
+// 64 x 64 surface cells: 128 x 128 map cells.
+constexpr int surfaceCells = 64;
+constexpr int unitCount = 400;
+constexpr double goalFrustumMs = 0.1;
+constexpr double goalAnyMs = 25.0;
+const char *const modes[] = {"selectbuf", "color", "frustum"};
+
+class BenchRenderer : public Renderer {
+ public:
+  using Renderer::getTextureManager;
+};
+
+class BenchWindow : public Shared::Platform::WindowGl {};
+
+// The display, the renderer and the scene, made once for the program.
+class Stage {
+ public:
+  static Stage *get() {
+    static std::unique_ptr<Stage> stage = [] {
+      std::unique_ptr<Stage> made;
+      if (std::getenv("DISPLAY") != nullptr) made.reset(new Stage());
+      return made;
+    }();
+    return stage.get();
+  }
+
+  ~Stage() {
+    renderer->endGame(true);
+    scene.reset();
+    program.reset();
+    Renderer::replaceInstance(nullptr);
+    renderer.reset();
+    window.reset();
+    SDL_Quit();
+  }
+
+  // The frame whose depth buffer and view lists the picks read.
+  void drawFrame() {
+    scene->game->setRenderFps(60);
+    for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(60);
+    WorldSceneTest::renderWorldPass(*renderer, *scene->game);
+    glFinish();
+  }
+  // The virtual-screen point over the middle unit of the army.
+  Vec2i clickPoint() {
+    const Vec3f w = renderer->projectToScreen(units[unitCount / 2 + 10]->getCurrVectorFlat() +
+                                              Vec3f(0.0f, 0.8f, 0.0f));
+    const Vrell::Game::Metrics &metrics = Vrell::Game::Metrics::getInstance();
+    return Vec2i(static_cast<int>(w.x) * metrics.getVirtualWidth() / screenWidth,
+                 static_cast<int>(w.y) * metrics.getVirtualHeight() / screenHeight);
+  }
+
+  std::unique_ptr<BenchRenderer> renderer;
+  std::unique_ptr<WorldScene> scene;
+  std::vector<Vrell::Game::Unit *> units;
+
+ private:
+  Stage() : folder("picking") {
+    writeSettings();
+    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+    Shared::Platform::RuntimeFlags::headless = false;
+    Shared::PlatformCommon::setFullScreenFlag(false);
+    Vrell::Game::Metrics::reload(screenWidth, screenHeight);
+    window = std::make_unique<BenchWindow>();
+    window->setText("Korvane picking benchmark");
+    window->setSize(screenWidth, screenHeight);
+    window->create();
+    window->initGl(32, 24, 8, false, false, 0.0f);
+    window->makeCurrentGl();
+
+    renderer = std::make_unique<BenchRenderer>();
+    Renderer::replaceInstance(renderer.get());
+    program = std::make_unique<Vrell::Game::Program>();
+    renderer->setProgram(program.get());
+    renderer->init();
+    scene = std::make_unique<WorldScene>(*renderer, renderer->getTextureManager(rsGame),
+                                         folder.file("scene") + "/", surfaceCells, surfaceCells);
+    renderer->initGame(scene->game.get(), scene->game->getGameCamera());
+    Vrell::Game::Faction &side = scene->addFaction({220, 40, 40, 255});
+    const std::string soldier = scene->cube("soldier", 1.6f, {{200, 200, 200, 255}});
+    Vrell::Game::UnitType &type = scene->addType(1, WorldScene::skillsWithModel(soldier), true);
+    // A 20 x 20 army at the middle of the view, seen from 60 above.
+    for (int i = 0; i < unitCount; ++i) {
+      units.push_back(scene->addUnit(side, type, Vec2i(35 + (i % 20) * 3, 35 + (i / 20) * 3)));
+    }
+    scene->game->getGameCamera()->setPos(Vec3f(64.0f, 60.0f, 64.0f));
+    scene->setQuad(16, 28, 112, 100);
+  }
+
+  void writeSettings() {
+    const std::string root = folder.file("settings") + "/";
+    std::filesystem::create_directories(root + "user");
+    std::ofstream(root + "vrell.ini")
+        << "UserData_Root=" << root << "user/\n"
+        << "ScreenWidth=" << screenWidth << "\nScreenHeight=" << screenHeight << "\n"
+        << "FactorySound=None\nSoundStaticBuffers=8\nSoundStreamingBuffers=4\n"
+        << "SoundVolumeFx=80\nSoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
+        << KorvaneBench::worldSettings
+        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nMaxLights=4\nPhotoMode=false\n"
+           "FocusArrows=true\nTextures3D=false\nShadows=Disabled\nFilter=Bilinear\n"
+           "FilterMaxAnisotropy=1\nCheckGlCaps=false\nFirstTime=false\n";
+    Shared::Util::Properties::setApplicationPath(root + "korvane");
+    Vrell::Game::Config::getInstance();
+    Shared::Util::Properties::setApplicationPath("");
+  }
+
+  KorvaneBench::ScratchDir folder;
+  std::unique_ptr<BenchWindow> window;
+  std::unique_ptr<Vrell::Game::Program> program;
+};
+
+bool needsStage(benchmark::State &state) {
+  if (Stage::get() != nullptr) return true;
+  state.SkipWithError("needs a display: run under xvfb-run");
+  return false;
+}
+
+// One click in the way of the argument; the frame is redrawn between clicks outside the timing,
+// since colour picking draws over the back buffer.
+void BM_Click(benchmark::State &state) {
+  if (!needsStage(state)) return;
+  Stage &stage = *Stage::get();
+  const char *mode = modes[state.range(0)];
+  Vrell::Game::Config::getInstance().setString("SelectionType", mode, true);
+  stage.drawFrame();
+  if (stage.renderer->getViewContents(true, false).viewUnits.size() != unitCount) {
+    state.SkipWithError("not every unit is in view");
+    return;
+  }
+  const Vec2i click = stage.clickPoint();
+  double totalMs = 0.0;
+  std::size_t picked = 0;
+  for (auto _ : state) {
+    std::vector<Vrell::Game::Unit *> units;
+    const Vrell::Game::Object *object = nullptr;
+    const auto start = KorvaneBench::Clock::now();
+    stage.renderer->computeSelected(units, object, true, click, click);
+    glFinish();
+    totalMs += KorvaneBench::secondsSince(start) * 1000.0;
+    picked = units.size();
+    state.PauseTiming();
+    stage.drawFrame();
+    state.ResumeTiming();
+  }
+  const double ms = totalMs / static_cast<double>(state.iterations());
+  const double goal = state.range(0) == 2 ? goalFrustumMs : goalAnyMs;
+  state.SetLabel(mode);
+  state.counters["click_ms"] = ms;
+  state.counters["goal_ms"] = goal;
+  state.counters["goal_over_this"] = ms > 0 ? goal / ms : 0;
+  state.counters["units_picked"] = static_cast<double>(picked);
+  if (picked != 1) state.SkipWithError("the click did not pick the one unit under it");
+}
+BENCHMARK(BM_Click)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_PositionUnderThePointer(benchmark::State &state) {
+  if (!needsStage(state)) return;
+  Stage &stage = *Stage::get();
+  stage.drawFrame();
+  const Vec2i click = stage.clickPoint();
+  Vec2i cell;
+  bool inside = false;
+  for (auto _ : state) {
+    inside = stage.renderer->computePosition(click, cell);
+    benchmark::DoNotOptimize(cell);
+  }
+  if (!inside) state.SkipWithError("the point is not over the map");
+}
+BENCHMARK(BM_PositionUnderThePointer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
