@@ -170,8 +170,8 @@ void BM_Click(benchmark::State &state) {
     std::vector<Vrell::Game::Unit *> units;
     const Vrell::Game::Object *object = nullptr;
     const auto start = KorvaneBench::Clock::now();
+    // Each way has its answer on return: the hits, the read-back pixels or the planes.
     stage.renderer->computeSelected(units, object, true, click, click);
-    glFinish();
     totalMs += KorvaneBench::secondsSince(start) * 1000.0;
     picked = units.size();
     state.PauseTiming();
