@@ -49,8 +49,11 @@ class WorldDisplay : public RendererTest::RendererDisplayFixture {
   static constexpr int height = 300;
 
   void SetUp() override {
-    KorvaneTest::overrideGameSettings(
-        {{"DayTime", "1000"}, {"ShadowTextureSize", "256"}, {"ShadowFrameSkip", "0"}});
+    // The scene's tileset is loaded without its water texture: flat water.
+    KorvaneTest::overrideGameSettings({{"DayTime", "1000"},
+                                       {"ShadowTextureSize", "256"},
+                                       {"ShadowFrameSkip", "0"},
+                                       {"Textures3D", "false"}});
     openWindow(width, height, "Korvane world pass test");
   }
   void TearDown() override {
