@@ -57,7 +57,6 @@ class Game : public ProgramState {
   void removeUnitFromSelection(const Unit *unit);
 
   // What the 3D pass of the renderer reads of the match.
-  const Selection *getSelection() const { return selection.get(); }
   Gui *getGui() { return gui.get(); }
   const Gui *getGui() const { return gui.get(); }
   GameCamera *getGameCamera() { return &gameCamera; }
