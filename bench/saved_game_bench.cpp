@@ -36,7 +36,7 @@ constexpr int surfaceCells = 128;
 constexpr int unitsPerRow = 100;
 
 struct SavedMatch {
-  SavedMatch() : scratch("saved_game_bench") {
+  explicit SavedMatch(const KorvaneBench::ScratchDir &scratch) : scratch(scratch) {
     KorvaneBench::useHeadlessGameSettings(scratch);
     Renderer::replaceInstance(&renderer);
     savingGame = new KorvaneTest::FakeGame();
@@ -103,7 +103,7 @@ struct SavedMatch {
     faction.reset();
   }
 
-  KorvaneBench::ScratchDir scratch;
+  const KorvaneBench::ScratchDir &scratch;
   KorvaneTest::MatchRenderer renderer;
   FactionType factionType;
   // The games and the factions live as long as the program: their maps end on the loading
@@ -116,7 +116,9 @@ struct SavedMatch {
 };
 
 SavedMatch &match() {
-  static SavedMatch *instance = new SavedMatch();
+  // The folder is a static of its own so that it is removed at exit, while the match is not.
+  static KorvaneBench::ScratchDir scratch("saved_game_bench");
+  static SavedMatch *instance = new SavedMatch(scratch);
   return *instance;
 }
 
