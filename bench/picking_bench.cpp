@@ -3,30 +3,20 @@
 // under the pointer. Goals: the frustum test under 0.1 ms, every way under 25 ms (one world frame
 // at 40 updates a second). Without a display each benchmark says so and measures nothing.
 #include <GL/glew.h>
-#include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "display_stage.h"
 #include "global/config.h"
 #include "global/metrics.h"
 #include "graphics/renderer.h"
-#include "main/program.h"
-#include "platform/common/video_mode.h"
-#include "platform/sdl/runtime_flags.h"
-#include "platform/sdl/window_gl.h"
-#include "util/properties.h"
 #include "vrell_game/graphics/world_scene_support.h"
 
 namespace {
 
-using Shared::Graphics::rsGame;
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
 using Vrell::Game::Renderer;
@@ -46,28 +36,28 @@ class BenchRenderer : public Renderer {
   using Renderer::getTextureManager;
 };
 
-class BenchWindow : public Shared::Platform::WindowGl {};
+class Stage;
+using StageBase = KorvaneBench::DisplayStage<Stage, BenchRenderer>;
 
 // The display, the renderer and the scene, made once for the program.
-class Stage {
+class Stage : public StageBase {
  public:
-  static Stage *get() {
-    static std::unique_ptr<Stage> stage = [] {
-      std::unique_ptr<Stage> made;
-      if (std::getenv("DISPLAY") != nullptr) made.reset(new Stage());
-      return made;
-    }();
-    return stage.get();
-  }
-
-  ~Stage() {
-    renderer->endGame(true);
-    scene.reset();
-    program.reset();
-    Renderer::replaceInstance(nullptr);
-    renderer.reset();
-    window.reset();
-    SDL_Quit();
+  Stage()
+      : StageBase({.name = "picking",
+                   .title = "Korvane picking benchmark",
+                   .width = screenWidth,
+                   .height = screenHeight,
+                   .surfaceCells = surfaceCells,
+                   .settings = ""}) {
+    Vrell::Game::Faction &side = scene->addFaction({220, 40, 40, 255});
+    const std::string soldier = scene->cube("soldier", 1.6f, {{200, 200, 200, 255}});
+    Vrell::Game::UnitType &type = scene->addType(1, WorldScene::skillsWithModel(soldier), true);
+    // A 20 x 20 army at the middle of the view, seen from 60 above.
+    for (int i = 0; i < unitCount; ++i) {
+      units.push_back(scene->addUnit(side, type, Vec2i(35 + (i % 20) * 3, 35 + (i / 20) * 3)));
+    }
+    scene->game->getGameCamera()->setPos(Vec3f(64.0f, 60.0f, 64.0f));
+    scene->setQuad(16, 28, 112, 100);
   }
 
   // The frame whose depth buffer and view lists the picks read.
@@ -86,75 +76,13 @@ class Stage {
                  static_cast<int>(w.y) * metrics.getVirtualHeight() / screenHeight);
   }
 
-  std::unique_ptr<BenchRenderer> renderer;
-  std::unique_ptr<WorldScene> scene;
   std::vector<Vrell::Game::Unit *> units;
-
- private:
-  Stage() : folder("picking") {
-    writeSettings();
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER);
-    Shared::Platform::RuntimeFlags::headless = false;
-    Shared::PlatformCommon::setFullScreenFlag(false);
-    Vrell::Game::Metrics::reload(screenWidth, screenHeight);
-    window = std::make_unique<BenchWindow>();
-    window->setText("Korvane picking benchmark");
-    window->setSize(screenWidth, screenHeight);
-    window->create();
-    window->initGl(32, 24, 8, false, false, 0.0f);
-    window->makeCurrentGl();
-
-    renderer = std::make_unique<BenchRenderer>();
-    Renderer::replaceInstance(renderer.get());
-    program = std::make_unique<Vrell::Game::Program>();
-    renderer->setProgram(program.get());
-    renderer->init();
-    scene = std::make_unique<WorldScene>(*renderer, renderer->getTextureManager(rsGame),
-                                         folder.file("scene") + "/", surfaceCells, surfaceCells);
-    renderer->initGame(scene->game.get(), scene->game->getGameCamera());
-    Vrell::Game::Faction &side = scene->addFaction({220, 40, 40, 255});
-    const std::string soldier = scene->cube("soldier", 1.6f, {{200, 200, 200, 255}});
-    Vrell::Game::UnitType &type = scene->addType(1, WorldScene::skillsWithModel(soldier), true);
-    // A 20 x 20 army at the middle of the view, seen from 60 above.
-    for (int i = 0; i < unitCount; ++i) {
-      units.push_back(scene->addUnit(side, type, Vec2i(35 + (i % 20) * 3, 35 + (i / 20) * 3)));
-    }
-    scene->game->getGameCamera()->setPos(Vec3f(64.0f, 60.0f, 64.0f));
-    scene->setQuad(16, 28, 112, 100);
-  }
-
-  void writeSettings() {
-    const std::string root = folder.file("settings") + "/";
-    std::filesystem::create_directories(root + "user");
-    std::ofstream(root + "vrell.ini")
-        << "UserData_Root=" << root << "user/\n"
-        << "ScreenWidth=" << screenWidth << "\nScreenHeight=" << screenHeight << "\n"
-        << "FactorySound=None\nSoundStaticBuffers=8\nSoundStreamingBuffers=4\n"
-        << "SoundVolumeFx=80\nSoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
-        << KorvaneBench::worldSettings
-        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nMaxLights=4\nPhotoMode=false\n"
-           "FocusArrows=true\nTextures3D=false\nShadows=Disabled\nFilter=Bilinear\n"
-           "FilterMaxAnisotropy=1\nCheckGlCaps=false\nFirstTime=false\n";
-    Shared::Util::Properties::setApplicationPath(root + "korvane");
-    Vrell::Game::Config::getInstance();
-    Shared::Util::Properties::setApplicationPath("");
-  }
-
-  KorvaneBench::ScratchDir folder;
-  std::unique_ptr<BenchWindow> window;
-  std::unique_ptr<Vrell::Game::Program> program;
 };
-
-bool needsStage(benchmark::State &state) {
-  if (Stage::get() != nullptr) return true;
-  state.SkipWithError("needs a display: run under xvfb-run");
-  return false;
-}
 
 // One click in the way of the argument; the frame is redrawn between clicks outside the timing,
 // since colour picking draws over the back buffer.
 void BM_Click(benchmark::State &state) {
-  if (!needsStage(state)) return;
+  if (!Stage::ready(state)) return;
   Stage &stage = *Stage::get();
   const char *mode = modes[state.range(0)];
   Vrell::Game::Config::getInstance().setString("SelectionType", mode, true);
@@ -190,7 +118,7 @@ void BM_Click(benchmark::State &state) {
 BENCHMARK(BM_Click)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_PositionUnderThePointer(benchmark::State &state) {
-  if (!needsStage(state)) return;
+  if (!Stage::ready(state)) return;
   Stage &stage = *Stage::get();
   stage.drawFrame();
   const Vec2i click = stage.clickPoint();

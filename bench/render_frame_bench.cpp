@@ -8,33 +8,21 @@
 // Frames are measured with shadows off, projected and mapped. Without a display each benchmark
 // says so and measures nothing.
 #include <GL/glew.h>
-#include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "display_stage.h"
 #include "global/config.h"
-#include "global/metrics.h"
 #include "graphics/renderer.h"
-#include "main/program.h"
-#include "platform/common/video_mode.h"
-#include "platform/sdl/runtime_flags.h"
-#include "platform/sdl/window_gl.h"
-#include "util/properties.h"
 #include "vrell_game/graphics/world_scene_support.h"
 
 namespace {
 
-using Shared::Graphics::rsGame;
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
 using Vrell::Game::Renderer;
@@ -59,8 +47,6 @@ class BenchRenderer : public Renderer {
   bool batches = true;
 };
 
-class BenchWindow : public Shared::Platform::WindowGl {};
-
 double msSince(KorvaneBench::Clock::time_point start) {
   return KorvaneBench::secondsSince(start) * 1000.0;
 }
@@ -73,26 +59,23 @@ double threadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The display, the renderer and the scene, made once for the program.
-class Stage {
- public:
-  static Stage *get() {
-    static std::unique_ptr<Stage> stage = [] {
-      std::unique_ptr<Stage> made;
-      if (std::getenv("DISPLAY") != nullptr) made.reset(new Stage());
-      return made;
-    }();
-    return stage.get();
-  }
+class Stage;
+using StageBase = KorvaneBench::DisplayStage<Stage, BenchRenderer>;
 
-  ~Stage() {
-    renderer->endGame(true);
-    scene.reset();
-    program.reset();
-    Renderer::replaceInstance(nullptr);
-    renderer.reset();
-    window.reset();
-    SDL_Quit();
+// The display, the renderer and the scene, made once for the program.
+class Stage : public StageBase {
+ public:
+  // Four terrain textures in bands, the factions' armies in a 20 x 20 grid at the middle of the
+  // view, trees in a ring around them; the camera looks down on the middle of the map.
+  Stage()
+      : StageBase({.name = "render-frame",
+                   .title = "Korvane render frame benchmark",
+                   .width = screenWidth,
+                   .height = screenHeight,
+                   .surfaceCells = surfaceCells,
+                   .settings = "ShadowTextureSize=512\nShadowFrameSkip=0\nShadowAlpha=0.2\n"}) {
+    fill();
+    goodFrameRate();
   }
 
   void useShadows(int mode) {
@@ -148,58 +131,9 @@ class Stage {
     renderer->clearBuffers();
   }
 
-  // Made once the settings it reads exist.
-  std::unique_ptr<BenchRenderer> renderer;
-  std::unique_ptr<WorldScene> scene;
   std::vector<Vrell::Game::Unit *> units;
 
  private:
-  Stage() : folder("render-frame") {
-    writeSettings();
-    SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER);
-    Shared::Platform::RuntimeFlags::headless = false;
-    Shared::PlatformCommon::setFullScreenFlag(false);
-    Vrell::Game::Metrics::reload(screenWidth, screenHeight);
-    window = std::make_unique<BenchWindow>();
-    window->setText("Korvane render frame benchmark");
-    window->setSize(screenWidth, screenHeight);
-    window->create();
-    window->initGl(32, 24, 8, false, false, 0.0f);
-    window->makeCurrentGl();
-
-    renderer = std::make_unique<BenchRenderer>();
-    Renderer::replaceInstance(renderer.get());
-    program = std::make_unique<Vrell::Game::Program>();
-    renderer->setProgram(program.get());
-    renderer->init();
-    scene = std::make_unique<WorldScene>(*renderer, renderer->getTextureManager(rsGame),
-                                         folder.file("scene") + "/", surfaceCells, surfaceCells);
-    renderer->initGame(scene->game.get(), scene->game->getGameCamera());
-    fill();
-    goodFrameRate();
-  }
-
-  void writeSettings() {
-    const std::string root = folder.file("settings") + "/";
-    std::filesystem::create_directories(root + "user");
-    std::ofstream(root + "vrell.ini")
-        << "UserData_Root=" << root << "user/\n"
-        << "ScreenWidth=" << screenWidth << "\nScreenHeight=" << screenHeight << "\n"
-        << "FactorySound=None\nSoundStaticBuffers=8\nSoundStreamingBuffers=4\n"
-        << "SoundVolumeFx=80\nSoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
-        << KorvaneBench::worldSettings
-        // The scene's tileset is loaded without its water texture: the water is flat.
-        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nMaxLights=4\nPhotoMode=false\n"
-           "FocusArrows=true\nTextures3D=false\nShadows=Disabled\nShadowTextureSize=512\n"
-           "ShadowFrameSkip=0\nShadowAlpha=0.2\nFilter=Bilinear\nFilterMaxAnisotropy=1\n"
-           "CheckGlCaps=false\nFirstTime=false\n";
-    Shared::Util::Properties::setApplicationPath(root + "korvane");
-    Vrell::Game::Config::getInstance();
-    Shared::Util::Properties::setApplicationPath("");
-  }
-
-  // Four terrain textures in bands, the factions' armies in a 20 x 20 grid at the middle of the
-  // view, trees in a ring around them; the camera looks down on the middle of the map.
   void fill() {
     std::vector<Shared::Graphics::Texture2D *> grounds = {
         scene->terrainTexture({120, 170, 90, 255}), scene->terrainTexture({150, 140, 100, 255}),
@@ -229,21 +163,12 @@ class Stage {
     scene->setQuad(16, 28, 112, 100);
   }
 
-  KorvaneBench::ScratchDir folder;
-  std::unique_ptr<BenchWindow> window;
-  std::unique_ptr<Vrell::Game::Program> program;
   int shadows = 0;
   int frame = 0;
 };
 
-bool needsStage(benchmark::State &state) {
-  if (Stage::get() != nullptr) return true;
-  state.SkipWithError("needs a display: run under xvfb-run");
-  return false;
-}
-
 void BM_ViewContentsRebuild(benchmark::State &state) {
-  if (!needsStage(state)) return;
+  if (!Stage::ready(state)) return;
   Stage &stage = *Stage::get();
   stage.useShadows(0);
   stage.prepareView();
@@ -265,7 +190,7 @@ void BM_ViewContentsRebuild(benchmark::State &state) {
 BENCHMARK(BM_ViewContentsRebuild)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithoutANewWorldFrame(benchmark::State &state) {
-  if (!needsStage(state)) return;
+  if (!Stage::ready(state)) return;
   Stage &stage = *Stage::get();
   stage.useShadows(0);
   stage.prepareView();
@@ -285,7 +210,7 @@ void BM_FrameWithoutANewWorldFrame(benchmark::State &state) {
 BENCHMARK(BM_FrameWithoutANewWorldFrame)->Unit(benchmark::kMillisecond);
 
 void BM_Terrain(benchmark::State &state) {
-  if (!needsStage(state)) return;
+  if (!Stage::ready(state)) return;
   Stage &stage = *Stage::get();
   stage.useShadows(0);
   const bool batched = state.range(0) == 1;
@@ -308,7 +233,7 @@ void BM_Terrain(benchmark::State &state) {
 BENCHMARK(BM_Terrain)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_Frame(benchmark::State &state) {
-  if (!needsStage(state)) return;
+  if (!Stage::ready(state)) return;
   Stage &stage = *Stage::get();
   stage.useShadows(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(stage.frameMs(1));
