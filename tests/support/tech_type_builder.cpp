@@ -9,8 +9,8 @@
 #include "sound/sound_renderer.h"
 #include "type_instances/faction.h"
 #include "types/attack_skill_type.h"
-#include "types/resource_type.h"
 #include "types/command_type.h"
+#include "types/resource_type.h"
 #include "util/path_names.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
@@ -143,6 +143,8 @@ void TechTypeBuilder::editAttack(UnitType &type, const std::string &skillName,
     if (edits.splash) ast->splash = *edits.splash;
     if (edits.splashRadius) ast->splashRadius = *edits.splashRadius;
     if (edits.splashDamageAll) ast->splashDamageAll = *edits.splashDamageAll;
+    if (edits.spawnUnit) ast->spawnUnit = *edits.spawnUnit;
+    if (edits.spawnCount) ast->spawnUnitcount = *edits.spawnCount;
     if (edits.noProjectile) {
       ast->projectile = false;
       ast->projectileParticleSystemType.reset();
@@ -176,6 +178,10 @@ void TechTypeBuilder::setAttackRangeBonus(Unit &unit, int bonus) {
 
 void TechTypeBuilder::setArmor(UnitType &type, int armor) {
   type.armor = armor;
+}
+
+void TechTypeBuilder::setMaxUnitCount(UnitType &type, int count) {
+  type.maxUnitCount = count;
 }
 
 void TechTypeBuilder::place(Unit &unit, const UnitState &state) {

@@ -81,6 +81,9 @@ class TechTypeBuilder {
     std::optional<bool> splash = std::nullopt;
     std::optional<int> splashRadius = std::nullopt;
     std::optional<bool> splashDamageAll = std::nullopt;
+    // Each attack brings spawnCount units of that type of the attacker's faction.
+    std::optional<std::string> spawnUnit = std::nullopt;
+    std::optional<int> spawnCount = std::nullopt;
     // Hits at once: the projectile effect goes.
     bool noProjectile = false;
   };
@@ -90,6 +93,8 @@ class TechTypeBuilder {
   // A type that cannot fight: its attack skills and its attack and guard commands go.
   static void removeAttacks(Vrell::Game::UnitType &type);
   static void setArmor(Vrell::Game::UnitType &type, int armor);
+  // 0: no limit.
+  static void setMaxUnitCount(Vrell::Game::UnitType &type, int count);
 
   struct UnitState {
     int id = 0;

@@ -2,10 +2,12 @@
 // frames, so that two runs (other hand-off modes, thread counts, locales or machines) can be
 // compared line by line. At frame 1 every unit is sent to the cell mirrored through the map's
 // centre, or, with --orders=economy, the factions get their economy buildings before the first
-// frame and the economy orders at frame 1 (harvest, build, train, research, morph).
+// frame and the economy orders at frame 1 (harvest, build, train, research, morph), or, with
+// --orders=skirmish, their fighters and towers before the first frame and the attack and guard
+// orders at frame 1.
 //
 //   world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> <frames>
-//             <threads|barrier|inline> [--units=N] [--orders=mirrored|economy]
+//             <threads|barrier|inline> [--units=N] [--orders=mirrored|economy|skirmish]
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "platform/common/platform_exception_handler.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_match.h"
+#include "world_run/world_run_skirmish.h"
 
 namespace {
 
@@ -53,13 +56,17 @@ int main(int argc, char **argv) {
     KorvaneWorldRun::useRunSettings(folder.path, options.dataFolder);
     KorvaneWorldRun::WorldRunMatch match(options);
     const bool economy = options.orders == "economy";
+    const bool skirmish = options.orders == "skirmish";
     if (economy) KorvaneWorldRun::placeEconomyBuildings(match.world());
+    if (skirmish) KorvaneWorldRun::placeSkirmishFighters(match.world());
     std::printf("units %d\n", match.unitCount());
     for (int frame = 1; frame <= options.frames; ++frame) {
       match.step();
       if (frame == 1) {
         if (economy) {
           KorvaneWorldRun::giveEconomyOrders(match.world());
+        } else if (skirmish) {
+          KorvaneWorldRun::giveSkirmishOrders(match.world());
         } else {
           match.giveMirroredMoves();
         }

@@ -71,7 +71,7 @@ const UnitType *walkerOf(const FactionType *type) {
 
 std::string worldRunUsage() {
   return "usage: korvane_world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
-         "<frames> <threads|barrier|inline> [--units=N] [--orders=mirrored|economy]\n";
+         "<frames> <threads|barrier|inline> [--units=N] [--orders=mirrored|economy|skirmish]\n";
 }
 
 void useRunSettings(const std::string &folder, const std::string &dataFolder) {
@@ -132,7 +132,8 @@ WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args) {
     if (args[i].rfind(units, 0) == 0) {
       options.unitsPerFaction = parsePositive(args[i].substr(units.size()), "unit count");
     } else if (args[i].rfind(orders, 0) == 0 && (args[i].substr(orders.size()) == "mirrored" ||
-                                                 args[i].substr(orders.size()) == "economy")) {
+                                                 args[i].substr(orders.size()) == "economy" ||
+                                                 args[i].substr(orders.size()) == "skirmish")) {
       options.orders = args[i].substr(orders.size());
     } else {
       throw korvane_runtime_error("Unknown argument [" + args[i] + "]\n" + worldRunUsage());
@@ -206,6 +207,7 @@ WorldRunMatch::~WorldRunMatch() {
 
 void WorldRunMatch::step() {
   world().update();
+  renderer->updateParticleManager(Shared::Graphics::rsGame);
 }
 
 uint64_t WorldRunMatch::digest() const {

@@ -36,8 +36,8 @@ struct WorldRunOptions {
   int frames = 0;
   Vrell::Game::FactionHandOff handOff = Vrell::Game::FactionHandOff::threads;
   int unitsPerFaction = 25;
-  // The orders of the run: "mirrored" (every unit to its mirrored cell) or "economy" (the
-  // economy order set of economy_orders.h).
+  // The orders of the run: "mirrored" (every unit to its mirrored cell), "economy" (the
+  // economy order set of economy_orders.h) or "skirmish" (world_run_skirmish.h).
   std::string orders = "mirrored";
 };
 
@@ -49,7 +49,7 @@ WorldRunOptions packMatchOptions(const std::string &dataFolder, int factionCount
 // "threads", "barrier" or "inline"; anything else throws naming the value.
 Vrell::Game::FactionHandOff parseHandOff(const std::string &text);
 // data folder, tech tree, tileset, map, factions (comma separated), frames, hand-off mode, then
-// optionally "--units=N". A missing or malformed argument throws with the usage.
+// optionally "--units=N" and "--orders=...". A missing or malformed argument throws with the usage.
 WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args);
 std::string worldRunUsage();
 
@@ -67,6 +67,8 @@ class WorldRunMatch {
 
   // Every unit that can move gets an order to its cell mirrored through the map's centre.
   void giveMirroredMoves();
+  // One world frame, then one update of the game's particles (projectiles fly and land), as match
+  // play runs them.
   void step();
   uint64_t digest() const;
   Vrell::Game::World &world();

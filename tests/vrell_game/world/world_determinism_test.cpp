@@ -181,6 +181,8 @@ TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
   Args withOrders = good;
   withOrders.push_back("--orders=economy");
   EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(withOrders).orders, "economy");
+  withOrders.back() = "--orders=skirmish";
+  EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(withOrders).orders, "skirmish");
   EXPECT_EQ(KorvaneWorldRun::parseHandOff("inline"), FactionHandOff::inlineWalk);
   EXPECT_EQ(KorvaneWorldRun::parseHandOff("threads"), FactionHandOff::threads);
 
