@@ -41,10 +41,9 @@ Command *Commander::buildCommand(const NetworkCommand *networkCommand) const {
   if (ct->getClass() == ccBuild) {
     facing = networkCommand->getTargetId();
     if (facing < 0 || facing >= facingCount) {
-      throw korvane_runtime_error(Shared::Util::formatText(
-          "networkCommand->getTargetId() >= 0 && networkCommand->getTargetId() < 4, [unitId = "
-          "%d, targetId = %d]",
-          unitId, networkCommand->getTargetId()));
+      throw korvane_runtime_error(
+          "networkCommand->getTargetId() >= 0 && networkCommand->getTargetId() < 4, [" +
+          networkCommand->toString() + "]");
     }
   } else if (networkCommand->getTargetId() != -1) {
     target = world->findUnitById(networkCommand->getTargetId());

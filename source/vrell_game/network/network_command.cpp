@@ -2,6 +2,7 @@
 
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
+#include "util/format.h"
 #include "world/world.h"
 
 namespace Vrell {
@@ -29,6 +30,17 @@ NetworkCommand::NetworkCommand(const World *world, int networkCommandType, int u
     unitFactionIndex = static_cast<int8_t>(unit->getFactionIndex());
     unitFactionUnitCount = static_cast<uint16_t>(unit->getFaction()->getUnitCount());
   }
+}
+
+std::string NetworkCommand::toString() const {
+  return Shared::Util::formatText(
+      "networkCommandType = %d\nunitId = %d\ncommandTypeId = %d\npositionX = %d\npositionY = "
+      "%d\nunitTypeId = %d\ntargetId = %d\nwantQueue= %d\nfromFactionIndex = "
+      "%d\nunitFactionUnitCount = %d\nunitFactionIndex = %d, commandStateType = %d, "
+      "commandStateValue = %d, unitCommandGroupId = %d",
+      networkCommandType, unitId, commandTypeId, positionX, positionY, unitTypeId, targetId,
+      wantQueue, fromFactionIndex, unitFactionUnitCount, unitFactionIndex, commandStateType,
+      commandStateValue, unitCommandGroupId);
 }
 
 }  // namespace Game

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graphics/vec.h"
 
@@ -50,6 +51,9 @@ class NetworkCommand {
   int getCommandStateType() const { return commandStateType; }
   int getCommandStateValue() const { return commandStateValue; }
   int getUnitCommandGroupId() const { return unitCommandGroupId; }
+
+  // Every field by name, for the logs and the errors of a record that does not match the world.
+  std::string toString() const;
 
  private:
   int16_t networkCommandType = nctGiveCommand;

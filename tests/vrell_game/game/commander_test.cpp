@@ -67,10 +67,17 @@ TEST_F(CommanderTest, ARecordTheWorldDoesNotMatchIsRefused) {
             std::string::npos);
   EXPECT_EQ(errorOf(NetworkCommand(world, nctGiveCommand, worker->getId(), 999)),
             "Error [#3]: Game is out of sync, please check log files for details.");
+  // The facing error names every field of the record, the last four on one line.
   EXPECT_EQ(errorOf(NetworkCommand(world, nctGiveCommand, worker->getId(), build->getId(),
-                                   Vec2i(6, 6), lookoutId, -1, 4)),
-            "networkCommand->getTargetId() >= 0 && networkCommand->getTargetId() < 4, [unitId = " +
-                std::to_string(worker->getId()) + ", targetId = 4]");
+                                   Vec2i(6, 7), lookoutId, -1, 4)),
+            "networkCommand->getTargetId() >= 0 && networkCommand->getTargetId() < 4, "
+            "[networkCommandType = 0\nunitId = " +
+                std::to_string(worker->getId()) +
+                "\ncommandTypeId = " + std::to_string(build->getId()) +
+                "\npositionX = 6\npositionY = 7\nunitTypeId = " + std::to_string(lookoutId) +
+                "\ntargetId = 4\nwantQueue= 0\nfromFactionIndex = 0\nunitFactionUnitCount = "
+                "1\nunitFactionIndex = 0, commandStateType = 0, commandStateValue = -1, "
+                "unitCommandGroupId = -1]");
   // A record built where the unit was not yet known carries no faction index.
   EXPECT_EQ(errorOf(NetworkCommand(nullptr, nctGiveCommand, worker->getId(), build->getId())),
             "Error [#1]: Game is out of sync (Unit / Faction mismatch)\nplease check log files for "
