@@ -73,6 +73,10 @@ void TechTypeBuilder::giveBuildSounds(const BuildCommandType &bct) {
   }
 }
 
+void TechTypeBuilder::removeMoveSkill(const RepairCommandType &rct) {
+  const_cast<RepairCommandType &>(rct).moveSkillType = nullptr;
+}
+
 void TechTypeBuilder::addSkills(UnitType &type, std::vector<std::unique_ptr<SkillType>> skills) {
   for (std::unique_ptr<SkillType> &skill : skills) type.skillTypes.push_back(std::move(skill));
   type.fillFirstOfClassTables();

@@ -338,6 +338,8 @@ class RepairCommandType : public CommandType {
   bool canRepair(const UnitType *unitType) const;
 
  private:
+  friend class KorvaneTest::TechTypeBuilder;
+
   const MoveSkillType *moveSkillType = nullptr;
   const RepairSkillType *repairSkillType = nullptr;
   // In file order.

@@ -302,6 +302,26 @@ TEST_F(UnitUpdaterBuildTest, ADamagedTargetIsApproachedThenRepairedUntilWhole) {
   EXPECT_TRUE(scripts->created.empty()) << "a finished unit is not created again";
 }
 
+TEST_F(UnitUpdaterBuildTest, ARepairerThatCannotWalkToItsTargetGivesUpTellingOnlyTheLocalPlayer) {
+  for (const int factionIndex : {0, 1}) {
+    SCOPED_TRACE(factionIndex);
+    buildWorld();
+    Unit *damaged = placed(factionIndex, factionIndex == 0 ? "lookout" : "brazier_post", site);
+    damaged->setHp(1);
+    Unit *repairer = worker(factionIndex, Vec2i(20, 20));
+    const auto *rct = static_cast<const RepairCommandType *>(command(repairer, "repair"));
+    TechTypeBuilder::removeMoveSkill(*rct);
+    order(repairer, new Command(rct, damaged));
+    updater()->updateRepair(repairer, -1);
+
+    EXPECT_FALSE(repairer->hasAnyCommand());
+    EXPECT_EQ(repairer->getCurrSkill()->getClass(), scStop);
+    EXPECT_EQ(repairer->getPos(), Vec2i(20, 20));
+    EXPECT_EQ(console->keys, factionIndex == 0 ? std::vector<std::string>{"InvalidPosition"}
+                                               : std::vector<std::string>{});
+  }
+}
+
 TEST_F(UnitUpdaterBuildTest, ABlockedRepairerRetriesOnceWhenAllowedAndThenGivesUp) {
   buildWorld();
   Unit *damaged = placed(0, "lookout", site);
