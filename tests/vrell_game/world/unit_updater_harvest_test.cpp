@@ -155,9 +155,19 @@ TEST_F(UnitUpdaterHarvestTest, AComputerUnloadsByItsMultiplierAndEveryUnloadIsCa
     int gained;
   };
   const Case cases[] = {
-      {ctHuman, 0, 10, 0, 10},        {ctCpuEasy, 5, 10, 0, 10}, {ctCpu, 0, 10, 0, 5},
-      {ctCpuUltra, 10, 10, 0, 15},    {ctCpuMega, 0, 1, 0, 0},   {ctNetworkCpu, 10, 10, 0, 15},
-      {ctNetworkCpuMega, 0, 3, 0, 1}, {ctHuman, 0, 10, 995, 5},  {ctCpu, 10, 10, 990, 10},
+      {ctHuman, 0, 10, 0, 10},
+      {ctCpuEasy, 5, 10, 0, 10},
+      {ctCpu, 0, 10, 0, 5},
+      {ctCpuUltra, 10, 10, 0, 15},
+      {ctCpuMega, 0, 1, 0, 0},
+      {ctNetworkCpu, 10, 10, 0, 15},
+      {ctNetworkCpuMega, 0, 3, 0, 1},
+      {ctHuman, 0, 10, 995, 5},
+      {ctCpu, 10, 10, 990, 10},
+      // The bounds of the two computer ranges: a network human's load is whole at any index.
+      {ctNetwork, 0, 10, 0, 10},
+      {ctNetworkCpuEasy, 0, 10, 0, 5},
+      {ctNetworkCpuUltra, 10, 7, 0, 10},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "control " << c.control << " index " << c.multiplierIndex
