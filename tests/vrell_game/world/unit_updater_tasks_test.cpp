@@ -108,4 +108,27 @@ TEST_F(UnitUpdaterTasksTest, EveryHandlerThatReachesThePathFinderRefusesAnotherT
   }
 }
 
+TEST_F(UnitUpdaterTasksTest, ABlockedHarvesterDrawsItsCacheSearchDirectionAlikeOnBothThreads) {
+  flatWorld();
+  // Boxed in at (20, 20), sent to ore far beyond its reach that its faction has cached.
+  putOre(Vec2i(4, 4));
+  Unit *harvester = placed(0, "tinker", Vec2i(20, 20));
+  for (int x = 19; x <= 21; ++x) {
+    for (int y = 19; y <= 21; ++y) {
+      if (x != 20 || y != 20) placed(0, "tinker", Vec2i(x, y));
+    }
+  }
+  order(harvester, new Command(command(harvester, "harvest"), Vec2i(4, 4)));
+  Faction *faction = world->getFaction(0);
+  faction->addResourceTargetToCache(Vec2i(4, 4), true);
+  // Each call's peer fallback draws the direction of its scan once from the faction.
+  for (const int frameIndex : {7, -1}) {
+    SCOPED_TRACE(frameIndex);
+    Shared::Util::RandomGen expected = *faction->getRandom();
+    expected.randRange(0, 1);
+    updater()->updateHarvest(harvester, frameIndex);
+    EXPECT_EQ(faction->getRandom()->getLastNumber(), expected.getLastNumber());
+  }
+}
+
 }  // namespace
