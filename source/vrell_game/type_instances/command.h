@@ -64,7 +64,7 @@ class Command {
   void setCommandType(const CommandType *value) { commandType = value; }
   void setPos(const Shared::Graphics::Vec2i &value) { pos = value; }
   void setOriginalPos(const Shared::Graphics::Vec2i &value) { originalPos = value; }
-  void setPosToOriginalPos() { pos = originalPos; }
+  void restoreOriginalPos() { pos = originalPos; }
   void setUnit(const Unit *unit) { unitRef = UnitReference(unit); }
   void setStateType(CommandStateType value) { stateType = value; }
   void setStateValue(int value) { stateValue = value; }

@@ -179,7 +179,7 @@ void UnitUpdater::returnLoadToStore(Unit *unit, int frameIndex) {
   unit->getPath()->clear();
   unit->setCurrSkill(scStop);
   unit->setLoadCount(0);
-  command->setPosToOriginalPos();
+  command->restoreOriginalPos();
 }
 
 void UnitUpdater::goForResources(Unit *unit, int frameIndex) {
