@@ -153,21 +153,23 @@ TEST_F(UnitUpdaterHarvestTest, AComputerUnloadsByItsMultiplierAndEveryUnloadIsCa
     int load;
     int stockBefore;
     int gained;
+    int counted;  // in the faction's harvest statistics
   };
   const Case cases[] = {
-      {ctHuman, 0, 10, 0, 10},
-      {ctCpuEasy, 5, 10, 0, 10},
-      {ctCpu, 0, 10, 0, 5},
-      {ctCpuUltra, 10, 10, 0, 15},
-      {ctCpuMega, 0, 1, 0, 0},
-      {ctNetworkCpu, 10, 10, 0, 15},
-      {ctNetworkCpuMega, 0, 3, 0, 1},
-      {ctHuman, 0, 10, 995, 5},
-      {ctCpu, 10, 10, 990, 10},
+      {ctHuman, 0, 10, 0, 10, 10},
+      {ctCpuEasy, 5, 10, 0, 10, 10},
+      {ctCpu, 0, 10, 0, 5, 5},
+      {ctCpuUltra, 10, 10, 0, 15, 15},
+      {ctCpuMega, 0, 1, 0, 0, 0},
+      {ctNetworkCpu, 10, 10, 0, 15, 15},
+      {ctNetworkCpuMega, 0, 3, 0, 1, 1},
+      // The statistics count what was unloaded, also what the full store could not take.
+      {ctHuman, 0, 10, 995, 5, 10},
+      {ctCpu, 10, 10, 990, 10, 15},
       // The bounds of the two computer ranges: a network human's load is whole at any index.
-      {ctNetwork, 0, 10, 0, 10},
-      {ctNetworkCpuEasy, 0, 10, 0, 5},
-      {ctNetworkCpuUltra, 10, 7, 0, 10},
+      {ctNetwork, 0, 10, 0, 10, 10},
+      {ctNetworkCpuEasy, 0, 10, 0, 5, 5},
+      {ctNetworkCpuUltra, 10, 7, 0, 10, 10},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "control " << c.control << " index " << c.multiplierIndex
@@ -190,6 +192,7 @@ TEST_F(UnitUpdaterHarvestTest, AComputerUnloadsByItsMultiplierAndEveryUnloadIsCa
     EXPECT_EQ(unit->getCurrSkill()->getClass(), scStop);
     EXPECT_EQ(unit->getCurrentCommand()->getPos(), timberCell) << "back where it was sent";
     EXPECT_EQ(scripts->harvested, 1);
+    EXPECT_EQ(world->getStats()->getPlayer(0)->getResourcesHarvested(), c.counted);
   }
 }
 
