@@ -415,14 +415,21 @@ void UnitUpdater::updateAttackStopped(Unit *unit, int frameIndex) {
     if (pathFinder != nullptr) pathFinder->clearUnitPrecache(unit);
     return;
   }
-  if (synch) unit->logSynchData(__FILE__, __LINE__, "[updateAttackStopped]");
+  // At each exit: the log shows the state the guard's decision left.
+  const auto logSynch = [&] {
+    if (synch) unit->logSynchData(__FILE__, __LINE__, "[updateAttackStopped]");
+  };
   // A guard yields to any order queued after it.
   if (unit->getCommandSize() > 1) {
     unit->finishCommand();
+    logSynch();
     return;
   }
   const Command *command = unit->getCurrentCommand();
-  if (command == nullptr || command->getCommandType() == nullptr) return;
+  if (command == nullptr || command->getCommandType() == nullptr) {
+    logSynch();
+    return;
+  }
   const auto *asct = static_cast<const AttackStoppedCommandType *>(command->getCommandType());
   const AttackSkillType *ast = asct->getAttackSkillType();
   float distance = -1.0f;
@@ -432,9 +439,11 @@ void UnitUpdater::updateAttackStopped(Unit *unit, int frameIndex) {
                                         &enemy, ast, false)) {
     unit->setCurrSkill(ast);
     unit->setTarget(enemy);
+    logSynch();
     return;
   }
   unit->setCurrSkill(asct->getStopSkillType());
+  logSynch();
 }
 
 // The idle unit

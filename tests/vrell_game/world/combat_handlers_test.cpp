@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+#include "util/system_flags.h"
 #include "vrell_game/world/combat_support.h"
 
 using namespace CombatTest;
@@ -98,6 +100,34 @@ TEST_F(CombatHandlersTest, AGuardStrikesWhatComesInRangeNeverMovesAndYieldsToAny
   ASSERT_EQ(bastion->getCommandSize(), 2u);
   updater->updateAttackStopped(bastion, -1);
   EXPECT_EQ(bastion->getCommandSize(), 1u);
+}
+
+// Peers compare these logs to find where they parted: the entry shows the unit as the guard left
+// it, aimed at what it strikes.
+TEST_F(CombatHandlersTest, TheGuardsSynchLogShowsTheUnitAsItsDecisionLeftIt) {
+  using Shared::Util::SystemFlags;
+  combatWorld();
+  Unit *bastion = spawn(0, "bastion", Vec2i(20, 20));
+  order(bastion, ccAttackStopped, Vec2i());
+  Unit *enemy = spawn(1, "axeguard", Vec2i(26, 21));
+  const std::string logPath = KorvaneTest::scratchDir() + "guard-synch.log";
+  SystemFlags::Close();
+  SystemFlags::init(true);
+  auto &record = SystemFlags::getDebugTypeSettings(SystemFlags::debugWorldSynch);
+  record.logFileName = logPath;
+  record.enabled = true;
+  updater->updateAttackStopped(bastion, -1);
+  record.enabled = false;
+  SystemFlags::Close();
+  SystemFlags::init(true);
+  ASSERT_EQ(bastion->getTargetPos(), enemy->getPos());
+  const std::string log = KorvaneTest::readFile(logPath);
+  const std::size_t entry = log.find(
+      "[updateAttackStopped] FrameCount [0] Unit = " + std::to_string(bastion->getId()) + " ");
+  ASSERT_NE(entry, std::string::npos) << log;
+  const std::string line = log.substr(entry, log.find('\n', entry) - entry);
+  EXPECT_NE(line.find("targetPos = " + enemy->getPos().toString() + ","), std::string::npos)
+      << line;
 }
 
 TEST_F(CombatHandlersTest, AnIdleUnitAnswersWithTheFirstOfItsCommandsThatCanHitTheEnemy) {
