@@ -1,5 +1,6 @@
 #include "support/tech_type_builder.h"
 
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -79,6 +80,29 @@ void TechTypeBuilder::removeMoveSkill(const RepairCommandType &rct) {
 
 void TechTypeBuilder::addSkills(UnitType &type, std::vector<std::unique_ptr<SkillType>> skills) {
   for (std::unique_ptr<SkillType> &skill : skills) type.skillTypes.push_back(std::move(skill));
+  type.fillFirstOfClassTables();
+}
+
+void TechTypeBuilder::insertCommands(UnitType &type, const std::string &path, std::size_t at,
+                                     const TechTree *techTree, const FactionType *factionType,
+                                     LoadedFileList &loadedFileList) {
+  Shared::Xml::XmlTree tree(dataFileXmlEngine);
+  tree.load(path, Shared::Xml::TagReplacementMap());
+  const Shared::Xml::XmlNode *commandsNode = tree.getRootNode()->getChild("commands");
+  const std::string dir = Shared::Util::removeLastPathComponent(path);
+  std::vector<std::unique_ptr<CommandType>> loaded;
+  for (unsigned int i = 0; i < commandsNode->getChildCount(); ++i) {
+    const Shared::Xml::XmlNode *commandNode = commandsNode->getChild("command", i);
+    std::unique_ptr<CommandType> commandType = CommandTypeFactory::getInstance().create(
+        commandNode->getChild("type")->getAttribute("value")->getRestrictedValue());
+    // Ids after the type's own, so that each still names one command.
+    commandType->load(type.getCommandTypeCount() + static_cast<int>(i), commandNode, dir, techTree,
+                      factionType, type, loadedFileList, path);
+    loaded.push_back(std::move(commandType));
+  }
+  type.commandTypes.insert(type.commandTypes.begin() + static_cast<std::ptrdiff_t>(at),
+                           std::make_move_iterator(loaded.begin()),
+                           std::make_move_iterator(loaded.end()));
   type.fillFirstOfClassTables();
 }
 

@@ -66,6 +66,12 @@ class TechTypeBuilder {
   // Appended to the type's skills, which own them.
   static void addSkills(Vrell::Game::UnitType &type,
                         std::vector<std::unique_ptr<Vrell::Game::SkillType>> skills);
+  // The commands of a file laid out as a unit file's ("commands" under the root), loaded for the
+  // type (their skills are the type's) and put before its own commands at index `at`.
+  static void insertCommands(Vrell::Game::UnitType &type, const std::string &path, std::size_t at,
+                             const Vrell::Game::TechTree *techTree,
+                             const Vrell::Game::FactionType *factionType,
+                             Vrell::Game::LoadedFileList &loadedFileList);
 
   // The attack variation of the type's attack skill of that name, below 0 too, which loading
   // refuses.

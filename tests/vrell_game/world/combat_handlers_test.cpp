@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "support/test_support.h"
 #include "util/system_flags.h"
 #include "vrell_game/world/combat_support.h"
@@ -173,6 +176,59 @@ TEST_F(CombatHandlersTest, AnIdleUnitAnswersWithTheFirstOfItsCommandsThatCanHitT
   ASSERT_EQ(standing->getCommandSize(), 1u);
   EXPECT_EQ(frontClass(standing), ccAttack);
   EXPECT_EQ(standing->getCurrentCommand()->getPos(), enemy->getPos());
+}
+
+// A halberdier whose type lists a guard that hurls at fliers before its land attack: the first
+// listed command whose skill can hit the enemy answers it.
+TEST_F(CombatHandlersTest, AnIdleUnitTakesTheFirstListedCommandWhoseSkillCanHitTheEnemy) {
+  combatWorld();
+  UnitType &halberdier = type(0, "halberdier");
+  const std::string folder = KorvaneTest::scratchDir() + "halberdier-guard/";
+  std::filesystem::create_directories(folder + "models");
+  std::filesystem::copy_file(
+      KorvaneTest::contentRoot() +
+          "techs/tideforge/factions/brinefolk/units/halberdier/models/halberdier_strike.v3d",
+      folder + "models/hurl.v3d", std::filesystem::copy_options::overwrite_existing);
+  const std::string file = folder + "unit.xml";
+  KorvaneTest::writeFile(
+      file,
+      "<unit><skills><skill><type value=\"attack\"/><name value=\"hurl\"/>"
+      "<speed value=\"100\"/><anim-speed value=\"60\"/>"
+      "<animation path=\"models/hurl.v3d\"/><attack-strenght value=\"20\"/>"
+      "<attack-var value=\"0\"/><attack-range value=\"3\"/><attack-type value=\"blade\"/>"
+      "<attack-start-time value=\"0.4\"/><attack-fields><field value=\"air\"/></attack-fields>"
+      "<projectile value=\"false\"/><splash value=\"false\"/></skill></skills>"
+      "<commands><command><type value=\"attack_stopped\"/><name value=\"hold\"/>"
+      "<image path=\"models/hold.png\"/><unit-requirements/><upgrade-requirements/>"
+      "<stop-skill value=\"idle\"/><attack-skill value=\"hurl\"/></command></commands></unit>");
+  LoadedFileList files;
+  const FactionType *brinefolk = world().getFaction(0)->getType();
+  TechTypeBuilder::addSkills(
+      halberdier, KorvaneTest::loadSkills(file, world().getTechTree(), brinefolk, files));
+  TechTypeBuilder::insertCommands(halberdier, file, 0, world().getTechTree(), brinefolk, files);
+  ASSERT_EQ(halberdier.getCommandType(0)->getClass(), ccAttackStopped);
+
+  const struct {
+    const char *name;
+    bool hurlHitsLand;
+    const char *enemy;
+    int expectedClass;
+  } cases[] = {
+      {"the guard passes over a land enemy", false, "axeguard", ccAttack},
+      {"the guard takes a flier", false, "cinder_wasp", ccAttackStopped},
+      {"listed first, the guard wins", true, "axeguard", ccAttackStopped},
+  };
+  int row = 0;
+  for (const auto &c : cases) {
+    TechTypeBuilder::editAttack(halberdier, "hurl", {.land = c.hurlHitsLand});
+    const Vec2i at(12 + 24 * row++, 30);
+    Unit *idle = spawn(0, "halberdier", at);
+    spawn(1, c.enemy, at + Vec2i(2, 0));
+    updater->react(idle);
+    ASSERT_EQ(idle->getCommandSize(), 1u) << c.name;
+    EXPECT_EQ(frontClass(idle), c.expectedClass) << c.name;
+    EXPECT_EQ(idle->getCurrentCommand()->getPos(), at + Vec2i(2, 0)) << c.name;
+  }
 }
 
 }  // namespace
