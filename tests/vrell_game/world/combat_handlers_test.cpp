@@ -60,7 +60,7 @@ TEST_F(CombatHandlersTest, AGroundAttackTakesAnyEnemyInRangeAndEndsWhereNoneIs) 
   EXPECT_EQ(alone->getCommandSize(), 0u);
 }
 
-TEST_F(CombatHandlersTest, ADeadTargetYieldsToAQueuedOrderAndNoEnergyMeansStanding) {
+TEST_F(CombatHandlersTest, ADeadTargetYieldsToAQueuedOrderOrAnyEnemyAndNoEnergyMeansStanding) {
   combatWorld();
   Unit *halberdier = spawn(0, "halberdier", Vec2i(20, 20));
   Unit *enemy = spawn(1, "axeguard", Vec2i(21, 20));
@@ -73,6 +73,22 @@ TEST_F(CombatHandlersTest, ADeadTargetYieldsToAQueuedOrderAndNoEnergyMeansStandi
   updater->updateAttack(halberdier, -1);
   ASSERT_EQ(halberdier->getCommandSize(), 1u);
   EXPECT_EQ(frontClass(halberdier), ccMove);
+
+  // Alone, the order of a dead target strikes any enemy in range, and with none in range walks
+  // on towards the dead unit.
+  Unit *avenger = spawn(0, "halberdier", Vec2i(20, 30));
+  Unit *fallen = spawn(1, "axeguard", Vec2i(25, 30));
+  Unit *other = spawn(1, "axeguard", Vec2i(19, 30));
+  order(avenger, ccAttack, Vec2i(), fallen);
+  fallen->setAlive(false);
+  updater->updateAttack(avenger, -1);
+  EXPECT_EQ(avenger->getCurrSkill(), attackSkill(avenger));
+  EXPECT_EQ(avenger->getTargetRef().getUnit(), other);
+  other->setAlive(false);
+  updater->updateAttack(avenger, -1);
+  EXPECT_EQ(skillClass(avenger), scMove);
+  ASSERT_EQ(avenger->getCommandSize(), 1u);
+  EXPECT_EQ(avenger->getCurrentCommand()->getUnit(), fallen);
 
   TechTypeBuilder::editAttack(type(0, "halberdier"), "strike", {.epCost = 5});
   Unit *tired = spawn(0, "halberdier", Vec2i(40, 40));
