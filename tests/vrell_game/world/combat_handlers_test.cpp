@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "support/test_support.h"
@@ -198,30 +197,7 @@ TEST_F(CombatHandlersTest, AnIdleUnitAnswersWithTheFirstOfItsCommandsThatCanHitT
 // listed command whose skill can hit the enemy answers it.
 TEST_F(CombatHandlersTest, AnIdleUnitTakesTheFirstListedCommandWhoseSkillCanHitTheEnemy) {
   combatWorld();
-  UnitType &halberdier = type(0, "halberdier");
-  const std::string folder = KorvaneTest::scratchDir() + "halberdier-guard/";
-  std::filesystem::create_directories(folder + "models");
-  std::filesystem::copy_file(
-      KorvaneTest::contentRoot() +
-          "techs/tideforge/factions/brinefolk/units/halberdier/models/halberdier_strike.v3d",
-      folder + "models/hurl.v3d", std::filesystem::copy_options::overwrite_existing);
-  const std::string file = folder + "unit.xml";
-  KorvaneTest::writeFile(
-      file,
-      "<unit><skills><skill><type value=\"attack\"/><name value=\"hurl\"/>"
-      "<speed value=\"100\"/><anim-speed value=\"60\"/>"
-      "<animation path=\"models/hurl.v3d\"/><attack-strenght value=\"20\"/>"
-      "<attack-var value=\"0\"/><attack-range value=\"3\"/><attack-type value=\"blade\"/>"
-      "<attack-start-time value=\"0.4\"/><attack-fields><field value=\"air\"/></attack-fields>"
-      "<projectile value=\"false\"/><splash value=\"false\"/></skill></skills>"
-      "<commands><command><type value=\"attack_stopped\"/><name value=\"hold\"/>"
-      "<image path=\"models/hold.png\"/><unit-requirements/><upgrade-requirements/>"
-      "<stop-skill value=\"idle\"/><attack-skill value=\"hurl\"/></command></commands></unit>");
-  LoadedFileList files;
-  const FactionType *brinefolk = world().getFaction(0)->getType();
-  TechTypeBuilder::addSkills(
-      halberdier, KorvaneTest::loadSkills(file, world().getTechTree(), brinefolk, files));
-  TechTypeBuilder::insertCommands(halberdier, file, 0, world().getTechTree(), brinefolk, files);
+  UnitType &halberdier = giveHalberdiersAHurlingGuard();
   ASSERT_EQ(halberdier.getCommandType(0)->getClass(), ccAttackStopped);
 
   const struct {

@@ -329,6 +329,37 @@ TEST_F(CombatSearchTest, PickingInSkillRangeTakesTheFirstEnemyNearerThanAllBefor
   EXPECT_TRUE(updater->getRecentAttackWarnings().empty());
 }
 
+// A halberdier strikes land at 1 cell and hurls at fliers up to 3, in that order of its skills:
+// each later skill looks only for enemies nearer than all the earlier skills compared, and keeps
+// an earlier find when it finds nothing.
+TEST_F(CombatSearchTest, PickingInAnySkillRangeSharesTheDistanceAcrossTheSkills) {
+  combatWorld();
+  giveHalberdiersAHurlingGuard();
+  const struct {
+    const char *name;
+    Vec2i axeguard;  // offsets from the halberdier; (1, 1) is 1.41 away, out of the strike's reach
+    Vec2i wasp;
+    const char *expected;  // the type found, or none
+  } cases[] = {
+      {"the flier is no nearer than the axeguard struck at", {1, 1}, {0, 3}, nullptr},
+      {"the nearer flier is hurled at", {1, 1}, {0, 1}, "cinder_wasp"},
+      {"the axeguard in reach stays", {1, 0}, {0, 2}, "axeguard"},
+  };
+  int row = 0;
+  for (const auto &c : cases) {
+    const Vec2i at(10 + 14 * row++, 40);
+    Unit *halberdier = spawn(0, "halberdier", at);
+    Unit *axeguard = spawn(1, "axeguard", at + c.axeguard);
+    Unit *wasp = spawn(1, "cinder_wasp", at + c.wasp);
+    Unit *expected = c.expected == nullptr                   ? nullptr
+                     : std::string(c.expected) == "axeguard" ? axeguard
+                                                             : wasp;
+    EXPECT_EQ(updater->pickEnemyInAnySkillRange(halberdier),
+              std::make_pair(expected != nullptr, expected))
+        << c.name;
+  }
+}
+
 TEST_F(CombatSearchTest, EnemiesNearAnAreaAreTheLiveUnitsOfOtherTeamsLandFirst) {
   combatWorld();
   TechTypeBuilder::removeAttacks(type(1, "delver"));

@@ -3,6 +3,7 @@
 // cells are in view, and units of the pack's types placed on chosen cells.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "support/game_context_fakes.h"
 #include "support/recording_sound_renderer.h"
 #include "support/tech_type_builder.h"
+#include "support/test_support.h"
 #include "type_instances/command.h"
 #include "types/attack_skill_type.h"
 #include "types/command_type.h"
@@ -85,6 +87,36 @@ class CombatFixture : public PackWorldTest::PackWorldFixture {
   UnitType &type(int factionIndex, const std::string &typeName) {
     return const_cast<UnitType &>(
         *world().getFaction(factionIndex)->getType()->getUnitType(typeName));
+  }
+  // Brinefolk's halberdiers get a second attack skill, "hurl" (range 3, fliers only), and a guard
+  // order with it listed before their own orders.
+  UnitType &giveHalberdiersAHurlingGuard() {
+    UnitType &halberdier = type(0, "halberdier");
+    const std::string folder = KorvaneTest::scratchDir() + "halberdier-guard/";
+    std::filesystem::create_directories(folder + "models");
+    std::filesystem::copy_file(
+        KorvaneTest::contentRoot() +
+            "techs/tideforge/factions/brinefolk/units/halberdier/models/halberdier_strike.v3d",
+        folder + "models/hurl.v3d", std::filesystem::copy_options::overwrite_existing);
+    const std::string file = folder + "unit.xml";
+    KorvaneTest::writeFile(
+        file,
+        "<unit><skills><skill><type value=\"attack\"/><name value=\"hurl\"/>"
+        "<speed value=\"100\"/><anim-speed value=\"60\"/>"
+        "<animation path=\"models/hurl.v3d\"/><attack-strenght value=\"20\"/>"
+        "<attack-var value=\"0\"/><attack-range value=\"3\"/><attack-type value=\"blade\"/>"
+        "<attack-start-time value=\"0.4\"/><attack-fields><field value=\"air\"/></attack-fields>"
+        "<projectile value=\"false\"/><splash value=\"false\"/></skill></skills>"
+        "<commands><command><type value=\"attack_stopped\"/><name value=\"hold\"/>"
+        "<image path=\"models/hold.png\"/><unit-requirements/><upgrade-requirements/>"
+        "<stop-skill value=\"idle\"/><attack-skill value=\"hurl\"/></command></commands></unit>");
+    LoadedFileList files;
+    const FactionType *brinefolk = world().getFaction(0)->getType();
+    KorvaneTest::TechTypeBuilder::addSkills(
+        halberdier, KorvaneTest::loadSkills(file, world().getTechTree(), brinefolk, files));
+    KorvaneTest::TechTypeBuilder::insertCommands(halberdier, file, 0, world().getTechTree(),
+                                                 brinefolk, files);
+    return halberdier;
   }
   static const AttackSkillType *attackSkill(const Unit *unit) {
     return static_cast<const AttackSkillType *>(
