@@ -880,38 +880,44 @@ void Map::putUnitCells(Unit *unit, const Vec2i &pos, bool ignoreMorph) {
   }
 }
 
+const Unit *Map::footprintOccupant(const Unit *unit, const Vec2i &pos, const UnitType *unitType,
+                                   bool isMorph) const {
+  const int field = unitType->getField();
+  const int size = unitType->getSize();
+  const int facing = unit->getModelFacing();
+  checkFootprintInside(pos, size);
+  for (int i = 0; i < size; ++i) {
+    for (int j = 0; j < size; ++j) {
+      if (isOutsideCellMap(unitType, i, j, facing)) continue;
+      const Unit *other = getCell(pos + Vec2i(i, j))->getUnit(field);
+      if (other != nullptr && other != unit) return other;
+      // The morph pass writes the first cell only.
+      if (isMorph) return nullptr;
+    }
+  }
+  return nullptr;
+}
+
 void Map::putUnitCellsForType(Unit *unit, const Vec2i &pos, const UnitType *unitType,
                               bool isMorph) {
   if (unit == nullptr || unitType == nullptr) throw korvane_runtime_error("ut == NULL");
   const int field = unitType->getField();
   const int size = unitType->getSize();
   const int facing = unit->getModelFacing();
-  checkFootprintInside(pos, size);
 
   // Every cell is judged before one is written, so that a blocked step leaves no cell holding a
   // unit that is not positioned there.
-  const bool moving = unit->getCurrSkill() != nullptr && unit->getCurrSkill()->getClass() == scMove;
-  auto mayPlace = [&]() {
-    for (int i = 0; i < size; ++i) {
-      for (int j = 0; j < size; ++j) {
-        if (isOutsideCellMap(unitType, i, j, facing)) continue;
-        const Unit *other = getCell(pos + Vec2i(i, j))->getUnit(field);
-        if (other != nullptr && other != unit) {
-          if (moving) return false;
-          throw korvane_runtime_error(formatText(
-              "Trying to move unit [%d - %s] into occupied cell [%s] and field = %d, unit "
-              "already in cell [%d - %s] ",
-              unit->getId(), unitType->getName(false).c_str(), pos.toString().c_str(), field,
-              other->getId(),
-              other->getType() != nullptr ? other->getType()->getName(false).c_str() : ""));
-        }
-        // The morph pass writes the first cell only.
-        if (isMorph) return true;
-      }
-    }
-    return true;
-  };
-  if (!mayPlace()) return;
+  if (const Unit *other = footprintOccupant(unit, pos, unitType, isMorph); other != nullptr) {
+    const bool moving =
+        unit->getCurrSkill() != nullptr && unit->getCurrSkill()->getClass() == scMove;
+    if (moving) return;
+    throw korvane_runtime_error(formatText(
+        "Trying to move unit [%d - %s] into occupied cell [%s] and field = %d, unit already in "
+        "cell [%d - %s] ",
+        unit->getId(), unitType->getName(false).c_str(), pos.toString().c_str(), field,
+        other->getId(),
+        other->getType() != nullptr ? other->getType()->getName(false).c_str() : ""));
+  }
 
   bool wroteMorphCell = false;
   for (int i = 0; i < size; ++i) {

@@ -362,6 +362,12 @@ class Map {
   // position. The morph pass writes the first footprint cell only and moves nothing.
   void putUnitCellsForType(Unit *unit, const Shared::Graphics::Vec2i &pos, const UnitType *unitType,
                            bool isMorph);
+  // The unit in the type's field on a footprint cell that the placement of one type at pos would
+  // write (the first such cell only for the morph pass) other than this unit, else none: the
+  // unit that makes that placement refuse a moving unit or raise the occupied-cell message.
+  // Throws "isInside(currPos) == false" as the placement does.
+  const Unit *footprintOccupant(const Unit *unit, const Shared::Graphics::Vec2i &pos,
+                                const UnitType *unitType, bool isMorph) const;
   // Removes the unit from its footprint at pos (the morph target's, larger or equal, while it
   // morphs with reserved cells, unless ignoreMorph). Cells of other units stay. Throws
   // "unit == NULL" for no unit and "isInside(currPos) == false" for a cell outside the grid.

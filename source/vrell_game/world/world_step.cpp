@@ -420,7 +420,12 @@ void World::moveUnitCells(Unit *unit) {
   if (unit == nullptr) throw korvane_runtime_error("unit == NULL");
   const Vec2i newPos = unit->getTargetPos();
   if (newPos != unit->getPos()) {
-    map.clearUnitCells(unit, unit->getPos());
+    // Cells another unit holds refuse the unit: a moving one is not placed and stays where it
+    // stands, any other raises the occupied-cell error. Either way it keeps the cells it stands
+    // on, so they are given up only for a placement that will be made.
+    if (map.footprintOccupant(unit, newPos, unit->getType(), false) == nullptr) {
+      map.clearUnitCells(unit, unit->getPos());
+    }
     map.putUnitCells(unit, newPos);
   }
   unit->getFaction()->addCloseResourceTargetToCache(newPos);

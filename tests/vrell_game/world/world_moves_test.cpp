@@ -103,6 +103,32 @@ TEST_F(WorldMovesTest, NoSplashFromADryCellIntoWaterOrForAUnitInTheAir) {
   EXPECT_EQ(world.getRandom()->getLastNumber(), before);
 }
 
+TEST_F(WorldMovesTest, AStepOntoAnotherUnitsCellLeavesTheUnitStandingInItsOwnCell) {
+  World &world = flatMatch();
+  Map *map = world.getMap();
+  Unit *walker = placed(world, 0, "halberdier");
+  Unit *other = placed(world, 1, "axeguard");
+  const Vec2i own = walker->getPos();
+  const Vec2i taken = other->getPos();
+  ASSERT_NE(own, taken);
+  const Vec2i lastPos = walker->getLastPos();
+  const Vec2i meetingPos = walker->getMeetingPos();
+  // Moving, the step is refused quietly; standing (a script's teleport), with the occupied-cell
+  // error. Neither gives up the cell it stands on.
+  for (const bool moving : {true, false}) {
+    SCOPED_TRACE(moving ? "moving" : "standing");
+    walker->setCurrSkill(moving ? scMove : scStop);
+    walker->setTargetPos(taken);
+    const std::string error = KorvaneTest::errorMessageOf([&] { world.moveUnitCells(walker); });
+    EXPECT_EQ(error.find("into occupied cell") != std::string::npos, !moving) << error;
+    EXPECT_EQ(walker->getPos(), own);
+    EXPECT_EQ(walker->getLastPos(), lastPos);
+    EXPECT_EQ(walker->getMeetingPos(), meetingPos);
+    EXPECT_EQ(map->getCell(own)->getUnit(fLand), walker);
+    EXPECT_EQ(map->getCell(taken)->getUnit(fLand), other);
+  }
+}
+
 TEST_F(WorldMovesTest, AUnitThatStaysInItsCellKeepsItAndANullUnitIsRefused) {
   World &world = flatMatch();
   Unit *unit = placed(world, 0, "halberdier");
