@@ -176,7 +176,9 @@ void World::update() {
 }
 
 float World::minimapFogBlendFactor() const {
-  if (!fogOfWarSmoothing || (frameCount + 1) % (fogOfWarSmoothingFrameSkip + 1) != 0) return -1.0f;
+  // A skip below 0 from the settings blends every frame: -1 would divide by 0.
+  const int period = std::max(0, fogOfWarSmoothingFrameSkip) + 1;
+  if (!fogOfWarSmoothing || (frameCount + 1) % period != 0) return -1.0f;
   const int fps = GameConstants::updateFps;
   const float t = static_cast<float>(frameCount % fps) / static_cast<float>(fps);
   return std::clamp(t, 0.0f, 1.0f);

@@ -188,17 +188,26 @@ TEST_F(WorldStepTest, TheSettingPicksTheBarrierOrTheThreadsUnlessTheWorldIsTold)
 TEST_F(WorldStepTest, MinimapFogBlendsEveryFrameSkipPlusOneWithTheSecondsFraction) {
   struct Case {
     bool smoothing;
+    int frameSkip;
     int frame;
     float t;
   };
-  const Case cases[] = {{true, 3, 3.0f / 40.0f},   {true, 4, -1.0f},
-                        {true, 6, -1.0f},          {true, 7, 7.0f / 40.0f},
-                        {true, 39, 39.0f / 40.0f}, {true, 43, 3.0f / 40.0f},
-                        {true, 79, 39.0f / 40.0f}, {false, 3, -1.0f}};
+  const Case cases[] = {{true, 3, 3, 3.0f / 40.0f},
+                        {true, 3, 4, -1.0f},
+                        {true, 3, 6, -1.0f},
+                        {true, 3, 7, 7.0f / 40.0f},
+                        {true, 3, 39, 39.0f / 40.0f},
+                        {true, 3, 43, 3.0f / 40.0f},
+                        {true, 3, 79, 39.0f / 40.0f},
+                        {false, 3, 3, -1.0f},
+                        // A frame skip below 0 from the settings blends every frame.
+                        {true, -1, 4, 4.0f / 40.0f},
+                        {true, -5, 5, 5.0f / 40.0f}};
   for (const Case &c : cases) {
-    world()->setFogOfWarSmoothing(c.smoothing, 3);
+    world()->setFogOfWarSmoothing(c.smoothing, c.frameSkip);
     world()->setFrameCount(c.frame);
-    EXPECT_EQ(world()->minimapFogBlendFactor(), c.t) << "frame " << c.frame;
+    EXPECT_EQ(world()->minimapFogBlendFactor(), c.t)
+        << "frame skip " << c.frameSkip << ", frame " << c.frame;
   }
 }
 
