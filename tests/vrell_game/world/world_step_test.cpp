@@ -1,7 +1,8 @@
-// The world step over a small fake match: when the tick, the staggered turns, the consumables
-// and the minimap fog blends fall at 40 updates a second; the main pass's order and its one draw
-// of every unit's generator; the inline walk; the nearest store; and a faction worker held
-// inside its frame: the error, no unit updated, and a teardown that waits for it.
+// The world step over a small fake match: when the tick, the staggered turns, the undertaking of
+// dead units, the consumables and the minimap fog blends fall at 40 updates a second; the main
+// pass's order and its one draw of every unit's generator; the inline walk; the nearest store; and
+// a faction worker held inside its frame: the error, no unit updated, and a teardown that waits for
+// it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -236,6 +237,43 @@ TEST_F(WorldStepTest, UnitTicksFallOnTheFactionsTurnWhenStaggeredElseOnceASecond
       EXPECT_EQ(healed[2], (std::vector<int>{15, 55, 95}));
     } else {
       for (int f = 0; f < 3; ++f) EXPECT_EQ(healed[f], (std::vector<int>{40, 80})) << f;
+    }
+  }
+}
+
+TEST_F(WorldStepTest, DeadUnitsLeaveEveryFrameOrWhenStaggeredOnlyOnTheirFactionsTurn) {
+  const UnitType &type = factions(3);
+  struct Case {
+    bool staggered;
+    int frame;
+    std::vector<bool> removed;  // per faction
+  };
+  const Case cases[] = {
+      {false, 1, {true, true, true}},    {false, 7, {true, true, true}},
+      {true, 3, {false, false, false}},  // frames 0 to 4 are no faction's turn
+      {true, 5, {true, false, false}},   {true, 14, {false, true, false}},
+      {true, 20, {false, false, false}},  // the turn of faction 3, which does not exist
+  };
+  int id = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.staggered ? "staggered" : "every frame") + ", frame " +
+                 std::to_string(c.frame));
+    for (int f = 0; f < 3; ++f) {
+      Unit *dead = knight(type, id++, f, Vec2i(2 + 4 * f, 2));
+      dead->setAlive(false);
+      dead->kill();
+      dead->setToBeUndertaken(true);
+    }
+    world()->setStaggeredFactionUpdates(c.staggered);
+    world()->setFrameCount(c.frame - 1);
+    world()->update();
+    for (int f = 0; f < 3; ++f) {
+      EXPECT_EQ(side(f)->getUnitCount(), c.removed[f] ? 0 : 1) << "faction " << f;
+      while (side(f)->getUnitCount() > 0) {
+        Unit *left = side(f)->getUnit(0);
+        left->undertake();
+        delete left;
+      }
     }
   }
 }
