@@ -31,6 +31,15 @@ std::string fixturePath(const std::string &relative) {
   return std::string(KORVANE_FIXTURES_DIR) + "/" + relative;
 }
 
+std::vector<std::string> tableLines(const std::string &path) {
+  std::istringstream text(readFile(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
 namespace {
 
 std::string elementName(const std::string &element) {

@@ -21,6 +21,10 @@ std::string writeFile(const std::string &path, const std::string &content);
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string &path);
 
+// The lines of a frozen table file, without its empty lines and its "#" comment lines; none
+// when it cannot be read.
+std::vector<std::string> tableLines(const std::string &path);
+
 // Builds a de_DE.UTF-8 locale in the scratch folder for a child's LOCPATH; empty when it cannot
 // be built (the system's own locales then serve, if any).
 std::string germanLocaleFolder();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,11 +161,7 @@ TEST(ProjectileArrivalTest, ArrivalsMatchTheReleaseBuildsTableDrawnOrNot) {
     GTEST_SKIP() << "golden table rewritten: " << goldenPath();
   }
 
-  std::istringstream golden(KorvaneTest::readFile(goldenPath()));
-  std::vector<std::string> expected;
-  for (std::string line; std::getline(golden, line);) {
-    if (!line.empty() && line[0] != '#') expected.push_back(line);
-  }
+  const std::vector<std::string> expected = KorvaneTest::tableLines(goldenPath());
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(pathCount));
   for (int i = 0; i < pathCount; ++i) EXPECT_EQ(direct[i], expected[i]) << "path " << i;
 }

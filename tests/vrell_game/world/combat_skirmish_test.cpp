@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,12 +93,7 @@ class CombatSkirmishTest : public PackWorldTest::PackWorldFixture {
 };
 
 std::vector<std::string> frozenTable() {
-  std::ifstream file(KorvaneTest::fixturePath("combat/drill_square_hit_points.txt"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
+  return KorvaneTest::tableLines(KorvaneTest::fixturePath("combat/drill_square_hit_points.txt"));
 }
 
 TEST_F(CombatSkirmishTest, TheHitPointsOfEveryUnitFollowTheFrozenTableInEveryHandOffMode) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,12 +67,7 @@ class EconomyTest : public PackWorldTest::PackWorldFixture {
 };
 
 std::vector<std::string> frozenTable() {
-  std::ifstream file(KorvaneTest::fixturePath("economy/stone_ring_resources.txt"));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
+  return KorvaneTest::tableLines(KorvaneTest::fixturePath("economy/stone_ring_resources.txt"));
 }
 
 TEST_F(EconomyTest, EveryFactionsResourcesFollowTheFrozenTableInEveryHandOffMode) {
