@@ -8,6 +8,11 @@
 //
 //   world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> <frames>
 //             <threads|barrier|inline> [--units=N] [--orders=mirrored|economy|skirmish]
+//             [--save-at=F] [--resume=<file>]
+//
+// --save-at=F saves the match after frame F as "korvane-world-run-F.xml" in the current folder;
+// --resume=<file> continues such a save (the other arguments as for the run that saved it) up to
+// the frame count, printing the digests of the frames after the saved one.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -57,12 +62,18 @@ int main(int argc, char **argv) {
     KorvaneWorldRun::WorldRunMatch match(options);
     const bool economy = options.orders == "economy";
     const bool skirmish = options.orders == "skirmish";
-    if (economy) KorvaneWorldRun::placeEconomyBuildings(match.world());
-    if (skirmish) KorvaneWorldRun::placeSkirmishFighters(match.world());
+    if (economy && !match.resumed()) KorvaneWorldRun::placeEconomyBuildings(match.world());
+    if (skirmish && !match.resumed()) KorvaneWorldRun::placeSkirmishFighters(match.world());
     std::printf("units %d\n", match.unitCount());
-    for (int frame = 1; frame <= options.frames; ++frame) {
+    // A resumed run goes on from the saved frame; its orders were given before the save.
+    for (int frame = match.world().getFrameCount() + 1; frame <= options.frames; ++frame) {
       match.step();
-      if (frame == 1) {
+      if (frame == options.saveAtFrame) {
+        const std::string path = "korvane-world-run-" + std::to_string(frame) + ".xml";
+        match.save(path);
+        std::printf("saved frame %d to %s\n", frame, path.c_str());
+      }
+      if (frame == 1 && !match.resumed()) {
         if (economy) {
           KorvaneWorldRun::giveEconomyOrders(match.world());
         } else if (skirmish) {

@@ -23,6 +23,8 @@
 #include "types/unit_type.h"
 #include "util/checksum.h"
 #include "util/properties.h"
+#include "xml/xml_node.h"
+#include "xml/xml_parser.h"
 
 namespace KorvaneWorldRun {
 
@@ -71,7 +73,8 @@ const UnitType *walkerOf(const FactionType *type) {
 
 std::string worldRunUsage() {
   return "usage: korvane_world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
-         "<frames> <threads|barrier|inline> [--units=N] [--orders=mirrored|economy|skirmish]\n";
+         "<frames> <threads|barrier|inline> [--units=N] [--orders=mirrored|economy|skirmish] "
+         "[--save-at=F] [--resume=<file>]\n";
 }
 
 void useRunSettings(const std::string &folder, const std::string &dataFolder) {
@@ -129,7 +132,16 @@ WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args) {
   for (std::size_t i = requiredArguments; i < args.size(); ++i) {
     const std::string units = "--units=";
     const std::string orders = "--orders=";
-    if (args[i].rfind(units, 0) == 0) {
+    const std::string saveAt = "--save-at=";
+    const std::string resume = "--resume=";
+    if (args[i].rfind(saveAt, 0) == 0) {
+      options.saveAtFrame = parsePositive(args[i].substr(saveAt.size()), "save frame");
+      if (options.saveAtFrame == 0) {
+        throw korvane_runtime_error("Invalid save frame [0]\n" + worldRunUsage());
+      }
+    } else if (args[i].rfind(resume, 0) == 0 && args[i].size() > resume.size()) {
+      options.resumeFile = args[i].substr(resume.size());
+    } else if (args[i].rfind(units, 0) == 0) {
       options.unitsPerFaction = parsePositive(args[i].substr(units.size()), "unit count");
     } else if (args[i].rfind(orders, 0) == 0 && (args[i].substr(orders.size()) == "mirrored" ||
                                                  args[i].substr(orders.size()) == "economy" ||
@@ -181,7 +193,14 @@ WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
   w.loadTileset({options.dataFolder + "tilesets"}, options.tileset, &checksum, files);
   w.loadTech({options.dataFolder + "techs"}, options.techTree, factionNames, &checksum, files);
   w.loadMap(options.dataFolder + "maps/" + options.map + ".kvq", &checksum);
+  if (!options.resumeFile.empty()) {
+    savedTree = std::make_unique<Shared::Xml::XmlTree>(Shared::Xml::xmlEngineRapidXml);
+    savedTree->load(options.resumeFile, Shared::Xml::TagReplacementMap(), false, true);
+    w.setLoadWorldNode(savedTree->getRootNode()->getChild("Game")->getChild("World"));
+  }
   w.init(game.get(), true, true);
+  w.setLoadWorldNode(nullptr);
+  if (resumed()) return;
 
   for (int f = 0; f < w.getFactionCount(); ++f) {
     Faction *faction = w.getFaction(f);
@@ -203,6 +222,13 @@ WorldRunMatch::~WorldRunMatch() {
   game.reset();
   Config::getInstance().setBool("EnableNewThreadManager", threadManagerBefore, true);
   Renderer::replaceInstance(nullptr);
+}
+
+void WorldRunMatch::save(const std::string &path) {
+  Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineRapidXml);
+  tree.init("korvane-saved-game");
+  world().saveGame(tree.getRootNode()->addChild("Game"));
+  tree.save(path);
 }
 
 void WorldRunMatch::step() {

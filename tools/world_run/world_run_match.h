@@ -25,6 +25,12 @@ namespace KorvaneTest {
 class MatchRenderer;
 }
 
+namespace Shared {
+namespace Xml {
+class XmlTree;
+}
+}  // namespace Shared
+
 namespace KorvaneWorldRun {
 
 struct WorldRunOptions {
@@ -39,6 +45,11 @@ struct WorldRunOptions {
   // The orders of the run: "mirrored" (every unit to its mirrored cell), "economy" (the
   // economy order set of economy_orders.h) or "skirmish" (world_run_skirmish.h).
   std::string orders = "mirrored";
+  // After this frame the run saves itself ("--save-at=F"; 0: never).
+  int saveAtFrame = 0;
+  // A saved game of a run with the same content and factions ("--resume=<file>"): the match
+  // continues it instead of starting afresh (no units are added, no orders given).
+  std::string resumeFile;
 };
 
 // The pack's own match: tideforge on reedmere and eight_shoals, factionCount factions alternating
@@ -73,8 +84,14 @@ class WorldRunMatch {
   uint64_t digest() const;
   Vrell::Game::World &world();
   int unitCount() const;
+  // The match as a saved-game file: root "korvane-saved-game", its "Game" node and the world's
+  // node beneath. Between frames.
+  void save(const std::string &path);
+  bool resumed() const { return savedTree != nullptr; }
 
  private:
+  // The saved game being continued; the world reads it while it is initialised.
+  std::unique_ptr<Shared::Xml::XmlTree> savedTree;
   std::unique_ptr<KorvaneTest::MatchRenderer> renderer;
   // The setting as it was before the match; put back when the match goes.
   bool threadManagerBefore = false;

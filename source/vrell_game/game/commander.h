@@ -3,12 +3,18 @@
 // orders for the network and their execution at keyframes come with match play.
 #pragma once
 
+#include "graphics/vec.h"
+
 namespace Vrell {
 namespace Game {
 
 class Command;
+class CommandType;
 class NetworkCommand;
+class Unit;
+class UnitType;
 class World;
+enum CommandResult : int;
 
 class Commander {
  public:
@@ -21,6 +27,16 @@ class Commander {
   // "Error [#3]: Game is out of sync, please check log files for details.", and a build facing
   // outside 0 to 3 throws too.
   Command *buildCommand(const NetworkCommand *networkCommand) const;
+
+  // One unit's order as a player's order goes (the computer players' and the scripts' morphs):
+  // the command type at the cell with the unit type to place (the unit's own when none is
+  // placed), the facing, the target unit (may be null) and the group id (-1 for none). Without
+  // the match's network the order is given to the unit at once; its result is returned.
+  virtual CommandResult tryGiveCommand(Unit *unit, const CommandType *commandType,
+                                       const Shared::Graphics::Vec2i &pos, const UnitType *unitType,
+                                       int facing, bool tryQueue, Unit *targetUnit,
+                                       int commandGroupId);
+  virtual ~Commander() = default;
 
  private:
   World *world;  // not owned

@@ -38,6 +38,12 @@ class Console {
   // A line with the translation of the language key, as the world's handlers report; the lines
   // are dropped until the match's console takes them.
   virtual void addStdMessage(const std::string &key);
+  // Lines of scenario scripts, dropped as addStdMessage's until the match's console takes them:
+  // the scenario's translation of the key, and a text as it is (colour with alpha, the player
+  // who wrote it or -1, a team line or not).
+  virtual void addStdScenarioMessage(const std::string &key, bool clearOtherLines);
+  virtual void addLine(const std::string &line, bool playSound, int playerIndex,
+                       const Shared::Graphics::Vec4f &color, bool teamMode, bool clearOtherLines);
 
   int getLineCount() const { return static_cast<int>(lines.size()); }
   int getStoredLineCount() const { return static_cast<int>(storedLines.size()); }

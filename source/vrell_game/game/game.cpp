@@ -1,7 +1,8 @@
 #include "game/game.h"
 
-#include "game/game_hud_state.h"
+#include "game/commander.h"
 #include "game/console.h"
+#include "game/game_hud_state.h"
 #include "game/script_manager.h"
 #include "gui/gui.h"
 #include "gui/selection.h"
@@ -18,7 +19,9 @@ Game::Game(Program *program, const GameSettings &gameSettings, bool masterserver
       console(std::make_unique<Console>()),
       gameSettings(gameSettings),
       masterserverMode(masterserverMode),
-      gui(std::make_unique<Gui>()) {}
+      gui(std::make_unique<Gui>()) {
+  commander = std::make_unique<Commander>(world.get());
+}
 
 Game::~Game() {
   // The world first: its units leave the selection as they go.

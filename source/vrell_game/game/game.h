@@ -5,9 +5,11 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "game/game_camera.h"
 #include "game/game_settings.h"
+#include "game/marked_cell.h"
 #include "graphics/vec.h"
 #include "gui/gui.h"
 #include "main/program_state.h"
@@ -16,7 +18,9 @@ namespace Vrell {
 namespace Game {
 
 class GameHudState;
+class Commander;
 class Console;
+class Faction;
 class ScriptManager;
 class Selection;
 class Stats;
@@ -75,6 +79,31 @@ class Game : public ProgramState {
   // Frames per second of the last rendered second.
   int getRenderFps() const { return renderFps; }
   void setRenderFps(int value) { renderFps = value; }
+
+  // What scenario scripts drive through the world. The match's interface and player fill them
+  // in; until then a match has no interface to drive: the selection takes nothing, markers,
+  // pause, video and saving do nothing.
+  virtual bool addUnitToSelection(Unit *unit);
+  virtual void addUnitToGroupSelection(Unit *unit, int groupIndex);
+  virtual void removeUnitFromGroupSelection(int unitId, int groupIndex);
+  virtual void recallGroupSelection(int groupIndex);
+  // Markers by surface cell; a null faction removes the marker of nobody.
+  virtual void addCellMarker(const Shared::Graphics::Vec2i &surfacePos, const MarkedCell &cell);
+  virtual void showMarker(const Shared::Graphics::Vec2i &surfacePos, const MarkedCell &cell);
+  virtual void removeCellMarker(const Shared::Graphics::Vec2i &surfacePos, const Faction *faction);
+  virtual void setPaused(bool pause, bool forceAllowPauseStateChange, bool clearCaches,
+                         bool joinNetworkGame);
+  virtual void playStaticVideo(const std::string &file);
+  virtual void playStreamingVideo(const std::string &file);
+  virtual void stopStreamingVideo(const std::string &file);
+  virtual void stopAllVideo();
+  // The whole match saved as name in folder (below the user's data).
+  virtual void saveGame(const std::string &name, const std::string &folder);
+  // Orders of the computer players and the scripts' morphs.
+  Commander *getCommander() const { return commander.get(); }
+
+ protected:
+  std::unique_ptr<Commander> commander;
 
  protected:
   // Held through pointers so that tests can put recording ones in their place.

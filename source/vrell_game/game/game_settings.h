@@ -88,6 +88,8 @@ class GameSettings {
 
   // Some slot is controlled over the network, by a player or by nobody yet.
   bool isNetworkGame() const;
+  // The match setup as text, one "name = value" line per field (errors and reports).
+  std::string toString() const;
 
   // Per slot: an index above 7 (a negative one included) throws "In [<accessor>] Invalid
   // factionIndex = <index>\n" and changes nothing.

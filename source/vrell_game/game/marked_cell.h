@@ -20,6 +20,8 @@ struct MarkedCell {
   std::string note;
   // In world updates.
   int aliveCount = 0;
+  // Times a shown marker flashes; 0 for none.
+  int flashCount = 0;
 };
 
 }  // namespace Game

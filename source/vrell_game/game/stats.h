@@ -4,10 +4,17 @@
 // code count into it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "game/game_settings.h"
 #include "graphics/vec.h"
+
+namespace Shared {
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
 
 namespace Vrell {
 namespace Game {
@@ -26,6 +33,14 @@ class PlayerStats {
   }
   int getResourcesHarvested() const { return resourcesHarvested; }
   void addResourcesHarvested(int amount) { resourcesHarvested += amount; }
+  // The saved counts, as a saved game restores them.
+  void setCounts(int deaths, int unitsProduced, int kills, int enemyKills, int resourcesHarvested) {
+    this->deaths = deaths;
+    this->unitsProduced = unitsProduced;
+    this->kills = kills;
+    this->enemyKills = enemyKills;
+    this->resourcesHarvested = resourcesHarvested;
+  }
 
   ControlType control = ctClosed;
   // (The slot's resource multiplier index + 5) x 0.1: index 5 is 1.0.
@@ -96,6 +111,19 @@ class Stats {
   int getThisFactionIndex() const { return thisFactionIndex; }
   const std::string &getDescription() const { return description; }
   const std::string &getTechName() const { return techName; }
+
+  // Saved games: "Stats" with eight "Player" children under node, and back. The loader takes
+  // the first "Stats" child; every attribute it lists is required, and a value that does not
+  // parse throws before any record changes.
+  void saveGame(Shared::Xml::XmlNode *node) const;
+  void loadGame(const Shared::Xml::XmlNode *node);
+  // The match's play time as the saved game carries it; the match keeps them.
+  float worldTimeElapsed = 0.0f;
+  int framesPlayed = 0;
+  int framesToCalculatePlaytime = 0;
+  int64_t timePlayed = 0;  // milliseconds
+  int maxConcurrentUnitCount = 0;
+  int totalEndGameConcurrentUnitCount = 0;
 
  private:
   PlayerStats playerStats[GameSettings::maxSlots];

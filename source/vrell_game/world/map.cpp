@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "facilities/logger.h"
@@ -45,6 +50,20 @@ using Shared::Util::truncateToDecimals;
 using Shared::Xml::XmlNode;
 
 namespace {
+
+// The vector text form with every digit a float needs to come back unchanged: a resumed game
+// (or a player joining one) must stand on the very heights the saving peer had.
+std::string exactComponent(float value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::setprecision(std::numeric_limits<float>::max_digits10) << value;
+  return out.str();
+}
+
+std::string exactVectorText(const Vec3f &v) {
+  return "x [" + exactComponent(v.x) + "] y [" + exactComponent(v.y) + "] z [" +
+         exactComponent(v.z) + "]";
+}
 
 // The land field of a cell, which levelling tests.
 constexpr int landField = 0;
@@ -331,7 +350,7 @@ void SurfaceCell::saveGame(XmlNode *mapNode, int index) const {
   if (!changedSinceLoad) return;
   XmlNode *cellNode = mapNode->addChild("SurfaceCell" + formatInt64(index));
   addInt(cellNode, "index", index);
-  cellNode->addAttribute("vertex", vertex.toString());
+  cellNode->addAttribute("vertex", exactVectorText(vertex));
   if (object != nullptr) {
     object->saveGame(cellNode);
   } else {

@@ -14,6 +14,12 @@
 #include "graphics/vec.h"
 #include "platform/sdl/mutex.h"
 
+namespace Shared {
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 
@@ -148,6 +154,10 @@ class UnitUpdater {
   // Null before init.
   PathFinder *getPathFinder() const { return pathFinder.get(); }
   float getAttackWarnRange() const { return attackWarnRange; }
+  // Saved games: "UnitUpdater" under the world's node, with the path finder's node and
+  // "attackWarnRange"; loading (after init) takes the saved range over the setting.
+  void saveGame(Shared::Xml::XmlNode *worldNode) const;
+  void loadGame(const Shared::Xml::XmlNode *worldNode);
 
   // The fallback search of a harvester: the first cell, in x-then-y order, of the smallest square
   // up to 9 cells around the front command's cell that holds a resource hct can harvest and is

@@ -13,6 +13,7 @@
 #include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/platform_exception_handler.h"
+#include "sound/sound.h"
 #include "type_instances/faction.h"
 #include "type_instances/faction_thread.h"
 #include "type_instances/object.h"
@@ -186,7 +187,10 @@ void World::init(Game *game, bool createUnits, bool createFactions) {
   this->game = game;
   scriptManager = game != nullptr ? game->getScriptManager() : nullptr;
   const GameSettings *gs = game != nullptr ? game->getGameSettings() : nullptr;
+  // A saved game that the world cannot take is refused before anything is restored from it.
+  checkLoadWorldNode(gs);
   if (!fogOfWarOverride && gs != nullptr) fogOfWar = gs->getFogOfWar();
+  if (loadWorldNode != nullptr) timeFlow.loadGame(loadWorldNode);
 
   if (createFactions) initFactionTypes(gs);
   initCells(fogOfWar);
@@ -195,6 +199,7 @@ void World::init(Game *game, bool createUnits, bool createFactions) {
 
   if (unitUpdater == nullptr) unitUpdater = std::make_unique<UnitUpdater>();
   unitUpdater->init(game);
+  if (loadWorldNode != nullptr) unitUpdater->loadGame(loadWorldNode);
 
   initMinimap();
 
@@ -208,8 +213,23 @@ void World::init(Game *game, bool createUnits, bool createFactions) {
         prepareCaughtError(e, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
   }
 
-  // A saved game's flags, once it is restored here, may have replaced what the units explored.
-  if (loadWorldNode != nullptr) forgetExploredMarks();
+  if (loadWorldNode != nullptr) {
+    map.loadGame(loadWorldNode, this);
+    if (fogOfWar) {
+      restoreMinimapFog();
+    } else {
+      for (int x = 0; x < map.getSurfaceW(); ++x) {
+        for (int y = 0; y < map.getSurfaceH(); ++y) {
+          SurfaceCell *sc = map.getSurfaceCell(x, y);
+          for (int team = 0; team < observerTeamIndex; ++team) sc->setVisible(team, true);
+          sc->setExplored(observerTeamIndex, true);
+          sc->setVisible(observerTeamIndex, true);
+        }
+      }
+    }
+    // The saved flags replaced what the units explored in initUnits.
+    forgetExploredMarks();
+  }
   computeFow(-1);
 
   if (caught) raisePreparedError(prepared);
@@ -266,6 +286,7 @@ void World::initFactionTypes(const GameSettings *gs) {
     masterController.setSlaves(workers);
   }
 
+  if (loadWorldNode != nullptr) restoreSavedWorldValues();
   if (!factions.empty()) thisTeamIndex = getFaction(thisFactionIndex)->getTeam();
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
 }
@@ -359,6 +380,12 @@ void World::initUnits() {
         faction->limitResourcesToStore();
       }
     } else {
+      // Every unit of the saved game exists now: the boosts find their sources.
+      for (Faction *faction : factions) {
+        for (int i = 0; i < faction->getUnitCount(); ++i) {
+          faction->getUnit(i)->linkLoadedAttackBoosts(this);
+        }
+      }
       refreshAllUnitExplorations();
     }
   } catch (const std::exception &e) {
@@ -494,6 +521,8 @@ void World::cleanup() {
   emptyExploredCellsCaches();
   deleteFactions();
   techTree.reset();
+  staticSounds.clear();
+  streamingSounds.clear();
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
 }
 

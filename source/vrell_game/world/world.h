@@ -31,6 +31,10 @@ namespace Shared {
 namespace Xml {
 class XmlNode;
 }
+namespace Sound {
+class StaticSound;
+class StrSound;
+}  // namespace Sound
 }  // namespace Shared
 
 namespace Vrell {
@@ -304,6 +308,105 @@ class World {
   // Positions the explored-cells cache holds at most; a new position beyond them replaces the
   // position stored last.
   static constexpr int maxExploredCellsCachePositions = 9500;
+
+  // Saved games and the debug dump.
+  //
+  // Adds the "World" node under parent: the map, the tech tree's name, the day clock, the unit
+  // updater, the minimap, the statistics, every faction with its units, then the world's own
+  // values and its next-unit-id table. Main thread, between frames.
+  void saveGame(Shared::Xml::XmlNode *parent);
+  // The factions' lines ("DebugWorldLogFile" in the "logs" folder, else under "UserData_Root"),
+  // or with consoleOnly a short form on the standard output; then, with a match, the match is
+  // saved as "korvane-saved.xml" in "saved/". Returns the log file's path; a file that cannot
+  // be written is named in the error log.
+  std::string dumpWorldToLog(bool consoleOnly = false) const;
+
+  // The scripting facade: what scenario scripts (and a few parts of the match) do with the
+  // running world. Orders are given to the units directly, on every peer alike; only a morph
+  // goes through the match's commander. Failures throw korvane_runtime_error with their texts.
+  //
+  // Unit queries. A missing unit throws, but for the field (-1) and the alive flag (false).
+  Shared::Graphics::Vec2i getUnitPosition(int unitId) const;
+  void setUnitPosition(int unitId, const Shared::Graphics::Vec2i &pos);
+  int getUnitFactionIndex(int unitId) const;
+  std::string getUnitName(int unitId) const;
+  int getUnitCurrentField(int unitId) const;
+  bool getIsUnitAlive(int unitId) const;
+  // Live units of the faction, of any type or of the type's untranslated name.
+  int getUnitCount(int factionIndex) const;
+  int getUnitCountOfType(int factionIndex, const std::string &typeName) const;
+  // The ids of the faction's units with a command of the class named (empty: any) that can
+  // act in the field (negative: any).
+  std::vector<int> getUnitsForFaction(int factionIndex, const std::string &commandTypeName,
+                                      int field) const;
+  // Creation, morph and orders.
+  void createUnit(const std::string &unitName, int factionIndex, const Shared::Graphics::Vec2i &pos,
+                  bool spaciated = true);
+  void morphToUnit(int unitId, const std::string &morphName, bool forceUpgradesIfRequired);
+  // "move" or "attack" towards pos.
+  void givePositionCommand(int unitId, const std::string &commandName,
+                           const Shared::Graphics::Vec2i &pos);
+  void giveStopCommand(int unitId);
+  void giveAttackCommand(int unitId, int unitToAttackId);
+  void giveProductionCommand(int unitId, const std::string &producedName);
+  void giveUpgradeCommand(int unitId, const std::string &upgradeName);
+  void giveAttackStoppedCommand(int unitId, const std::string &itemName, bool ignoreRequirements);
+  void moveToUnit(int unitId, int destUnitId);
+  // One more than the last group id handed out.
+  unsigned int getNextCommandGroupId() { return ++nextCommandGroupId; }
+  // Resources, factions and macros.
+  void giveResource(const std::string &resourceName, int factionIndex, int amount);
+  int getResourceAmount(const std::string &resourceName, int factionIndex) const;
+  Shared::Graphics::Vec2i getStartLocation(int factionIndex) const;
+  std::string getPlayerName(int factionIndex) const;
+  // A key holding path tags expanded; "$SCENARIO_PATH" the scenario's folder; else empty.
+  std::string getSystemMacroValue(const std::string &key) const;
+  // Selection, markers and highlights, forwarded to the match. Cell positions are map cells;
+  // markers sit on their surface cell. A negative faction index places a marker of nobody.
+  bool selectUnit(int unitId);
+  void unselectUnit(int unitId);
+  void addUnitToGroupSelection(int unitId, int groupIndex);
+  void removeUnitFromGroupSelection(int unitId, int groupIndex);
+  void recallGroupSelection(int groupIndex);
+  void highlightUnit(int unitId, float radius, float thickness,
+                     const Shared::Graphics::Vec4f &color);
+  void unhighlightUnit(int unitId);
+  void addCellMarker(const Shared::Graphics::Vec2i &pos, int factionIndex, const std::string &note,
+                     const std::string &textureFile);
+  void showMarker(const Shared::Graphics::Vec2i &pos, int factionIndex, const std::string &note,
+                  int flashCount);
+  void removeCellMarker(const Shared::Graphics::Vec2i &pos, int factionIndex);
+  // Console, pause, sound and video. File names from scripts have their path tags expanded; a
+  // name whose own part climbs out of its folder ("..") is refused.
+  void addConsoleText(const std::string &key);
+  void addConsoleRawText(const std::string &text);
+  void togglePauseGame(bool pause, bool forceAllowPauseStateChange);
+  // Loaded once per file and kept for the rest of the game.
+  void playStaticSound(const std::string &file);
+  void playStreamingSound(const std::string &file);
+  void stopStreamingSound(const std::string &file);
+  void stopAllSound();
+  void playStaticVideo(const std::string &file);
+  void playStreamingVideo(const std::string &file);
+  void stopStreamingVideo(const std::string &file);
+  void stopAllVideo();
+  std::size_t getStaticSoundCount() const { return staticSounds.size(); }
+
+ protected:
+  // A saved "World" node's own values are checked whole before the factions restore anything;
+  // restoreSavedWorldValues then lays them over the world (initFactionTypes).
+  void checkLoadWorldNode(const GameSettings *gs) const;
+  void restoreSavedWorldValues();
+  // The minimap fog of a restored game with fog of war on, from the local team's explored cells.
+  void restoreMinimapFog();
+  // The faction of a marker: none for a negative index; an index past the factions throws.
+  const Faction *markerFaction(int factionIndex, const char *operation) const;
+  // The script's sound or video name with its tags expanded; a ".." of its own throws.
+  std::string expandScriptFileName(const std::string &file) const;
+  // The faction at a checked index (as unsigned: negative is invalid), else the text + index.
+  Faction *checkedFaction(int factionIndex, const std::string &errorText) const;
+  std::map<std::string, std::unique_ptr<Shared::Sound::StaticSound>> staticSounds;
+  std::map<std::string, std::unique_ptr<Shared::Sound::StrSound>> streamingSounds;
 
  protected:
   void initFactionTypes(const GameSettings *gs);

@@ -1,0 +1,57 @@
+// What scenario scripts reach of the match before its interface, player, console and network
+// exist: a match without an interface takes no selection and shows nothing, and a script's
+// morph is given to the unit at once, as a match without peers would execute it.
+#include "game/commander.h"
+#include "game/console.h"
+#include "game/game.h"
+#include "type_instances/command.h"
+#include "type_instances/unit.h"
+
+namespace Vrell {
+namespace Game {
+
+bool Game::addUnitToSelection(Unit *) {
+  return false;
+}
+
+void Game::addUnitToGroupSelection(Unit *, int) {}
+
+void Game::removeUnitFromGroupSelection(int, int) {}
+
+void Game::recallGroupSelection(int) {}
+
+void Game::addCellMarker(const Shared::Graphics::Vec2i &, const MarkedCell &) {}
+
+void Game::showMarker(const Shared::Graphics::Vec2i &, const MarkedCell &) {}
+
+void Game::removeCellMarker(const Shared::Graphics::Vec2i &, const Faction *) {}
+
+void Game::setPaused(bool, bool, bool, bool) {}
+
+void Game::playStaticVideo(const std::string &) {}
+
+void Game::playStreamingVideo(const std::string &) {}
+
+void Game::stopStreamingVideo(const std::string &) {}
+
+void Game::stopAllVideo() {}
+
+void Game::saveGame(const std::string &, const std::string &) {}
+
+void Console::addStdScenarioMessage(const std::string &, bool) {}
+
+void Console::addLine(const std::string &, bool, int, const Shared::Graphics::Vec4f &, bool, bool) {
+}
+
+CommandResult Commander::tryGiveCommand(Unit *unit, const CommandType *commandType,
+                                        const Shared::Graphics::Vec2i &pos,
+                                        const UnitType *unitType, int facing, bool tryQueue,
+                                        Unit *targetUnit, int commandGroupId) {
+  Command *command = targetUnit != nullptr ? new Command(commandType, targetUnit)
+                                           : new Command(commandType, pos, unitType, facing);
+  command->setUnitCommandGroupId(commandGroupId);
+  return unit->giveCommand(command, tryQueue).result;
+}
+
+}  // namespace Game
+}  // namespace Vrell

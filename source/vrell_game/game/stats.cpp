@@ -1,0 +1,123 @@
+// The statistics' node in a saved game. Saved games travel from hosts to joining players, so
+// the loader reads the whole node before a record changes.
+#include "game/stats.h"
+
+#include <array>
+#include <cstddef>
+
+#include "util/conversion.h"
+#include "xml/xml_node.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Util::formatFloat;
+using Shared::Util::formatInt64;
+using Shared::Xml::XmlNode;
+
+namespace {
+
+// Decimals of the saved floats.
+constexpr int savedFloatDecimals = 16;
+
+int savedInt(const XmlNode *node, const char *name) {
+  return node->getAttribute(name)->getIntValue();
+}
+
+struct LoadedPlayer {
+  PlayerStats values;
+  int deaths = 0;
+  int unitsProduced = 0;
+  int kills = 0;
+  int enemyKills = 0;
+  int resourcesHarvested = 0;
+};
+
+}  // namespace
+
+void Stats::saveGame(XmlNode *node) const {
+  XmlNode *statsNode = node->addChild("Stats");
+  for (const PlayerStats &player : playerStats) {
+    XmlNode *playerNode = statsNode->addChild("Player");
+    playerNode->addAttribute("control", formatInt64(player.control));
+    playerNode->addAttribute("resourceMultiplier",
+                             formatFloat(player.resourceMultiplier, savedFloatDecimals));
+    playerNode->addAttribute("factionTypeName", player.factionTypeName);
+    playerNode->addAttribute("personalityType", formatInt64(player.personalityType));
+    playerNode->addAttribute("teamIndex", formatInt64(player.teamIndex));
+    playerNode->addAttribute("victory", player.victory ? "1" : "0");
+    playerNode->addAttribute("kills", formatInt64(player.getKills()));
+    playerNode->addAttribute("enemykills", formatInt64(player.getEnemyKills()));
+    playerNode->addAttribute("deaths", formatInt64(player.getDeaths()));
+    playerNode->addAttribute("unitsProduced", formatInt64(player.getUnitsProduced()));
+    playerNode->addAttribute("resourcesHarvested", formatInt64(player.getResourcesHarvested()));
+    playerNode->addAttribute("playerName", player.playerName);
+    playerNode->addAttribute("playerColor", player.playerColor.toString());
+  }
+  statsNode->addAttribute("description", description);
+  statsNode->addAttribute("factionCount", formatInt64(factionCount));
+  statsNode->addAttribute("thisFactionIndex", formatInt64(thisFactionIndex));
+  statsNode->addAttribute("worldTimeElapsed", formatFloat(worldTimeElapsed, savedFloatDecimals));
+  statsNode->addAttribute("framesPlayed", formatInt64(framesPlayed));
+  statsNode->addAttribute("framesToCalculatePlaytime", formatInt64(framesToCalculatePlaytime));
+  statsNode->addAttribute("timePlayed", formatInt64(timePlayed));
+  statsNode->addAttribute("maxConcurrentUnitCount", formatInt64(maxConcurrentUnitCount));
+  statsNode->addAttribute("totalEndGameConcurrentUnitCount",
+                          formatInt64(totalEndGameConcurrentUnitCount));
+}
+
+void Stats::loadGame(const XmlNode *node) {
+  const XmlNode *statsNode = node->getChild("Stats");
+  std::array<LoadedPlayer, GameSettings::maxSlots> loaded;
+  std::size_t loadedCount = 0;
+  for (const XmlNode *playerNode : statsNode->getChildList("Player")) {
+    if (loadedCount == loaded.size()) break;
+    LoadedPlayer &player = loaded[loadedCount];
+    player.values = playerStats[loadedCount];
+    player.values.control = static_cast<ControlType>(savedInt(playerNode, "control"));
+    player.values.resourceMultiplier =
+        playerNode->getAttribute("resourceMultiplier")->getFloatValue();
+    player.values.factionTypeName = playerNode->getAttribute("factionTypeName")->getValue();
+    player.values.personalityType = savedInt(playerNode, "personalityType");
+    player.values.teamIndex = savedInt(playerNode, "teamIndex");
+    player.values.victory = savedInt(playerNode, "victory") != 0;
+    player.kills = savedInt(playerNode, "kills");
+    player.enemyKills = savedInt(playerNode, "enemykills");
+    player.deaths = savedInt(playerNode, "deaths");
+    player.unitsProduced = savedInt(playerNode, "unitsProduced");
+    player.resourcesHarvested = savedInt(playerNode, "resourcesHarvested");
+    player.values.playerName = playerNode->getAttribute("playerName")->getValue();
+    player.values.playerColor =
+        Shared::Graphics::Vec3f::fromString(playerNode->getAttribute("playerColor")->getValue());
+    ++loadedCount;
+  }
+  const std::string loadedDescription = statsNode->getAttribute("description")->getValue();
+  const int loadedFactionCount = savedInt(statsNode, "factionCount");
+  const int loadedThisFactionIndex = savedInt(statsNode, "thisFactionIndex");
+  const float loadedWorldTime = statsNode->getAttribute("worldTimeElapsed")->getFloatValue();
+  const int loadedFramesPlayed = savedInt(statsNode, "framesPlayed");
+  const int loadedFramesToCalculate = savedInt(statsNode, "framesToCalculatePlaytime");
+  // Written in 64 bits, read back in 32 as the saved games of the field always were.
+  const int64_t loadedTimePlayed = savedInt(statsNode, "timePlayed");
+  const int loadedMaxUnits = savedInt(statsNode, "maxConcurrentUnitCount");
+  const int loadedEndUnits = savedInt(statsNode, "totalEndGameConcurrentUnitCount");
+
+  for (std::size_t i = 0; i < loadedCount; ++i) {
+    LoadedPlayer &player = loaded[i];
+    player.values.setCounts(player.deaths, player.unitsProduced, player.kills, player.enemyKills,
+                            player.resourcesHarvested);
+    playerStats[i] = player.values;
+  }
+  description = loadedDescription;
+  factionCount = loadedFactionCount;
+  thisFactionIndex = loadedThisFactionIndex;
+  worldTimeElapsed = loadedWorldTime;
+  framesPlayed = loadedFramesPlayed;
+  framesToCalculatePlaytime = loadedFramesToCalculate;
+  timePlayed = loadedTimePlayed;
+  maxConcurrentUnitCount = loadedMaxUnits;
+  totalEndGameConcurrentUnitCount = loadedEndUnits;
+}
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,213 @@
+// The world's node in a saved game, and the unit updater's beneath it. Hosts send saved games to
+// players who join a running match, so a loaded node is untrusted: the world's own values are
+// read and checked whole before any faction restores itself from the node.
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "ai/path_finder.h"
+#include "game/game_settings.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "type_instances/faction.h"
+#include "types/tech_tree.h"
+#include "util/conversion.h"
+#include "util/random_gen.h"
+#include "world/unit_updater.h"
+#include "world/world.h"
+#include "xml/xml_node.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Util::formatInt64;
+using Shared::Xml::XmlNode;
+
+namespace {
+
+// Decimals of the saved floats.
+constexpr int savedFloatDecimals = 16;
+// Slots of a match: the keys of the next-unit-id table.
+constexpr int maxFactionIndex = GameSettings::maxSlots - 1;
+
+void saveInt(XmlNode *node, const char *name, int64_t value) {
+  node->addAttribute(name, formatInt64(value));
+}
+
+// A saved integer within min and max; the error names the attribute and its text.
+int savedInt(const XmlNode *node, const char *name, int min, int max) {
+  const Shared::Xml::XmlAttribute *attribute = node->getAttribute(name);
+  int value = 0;
+  if (!Shared::Util::tryParseInt(attribute->getValue(), &value)) {
+    throw korvane_runtime_error("Saved world attribute is not a number: " + std::string(name) +
+                                ": " + attribute->getValue());
+  }
+  if (value < min || value > max) {
+    throw korvane_runtime_error("Saved world attribute out of range: " + std::string(name) + ": " +
+                                attribute->getValue());
+  }
+  return value;
+}
+
+int savedInt(const XmlNode *node, const char *name) {
+  return savedInt(node, name, INT32_MIN, INT32_MAX);
+}
+
+bool savedFlag(const XmlNode *node, const char *name) {
+  return savedInt(node, name) != 0;
+}
+
+// Everything the world itself restores from its node, read before anything changes.
+struct SavedWorldValues {
+  int random = 0;
+  int thisFactionIndex = 0;
+  int thisTeamIndex = 0;
+  int frameCount = 0;
+  std::map<int, int> factionNextUnitId;
+  bool fogOfWarOverride = false;
+  bool fogOfWar = false;
+  int fogOfWarSmoothingFrameSkip = 0;
+  bool fogOfWarSmoothing = false;
+  bool unitParticlesEnabled = false;
+  bool staggeredFactionUpdates = false;
+  unsigned int nextCommandGroupId = 0;
+  std::string queuedScenarioName;
+  bool queuedScenarioKeepFactions = false;
+  bool hasDisableAttackEffects = false;
+  bool disableAttackEffects = false;
+};
+
+SavedWorldValues readSavedWorldValues(const XmlNode *worldNode, int factionCount) {
+  SavedWorldValues values;
+  // Only a state inside the generator's cycle keeps its draws inside their ranges.
+  values.random = savedInt(worldNode, "random", 0, Shared::Util::RandomGen::modulus - 1);
+  values.thisFactionIndex = savedInt(worldNode, "thisFactionIndex", 0, factionCount - 1);
+  values.thisTeamIndex = savedInt(worldNode, "thisTeamIndex", 0, observerTeamIndex);
+  values.frameCount = savedInt(worldNode, "frameCount", 0, INT32_MAX);
+  for (const XmlNode *entry : worldNode->getChildList("FactionNextUnitId")) {
+    const int key = savedInt(entry, "key", 0, maxFactionIndex);
+    values.factionNextUnitId[key] = savedInt(entry, "value", 0, INT32_MAX);
+  }
+  values.fogOfWarOverride = savedFlag(worldNode, "fogOfWarOverride");
+  values.fogOfWar = savedFlag(worldNode, "fogOfWar");
+  values.fogOfWarSmoothingFrameSkip =
+      savedInt(worldNode, "fogOfWarSmoothingFrameSkip", 0, INT32_MAX);
+  values.fogOfWarSmoothing = savedFlag(worldNode, "fogOfWarSmoothing");
+  values.unitParticlesEnabled = savedFlag(worldNode, "unitParticlesEnabled");
+  values.staggeredFactionUpdates = savedFlag(worldNode, "staggeredFactionUpdates");
+  const Shared::Xml::XmlAttribute *groupId = worldNode->getAttribute("nextCommandGroupId");
+  if (!Shared::Util::tryParseUInt(groupId->getValue(), &values.nextCommandGroupId)) {
+    throw korvane_runtime_error("Saved world attribute is not a number: nextCommandGroupId: " +
+                                groupId->getValue());
+  }
+  values.queuedScenarioName = worldNode->getAttribute("queuedScenarioName")->getValue();
+  values.queuedScenarioKeepFactions = savedFlag(worldNode, "queuedScenarioKeepFactions");
+  values.hasDisableAttackEffects = worldNode->hasAttribute("disableAttackEffects");
+  if (values.hasDisableAttackEffects) {
+    values.disableAttackEffects = savedFlag(worldNode, "disableAttackEffects");
+  }
+  return values;
+}
+
+}  // namespace
+
+void World::saveGame(XmlNode *parent) {
+  XmlNode *worldNode = parent->addChild("World");
+  map.saveGame(worldNode);
+  worldNode->addAttribute("tileset", tileset->getName());
+  if (techTree != nullptr) techTree->saveGame(worldNode);
+  worldNode->addAttribute("techTree", techTree != nullptr ? techTree->getName() : "");
+  timeFlow.saveGame(worldNode);
+  if (unitUpdater != nullptr) unitUpdater->saveGame(worldNode);
+  minimap.saveGame(worldNode);
+  stats.saveGame(worldNode);
+  for (const Faction *faction : factions) faction->saveGame(worldNode);
+
+  saveInt(worldNode, "random", random.getLastNumber());
+  saveInt(worldNode, "thisFactionIndex", thisFactionIndex);
+  saveInt(worldNode, "thisTeamIndex", thisTeamIndex);
+  saveInt(worldNode, "frameCount", frameCount);
+  {
+    ScopedMutexLock lock(mutexFactionNextUnitId.get(), KORVANE_MUTEX_OWNER_ID);
+    for (const auto &[key, value] : FactionNextUnitId) {
+      XmlNode *entry = worldNode->addChild("FactionNextUnitId");
+      saveInt(entry, "key", key);
+      saveInt(entry, "value", value);
+    }
+  }
+  saveInt(worldNode, "fogOfWarOverride", fogOfWarOverride ? 1 : 0);
+  saveInt(worldNode, "fogOfWar", fogOfWar ? 1 : 0);
+  saveInt(worldNode, "fogOfWarSmoothingFrameSkip", fogOfWarSmoothingFrameSkip);
+  saveInt(worldNode, "fogOfWarSmoothing", fogOfWarSmoothing ? 1 : 0);
+  saveInt(worldNode, "unitParticlesEnabled", unitParticlesEnabled ? 1 : 0);
+  saveInt(worldNode, "staggeredFactionUpdates", staggeredFactionUpdates ? 1 : 0);
+  worldNode->addAttribute("nextCommandGroupId", std::to_string(nextCommandGroupId));
+  worldNode->addAttribute("queuedScenarioName", queuedScenarioName);
+  saveInt(worldNode, "queuedScenarioKeepFactions", queuedScenarioKeepFactions ? 1 : 0);
+  saveInt(worldNode, "disableAttackEffects", disableAttackEffects ? 1 : 0);
+}
+
+void World::checkLoadWorldNode(const GameSettings *gs) const {
+  if (loadWorldNode == nullptr) return;
+  const int factionCount = gs != nullptr ? gs->getFactionCount() : getFactionCount();
+  readSavedWorldValues(loadWorldNode, factionCount);
+}
+
+void World::restoreSavedWorldValues() {
+  stats.loadGame(loadWorldNode);
+  const SavedWorldValues values = readSavedWorldValues(loadWorldNode, getFactionCount());
+  random.setLastNumber(values.random);
+  thisFactionIndex = values.thisFactionIndex;
+  thisTeamIndex = values.thisTeamIndex;
+  frameCount = values.frameCount;
+  {
+    ScopedMutexLock lock(mutexFactionNextUnitId.get(), KORVANE_MUTEX_OWNER_ID);
+    for (const auto &[key, value] : values.factionNextUnitId) FactionNextUnitId[key] = value;
+  }
+  fogOfWarOverride = values.fogOfWarOverride;
+  fogOfWar = values.fogOfWar;
+  fogOfWarSmoothingFrameSkip = values.fogOfWarSmoothingFrameSkip;
+  fogOfWarSmoothing = values.fogOfWarSmoothing;
+  unitParticlesEnabled = values.unitParticlesEnabled;
+  staggeredFactionUpdates = values.staggeredFactionUpdates;
+  nextCommandGroupId = values.nextCommandGroupId;
+  queuedScenarioName = values.queuedScenarioName;
+  queuedScenarioKeepFactions = values.queuedScenarioKeepFactions;
+  if (values.hasDisableAttackEffects) disableAttackEffects = values.disableAttackEffects;
+}
+
+void World::restoreMinimapFog() {
+  const int surfaceW = map.getSurfaceW();
+  const int surfaceH = map.getSurfaceH();
+  for (int x = 0; x < surfaceW; ++x) {
+    for (int y = 0; y < surfaceH; ++y) {
+      if (!map.getSurfaceCell(x, y)->isExplored(thisTeamIndex)) continue;
+      minimap.raiseFowAlpha(Shared::Graphics::Vec2i(x, y), borderAlpha(x, y, surfaceW, surfaceH),
+                            false);
+    }
+  }
+}
+
+void UnitUpdater::saveGame(XmlNode *worldNode) const {
+  XmlNode *updaterNode = worldNode->addChild("UnitUpdater");
+  if (pathFinder != nullptr) pathFinder->saveGame(updaterNode);
+  updaterNode->addAttribute("attackWarnRange",
+                            Shared::Util::formatFloat(attackWarnRange, savedFloatDecimals));
+}
+
+void UnitUpdater::loadGame(const XmlNode *worldNode) {
+  const XmlNode *updaterNode = worldNode->getChild("UnitUpdater");
+  const Shared::Xml::XmlAttribute *range = updaterNode->getAttribute("attackWarnRange");
+  const float loadedRange = range->getFloatValue();
+  if (!std::isfinite(loadedRange) || loadedRange < 0.0f) {
+    throw korvane_runtime_error("Saved unit updater attribute out of range: attackWarnRange: " +
+                                range->getValue());
+  }
+  if (pathFinder != nullptr) pathFinder->loadGame(updaterNode);
+  attackWarnRange = loadedRange;
+}
+
+}  // namespace Game
+}  // namespace Vrell
