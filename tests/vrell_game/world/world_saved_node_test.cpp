@@ -263,6 +263,44 @@ TEST_F(WorldSavedNodeTest, WithFogOfWarOffEveryCellIsVisibleAndTheExploredFlagsS
   EXPECT_GT(unexplored, 0);
 }
 
+TEST_F(WorldSavedNodeTest, TheMinimapFogIsRebuiltFromTheLocalTeamsExploredCells) {
+  useGraphics();
+  const GameSettings gs = PackWorldTest::packSettings("stone_ring", 2);
+  World &played = loadMatch(gs);
+  played.init(game(), true, true);
+  for (int frame = 1; frame <= fixtureFrame; ++frame) played.update();
+  const std::string text =
+      KorvaneTest::savedXml([&played](XmlNode *root) { played.saveGame(root); }, "Game");
+  std::unique_ptr<Shared::Xml::XmlTree> tree = KorvaneTest::parsedXml(text);
+
+  World &restored = loadMatch(gs);
+  restored.setLoadWorldNode(tree->getRootNode()->getChild("World"));
+  restored.init(game(), true, true);
+  restored.setLoadWorldNode(nullptr);
+  // The first fog computation started a new state: the rebuilt one is where its blend starts.
+  const Shared::Graphics::Pixmap2D *rebuilt = restored.getMinimap()->getFowPixmap0();
+  ASSERT_NE(rebuilt, nullptr);
+  const Map *map = restored.getMap();
+  const int w = map->getSurfaceW();
+  const int h = map->getSurfaceH();
+  int explored = 0;
+  for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < h; ++y) {
+      const float alpha = rebuilt->getPixelf(x, y);
+      if (!map->getSurfaceCell(x, y)->isExplored(restored.getThisTeamIndex())) {
+        ASSERT_EQ(alpha, 0.0f) << x << "," << y;
+        continue;
+      }
+      ++explored;
+      const bool outer = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+      const bool inner = !outer && (x == 1 || y == 1 || x == w - 2 || y == h - 2);
+      const float expected = outer ? 0.0f : inner ? 0.3f : 1.0f;
+      ASSERT_NEAR(alpha, expected, 0.5f / 255.0f) << x << "," << y;
+    }
+  }
+  EXPECT_GT(explored, 0);
+}
+
 TEST_F(WorldSavedNodeTest, AResumedEconomyStepsOnAsTheUninterruptedOne) {
   const std::string path = scratchDir() + "economy-1000.xml";
   const std::vector<uint64_t> uninterrupted =
