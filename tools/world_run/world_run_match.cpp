@@ -200,7 +200,11 @@ WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
   }
   w.init(game.get(), true, true);
   w.setLoadWorldNode(nullptr);
-  if (resumed()) return;
+  if (resumed()) {
+    // The restored units' effects join the game's particles, as the match does when it starts.
+    renderer->manageDeferredParticleSystems();
+    return;
+  }
 
   for (int f = 0; f < w.getFactionCount(); ++f) {
     Faction *faction = w.getFaction(f);

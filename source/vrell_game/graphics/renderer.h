@@ -197,6 +197,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
                                     ResourceScope rs);
   virtual bool validateParticleSystemStillExists(Shared::Graphics::ParticleSystem *particleSystem,
                                                  ResourceScope rs) const;
+  // The scope's systems in the order they are managed (and updated), for saved games.
+  std::vector<Shared::Graphics::ParticleSystem *> getManagedParticleSystems(ResourceScope rs) const;
   // Deletes the listed systems that the scope's manager holds, at once, and empties the list.
   virtual void cleanupParticleSystems(
       std::vector<Shared::Graphics::ParticleSystem *> &particleSystems, ResourceScope rs);

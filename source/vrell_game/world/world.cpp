@@ -10,6 +10,7 @@
 #include "global/config.h"
 #include "global/lang.h"
 #include "graphics/pixmap.h"
+#include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/platform_exception_handler.h"
@@ -181,59 +182,72 @@ std::vector<std::string> World::validateResourceTypes() const {
 }
 
 void World::init(Game *game, bool createUnits, bool createFactions) {
-  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-  emptyExploredCellsCaches();
-
-  this->game = game;
-  scriptManager = game != nullptr ? game->getScriptManager() : nullptr;
-  const GameSettings *gs = game != nullptr ? game->getGameSettings() : nullptr;
-  // A saved game that the world cannot take is refused before anything is restored from it.
-  checkLoadWorldNode(gs);
-  if (!fogOfWarOverride && gs != nullptr) fogOfWar = gs->getFogOfWar();
-  if (loadWorldNode != nullptr) timeFlow.loadGame(loadWorldNode);
-
-  if (createFactions) initFactionTypes(gs);
-  initCells(fogOfWar);
-  initMap();
-  initSplattedTextures();
-
-  if (unitUpdater == nullptr) unitUpdater = std::make_unique<UnitUpdater>();
-  unitUpdater->init(game);
-  if (loadWorldNode != nullptr) unitUpdater->loadGame(loadWorldNode);
-
-  initMinimap();
-
-  bool caught = false;
-  PreparedError prepared;
   try {
-    if (createUnits) initUnits();
-  } catch (const std::exception &e) {
-    caught = true;
-    prepared =
-        prepareCaughtError(e, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
-  }
+    KORVANE_TRACE(SystemFlags::debugSystem, "\n");
+    emptyExploredCellsCaches();
 
-  if (loadWorldNode != nullptr) {
-    map.loadGame(loadWorldNode, this);
-    if (fogOfWar) {
-      restoreMinimapFog();
-    } else {
-      for (int x = 0; x < map.getSurfaceW(); ++x) {
-        for (int y = 0; y < map.getSurfaceH(); ++y) {
-          SurfaceCell *sc = map.getSurfaceCell(x, y);
-          for (int team = 0; team < observerTeamIndex; ++team) sc->setVisible(team, true);
-          sc->setExplored(observerTeamIndex, true);
-          sc->setVisible(observerTeamIndex, true);
+    this->game = game;
+    scriptManager = game != nullptr ? game->getScriptManager() : nullptr;
+    const GameSettings *gs = game != nullptr ? game->getGameSettings() : nullptr;
+    // A saved game that the world cannot take is refused before anything is restored from it.
+    checkLoadWorldNode(gs);
+    if (!fogOfWarOverride && gs != nullptr) fogOfWar = gs->getFogOfWar();
+    if (loadWorldNode != nullptr) timeFlow.loadGame(loadWorldNode);
+
+    if (createFactions) initFactionTypes(gs);
+    initCells(fogOfWar);
+    initMap();
+    initSplattedTextures();
+
+    if (unitUpdater == nullptr) unitUpdater = std::make_unique<UnitUpdater>();
+    unitUpdater->init(game);
+    if (loadWorldNode != nullptr) unitUpdater->loadGame(loadWorldNode);
+
+    initMinimap();
+
+    bool caught = false;
+    PreparedError prepared;
+    try {
+      if (createUnits) initUnits();
+    } catch (const std::exception &e) {
+      caught = true;
+      prepared =
+          prepareCaughtError(e, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
+    }
+
+    if (loadWorldNode != nullptr) {
+      map.loadGame(loadWorldNode, this);
+      if (fogOfWar) {
+        restoreMinimapFog();
+      } else {
+        for (int x = 0; x < map.getSurfaceW(); ++x) {
+          for (int y = 0; y < map.getSurfaceH(); ++y) {
+            SurfaceCell *sc = map.getSurfaceCell(x, y);
+            for (int team = 0; team < observerTeamIndex; ++team) sc->setVisible(team, true);
+            sc->setExplored(observerTeamIndex, true);
+            sc->setVisible(observerTeamIndex, true);
+          }
         }
       }
+      // The saved flags replaced what the units explored in initUnits.
+      forgetExploredMarks();
     }
-    // The saved flags replaced what the units explored in initUnits.
-    forgetExploredMarks();
-  }
-  computeFow(-1);
+    computeFow(-1);
 
-  if (caught) raisePreparedError(prepared);
-  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
+    if (caught) raisePreparedError(prepared);
+    KORVANE_TRACE(SystemFlags::debugSystem, "\n");
+  } catch (...) {
+    if (loadWorldNode != nullptr) {
+      // The restored units' effects wait in the renderer for the game to start; a restore that
+      // fails hands them to the game's scope, so that they go with it.
+      try {
+        Renderer::getInstance().manageDeferredParticleSystems();
+      } catch (const std::exception &) {
+        // The first failure is the one to report.
+      }
+    }
+    throw;
+  }
 }
 
 void World::initFactionTypes(const GameSettings *gs) {

@@ -4,15 +4,20 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/path_finder.h"
 #include "game/game_settings.h"
+#include "graphics/game_particle.h"
+#include "graphics/renderer.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "type_instances/faction.h"
 #include "types/tech_tree.h"
 #include "util/conversion.h"
 #include "util/random_gen.h"
+#include "world/particle_damager.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
 #include "xml/xml_node.h"
@@ -29,6 +34,8 @@ namespace {
 
 // Decimals of the saved floats.
 constexpr int savedFloatDecimals = 16;
+// Particles of a projectile made from a saved game, as a launched one has.
+constexpr int loadedProjectileParticleCount = 1000;
 // Slots of a match: the keys of the next-unit-id table.
 constexpr int maxFactionIndex = GameSettings::maxSlots - 1;
 
@@ -190,9 +197,29 @@ void World::restoreMinimapFog() {
   }
 }
 
+namespace {
+
+// A projectile whose attack is still to land: it carries its damage dealer until it arrives.
+Shared::Graphics::ProjectileParticleSystem *inFlight(Shared::Graphics::ParticleSystem *system) {
+  auto *projectile = dynamic_cast<Shared::Graphics::ProjectileParticleSystem *>(system);
+  if (projectile == nullptr) return nullptr;
+  return dynamic_cast<const ParticleDamager *>(projectile->getObserver()) != nullptr ? projectile
+                                                                                     : nullptr;
+}
+
+}  // namespace
+
 void UnitUpdater::saveGame(XmlNode *worldNode) const {
   XmlNode *updaterNode = worldNode->addChild("UnitUpdater");
   if (pathFinder != nullptr) pathFinder->saveGame(updaterNode);
+  // The attacks in flight, in the order the game's particles step them, so that a resumed game
+  // lands them in the same frames and order.
+  for (Shared::Graphics::ParticleSystem *system :
+       Renderer::getInstance().getManagedParticleSystems(Shared::Graphics::rsGame)) {
+    if (Shared::Graphics::ProjectileParticleSystem *projectile = inFlight(system)) {
+      projectile->saveGame(updaterNode);
+    }
+  }
   updaterNode->addAttribute("attackWarnRange",
                             Shared::Util::formatFloat(attackWarnRange, savedFloatDecimals));
 }
@@ -205,8 +232,22 @@ void UnitUpdater::loadGame(const XmlNode *worldNode) {
     throw korvane_runtime_error("Saved unit updater attribute out of range: attackWarnRange: " +
                                 range->getValue());
   }
+  // Every projectile is read before any is handed to the game: a damaged one leaves none.
+  std::vector<std::unique_ptr<Shared::Graphics::ProjectileParticleSystem>> projectiles;
+  for (const XmlNode *node : updaterNode->getChildList("ProjectileParticleSystem")) {
+    auto projectile =
+        std::make_unique<Shared::Graphics::ProjectileParticleSystem>(loadedProjectileParticleCount);
+    projectile->loadGame(node);
+    projectiles.push_back(std::move(projectile));
+  }
   if (pathFinder != nullptr) pathFinder->loadGame(updaterNode);
   attackWarnRange = loadedRange;
+  Renderer &renderer = Renderer::getInstance();
+  for (auto &projectile : projectiles) {
+    Shared::Graphics::SplashParticleSystem *splash = projectile->getSplash();
+    renderer.manageParticleSystem(projectile.release(), Shared::Graphics::rsGame);
+    if (splash != nullptr) renderer.manageParticleSystem(splash, Shared::Graphics::rsGame);
+  }
 }
 
 }  // namespace Game

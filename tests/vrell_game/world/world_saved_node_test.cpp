@@ -13,13 +13,17 @@
 #include "ai/path_finder.h"
 #include "global/config.h"
 #include "support/saved_xml.h"
+#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
+#include "types/faction_type.h"
+#include "types/unit_type.h"
 #include "vrell_game/world/pack_world_support.h"
 #include "world/unit_updater.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_match.h"
+#include "world_run/world_run_skirmish.h"
 #include "xml/xml_node.h"
 
 namespace {
@@ -49,16 +53,48 @@ WorldRunOptions economyOptions(int factionCount) {
   return options;
 }
 
-// The economy match up to saveFrame, saved there to path; then, when endFrame is later, on to
-// it. Returns the digests after every period frame (and after saveFrame).
-std::vector<uint64_t> playAndSave(const WorldRunOptions &options, int saveFrame, int endFrame,
+// A match's order set: what stands before the first frame and what is ordered at frame 1, and
+// what every match of the set (a resumed one too) changes of the types first.
+struct OrderSet {
+  WorldRunOptions options;
+  std::function<void(World &)> editTypes = [](World &) {};
+  std::function<void(World &)> place;
+  std::function<void(World &)> order;
+  // Attacks in flight at the save, at least.
+  int projectilesInFlight = 0;
+};
+
+OrderSet economy(int factionCount) {
+  return {economyOptions(factionCount), [](World &) {}, KorvaneWorldRun::placeEconomyBuildings,
+          KorvaneWorldRun::giveEconomyOrders};
+}
+
+// The skirmish test's: emberkin's quarrellers bring a delver with every shot, up to eight.
+OrderSet skirmish() {
+  OrderSet set{KorvaneWorldRun::skirmishOptions(KorvaneTest::contentRoot()),
+               [](World &world) {
+                 FactionType &emberkin = const_cast<FactionType &>(*world.getFaction(1)->getType());
+                 KorvaneTest::TechTypeBuilder::editAttack(
+                     const_cast<UnitType &>(*emberkin.getUnitType("quarreller")), "shoot",
+                     {.spawnUnit = "delver", .spawnCount = 1});
+                 KorvaneTest::TechTypeBuilder::setMaxUnitCount(
+                     const_cast<UnitType &>(*emberkin.getUnitType("delver")), 8);
+               },
+               KorvaneWorldRun::placeSkirmishFighters, KorvaneWorldRun::giveSkirmishOrders, 1};
+  return set;
+}
+
+// The match up to saveFrame, saved there to path; then, when endFrame is later, on to it.
+// Returns the digests after every period frame (and after saveFrame).
+std::vector<uint64_t> playAndSave(const OrderSet &set, int saveFrame, int endFrame,
                                   const std::string &path) {
-  WorldRunMatch match(options);
-  KorvaneWorldRun::placeEconomyBuildings(match.world());
+  WorldRunMatch match(set.options);
+  set.editTypes(match.world());
+  set.place(match.world());
   std::vector<uint64_t> digests;
   for (int frame = 1; frame <= endFrame; ++frame) {
     match.step();
-    if (frame == 1) KorvaneWorldRun::giveEconomyOrders(match.world());
+    if (frame == 1) set.order(match.world());
     if (frame == saveFrame) {
       match.save(path);
       digests.push_back(match.digest());
@@ -146,8 +182,7 @@ class WorldSavedNodeTest : public PackWorldTest::PackWorldFixture {
 
 TEST_F(WorldSavedNodeTest, TheFrozenSaveLoadsAndSavesToTheSameFile) {
   if (std::getenv("KORVANE_WRITE_SAVED_FIXTURE") != nullptr) {
-    playAndSave(economyOptions(2), fixtureFrame, fixtureFrame,
-                KorvaneTest::fixturePath(fixtureName));
+    playAndSave(economy(2), fixtureFrame, fixtureFrame, KorvaneTest::fixturePath(fixtureName));
   }
   const std::string frozen = fixtureText();
   ASSERT_FALSE(frozen.empty());
@@ -301,13 +336,30 @@ TEST_F(WorldSavedNodeTest, TheMinimapFogIsRebuiltFromTheLocalTeamsExploredCells)
   EXPECT_GT(explored, 0);
 }
 
-TEST_F(WorldSavedNodeTest, AResumedEconomyStepsOnAsTheUninterruptedOne) {
-  const std::string path = scratchDir() + "economy-1000.xml";
-  const std::vector<uint64_t> uninterrupted =
-      playAndSave(economyOptions(4), resumeSaveFrame, resumeEndFrame, path);
+// Saved after the tick of frame 1000 and loaded into a fresh match, the set steps on as the
+// uninterrupted run: the same digest right after loading and every 100 frames to 2000.
+class ResumedMatchTest : public WorldSavedNodeTest,
+                         public testing::WithParamInterface<std::function<OrderSet()>> {};
 
-  std::unique_ptr<WorldRunMatch> match = resume(readFile(path), 4);
-  World &world = match->world();
+TEST_P(ResumedMatchTest, StepsOnAsTheUninterruptedOne) {
+  const OrderSet set = GetParam()();
+  const std::string path = scratchDir() + "resumed-1000.xml";
+  const std::vector<uint64_t> uninterrupted =
+      playAndSave(set, resumeSaveFrame, resumeEndFrame, path);
+
+  const std::string savedText = readFile(path);
+  int projectiles = 0;
+  for (std::size_t at = savedText.find("<ProjectileParticleSystem"); at != std::string::npos;
+       at = savedText.find("<ProjectileParticleSystem", at + 1)) {
+    ++projectiles;
+  }
+  EXPECT_GE(projectiles, set.projectilesInFlight);
+
+  WorldRunOptions options = set.options;
+  options.resumeFile = path;
+  WorldRunMatch match(options);
+  World &world = match.world();
+  set.editTypes(world);
   ASSERT_EQ(world.getFrameCount(), resumeSaveFrame);
   // Orders and routes were under way when the match was saved.
   int ordered = 0;
@@ -323,14 +375,21 @@ TEST_F(WorldSavedNodeTest, AResumedEconomyStepsOnAsTheUninterruptedOne) {
   EXPECT_GT(walking, 0);
 
   const std::size_t saved = resumeSaveFrame / digestPeriodFrames - 1;
-  std::vector<uint64_t> resumed{match->digest()};
+  std::vector<uint64_t> resumed{match.digest()};
   for (int frame = resumeSaveFrame + 1; frame <= resumeEndFrame; ++frame) {
-    match->step();
-    if (frame % digestPeriodFrames == 0) resumed.push_back(match->digest());
+    match.step();
+    if (frame % digestPeriodFrames == 0) resumed.push_back(match.digest());
   }
   EXPECT_EQ(resumed, std::vector<uint64_t>(uninterrupted.begin() + static_cast<long>(saved),
                                            uninterrupted.end()));
 }
+
+INSTANTIATE_TEST_SUITE_P(OrderSets, ResumedMatchTest,
+                         testing::Values([] { return economy(4); }, [] { return skirmish(); }),
+                         [](const testing::TestParamInfo<std::function<OrderSet()>> &info) {
+                           return info.index == 0 ? std::string("Economy")
+                                                  : std::string("Skirmish");
+                         });
 
 struct HostileSave {
   const char *what;
@@ -420,6 +479,24 @@ TEST_F(WorldSavedNodeTest, DamagedSavesAreRefusedNamingWhatIsWrong) {
     } catch (const std::exception &e) {
       EXPECT_NE(std::string(e.what()).find(hostile.error), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST_F(WorldSavedNodeTest, ADamagedAttackInFlightIsRefused) {
+  const OrderSet set = skirmish();
+  const std::string path = scratchDir() + "skirmish-1000.xml";
+  playAndSave(set, resumeSaveFrame, resumeSaveFrame, path);
+  const std::string saved = readFile(path);
+  ASSERT_NE(saved.find("<ParticleDamager"), std::string::npos);
+  const std::string damaged = attributeSetAfter(saved, "<ParticleDamager", "astName", "volley");
+  WorldRunOptions options = set.options;
+  options.resumeFile = writeFile(scratchDir() + "damaged.xml", damaged);
+  try {
+    WorldRunMatch match(options);
+    ADD_FAILURE() << "accepted";
+  } catch (const std::exception &e) {
+    EXPECT_NE(std::string(e.what()).find("names a skill the unit type"), std::string::npos)
+        << e.what();
   }
 }
 

@@ -48,6 +48,10 @@ class ParticleManager {
   void end();
 
   int getParticleSystemCount() const { return static_cast<int>(particleSystems.size()); }
+  // In managing order; null for an entry already deleted.
+  ParticleSystem *getParticleSystem(int index) const {
+    return particleSystems[static_cast<std::size_t>(index)].get();
+  }
 
  private:
   void deleteAt(std::size_t index);
