@@ -183,6 +183,13 @@ TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
   EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(withOrders).orders, "economy");
   withOrders.back() = "--orders=skirmish";
   EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(withOrders).orders, "skirmish");
+  Args saving = good;
+  saving.push_back("--save-at=1000");
+  saving.push_back("--resume=run.xml");
+  EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(saving).saveAtFrame, 1000);
+  EXPECT_EQ(KorvaneWorldRun::parseWorldRunArguments(saving).resumeFile, "run.xml");
+  EXPECT_EQ(options.saveAtFrame, 0);
+  EXPECT_EQ(options.resumeFile, "");
   EXPECT_EQ(KorvaneWorldRun::parseHandOff("inline"), FactionHandOff::inlineWalk);
   EXPECT_EQ(KorvaneWorldRun::parseHandOff("threads"), FactionHandOff::threads);
 
@@ -197,7 +204,10 @@ TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
                         {4, "brinefolk,,emberkin", "Empty faction name in [brinefolk,,emberkin]"},
                         {7, "--units=", "Invalid unit count []"},
                         {7, "--fast", "Unknown argument [--fast]"},
-                        {7, "--orders=chaos", "Unknown argument [--orders=chaos]"}};
+                        {7, "--orders=chaos", "Unknown argument [--orders=chaos]"},
+                        {7, "--save-at=0", "Invalid save frame [0]"},
+                        {7, "--save-at=x", "Invalid save frame [x]"},
+                        {7, "--resume=", "Unknown argument [--resume=]"}};
   for (const Case &c : cases) {
     Args args = good;
     if (c.index < args.size()) {
