@@ -401,8 +401,9 @@ class World {
   void restoreMinimapFog();
   // The faction of a marker: none for a negative index; an index past the factions throws.
   const Faction *markerFaction(int factionIndex, const char *operation) const;
-  // The script's sound or video name with its tags expanded; a ".." of its own throws.
-  std::string expandScriptFileName(const std::string &file) const;
+  // The script's sound or video name with its tags expanded (and, in verbose mode, printed after
+  // the action); a ".." of its own throws.
+  std::string expandScriptFileName(const std::string &file, const char *action) const;
   // The faction at a checked index (as unsigned: negative is invalid), else the text + index.
   Faction *checkedFaction(int factionIndex, const std::string &errorText) const;
   std::map<std::string, std::unique_ptr<Shared::Sound::StaticSound>> staticSounds;

@@ -52,7 +52,7 @@ bool expandTags(std::string &text) {
 
 }  // namespace
 
-std::string World::expandScriptFileName(const std::string &file) const {
+std::string World::expandScriptFileName(const std::string &file, const char *action) const {
   // What the script wrote itself: every tag taken out, so that a data folder a tag names
   // ("../data") stays allowed.
   Properties::PropertyMap noTags = Properties::buildTagReplacementMap();
@@ -64,6 +64,10 @@ std::string World::expandScriptFileName(const std::string &file) const {
   }
   std::string expanded = file;
   expandTags(expanded);
+  if (verbose()) {
+    std::printf("\n\n%s changed: %d [%s] [%s]\n\n", action, expanded != file, file.c_str(),
+                expanded.c_str());
+  }
   return expanded;
 }
 
@@ -179,11 +183,7 @@ void World::togglePauseGame(bool pause, bool forceAllowPauseStateChange) {
 }
 
 void World::playStaticSound(const std::string &file) {
-  const std::string name = expandScriptFileName(file);
-  if (verbose()) {
-    std::printf("\n\nPlay static sound changed: %d [%s] [%s]\n\n", name != file, file.c_str(),
-                name.c_str());
-  }
+  const std::string name = expandScriptFileName(file, "Play static sound");
   auto found = staticSounds.find(name);
   if (found == staticSounds.end()) {
     auto sound = std::make_unique<Shared::Sound::StaticSound>();
@@ -194,11 +194,7 @@ void World::playStaticSound(const std::string &file) {
 }
 
 void World::playStreamingSound(const std::string &file) {
-  const std::string name = expandScriptFileName(file);
-  if (verbose()) {
-    std::printf("\n\nPlay streaming sound changed: %d [%s] [%s]\n\n", name != file, file.c_str(),
-                name.c_str());
-  }
+  const std::string name = expandScriptFileName(file, "Play streaming sound");
   auto found = streamingSounds.find(name);
   if (found == streamingSounds.end()) {
     auto sound = std::make_unique<Shared::Sound::StrSound>();
@@ -211,11 +207,7 @@ void World::playStreamingSound(const std::string &file) {
 }
 
 void World::stopStreamingSound(const std::string &file) {
-  const std::string name = expandScriptFileName(file);
-  if (verbose()) {
-    std::printf("\n\nStop streaming sound changed: %d [%s] [%s]\n\n", name != file, file.c_str(),
-                name.c_str());
-  }
+  const std::string name = expandScriptFileName(file, "Stop streaming sound");
   const auto found = streamingSounds.find(name);
   if (found != streamingSounds.end()) SoundRenderer::getInstance().stopMusic(found->second.get());
 }
@@ -225,29 +217,17 @@ void World::stopAllSound() {
 }
 
 void World::playStaticVideo(const std::string &file) {
-  const std::string name = expandScriptFileName(file);
-  if (verbose()) {
-    std::printf("\n\nPlay static video changed: %d [%s] [%s]\n\n", name != file, file.c_str(),
-                name.c_str());
-  }
+  const std::string name = expandScriptFileName(file, "Play static video");
   if (game != nullptr) game->playStaticVideo(name);
 }
 
 void World::playStreamingVideo(const std::string &file) {
-  const std::string name = expandScriptFileName(file);
-  if (verbose()) {
-    std::printf("\n\nPlay streaming video changed: %d [%s] [%s]\n\n", name != file, file.c_str(),
-                name.c_str());
-  }
+  const std::string name = expandScriptFileName(file, "Play streaming video");
   if (game != nullptr) game->playStreamingVideo(name);
 }
 
 void World::stopStreamingVideo(const std::string &file) {
-  const std::string name = expandScriptFileName(file);
-  if (verbose()) {
-    std::printf("\n\nStop streaming video changed: %d [%s] [%s]\n\n", name != file, file.c_str(),
-                name.c_str());
-  }
+  const std::string name = expandScriptFileName(file, "Stop streaming video");
   if (game != nullptr) game->stopStreamingVideo(name);
 }
 
