@@ -518,6 +518,14 @@ TEST_F(WorldScriptFacadeTest, TheDumpWritesTheFactionsAndSavesTheMatchBeside) {
   EXPECT_EQ(match->calls, (std::vector<std::string>{"save saved/korvane-saved.xml",
                                                     "save saved/korvane-saved.xml"}));
 
+  // The writable logs folder, when there is one, comes first.
+  const std::string logs = KorvaneTest::scratchDir() + "/logs";
+  std::filesystem::create_directories(logs);
+  KorvaneTest::setPathCache("logs", logs);
+  EXPECT_EQ(w.dumpWorldToLog(false), logs + "/world-dump.log");
+  EXPECT_EQ(KorvaneTest::readFile(logs + "/world-dump.log"), expected);
+  KorvaneTest::setPathCache("logs", "");
+
   // A file that cannot be written still gives its path.
   KorvaneTest::overrideGameSettings({{"UserData_Root", "/no/such/folder"}});
   EXPECT_EQ(w.dumpWorldToLog(false), "/no/such/folder/world-dump.log");
