@@ -392,49 +392,32 @@ INSTANTIATE_TEST_SUITE_P(OrderSets, ResumedMatchTest,
                          });
 
 struct HostileSave {
-  const char *what;
+  std::string what;
   std::function<std::string(const std::string &)> damage;
-  const char *error;
+  std::string error;
 };
 
 TEST_F(WorldSavedNodeTest, DamagedSavesAreRefusedNamingWhatIsWrong) {
-  const std::vector<HostileSave> cases = {
-      {"no random", [](auto &t) { return missing(t, "random"); }, "attribute named \"random\""},
-      {"no thisFactionIndex", [](auto &t) { return missing(t, "thisFactionIndex"); },
-       "attribute named \"thisFactionIndex\""},
-      {"no thisTeamIndex", [](auto &t) { return missing(t, "thisTeamIndex"); },
-       "attribute named \"thisTeamIndex\""},
-      {"no frameCount", [](auto &t) { return missing(t, "frameCount"); },
-       "attribute named \"frameCount\""},
-      {"no fogOfWarOverride", [](auto &t) { return missing(t, "fogOfWarOverride"); },
-       "attribute named \"fogOfWarOverride\""},
-      {"no fogOfWar", [](auto &t) { return missing(t, "fogOfWar"); },
-       "attribute named \"fogOfWar\""},
-      {"no fogOfWarSmoothingFrameSkip",
-       [](auto &t) { return missing(t, "fogOfWarSmoothingFrameSkip"); },
-       "attribute named \"fogOfWarSmoothingFrameSkip\""},
-      {"no fogOfWarSmoothing", [](auto &t) { return missing(t, "fogOfWarSmoothing"); },
-       "attribute named \"fogOfWarSmoothing\""},
-      {"no unitParticlesEnabled", [](auto &t) { return missing(t, "unitParticlesEnabled"); },
-       "attribute named \"unitParticlesEnabled\""},
-      {"no staggeredFactionUpdates", [](auto &t) { return missing(t, "staggeredFactionUpdates"); },
-       "attribute named \"staggeredFactionUpdates\""},
-      {"no nextCommandGroupId", [](auto &t) { return missing(t, "nextCommandGroupId"); },
-       "attribute named \"nextCommandGroupId\""},
-      {"no queuedScenarioName", [](auto &t) { return missing(t, "queuedScenarioName"); },
-       "attribute named \"queuedScenarioName\""},
-      {"no queuedScenarioKeepFactions",
-       [](auto &t) { return missing(t, "queuedScenarioKeepFactions"); },
-       "attribute named \"queuedScenarioKeepFactions\""},
-      {"random not a number", [](auto &t) { return set(t, "random", "x1"); },
-       "Saved world attribute is not a number: random: x1"},
-      {"frameCount not a number", [](auto &t) { return set(t, "frameCount", "40.5"); },
+  std::vector<HostileSave> cases;
+  // Every value the world reads of its node: missing, and not a number (all but the scenario's
+  // name, which is text; the attack-warnings flag may be missing).
+  for (const std::string name :
+       {"random", "thisFactionIndex", "thisTeamIndex", "frameCount", "fogOfWarOverride", "fogOfWar",
+        "fogOfWarSmoothingFrameSkip", "fogOfWarSmoothing", "unitParticlesEnabled",
+        "staggeredFactionUpdates", "nextCommandGroupId", "queuedScenarioName",
+        "queuedScenarioKeepFactions", "disableAttackEffects"}) {
+    if (name != "disableAttackEffects") {
+      cases.push_back({"no " + name, [name](auto &t) { return missing(t, name); },
+                       "attribute named \"" + name + "\""});
+    }
+    if (name != "queuedScenarioName") {
+      cases.push_back({name + " not a number", [name](auto &t) { return set(t, name, "x7"); },
+                       "Saved world attribute is not a number: " + name + ": x7"});
+    }
+  }
+  const std::vector<HostileSave> fixed = {
+      {"frameCount not an integer", [](auto &t) { return set(t, "frameCount", "40.5"); },
        "Saved world attribute is not a number: frameCount: 40.5"},
-      {"fogOfWar not a number", [](auto &t) { return set(t, "fogOfWar", "yes"); },
-       "Saved world attribute is not a number: fogOfWar: yes"},
-      {"nextCommandGroupId not a number",
-       [](auto &t) { return set(t, "nextCommandGroupId", "many"); },
-       "Saved world attribute is not a number: nextCommandGroupId: many"},
       {"thisFactionIndex past the factions",
        [](auto &t) { return set(t, "thisFactionIndex", "2"); },
        "Saved world attribute out of range: thisFactionIndex: 2"},
@@ -468,6 +451,7 @@ TEST_F(WorldSavedNodeTest, DamagedSavesAreRefusedNamingWhatIsWrong) {
        [](auto &t) { return editAfter(t, "<Unit ", "type=\"", "type=\"nosuch"); }, "nosuch"},
       {"cut file", [](auto &t) { return t.substr(0, t.size() / 2); }, ""},
   };
+  cases.insert(cases.end(), fixed.begin(), fixed.end());
   const std::string frozen = fixtureText();
   for (const HostileSave &hostile : cases) {
     SCOPED_TRACE(hostile.what);
