@@ -99,8 +99,8 @@ SavedWorldValues readSavedWorldValues(const XmlNode *worldNode, int factionCount
   }
   values.fogOfWarOverride = savedFlag(worldNode, "fogOfWarOverride");
   values.fogOfWar = savedFlag(worldNode, "fogOfWar");
-  values.fogOfWarSmoothingFrameSkip =
-      savedInt(worldNode, "fogOfWarSmoothingFrameSkip", 0, INT32_MAX);
+  // Any skip is safe: one below 0 blends every frame, as the setting does.
+  values.fogOfWarSmoothingFrameSkip = savedInt(worldNode, "fogOfWarSmoothingFrameSkip");
   values.fogOfWarSmoothing = savedFlag(worldNode, "fogOfWarSmoothing");
   values.unitParticlesEnabled = savedFlag(worldNode, "unitParticlesEnabled");
   values.staggeredFactionUpdates = savedFlag(worldNode, "staggeredFactionUpdates");
