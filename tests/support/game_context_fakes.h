@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "game/script_manager.h"
+#include "gui/gui.h"
 #include "gui/selection.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
@@ -42,6 +43,7 @@ class FakeWorld : public Vrell::Game::World {
   // The test keeps owning the faction; clearFactions forgets them all before they go.
   void addFaction(Vrell::Game::Faction *faction) { factions.push_back(faction); }
   void clearFactions() { factions.clear(); }
+  Vrell::Game::WaterEffects &getWaterSplashes() { return waterEffects; }
   void setUnitUpdater(std::unique_ptr<Vrell::Game::UnitUpdater> value) {
     unitUpdater = std::move(value);
   }
@@ -154,6 +156,7 @@ class RecordingScriptManager : public Vrell::Game::ScriptManager {
 class FakeSelection : public Vrell::Game::Selection {
  public:
   void add(Vrell::Game::Unit *unit) { selectedUnits.push_back(unit); }
+  void clear() { selectedUnits.clear(); }
   void addToGroup(int groupIndex, Vrell::Game::Unit *unit) { groups[groupIndex].push_back(unit); }
   const UnitContainer &getGroup(int groupIndex) const { return groups[groupIndex]; }
 };
@@ -174,6 +177,10 @@ class FakeGame : public Vrell::Game::Game {
     fakeSelection = ownSelection.get();
     selection = std::move(ownSelection);
   }
+
+  // A match without its interface, and the interface back.
+  std::unique_ptr<Vrell::Game::Gui> takeGui() { return std::move(gui); }
+  void restoreGui(std::unique_ptr<Vrell::Game::Gui> value) { gui = std::move(value); }
 
   FakeWorld *fakeWorld;
   RecordingScriptManager *recordingScriptManager;

@@ -65,6 +65,14 @@ void TechTypeBuilder::setMaxHp(UnitType &type, int maxHp) {
   type.maxHp = maxHp;
 }
 
+void TechTypeBuilder::setMeetingPoint(UnitType &type, bool meetingPoint) {
+  type.meetingPoint = meetingPoint;
+}
+
+void TechTypeBuilder::setDefaultAmount(ResourceType &resourceType, int amount) {
+  resourceType.defResPerPatch = amount;
+}
+
 void TechTypeBuilder::giveBuildSounds(const BuildCommandType &bct) {
   auto &type = const_cast<BuildCommandType &>(bct);
   for (SoundContainer *sounds : {&type.startSounds, &type.builtSounds}) {

@@ -58,6 +58,9 @@ class TechTypeBuilder {
   static void setProductionTime(Vrell::Game::UnitType &type, int productionTime);
   static void setSize(Vrell::Game::UnitType &type, int size);
   static void setMaxHp(Vrell::Game::UnitType &type, int maxHp);
+  static void setMeetingPoint(Vrell::Game::UnitType &type, bool meetingPoint);
+  // The amount a new patch of the resource holds.
+  static void setDefaultAmount(Vrell::Game::ResourceType &resourceType, int amount);
   // One start sound and one built sound for the build command, as loaded sound files would give
   // (the headless loading reads none); the command type owns them.
   static void giveBuildSounds(const Vrell::Game::BuildCommandType &bct);

@@ -22,11 +22,15 @@
 #include "graphics/surface_batch_cache.h"
 #include "graphics/texture.h"
 #include "graphics/vec.h"
+#include "graphics/video_player.h"
 #include "graphics/view_contents.h"
 #include "platform/common/simple_threads.h"
 #include "platform/sdl/mutex.h"
 
 namespace Shared {
+namespace Map {
+class MapPreviewView;
+}  // namespace Map
 namespace Graphics {
 class Camera;
 class Font;
@@ -66,6 +70,7 @@ class GraphicMessageBox;
 class GraphicScrollBar;
 class PopupMenu;
 class MainMenu;
+class MenuBackground;
 class Object;
 class Program;
 class Unit;
@@ -109,7 +114,8 @@ class TextRendererBracket {
 
 class Renderer : public Shared::Graphics::RendererInterface,
                  public Shared::Graphics::BaseRenderer,
-                 public Shared::PlatformCommon::SimpleTaskCallbackInterface {
+                 public Shared::PlatformCommon::SimpleTaskCallbackInterface,
+                 public Shared::Graphics::VideoLoadingCallbackInterface {
  public:
   // The shadow modes of the setting "Shadows", by their numbers.
   enum Shadows : int {
@@ -366,12 +372,19 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // Textures3D it needs the tileset's water texture ("waterTex == NULL"); without, it is a flat
   // translucent blue.
   void renderWater();
+  // The rings of the world's live water splashes, on the water, where the local team sees the
+  // surface cell under them (or everywhere, revealed).
+  void renderWaterSplashes();
 
   // Rings around the selected units (by faction and health, with an energy ring for own units
   // that have energy), around a selected resource when no unit is, and around the highlighted
   // unit and resource; arrows from a single selected unit to its order's target and its meeting
   // point. Nothing with the setting "RecordMode".
   void renderSelectionEffects();
+  // In the debug display: the ring of the boost the unit emits, of the boost's radius, and a
+  // ring around every unit it boosts now.
+  void renderBoostRings(const World &world, const Unit &unit, const Shared::Graphics::Vec3f &pos,
+                        float size);
   // A flat arrow from from to to, tapering and fading in from its tail: none longer than 25,
   // fading in below 25 and full at 20 or less. Nothing with "RecordMode".
   void drawArrow(const Shared::Graphics::Vec3f &from, const Shared::Graphics::Vec3f &to,
@@ -438,7 +451,25 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // The model-view matrix of a menu camera.
   void loadCameraMatrix(const Shared::Graphics::Camera *camera);
   // A cleared screen in the interface state, with a black clear colour.
-  void setupRenderForVideo();
+  virtual void setupRenderForVideo();
+
+  // ---- The screens outside a match: the menu background, map previews and the video wait.
+  //
+  // The main menu's scene, under the menu state and its camera: cleared to a grey that fades in
+  // from black with the background's fade, the background model, the about screen's characters
+  // while the camera is within 3 units of the about position (their screen positions replace
+  // the list under "characterMenuScreenPositionListCache"), and the water with its raindrops.
+  void renderMenuBackground(const MenuBackground *background);
+  // A map seen from above with its top-left corner at (screenX, screenY), 128 units square; all
+  // adds objects and resources. Given renderToTexture, and where the driver has frame buffers
+  // (and the setting "LegacyMapPreviewRendering" never asked otherwise), the picture fills a new
+  // 750 x 750 texture that the caller then owns; a frame buffer that cannot be completed leaves
+  // the pointer null and draws on the screen.
+  void renderMapPreview(const Shared::Map::MapPreviewView *map, bool renderAll, int screenX,
+                        int screenY, Shared::Graphics::Texture2D **renderToTexture);
+  // "PleaseWait" on the video screen, presented; its alpha steps by 0.1 on the calls that fall
+  // on a multiple of 50 ms, up to 1 and down to 0 in turn.
+  void renderVideoLoading(int progress) override;
 
   // The flat interface pass: texts, widgets, the in-game HUD, the console, the chat line, the
   // clock and the unit titles. Positions are virtual pixels unless a comment says otherwise;
@@ -594,6 +625,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   Shared::Graphics::FontManager *getFontManager(ResourceScope rs) const;
   Shared::Graphics::ParticleManager *getParticleManager(ResourceScope rs) const;
   Shared::Graphics::ModelRenderer *getModelRenderer() const { return modelRenderer.get(); }
+  // Whether the map preview's new frame buffer can be drawn into (a test's answer may differ).
+  virtual bool isPreviewFrameBufferComplete(Shared::Graphics::Texture2D *texture);
   Shared::PlatformCommon::SimpleTaskThread *getSaveScreenShotThread() const {
     return saveScreenShotThread;
   }
@@ -696,6 +729,14 @@ class Renderer : public Shared::Graphics::RendererInterface,
   Shared::PlatformCommon::SimpleTaskThread *saveScreenShotThread = nullptr;
   Shared::Platform::Mutex saveScreenShotThreadAccessor;
   std::deque<SaveScreenEntry> saveScreenQueue;
+
+  // The map preview's frame buffers: tested on the first preview, switched off for good by the
+  // legacy setting. The video wait's pulse, from clear and rising.
+  bool mapPreviewFrameBuffers();
+  bool mapPreviewFrameBuffersTested = false;
+  bool mapPreviewFrameBuffersUsable = false;
+  float videoWaitAlpha = 0.0f;
+  bool videoWaitRising = true;
 
   // What the current frame drew.
   int32_t triangleCount = 0;

@@ -22,6 +22,7 @@
 #include "type_instances/unit.h"
 #include "types/command_type.h"
 #include "types/resource_type.h"
+#include "types/skill_type.h"
 #include "types/unit_type.h"
 #include "util/conversion.h"
 #include "util/deterministic_math.h"
@@ -68,6 +69,10 @@ constexpr float cursorHeight = 2.0f;
 constexpr float cursorTopRadius = 0.7f;
 constexpr float cursorTopHeight = 1.0f;
 constexpr int cursorSides = 4;
+// The debug display's level of unit details, as a bit of its levels.
+constexpr int debugUnitDetailLevel = 2;
+constexpr float boostRingColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+constexpr float boostedRingRadius = 1.0f;
 
 bool recordMode() {
   return Config::getInstance().getBool("RecordMode", "false");
@@ -125,6 +130,22 @@ void Renderer::drawArrow(const Vec3f &from, const Vec3f &to, const Vec3f &color,
   glEnd();
 }
 
+void Renderer::renderBoostRings(const World &world, const Unit &unit, const Vec3f &pos,
+                                float size) {
+  const UnitAttackBoostEffectOriginator &origin = unit.getAttackBoostOriginator();
+  if (origin.skillType == nullptr || !origin.skillType->isAttackBoostEnabled()) return;
+  glColor4fv(boostRingColor);
+  drawGroundRing(pos, size, static_cast<float>(origin.skillType->getAttackBoost()->getRadius()),
+                 ringThickness);
+  for (const int id : origin.currentAttackBoostUnits) {
+    const Unit *boosted = world.findUnitById(id);
+    if (boosted == nullptr) continue;
+    drawGroundRing(lifted(boosted->getCurrVectorFlat()),
+                   static_cast<float>(boosted->getType()->getSize()), boostedRingRadius,
+                   ringThickness);
+  }
+}
+
 void Renderer::renderSelectionEffects() {
   if (RuntimeFlags::headless || game == nullptr || recordMode()) return;
   const World *world = game->getWorld();
@@ -150,7 +171,12 @@ void Renderer::renderSelectionEffects() {
     const Vec3f pos = lifted(unit->getCurrVectorFlat());
     const float k = unit->getHpRatio();
     const bool own = unit->getFaction()->getIndex() == ownFaction;
-    if (own) {
+    const Command *command = unit->getCommandSize() > 0 ? unit->getCurrentCommand() : nullptr;
+    const bool building = command != nullptr && command->getCommandType() != nullptr &&
+                          command->getCommandType()->getClass() == ccBuild;
+    if (own && debugDisplayOn && (debugDisplayLevels & debugUnitDetailLevel) != 0 && building) {
+      glColor4f(k, k, k, ringAlpha);
+    } else if (own) {
       glColor4f(0.0f, k, 0.0f, ringAlpha);
     } else if (unit->getFaction()->getTeam() == ownTeam) {
       glColor4f(k, k, 0.0f, ringAlpha);
@@ -164,6 +190,7 @@ void Renderer::renderSelectionEffects() {
       glColor4f(0.5f * e, e, e, energyRingAlpha);
       drawGroundRing(pos, size, energyRingRadius, ringThickness);
     }
+    if (debugDisplayOn) renderBoostRings(*world, *unit, pos, size);
   }
 
   const Object *resourceObject = gui != nullptr ? gui->getSelectedResourceObject() : nullptr;

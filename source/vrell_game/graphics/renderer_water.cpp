@@ -1,10 +1,12 @@
 // The see-through water sheet of the 3D pass over the submerged terrain in view: one triangle
-// strip per row of surface cells, broken at dry cells, more opaque over deeper ground.
+// strip per row of surface cells, broken at dry cells, more opaque over deeper ground; and the
+// splashes where units wade, growing and fading as they age.
 #include <GL/glew.h>
 
 #include <algorithm>
 
 #include "game/game.h"
+#include "global/core_data.h"
 #include "graphics/gl/texture_gl.h"
 #include "graphics/renderer.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -14,14 +16,15 @@
 #include "world/map.h"
 #include "world/minimap.h"
 #include "world/tileset.h"
+#include "world/water_effects.h"
 #include "world/world.h"
 
 namespace Vrell {
 namespace Game {
 
 using Shared::Graphics::Vec2i;
-using Shared::Platform::RuntimeFlags;
 using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::RuntimeFlags;
 
 namespace {
 
@@ -54,11 +57,13 @@ void waterVertex(const SurfaceCell *cell, const WaterVertexSource &water, int i,
              static_cast<float>((j + row) * cellsPerSurfaceCell));
 }
 
-// The third texture coordinate of the waves. The world's splash list, whose shared phase moves
-// the waves, is not kept by this world: the waves stand still.
-float waterPhase(const World &) {
-  return 0.0f;
+// The third texture coordinate of the waves: the splash list's shared phase.
+float waterPhase(const World &world) {
+  return world.getWaterEffects()->getAnim();
 }
+
+// Splashes lie this far above the water sheet (world units) so that they do not fight with it.
+constexpr float splashLift = 0.001f;
 
 }  // namespace
 
@@ -136,6 +141,55 @@ void Renderer::renderWater() {
     }
     glEnd();
   }
+  glPopAttrib();
+}
+
+void Renderer::renderWaterSplashes() {
+  if (RuntimeFlags::headless || game == nullptr) return;
+  const World *world = game->getWorld();
+  const Map &map = *world->getMap();
+  const WaterEffects &effects = *world->getWaterEffects();
+  const bool revealed = world->isWorldRevealedToPlayer(world->getThisFactionIndex());
+  const int team = world->getThisTeamIndex();
+  const float height =
+      Shared::Util::truncateToDecimals(map.getWaterLevel(), heightDecimals) + splashLift;
+
+  glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+  glEnable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_COLOR_MATERIAL);
+  glBindTexture(GL_TEXTURE_2D, glHandle(CoreData::getInstance().getWaterSplashTexture()));
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  static constexpr GLfloat texCoords[8] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+  static constexpr GLfloat normals[12] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                                          0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+  glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+  glNormalPointer(GL_FLOAT, 0, normals);
+  for (int i = 0; i < effects.getWaterSplashCount(); ++i) {
+    const WaterSplash &splash = *effects.getWaterSplash(i);
+    if (!splash.getEnabled()) continue;
+    const Shared::Graphics::Vec2f &pos = splash.getPos();
+    const Vec2i surfacePos =
+        Map::toSurfaceCoords(Vec2i(static_cast<int>(pos.x), static_cast<int>(pos.y)));
+    if (!map.isInsideSurface(surfacePos)) continue;
+    if (!revealed && !map.getSurfaceCell(surfacePos)->isVisible(team)) continue;
+    // The ring grows with the splash's age and fades as it does.
+    const float r = static_cast<float>(splash.getSize()) * splash.getAnim();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f - splash.getAnim());
+    const GLfloat vertices[12] = {pos.x - r, height, pos.y + r, pos.x - r, height, pos.y - r,
+                                  pos.x + r, height, pos.y + r, pos.x + r, height, pos.y - r};
+    glVertexPointer(3, GL_FLOAT, 0, vertices);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    triangleCount += 2;
+    pointCount += 4;
+  }
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
   glPopAttrib();
 }
 

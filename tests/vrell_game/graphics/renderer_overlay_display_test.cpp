@@ -12,16 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pixmap.h"
 #include "gui/gui.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "renderer_test_support.h"
+#include "support/core_data_fixture.h"
 #include "support/map_builder.h"
+#include "support/tech_type_builder.h"
 #include "support/tileset_fixture.h"
+#include "type_instances/command.h"
+#include "types/command_type.h"
 #include "types/resource_type.h"
 #include "util/checksum.h"
+#include "world/water_effects.h"
 #include "world_scene_support.h"
 
 using Shared::Graphics::rsGame;
+using Shared::Graphics::Vec2f;
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
 using Vrell::Game::Object;
@@ -344,7 +351,20 @@ TEST_F(OverlayDisplay, TheCursorMarksThePointerCellAndTheGhostShowsWhetherTheBui
   }
 }
 
-TEST_F(OverlayDisplay, TheCursorNeedsAMatch) {
+TEST_F(OverlayDisplay, TheCursorNeedsAMatchWithItsInterface) {
+  std::unique_ptr<Vrell::Game::Gui> gui = scene->game->takeGui();
+  try {
+    renderer->renderMouse3d();
+    ADD_FAILURE() << "drawn without the match's interface";
+  } catch (const Shared::Platform::korvane_runtime_error &e) {
+    EXPECT_THAT(
+        e.what(),
+        testing::AllOf(
+            testing::StartsWith("In ["),
+            testing::HasSubstr("renderer_marks.cpp::Vrell::Game::Renderer::renderMouse3d] Line: "),
+            testing::HasSubstr(" game->getGui() == NULL")));
+  }
+  scene->game->restoreGui(std::move(gui));
   renderer->endGame(true);
   try {
     renderer->renderMouse3d();
@@ -357,6 +377,327 @@ TEST_F(OverlayDisplay, TheCursorNeedsAMatch) {
             testing::HasSubstr("renderer_marks.cpp::Vrell::Game::Renderer::renderMouse3d] Line: "),
             testing::HasSubstr(" game == NULL")));
   }
+}
+
+int brightness(const std::array<int, 3> &pixel) {
+  return pixel[0] + pixel[1] + pixel[2];
+}
+
+TEST_F(OverlayDisplay, SplashesShowWhereTheTeamSeesTheirCellOrTheWorldIsRevealed) {
+  RendererTest::SplashCoreData coreData(scene->terrainTexture({255, 255, 255, 255}));
+  setWaterLevel(0.0f);
+  // The second splash falls on surface cell (10, 5), which the team does not see.
+  scene->map().getSurfaceCell(10, 5)->setVisible(0, false);
+  const Vec3f seen(10.5f, 0.0f, 10.5f);
+  const Vec3f unseen(20.5f, 0.0f, 10.5f);
+  const Vec3f beyondRing = seen + Vec3f(0.8f, 0.0f, 0.0f);
+  draw();
+  const Pixel seenGround = pixelAt(seen);
+  const Pixel unseenGround = pixelAt(unseen);
+  const Pixel beyondGround = pixelAt(beyondRing);
+
+  Vrell::Game::WaterEffects &effects = scene->world->getWaterSplashes();
+  effects.addWaterSplash(Vec2f(seen.x, seen.z), 1);
+  effects.addWaterSplash(Vec2f(unseen.x, unseen.z), 1);
+  // Half their lives: half a unit each way from the middle, half opaque.
+  effects.update(20.0f);
+  draw();
+  EXPECT_GT(brightness(pixelAt(seen)), brightness(seenGround) + 20);
+  EXPECT_EQ(pixelAt(beyondRing), beyondGround) << "beyond the half-size";
+  EXPECT_EQ(pixelAt(unseen), unseenGround) << "not seen by the team";
+
+  scene->world->setFogOfWarOverride(0);
+  draw();
+  EXPECT_GT(brightness(pixelAt(unseen)), brightness(unseenGround) + 20) << "revealed";
+
+  // Past the end of their lives they are disabled and drawn no more.
+  effects.update(40.0f);
+  draw();
+  EXPECT_EQ(pixelAt(seen), seenGround);
+  EXPECT_EQ(pixelAt(unseen), unseenGround);
+}
+
+TEST_F(OverlayDisplay, TheWavesMoveWithTheSplashListsPhase) {
+  KorvaneTest::overrideGameSettings({{"Textures3D", "true"}});
+  renderer->loadConfig();
+  // A tileset whose two water frames differ: blue, then red.
+  const std::string tileset = KorvaneTest::writeMeadowTileset(scene->folder);
+  Shared::Graphics::Pixmap2D frame;
+  frame.load(tileset + "/water/water_0.png");
+  const uint8_t red[4] = {220, 30, 30, 255};
+  frame.setPixels(red);
+  frame.save(tileset + "/water/water_1.png");
+  Shared::Util::Checksum checksum;
+  Shared::Util::Checksum tilesetChecksum;
+  Vrell::Game::LoadedFileList files;
+  scene->world->getTileset()->load(tileset, &checksum, &tilesetChecksum, files);
+  scene->initNewGraphics();
+  flood(3, 4, 1.0f);
+  setWaterLevel(0.0f);
+
+  // The phase advances 0.5 / 40 a frame: a quarter after 20 frames, three quarters after 60,
+  // the middles of the two frames.
+  Vrell::Game::WaterEffects &effects = scene->world->getWaterSplashes();
+  for (int frameIndex = 0; frameIndex < 20; ++frameIndex) effects.update(1.0f);
+  draw();
+  const Pixel first = pixelAt(sheetPoint(3, 6));
+  for (int frameIndex = 0; frameIndex < 40; ++frameIndex) effects.update(1.0f);
+  draw();
+  const Pixel second = pixelAt(sheetPoint(3, 6));
+  EXPECT_GT(first[2], first[0] + 50) << "the blue frame";
+  EXPECT_GT(second[0], second[2] + 50) << "the red frame";
+}
+
+// The marks over the ground with the tileset's fog and the light out of the way: each is its
+// colour blended over the ground, ground x (1 - a) + colour x a.
+class MarkDisplay : public OverlayDisplay {
+ protected:
+  void SetUp() override {
+    OverlayDisplay::SetUp();
+    big = &scene->addType(3, WorldScene::skillsWithModel(""), true);
+    KorvaneTest::TechTypeBuilder::setValues(*big,
+                                            {.maxHp = 100, .maxEp = 50, .sight = 4, .size = 3});
+  }
+  void TearDown() override {
+    renderer->setDebugDisplayOn(false);
+    OverlayDisplay::TearDown();
+  }
+  // The frame without marks, then the marks alone over it.
+  void drawMarks() {
+    draw();
+    ground.clear();
+    for (const Vec3f &p : probes) ground.push_back(pixelAt(p));
+    markState();
+    renderer->renderSelectionEffects();
+    glFinish();
+  }
+  // Registers a point whose ground drawMarks keeps; returns its index.
+  int probe(const Vec3f &point) {
+    probes.push_back(point);
+    return static_cast<int>(probes.size()) - 1;
+  }
+  void expectMark(int index, const std::array<float, 3> &color, float alpha,
+                  const std::string &what) {
+    const Pixel drawn = pixelAt(probes[static_cast<std::size_t>(index)]);
+    const Pixel &under = ground[static_cast<std::size_t>(index)];
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(drawn[c], under[c] * (1.0f - alpha) + 255.0f * color[c] * alpha, 3)
+          << what << ", channel " << c;
+    }
+  }
+  void expectNoMark(int index, const std::string &what) {
+    EXPECT_EQ(pixelAt(probes[static_cast<std::size_t>(index)]),
+              ground[static_cast<std::size_t>(index)])
+        << what;
+  }
+  // A point on a ring of the unit's size (3), radius r: its middle radius (3 - 0.1) x r.
+  static Vec3f onRing(const Unit *unit, float radius) {
+    return unit->getCurrVectorFlat() + Vec3f(2.9f * radius, 0.3f, 0.0f);
+  }
+  Vrell::Game::Faction &addAlly() {
+    scene->factions.push_back(KorvaneTest::TechTypeBuilder::ownedFaction(
+        static_cast<int>(scene->factions.size()), 0, scene->terrainTexture({255, 255, 255, 255})));
+    scene->world->addFaction(scene->factions.back().get());
+    return *scene->factions.back();
+  }
+
+  // The orders' types outlive the units, which delete their commands last.
+  Vrell::Game::MoveCommandType move;
+  Vrell::Game::AttackCommandType attack;
+  Vrell::Game::BuildCommandType build;
+  Vrell::Game::StopCommandType stop;
+  Vrell::Game::UnitType *big = nullptr;
+  std::vector<Vec3f> probes;
+  std::vector<Pixel> ground;
+};
+
+TEST_F(MarkDisplay, SelectionRingsTakeTheSidesColourScaledByHealthAndOwnUnitsShowEnergy) {
+  Vrell::Game::Faction &ally = addAlly();
+  Vrell::Game::Faction &enemy = scene->addFaction({255, 255, 255, 255});
+  struct Case {
+    Vrell::Game::Faction *faction;
+    int hp;
+    std::array<float, 3> ring;
+    bool energy;
+    const char *what;
+  };
+  const Case cases[] = {
+      {side, 100, {0.0f, 1.0f, 0.0f}, true, "own, full health"},
+      {side, 50, {0.0f, 0.5f, 0.0f}, true, "own, half health"},
+      {&ally, 100, {1.0f, 1.0f, 0.0f}, false, "ally, full health"},
+      {&ally, 50, {0.5f, 0.5f, 0.0f}, false, "ally, half health"},
+      {&enemy, 100, {1.0f, 0.0f, 0.0f}, false, "enemy, full health"},
+      {&enemy, 50, {0.5f, 0.0f, 0.0f}, false, "enemy, half health"},
+  };
+  std::vector<std::pair<int, int>> rings;
+  int row = 0;
+  for (const Case &c : cases) {
+    Unit *unit = scene->addUnit(*c.faction, *big, Vec2i(4 + (row % 3) * 9, 6 + (row / 3) * 12));
+    ++row;
+    unit->setHp(c.hp);
+    // Energy at a fifth: (0.1, 0.2, 0.2) at half opacity.
+    unit->setEp(10);
+    scene->game->fakeSelection->add(unit);
+    rings.emplace_back(probe(onRing(unit, 0.7f)), probe(onRing(unit, 1.0f)));
+  }
+  drawMarks();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    expectMark(rings[i].first, c.ring, 0.3f, c.what);
+    if (c.energy) {
+      expectMark(rings[i].second, {0.1f, 0.2f, 0.2f}, 0.5f, std::string(c.what) + ", energy");
+    } else {
+      expectNoMark(rings[i].second, std::string(c.what) + ", no energy ring");
+    }
+  }
+}
+
+TEST_F(MarkDisplay, TheDebugDisplayShowsBuildersInGreyAndTheBoostsRings) {
+  // The stop skill emits a boost over allies 2 cells around.
+  Vrell::Game::UnitType &emitterType = scene->addType(
+      3,
+      "<skill><type value=\"stop\"/><name value=\"stand\"/><attack-boost name=\"rally\">"
+      "<target value=\"ally\"></target><radius value=\"2\"/><max-hp value=\"10\"/>"
+      "</attack-boost></skill><skill><type value=\"die\"/><name value=\"fall\"/>"
+      "<fade value=\"false\"/></skill>");
+  Unit *builder = scene->addUnit(*side, *big, Vec2i(6, 6));
+  builder->setHp(100);
+  builder->addCommandToQueue(new Vrell::Game::Command(&build, Vec2i(10, 6)));
+  Unit *emitter = scene->addUnit(*side, emitterType, Vec2i(12, 20));
+  // Two cells from the emitter's centre, within the boost's reach.
+  Unit *boosted = scene->addUnit(*side, *walker, Vec2i(15, 21));
+  auto updater = std::make_unique<KorvaneTest::ScriptedUnitUpdater>();
+  updater->unitsInRange = {boosted};
+  scene->world->setUnitUpdater(std::move(updater));
+  emitter->updateAttackBoostProgress();
+  ASSERT_EQ(emitter->getAttackBoostOriginator().currentAttackBoostUnits,
+            std::vector<int>{boosted->getId()});
+  for (Unit *unit : {builder, emitter}) scene->game->fakeSelection->add(unit);
+  const int builderRing = probe(onRing(builder, 0.7f));
+  // The boost's radius, 2: from 2.8 x 2 to 3 x 2 out.
+  const int boostRing = probe(emitter->getCurrVectorFlat() + Vec3f(5.8f, 0.3f, 0.0f));
+  // A ring of the boosted unit's size, 1, and radius 1: from 0.8 to 1 out.
+  const int boostedRing = probe(boosted->getCurrVectorFlat() + Vec3f(0.9f, 0.3f, 0.0f));
+
+  drawMarks();
+  expectMark(builderRing, {0.0f, 1.0f, 0.0f}, 0.3f, "debug display off");
+  expectNoMark(boostRing, "debug display off");
+  expectNoMark(boostedRing, "debug display off");
+
+  renderer->setDebugDisplayOn(true);
+  renderer->setDebugDisplayLevels(1);
+  drawMarks();
+  expectMark(builderRing, {0.0f, 1.0f, 0.0f}, 0.3f, "without the unit details");
+  expectMark(boostRing, {1.0f, 0.0f, 1.0f}, 1.0f, "the boost's reach");
+  expectMark(boostedRing, {1.0f, 0.0f, 1.0f}, 1.0f, "the boosted unit");
+
+  renderer->setDebugDisplayLevels(2);
+  drawMarks();
+  expectMark(builderRing, {1.0f, 1.0f, 1.0f}, 0.3f, "building, with the unit details");
+}
+
+TEST_F(MarkDisplay, ResourcesAndHighlightedUnitsAndResourcesGetTheirRings) {
+  Vrell::Game::ResourceType wood;
+  KorvaneTest::TechTypeBuilder::setDefaultAmount(wood, 400);
+  Object *tree = scene->addObject(model, Vec2i(10, 10));
+  tree->setResource(&wood, Vec2i(10, 10));
+  tree->getResource()->setAmount(100);
+  Vrell::Game::Gui &gui = *scene->game->getGui();
+  gui.setSelectedResourceObject(tree);
+  // A ring of size 2, radius 0.7 around the object: from 1.26 to 1.4 out.
+  const int selectedRing = probe(tree->getPos() + Vec3f(1.33f, 0.0f, 0.0f));
+  drawMarks();
+  expectMark(selectedRing, {0.1f, 0.1f, 0.25f}, 0.4f, "a quarter left");
+
+  // Only while no unit is selected.
+  Unit *own = scene->addUnit(*side, *big, Vec2i(20, 10));
+  scene->game->fakeSelection->add(own);
+  drawMarks();
+  expectNoMark(selectedRing, "a unit selected");
+
+  // Highlights at half strength: radius 0.7 for the unit, 0.6 for the resource.
+  Vrell::Game::Faction &enemy = scene->addFaction({255, 255, 255, 255});
+  Unit *foe = scene->addUnit(enemy, *big, Vec2i(20, 24));
+  const int ownHighlight = probe(onRing(own, 0.7f));
+  const int foeHighlight = probe(onRing(foe, 0.7f));
+  const int resourceHighlight = probe(tree->getPos() + Vec3f(1.14f, 0.3f, 0.0f));
+  scene->game->fakeSelection->clear();
+  gui.setSelectedResourceObject(nullptr);
+  tree->setHighlight(0.5f);
+  gui.setHighlightedResourceObject(tree);
+  struct Case {
+    Unit *unit;
+    int probeIndex;
+    std::array<float, 3> color;
+  };
+  for (const Case &c :
+       {Case{own, ownHighlight, {0.0f, 1.0f, 0.0f}}, Case{foe, foeHighlight, {1.0f, 0.0f, 0.0f}}}) {
+    c.unit->setHighlight(0.5f);
+    gui.setHighlightedUnit(c.unit);
+    drawMarks();
+    expectMark(c.probeIndex, c.color, 0.5f, c.unit == own ? "own unit" : "enemy unit");
+    expectMark(resourceHighlight, {0.1f, 0.1f, 1.0f}, 0.5f, "highlighted resource");
+  }
+  // A spent highlight shows nothing.
+  foe->setHighlight(0.0f);
+  tree->setHighlight(0.0f);
+  drawMarks();
+  expectNoMark(foeHighlight, "spent unit highlight");
+  expectNoMark(resourceHighlight, "spent resource highlight");
+}
+
+TEST_F(MarkDisplay, OneSelectedUnitPointsAtItsOrdersTargetAndItsMeetingPoint) {
+  Unit *unit = scene->addUnit(*side, *walker, Vec2i(6, 16));
+  scene->game->fakeSelection->add(unit);
+  const Vec3f from = unit->getCurrVectorFlat();
+  const Vec2i target(16, 16);
+  // Inside the head, just beyond the target.
+  const Vec3f to(16.0f, 0.0f, 16.0f);
+  const Vec3f ahead = to + (to - from) * (0.1f / (to - from).length());
+  const int head = probe(ahead);
+  struct Case {
+    const Vrell::Game::CommandType *type;
+    bool arrow;
+    std::array<float, 3> color;
+    const char *what;
+  };
+  const Case cases[] = {
+      {&move, true, {0.0f, 1.0f, 0.0f}, "move"},
+      {&attack, true, {1.0f, 0.0f, 0.0f}, "attack"},
+      {&build, true, {1.0f, 1.0f, 0.0f}, "any other two-click order"},
+      {&stop, false, {}, "a one-click order"},
+  };
+  for (const Case &c : cases) {
+    unit->clearCommands();
+    if (c.type == &build) {
+      unit->addCommandToQueue(new Vrell::Game::Command(&build, target, walker, 0));
+    } else {
+      unit->addCommandToQueue(new Vrell::Game::Command(c.type, target));
+    }
+    drawMarks();
+    if (c.arrow) {
+      // The head is drawn at a quarter of the colour's strength, 10 cells being short enough.
+      expectMark(head, c.color, 0.25f, c.what);
+    } else {
+      expectNoMark(head, c.what);
+    }
+  }
+
+  // A building that gathers its units elsewhere points there in blue.
+  unit->clearCommands();
+  KorvaneTest::TechTypeBuilder::setMeetingPoint(*walker, true);
+  unit->setMeetingPos(Vec2i(6, 26));
+  const int meeting = probe(Vec3f(6.0f, 0.0f, 26.1f));
+  drawMarks();
+  KorvaneTest::TechTypeBuilder::setMeetingPoint(*walker, false);
+  expectMark(meeting, {0.0f, 0.0f, 1.0f}, 0.25f, "meeting point");
+  expectNoMark(head, "no order");
+  // Two units selected: no arrows.
+  scene->game->fakeSelection->add(scene->addUnit(*side, *walker, Vec2i(26, 6)));
+  KorvaneTest::TechTypeBuilder::setMeetingPoint(*walker, true);
+  drawMarks();
+  KorvaneTest::TechTypeBuilder::setMeetingPoint(*walker, false);
+  expectNoMark(meeting, "two units selected");
 }
 
 const char *const modes[] = {"selectbuf", "color", "frustum"};

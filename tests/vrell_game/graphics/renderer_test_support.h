@@ -21,6 +21,7 @@
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window_gl.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "support/gl_driver.h"
 #include "support/test_support.h"
@@ -31,6 +32,16 @@ namespace RendererTest {
 inline std::string withoutTrace(const std::string &text) {
   return text.substr(0, text.find("\nStack Trace:"));
 }
+
+// A core data whose water-splash texture is the test's.
+class SplashCoreData : public KorvaneTest::TestCoreData {
+ public:
+  explicit SplashCoreData(Shared::Graphics::Texture2D *splash) {
+    waterSplashTexture = splash;
+    replaceInstance(this);
+  }
+  ~SplashCoreData() override { replaceInstance(nullptr); }
+};
 
 class TestRenderer : public Vrell::Game::Renderer {
  public:

@@ -3,8 +3,7 @@
 // with team textures, unit types whose skills show cube models written by the content toolkit,
 // units and map objects placed by the test, and the camera's pose and quad. Models, textures and
 // the fog texture exist only when the renderer has a display; headless the same scene holds
-// their places with nothing. Also the 3D pass itself as the match runs it, without the water,
-// the selection marks and the 3D cursor.
+// their places with nothing. Also the 3D pass itself as the match runs it.
 #pragma once
 
 #include <algorithm>
@@ -287,7 +286,7 @@ class WorldScene {
   }
 };
 
-// The match's 3D pass in its order, but for the water's splashes.
+// The match's 3D pass in its order.
 inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &game) {
   renderer.reset3d();
   renderer.loadGameCameraMatrix();
@@ -307,6 +306,7 @@ inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &
   if ((markerMode & 2) != 0) renderer.renderTeamPlates();
   renderer.renderObjects();
   renderer.renderWater();
+  renderer.renderWaterSplashes();
   renderer.renderParticleManager(Shared::Graphics::rsGame);
   renderer.renderMouse3d();
   renderer.renderUnitsToBuild();
