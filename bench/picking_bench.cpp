@@ -1,7 +1,8 @@
 // One click of the input handlers over 400 units in view, under a display (xvfb-run with Mesa's
 // llvmpipe) at 800 x 600, after a drawn frame: each of the three ways of picking, and the cell
 // under the pointer. Goals: the frustum test under 0.1 ms, every way under 25 ms (one world frame
-// at 40 updates a second). Without a display each benchmark says so and measures nothing.
+// at 40 updates a second). Also the lobbies' picture of a 1024 x 1024 map, on the screen and
+// into a texture. Without a display each benchmark says so and measures nothing.
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "global/config.h"
 #include "global/metrics.h"
 #include "graphics/renderer.h"
+#include "map/map_preview.h"
 #include "vrell_game/graphics/world_scene_support.h"
 
 namespace {
@@ -131,5 +133,38 @@ void BM_PositionUnderThePointer(benchmark::State &state) {
   if (!inside) state.SkipWithError("the point is not over the map");
 }
 BENCHMARK(BM_PositionUnderThePointer)->Unit(benchmark::kMicrosecond);
+
+// The largest map the model takes, with its objects and resources; on the screen (argument 0)
+// or into a new texture (1), which the caller ends, as the lobbies do, outside the timing.
+void BM_MapPreview(benchmark::State &state) {
+  if (!Stage::ready(state)) return;
+  Stage &stage = *Stage::get();
+  Shared::Map::MapPreview map;
+  map.reset(Shared::Map::MapPreview::maxMapSize, Shared::Map::MapPreview::maxMapSize, 10.0f, 1);
+  map.randomizeMap();
+  for (int i = 0; i < Shared::Map::MapPreview::maxMapSize; i += 7) {
+    map.setObject(i, (i * 3) % Shared::Map::MapPreview::maxMapSize, 1 + i % 9);
+    map.setResource((i * 5) % Shared::Map::MapPreview::maxMapSize, i, 1 + i % 5);
+  }
+  const bool intoTexture = state.range(0) == 1;
+  stage.renderer->reset2d();
+  for (auto _ : state) {
+    Shared::Graphics::Texture2D *texture = nullptr;
+    stage.renderer->renderMapPreview(&map, true, 100, 700, intoTexture ? &texture : nullptr);
+    glFinish();
+    state.PauseTiming();
+    if (intoTexture && texture == nullptr) {
+      state.SkipWithError("no frame buffer for the texture");
+      break;
+    }
+    if (texture != nullptr) {
+      texture->end();
+      delete texture;
+    }
+    state.ResumeTiming();
+  }
+  state.SetLabel(intoTexture ? "into a texture" : "on the screen");
+}
+BENCHMARK(BM_MapPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "global/config.h"
 #include "global/metrics.h"
 #include "graphics/gl/texture_gl.h"
+#include "graphics/map_preview_colors.h"
 #include "graphics/renderer.h"
 #include "map/map_preview_view.h"
 #include "platform/sdl/runtime_flags.h"
@@ -19,6 +20,7 @@
 namespace Vrell {
 namespace Game {
 
+using Shared::Graphics::MapPreviewColors;
 using Shared::Graphics::Texture2D;
 using Shared::Graphics::Vec3f;
 using Shared::Platform::RuntimeFlags;
@@ -27,25 +29,8 @@ namespace {
 
 // The picture on the screen is this many virtual units square, whatever the map's size.
 constexpr int screenPreviewSize = 128;
-// Heights run from 0 to this in the map file; the water level uses the same units.
-constexpr float mapHeightRange = 20.0f;
-// The colours of the preview, by surface (1 to 5), object class (0 to 10), resource (1 to 5)
-// and start location (0 to 7).
-constexpr int surfaceTypes = 5;
-const std::array<Vec3f, 11> objectColors = {
-    Vec3f(0.0f, 0.0f, 0.0f), Vec3f(1.0f, 0.0f, 0.0f), Vec3f(1.0f, 1.0f, 1.0f),
-    Vec3f(0.5f, 0.5f, 1.0f), Vec3f(0.0f, 0.0f, 1.0f), Vec3f(0.5f, 0.5f, 0.5f),
-    Vec3f(1.0f, 0.8f, 0.5f), Vec3f(0.0f, 1.0f, 1.0f), Vec3f(0.7f, 0.1f, 0.3f),
-    Vec3f(0.5f, 1.0f, 0.1f), Vec3f(1.0f, 0.2f, 0.8f)};
 // Classes 0 (none) and 10 get no point.
 constexpr int lastMarkedObjectClass = 9;
-const std::array<Vec3f, 5> resourceColors = {Vec3f(1.0f, 1.0f, 0.0f), Vec3f(0.5f, 0.5f, 0.5f),
-                                             Vec3f(1.0f, 0.0f, 0.0f), Vec3f(0.0f, 0.0f, 1.0f),
-                                             Vec3f(0.5f, 0.5f, 1.0f)};
-const std::array<Vec3f, 8> startLocationColors = {Vec3f(1.0f, 0.0f, 0.0f), Vec3f(0.0f, 0.0f, 1.0f),
-                                                  Vec3f(0.0f, 1.0f, 0.0f), Vec3f(1.0f, 1.0f, 0.0f),
-                                                  Vec3f(1.0f, 1.0f, 1.0f), Vec3f(0.0f, 1.0f, 0.8f),
-                                                  Vec3f(1.0f, 0.5f, 0.0f), Vec3f(1.0f, 0.5f, 1.0f)};
 // Cliff lines: the cell's colour darkened where the neighbour is higher, brightened where lower.
 constexpr float cliffDark = 0.5f;
 constexpr float cliffBright = 2.0f;
@@ -56,26 +41,6 @@ constexpr float textureStartLineWidth = 14.0f;
 constexpr float textureStartMark = 24.0f;
 constexpr float minimumStartMark = 4.0f;
 constexpr int verticesPerStartLocation = 4;
-
-// The colour of a cell of surface 1 to 5 at relative height a, wet the depth of the water over it.
-Vec3f cellColor(int surface, float a, float wet) {
-  switch (surface) {
-    case 1:
-      return Vec3f(0.0f, 0.8f * a, wet);
-    case 2:
-      return Vec3f(0.4f * a, 0.6f * a, wet);
-    case 3:
-      return Vec3f(0.6f * a, 0.3f * a, wet);
-    case 4:
-      return Vec3f(0.7f * a, 0.7f * a, 0.7f * a + wet);
-    case 5:
-      return Vec3f(0.7f * a, 0.5f * a, 0.3f * a + wet);
-    default:
-      // A file's byte beyond the known surfaces: black but for the water.
-      return Vec3f(0.0f, 0.0f, wet);
-  }
-}
-static_assert(surfaceTypes == 5, "one colour per surface type");
 
 void line(const Vec3f &color, float x0, float y0, float x1, float y1) {
   glColor3fv(&color.x);
@@ -161,7 +126,7 @@ void Renderer::renderMapPreview(const Shared::Map::MapPreviewView *map, bool ren
   glPushAttrib(GL_CURRENT_BIT);
   glLineWidth(1);
   glColor3f(0, 0, 0);
-  const float water = static_cast<float>(map->getWaterLevel()) / mapHeightRange;
+  const float water = static_cast<float>(map->getWaterLevel()) / MapPreviewColors::heightScale;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const float top = size - static_cast<float>(y) * cs;
@@ -169,9 +134,11 @@ void Renderer::renderMapPreview(const Shared::Map::MapPreviewView *map, bool ren
       const float left = static_cast<float>(x) * cs;
       const float right = static_cast<float>(x + 1) * cs;
       const float height = map->getHeight(x, y);
-      const float a = height / mapHeightRange;
+      const float a = height / MapPreviewColors::heightScale;
       const float wet = std::max(water - a, 0.0f);
-      const Vec3f color = cellColor(map->getSurface(x, y), a, wet);
+      // A file's byte beyond the known surfaces: black but for the water.
+      const Vec3f color =
+          MapPreviewColors::surface(map->getSurface(x, y), a, wet).value_or(Vec3f(0.0f, 0.0f, wet));
       glColor3fv(&color.x);
       glBegin(GL_TRIANGLE_STRIP);
       glVertex2f(left, bottom);
@@ -183,7 +150,7 @@ void Renderer::renderMapPreview(const Shared::Map::MapPreviewView *map, bool ren
       if (renderAll) {
         const int object = map->getObject(x, y);
         if (object > 0 && object <= lastMarkedObjectClass) {
-          glColor3fv(&objectColors[static_cast<std::size_t>(object)].x);
+          glColor3fv(&MapPreviewColors::objects[static_cast<std::size_t>(object)].x);
           glPointSize(cs * 0.5f);
           glBegin(GL_POINTS);
           glVertex2f(left + cs * 0.5f, bottom + cs * 0.5f);
@@ -201,8 +168,9 @@ void Renderer::renderMapPreview(const Shared::Map::MapPreviewView *map, bool ren
       if (hasUp && upHeight < height) line(color * cliffBright, left, top, right, top);
 
       const int resource = map->getResource(x, y);
-      if (renderAll && resource > 0 && resource <= static_cast<int>(resourceColors.size())) {
-        const Vec3f &mark = resourceColors[static_cast<std::size_t>(resource - 1)];
+      if (renderAll && resource > 0 &&
+          resource <= static_cast<int>(MapPreviewColors::resources.size())) {
+        const Vec3f &mark = MapPreviewColors::resources[static_cast<std::size_t>(resource - 1)];
         line(mark, left, bottom, right, top);
         line(mark, left, top, right, bottom);
       }
@@ -212,7 +180,7 @@ void Renderer::renderMapPreview(const Shared::Map::MapPreviewView *map, bool ren
   glLineWidth(textureMode ? textureStartLineWidth : startLineWidth);
   const float m = textureMode ? textureStartMark : std::max(minimumStartMark, cs);
   const int locations =
-      std::min(map->getMaxFactions(), static_cast<int>(startLocationColors.size()));
+      std::min(map->getMaxFactions(), static_cast<int>(MapPreviewColors::startLocations.size()));
   std::vector<float> vertices;
   std::vector<float> colors;
   for (int i = 0; i < locations; ++i) {
@@ -223,7 +191,7 @@ void Renderer::renderMapPreview(const Shared::Map::MapPreviewView *map, bool ren
     const float yHigh = size - (sy - 1) * cs;
     const float yLow = size - (sy + 1) * cs - m;
     for (const float v : {x0, yHigh, x1, yLow, x0, yLow, x1, yHigh}) vertices.push_back(v);
-    const Vec3f &color = startLocationColors[static_cast<std::size_t>(i)];
+    const Vec3f &color = MapPreviewColors::startLocations[static_cast<std::size_t>(i)];
     for (int k = 0; k < verticesPerStartLocation; ++k) {
       colors.insert(colors.end(), {color.x, color.y, color.z});
     }

@@ -236,10 +236,12 @@ class FlatRenderer : public Vrell::Game::Renderer {
   Vrell::Game::Game *getGame() const override { return game; }
   // No OpenGL state to set up, nothing to clear or present.
   void reset2d() override { ++resets; }
+  void setupRenderForVideo() override { ++videoSetups; }
   void clearBuffers() override {}
   void swapBuffers() override { ++swaps; }
 
   int resets = 0;
+  int videoSetups = 0;
   int swaps = 0;
   FlatRecorder recorder;
   Vrell::Game::Game *game = nullptr;

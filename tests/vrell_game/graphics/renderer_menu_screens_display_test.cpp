@@ -102,11 +102,18 @@ int cellCentreY(int y) {
   return previewY - y * cell16 - cell16 / 2;
 }
 
+// A map of one surface and height with one player, whose start location lies in the middle.
+std::unique_ptr<MapPreview> evenMap(int w, int h, float height, int surface) {
+  auto map = std::make_unique<MapPreview>();
+  map->reset(w, h, height, surface);
+  map->resetFactions(1);
+  map->setStartLocation(w / 2, h / 2, 0);
+  return map;
+}
+
 TEST_F(MenuScreens, APreviewCellTakesTheColourOfItsSurfaceAndHeightWithTheWaterOverIt) {
-  MapPreview map;
-  map.reset(16, 16, 10.0f, 1);
-  map.resetFactions(1);
-  map.setStartLocation(15, 15, 0);
+  const std::unique_ptr<MapPreview> owned = evenMap(16, 16, 10.0f, 1);
+  MapPreview &map = *owned;
   struct Case {
     int x, y;
     int surface;
@@ -134,10 +141,8 @@ TEST_F(MenuScreens, APreviewCellTakesTheColourOfItsSurfaceAndHeightWithTheWaterO
 }
 
 TEST_F(MenuScreens, ACellBelowItsNeighbourGetsADarkEdgeAndOneAboveABrightEdge) {
-  MapPreview map;
-  map.reset(16, 16, 10.0f, 1);
-  map.resetFactions(1);
-  map.setStartLocation(15, 15, 0);
+  const std::unique_ptr<MapPreview> owned = evenMap(16, 16, 10.0f, 1);
+  MapPreview &map = *owned;
   // (5, 4) is below its left and upper neighbours; (9, 4) above them.
   map.setHeight(5, 4, 5.0f);
   map.setHeight(9, 4, 15.0f);
@@ -214,12 +219,9 @@ TEST_F(MenuScreens, ObjectsAndResourcesShowOnlyWhenAllIsAskedAndStartLocationsAl
 }
 
 TEST_F(MenuScreens, OnTheScreenAMapFillsThe128UnitsOfItsLongerSide) {
-  MapPreview map;
-  map.reset(64, 32, 20.0f, 4);
-  map.resetFactions(1);
-  map.setStartLocation(32, 16, 0);
+  const std::unique_ptr<MapPreview> map = evenMap(64, 32, 20.0f, 4);
   clearForPreview();
-  renderer->renderMapPreview(&map, false, previewX, previewY, nullptr);
+  renderer->renderMapPreview(map.get(), false, previewX, previewY, nullptr);
   const Pixel grey = rgb(179, 179, 179);
   const Pixel untouched = rgb(255, 0, 255);
   // 2 units a cell: 128 x 64 below and right of the corner.
@@ -235,10 +237,8 @@ TEST_F(MenuScreens, OnTheScreenAMapFillsThe128UnitsOfItsLongerSide) {
 TEST_F(MenuScreens, IntoATextureEveryMapSizeSpansTheWhole750Units) {
   for (const int size : {64, 96, 512}) {
     SCOPED_TRACE(size);
-    MapPreview map;
-    map.reset(size, size, 10.0f, 1);
-    map.resetFactions(1);
-    map.setStartLocation(size / 2, size / 2, 0);
+    const std::unique_ptr<MapPreview> owned = evenMap(size, size, 10.0f, 1);
+    MapPreview &map = *owned;
     // The two far corners grey, the rest green.
     map.setSurface(0, 0, 4);
     map.setHeight(0, 0, 20.0f);
@@ -248,7 +248,7 @@ TEST_F(MenuScreens, IntoATextureEveryMapSizeSpansTheWhole750Units) {
     Texture2D *texture = nullptr;
     renderer->renderMapPreview(&map, false, previewX, previewY, &texture);
     ASSERT_NE(texture, nullptr) << "Mesa has frame buffers";
-    std::unique_ptr<Texture2D> owned(texture);
+    std::unique_ptr<Texture2D> ownedTexture(texture);
     expectColor(pixel(previewX + 10, previewY - 10), rgb(255, 0, 255), "the screen is left alone");
 
     auto *gl = dynamic_cast<Shared::Graphics::Gl::Texture2DGl *>(texture);
@@ -267,16 +267,14 @@ TEST_F(MenuScreens, IntoATextureEveryMapSizeSpansTheWhole750Units) {
     expectColor(texel(side - 1, 0), rgb(179, 179, 179), "last cell");
     expectColor(texel(side - 1, side - 1), rgb(0, 102, 0), "top right");
     expectColor(texel(0, 0), rgb(0, 102, 0), "bottom left");
-    owned->end();
+    ownedTexture->end();
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(MenuScreens, WithoutAUsableFrameBufferThePreviewFallsBackToTheScreen) {
-  MapPreview map;
-  map.reset(16, 16, 20.0f, 4);
-  map.resetFactions(1);
-  map.setStartLocation(15, 15, 0);
+  const std::unique_ptr<MapPreview> owned = evenMap(16, 16, 20.0f, 4);
+  MapPreview &map = *owned;
   const Pixel grey = rgb(179, 179, 179);
 
   preview->failFrameBuffer = true;

@@ -16,34 +16,20 @@ uint32_t readTestTicks() {
   return testTicks;
 }
 
-// The video screen's set-up is OpenGL's alone; here it is only counted.
-class VideoWaitRenderer : public FlatTest::FlatRenderer {
- public:
-  void setupRenderForVideo() override { ++setups; }
-  int setups = 0;
-};
-
 class WaitCoreData : public FlatTest::FlatCoreData {
  public:
   void dropBigMenuFont3D() { menuFontBig3D = nullptr; }
 };
 
-class VideoWait : public testing::Test {
+class VideoWait : public FlatTest::FlatFixture {
  protected:
-  VideoWait() {
-    Vrell::Game::Config &config = KorvaneTest::registeredGameSettings();
-    config.setInt("ScreenWidth", 1000, true);
-    config.setInt("ScreenHeight", 750, true);
-  }
   void SetUp() override {
-    Vrell::Game::Metrics::reload(1000, 750);
-    Shared::Platform::RuntimeFlags::headless = false;
-    Vrell::Game::Renderer::replaceInstance(&renderer);
+    FlatFixture::SetUp();
     Shared::Platform::setTickSource(&readTestTicks);
   }
   void TearDown() override {
     Shared::Platform::setTickSource(nullptr);
-    Vrell::Game::Renderer::replaceInstance(nullptr);
+    FlatFixture::TearDown();
   }
   // The alpha of the text drawn by one call at the tick.
   float drawAt(uint32_t ticks) {
@@ -55,7 +41,6 @@ class VideoWait : public testing::Test {
   }
 
   WaitCoreData coreData;
-  VideoWaitRenderer renderer;
   const std::string text = Vrell::Game::Lang::getInstance().get("PleaseWait");
 };
 
@@ -72,7 +57,7 @@ TEST_F(VideoWait, ThePleaseWaitTextIsCentredInTheBigMenuFontAndEveryCallPresents
   EXPECT_NEAR(drawn.x + measure.getTextWidth(text) / 2.0f, 500.0f, 1.0f);
   EXPECT_NEAR(drawn.y - measure.getHeight(text) / 2.0f, 375.0f, 1.0f);
   EXPECT_EQ(drawn.color, Shared::Graphics::Vec4f(1.0f, 1.0f, 0.0f, 0.0f)) << "yellow, clear";
-  EXPECT_EQ(renderer.setups, 1);
+  EXPECT_EQ(renderer.videoSetups, 1);
   EXPECT_EQ(renderer.swaps, 1);
 
   // Without the 3D font, the 2D one centres it.
@@ -85,7 +70,7 @@ TEST_F(VideoWait, ThePleaseWaitTextIsCentredInTheBigMenuFontAndEveryCallPresents
       Vrell::Game::Renderer::centeredTextPosition(text, &coreData.menuBig, 500, 375);
   EXPECT_EQ(flat.x, static_cast<float>(at.first));
   EXPECT_EQ(flat.y, static_cast<float>(at.second));
-  EXPECT_EQ(renderer.setups, 2);
+  EXPECT_EQ(renderer.videoSetups, 2);
   EXPECT_EQ(renderer.swaps, 2);
 
   // Headless nothing is presented.

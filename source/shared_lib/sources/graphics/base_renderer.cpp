@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "graphics/map_preview_colors.h"
 #include "graphics/vec.h"
 #include "map/map_preview_view.h"
 
@@ -13,26 +14,12 @@ namespace Graphics {
 
 namespace {
 
-// Map heights and the water level are in file units of 0 to 20; a preview shows them as 0 to 1.
-constexpr float previewHeightScale = 20.0f;
 // Start-location crosses stand out from the one-pixel cell edges.
 constexpr float startLocationLineWidth = 3.0f;
 
-// By object class 0 to 10.
-const std::array<Vec3f, 11> objectColors = {
-    Vec3f(0.0f, 0.0f, 0.0f), Vec3f(1.0f, 0.0f, 0.0f), Vec3f(1.0f, 1.0f, 1.0f),
-    Vec3f(0.5f, 0.5f, 1.0f), Vec3f(0.0f, 0.0f, 1.0f), Vec3f(0.5f, 0.5f, 0.5f),
-    Vec3f(1.0f, 0.8f, 0.5f), Vec3f(0.0f, 1.0f, 1.0f), Vec3f(0.7f, 0.1f, 0.3f),
-    Vec3f(0.5f, 1.0f, 0.1f), Vec3f(1.0f, 0.2f, 0.8f)};
-// By resource number 1 to 5.
-const std::array<Vec3f, 5> resourceColors = {Vec3f(1.0f, 1.0f, 0.0f), Vec3f(0.5f, 0.5f, 0.5f),
-                                             Vec3f(1.0f, 0.0f, 0.0f), Vec3f(0.0f, 0.0f, 1.0f),
-                                             Vec3f(0.5f, 0.5f, 1.0f)};
-// By player; a map holds at most eight.
-const std::array<Vec3f, 8> startLocationColors = {Vec3f(1.0f, 0.0f, 0.0f), Vec3f(0.0f, 0.0f, 1.0f),
-                                                  Vec3f(0.0f, 1.0f, 0.0f), Vec3f(1.0f, 1.0f, 0.0f),
-                                                  Vec3f(1.0f, 1.0f, 1.0f), Vec3f(0.0f, 1.0f, 0.8f),
-                                                  Vec3f(1.0f, 0.5f, 0.0f), Vec3f(1.0f, 0.5f, 1.0f)};
+const auto &objectColors = MapPreviewColors::objects;
+const auto &resourceColors = MapPreviewColors::resources;
+const auto &startLocationColors = MapPreviewColors::startLocations;
 
 void color(const Vec3f &c) {
   glColor3f(c.x, c.y, c.z);
@@ -78,7 +65,7 @@ void BaseRenderer::renderMap(const Shared::Map::MapPreviewView *map, int x, int 
 
   const float cs = static_cast<float>(cellSize);
   const float top = static_cast<float>(clientH);
-  const float waterLevel = static_cast<float>(map->getWaterLevel()) / previewHeightScale;
+  const float waterLevel = static_cast<float>(map->getWaterLevel()) / MapPreviewColors::heightScale;
   const bool cliffs = map->getCliffLevel() > 0;
   Vec3f surfaceColor(0.0f, 0.0f, 0.0f);
 
@@ -96,27 +83,11 @@ void BaseRenderer::renderMap(const Shared::Map::MapPreviewView *map, int x, int 
       const float lower = upper - cs;
 
       const float height = map->getHeight(i, j);
-      const float alt = height / previewHeightScale;
+      const float alt = height / MapPreviewColors::heightScale;
       const float water = std::max(waterLevel - alt, 0.0f);
-      switch (map->getSurface(i, j)) {
-        case 1:
-          surfaceColor = Vec3f(0.0f, alt * 0.8f, water);
-          break;
-        case 2:
-          surfaceColor = Vec3f(alt * 0.4f, alt * 0.6f, water);
-          break;
-        case 3:
-          surfaceColor = Vec3f(alt * 0.6f, alt * 0.3f, water);
-          break;
-        case 4:
-          surfaceColor = Vec3f(alt * 0.7f, alt * 0.7f, water + alt * 0.7f);
-          break;
-        case 5:
-          surfaceColor = Vec3f(alt * 0.7f, alt * 0.5f, alt * 0.3f + water);
-          break;
-        default:
-          break;  // an unknown surface looks like the cell before it
-      }
+      // An unknown surface looks like the cell before it.
+      surfaceColor =
+          MapPreviewColors::surface(map->getSurface(i, j), alt, water).value_or(surfaceColor);
       const bool cliff = cliffs && map->isCliff(i, j);
       if (cliff) surfaceColor = Vec3f(alt * 0.95f, alt * 0.8f, water);
 
