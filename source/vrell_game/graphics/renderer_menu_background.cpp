@@ -10,6 +10,7 @@
 #include "global/game_constants.h"
 #include "global/metrics.h"
 #include "graphics/gl/texture_gl.h"
+#include "graphics/menu_scene.h"
 #include "graphics/model.h"
 #include "graphics/model_renderer.h"
 #include "graphics/renderer.h"
@@ -28,22 +29,10 @@ using Shared::Platform::RuntimeFlags;
 
 namespace {
 
-// The scene's grey at full fade, and its light's parts, each scaled by the fade.
+// The scene's grey at full fade.
 constexpr float backgroundGrey = 0.4f;
-constexpr float lightPositionScale = 10.0f;
-constexpr float lightDiffuse = 0.9f;
-constexpr float lightAmbient = 0.3f;
-constexpr float lightSpecular = 0.1f;
 // Texels of the main model more transparent than this are dropped: its cut-out leaves.
 constexpr float mainModelAlphaCut = 0.5f;
-
-// The characters stand in a row in front of the camera, whatever its pose (world units), and
-// show only while the camera is closer than characterRange to the about position.
-constexpr float characterRange = 3.0f;
-constexpr float characterSpacing = 2.0f;
-constexpr float characterRowStartX = -4.0f;
-constexpr float characterRowY = -1.4f;
-constexpr float characterRowZ = -7.5f;
 
 // The water plane: strips 50 world units wide from x -200 to 250, each from z -200 to 200.
 constexpr int waterStripWidth = 50;
@@ -57,11 +46,6 @@ constexpr int waterTexturePeriod = 2;
 // Raindrops lie just above the water (world units) so that they do not fight with it.
 constexpr float raindropLift = 0.01f;
 constexpr float raindropMaxAlpha = 0.5f;
-
-void setLight(GLenum parameter, float value, float fade) {
-  const GLfloat components[4] = {value * fade, value * fade, value * fade, fade};
-  glLightfv(GL_LIGHT0, parameter, components);
-}
 
 void setMaterial(float alpha) {
   const GLfloat material[4] = {1.0f, 1.0f, 1.0f, alpha};
@@ -144,13 +128,7 @@ void Renderer::renderMenuBackground(const MenuBackground *background) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const GLfloat fogColor[4] = {grey, grey, grey, fade};
   glFogfv(GL_FOG_COLOR, fogColor);
-  glEnable(GL_LIGHT0);
-  const GLfloat lightPosition[4] = {lightPositionScale * fade, lightPositionScale * fade,
-                                    lightPositionScale * fade, fade};
-  glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-  setLight(GL_DIFFUSE, lightDiffuse, fade);
-  setLight(GL_AMBIENT, lightAmbient, fade);
-  setLight(GL_SPECULAR, lightSpecular, fade);
+  MenuScene::setFadedLight(fade);
 
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, mainModelAlphaCut);
@@ -163,12 +141,13 @@ void Renderer::renderMenuBackground(const MenuBackground *background) {
   glDisable(GL_ALPHA_TEST);
 
   const float d = distance(background->getCamera()->getPosition(), background->getAboutPosition());
-  if (d < characterRange) {
+  if (d < MenuScene::rowVisibleDistance) {
     glAlphaFunc(GL_GREATER, 0.0f);
     // The menu state's colour material would put the current colour in the place of the
     // material's diffuse, whose alpha fades the characters.
     glDisable(GL_COLOR_MATERIAL);
-    setMaterial(Shared::Util::clamp((characterRange - d) / characterRange, 0.0f, 1.0f));
+    setMaterial(Shared::Util::clamp(
+        (MenuScene::rowVisibleDistance - d) / MenuScene::rowVisibleDistance, 0.0f, 1.0f));
     std::vector<Vec3f> &positions =
         *Shared::PlatformCommon::ObjectCache::getItem<std::vector<Vec3f>>(
             GameConstants::characterMenuScreenPositionListCacheKey);
@@ -178,8 +157,8 @@ void Renderer::renderMenuBackground(const MenuBackground *background) {
       glMatrixMode(GL_MODELVIEW);
       glPushMatrix();
       glLoadIdentity();
-      glTranslatef(characterSpacing * static_cast<float>(i) + characterRowStartX, characterRowY,
-                   characterRowZ);
+      glTranslatef(MenuScene::rowSpacing * static_cast<float>(i) + MenuScene::rowStartX,
+                   MenuScene::rowY, MenuScene::rowZ);
       positions.push_back(projectedOrigin());
       if (Shared::Graphics::Model *model = background->getCharacterModel(i); model != nullptr) {
         model->updateInterpolationData(background->getAnim(), true);

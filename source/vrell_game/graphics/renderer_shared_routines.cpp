@@ -12,6 +12,7 @@
 #include "graphics/camera.h"
 #include "graphics/font.h"
 #include "graphics/gl/texture_gl.h"
+#include "graphics/menu_scene.h"
 #include "graphics/model.h"
 #include "graphics/model_renderer.h"
 #include "graphics/renderer.h"
@@ -46,18 +47,6 @@ constexpr float pi = 3.1415925f;
 constexpr float minLightAngle = 0.39269906f;
 constexpr float maxLightAngle = 2.7488935f;
 
-// The intro's light and its row of models: in front of the camera, 2 world units apart.
-constexpr double introLightPosition = 10.0;
-constexpr double introLightDiffuse = 0.9;
-constexpr double introLightAmbient = 0.3;
-constexpr double introLightSpecular = 0.1;
-constexpr float introModelSpacing = 2.0f;
-constexpr float introRowStartX = -4.0f;
-constexpr float introRowY = -1.4f;
-constexpr float introRowZ = -7.5f;
-// The row shows only while the camera is closer than this to the scene's target (world units).
-constexpr float introRowVisibleDistance = 3.0f;
-
 // The frame of an edited text: point size, and how far it reaches below the text (virtual
 // pixels).
 constexpr float textBoxPointSize = 20.0f;
@@ -70,13 +59,6 @@ bool frameBuffersSupported() {
     return Shared::Graphics::Gl::TextureGl::supportsFrameBuffers();
   }();
   return supported;
-}
-
-// Four floats of a light: (value × scale) computed in double for each of the first three.
-void setIntroLight(GLenum parameter, double value, float fade) {
-  const float scaled = static_cast<float>(value * fade);
-  const GLfloat components[4] = {scaled, scaled, scaled, fade};
-  glLightfv(GL_LIGHT0, parameter, components);
 }
 
 }  // namespace
@@ -197,11 +179,7 @@ void Renderer::renderIntroModels(const IntroModelScene &scene) {
   const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   glFogfv(GL_FOG_COLOR, black);
 
-  glEnable(GL_LIGHT0);
-  setIntroLight(GL_POSITION, introLightPosition, fade);
-  setIntroLight(GL_DIFFUSE, introLightDiffuse, fade);
-  setIntroLight(GL_AMBIENT, introLightAmbient, fade);
-  setIntroLight(GL_SPECULAR, introLightSpecular, fade);
+  MenuScene::setFadedLight(fade);
 
   if (scene.mainModel != nullptr) {
     glEnable(GL_ALPHA_TEST);
@@ -217,10 +195,10 @@ void Renderer::renderIntroModels(const IntroModelScene &scene) {
     const Shared::Graphics::Vec3f offset = scene.camera->getPosition() - scene.targetPosition;
     const float distance = Shared::Util::DetMath::sqrt(offset.x * offset.x + offset.y * offset.y +
                                                        offset.z * offset.z);
-    if (distance < introRowVisibleDistance) {
+    if (distance < MenuScene::rowVisibleDistance) {
       glAlphaFunc(GL_GREATER, 0.0f);
       const float alpha = Shared::Util::clamp(
-          (introRowVisibleDistance - distance) / introRowVisibleDistance, 0.0f, 1.0f);
+          (MenuScene::rowVisibleDistance - distance) / MenuScene::rowVisibleDistance, 0.0f, 1.0f);
       const GLfloat material[4] = {1.0f, 1.0f, 1.0f, alpha};
       glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
       modelRenderer->begin(true, true, false, false, nullptr);
@@ -230,8 +208,8 @@ void Renderer::renderIntroModels(const IntroModelScene &scene) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
-        glTranslatef(introModelSpacing * static_cast<float>(i) + introRowStartX, introRowY,
-                     introRowZ);
+        glTranslatef(MenuScene::rowSpacing * static_cast<float>(i) + MenuScene::rowStartX,
+                     MenuScene::rowY, MenuScene::rowZ);
         model->updateInterpolationData(scene.animationProgress, true);
         modelRenderer->render(model);
         glPopMatrix();
