@@ -56,6 +56,8 @@ class FakeWorld : public Vrell::Game::World {
   // goes.
   void useTechTree(Vrell::Game::TechTree *tree) { techTree.reset(tree); }
   void forgetTechTree() { (void)techTree.release(); }
+  // The attack markers as the combat searches and the world step leave them.
+  Vrell::Game::WaterEffects &editAttackEffects() { return attackEffects; }
   // The teardown's wait for the faction workers, without the teardown.
   void waitForWorkersToLeaveFrames() { waitForFactionWorkersToLeaveFrames(); }
 };

@@ -1,6 +1,8 @@
 // The match's 2D pass over the 3D view, in the order in which its parts cover one another.
 #pragma once
 
+#include <string>
+
 namespace Vrell {
 namespace Game {
 
@@ -8,11 +10,17 @@ class Game;
 class Renderer;
 
 // The HUD image (unless hidden or in photo mode), the command panel, the minimap (not in photo
-// mode), the map markers and their notes, the selection box, the highlighted cells, the chat
-// line, the unit titles at the unit-detail debug level, the network status, then, outside photo
-// mode, the clock, the resource bar and the console; the 2D cursor last. The message boxes,
-// popup menus, video frame and debug text between them belong to the match's own drawing.
-void renderGame2dPass(Renderer &renderer, const Game &game);
+// mode), the map markers and their notes, the selection box, the highlighted cells, the match's
+// message boxes with the scenario's text, the frame of a playing video, the match's popup menus
+// and the shell's message box, the chat line, the debug text while the debug display is on, the
+// unit titles at the unit-detail debug level, the network status, then, outside photo mode, the
+// clock, the resource bar and the console; the 2D cursor last.
+void renderGame2dPass(Renderer &renderer, Game &game);
+
+// What the debug display shows of the match, one item a line: the camera's position and
+// angles, the lookup caches of the combat searches and the fog of war, and what the last frame
+// drew.
+std::string buildGameDebugText(const Game &game, const Renderer &renderer);
 
 }  // namespace Game
 }  // namespace Vrell

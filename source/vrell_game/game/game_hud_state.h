@@ -1,9 +1,12 @@
-// What the renderer's 2D pass reads of a running match beyond its world: the interface, the
-// console and chat line, the map markers, the HUD textures, the pass's switches and the mouse.
-// This base answers as a match without any of them does; the match puts its own in place.
+// What the renderer's 2D pass reads of a running match beyond its world, its interface and its
+// camera (which the match owns and hands out itself, to both passes alike): the console and chat
+// line, the map markers, the HUD textures, the pass's switches, the mouse, and the message boxes,
+// popup menus and video that the match composes. This base answers as a match without any of
+// them does; the match puts its own in place.
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game/marked_cell.h"
@@ -20,24 +23,15 @@ namespace Game {
 
 class ChatManager;
 class Console;
-class Gui;
-
-// The game camera as the minimap's view cone shows it: position on the map in world units and
-// its horizontal angle in degrees.
-struct HudCameraView {
-  float x = 0.0f;
-  float z = 0.0f;
-  float hAng = 0.0f;
-};
+class GraphicMessageBox;
+class PopupMenu;
 
 class GameHudState {
  public:
   virtual ~GameHudState() = default;
 
-  virtual const Gui *getGui() const { return nullptr; }
   virtual const Console *getConsole() const { return nullptr; }
   virtual const ChatManager *getChatManager() const { return nullptr; }
-  virtual HudCameraView getCameraView() const { return {}; }
   // Keyed by the surface cell of the marker (its target cell halved).
   virtual std::map<Shared::Graphics::Vec2i, MarkedCell> getMapMarkedCellList() const { return {}; }
   virtual std::vector<MarkedCell> getHighlightedCells() const { return {}; }
@@ -57,6 +51,18 @@ class GameHudState {
   // In virtual pixels; the cursor's phase runs 0 to 99.
   virtual Shared::Graphics::Vec2i getMousePosition() const { return {}; }
   virtual int getMouse2dAnim() const { return 0; }
+
+  // The match's message boxes in their drawing order, the script's last: each is drawn while it
+  // is visible, so the match shows the script's only when no box of its own hides it. The
+  // scenario's display text (empty for none) yields to a pending script message in the same way.
+  virtual std::vector<const GraphicMessageBox *> getMessageBoxes() const { return {}; }
+  virtual std::string getScriptDisplayText() const { return ""; }
+  // A video that a script started inside the match: whether it plays, and its next frame drawn
+  // into the 2D pass (the match drops a player that has finished).
+  virtual bool isVideoPlaying() const { return false; }
+  virtual void playVideoFrame() const {}
+  // The match's popup menus in their drawing order; each shows while visible and enabled.
+  virtual std::vector<const PopupMenu *> getPopupMenus() const { return {}; }
 };
 
 }  // namespace Game

@@ -24,6 +24,11 @@ constexpr int resourcesPerRow = 6;
 constexpr int resourceRowHeight = 30;
 constexpr int resourceColumnWidth = 100;
 constexpr int resourceFirstX = 200;
+// An attack marker's half-width is its size times this over its age; its edges fade from 1 %
+// while its centre stays at 0.8.
+constexpr float attackMarkerSpread = 5.0f;
+constexpr float attackMarkerEdgeAlpha = 0.01f;
+constexpr float attackMarkerCentreAlpha = 0.8f;
 
 }  // namespace
 
@@ -40,6 +45,29 @@ Quad markerQuad(const MinimapFrame &frame, const Shared::Graphics::Vec2i &cell) 
   return {frame.x + px * frame.sx, frame.y + frame.h - py * frame.sy,
           frame.x + (px + 1) * frame.sx + markerOverhang,
           frame.y + frame.h - (py + markerOverhang) * frame.sy};
+}
+
+Shared::Graphics::Vec2f minimapPoint(const MinimapFrame &frame,
+                                     const Shared::Graphics::Vec2f &cell) {
+  return {frame.x + (cell.x / cellScale) * frame.sx,
+          frame.y + frame.h - (cell.y / cellScale) * frame.sy};
+}
+
+std::optional<AttackMarker> attackMarker(const MinimapFrame &frame,
+                                         const Shared::Graphics::Vec2f &cell, int size, float age) {
+  // The radius divides by the age: a marker that has not aged yet would cover the screen.
+  if (!(age > 0.0f)) return std::nullopt;
+  const Shared::Graphics::Vec2f c = minimapPoint(frame, cell);
+  const float r = static_cast<float>(size) * (1.0f / age) * attackMarkerSpread;
+  using V = Shared::Graphics::Vec2f;
+  const V lowLeft(c.x - r, c.y - r);
+  const V highLeft(c.x - r, c.y + r);
+  const V highRight(c.x + r, c.y + r);
+  const V lowRight(c.x + r, c.y - r);
+  return AttackMarker{
+      {lowLeft, highLeft, c, highRight, highLeft, c, highRight, lowRight, c, lowRight, lowLeft, c},
+      Shared::Graphics::Vec4f(1.0f, 1.0f, 0.0f, (1.0f - age) * attackMarkerEdgeAlpha),
+      Shared::Graphics::Vec4f(1.0f, 1.0f, 0.0f, attackMarkerCentreAlpha)};
 }
 
 Cone cameraCone(const MinimapFrame &frame, float cameraX, float cameraZ, float hAngDegrees,

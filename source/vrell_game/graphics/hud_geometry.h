@@ -2,6 +2,7 @@
 // cell, the camera's view cone on it, and what the resource bar says and in which colour.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,25 @@ struct Quad {
 Quad unitQuad(const MinimapFrame &frame, const Shared::Graphics::Vec2i &cell, int size);
 // The square of a map marker on its map cell.
 Quad markerQuad(const MinimapFrame &frame, const Shared::Graphics::Vec2i &cell);
+
+// A map position in cells, fractions allowed, on the minimap.
+Shared::Graphics::Vec2f minimapPoint(const MinimapFrame &frame,
+                                     const Shared::Graphics::Vec2f &cell);
+
+// An attack marker: a square of half-width size x 5 / age around its minimap point, fanned as
+// four triangles from its edges to the centre, each corner pair then the centre (every third
+// vertex is the centre). It shrinks as it ages; a marker of age 0 or less has no extent and is
+// not drawn.
+struct AttackMarker {
+  std::array<Shared::Graphics::Vec2f, 12> vertices;
+  Shared::Graphics::Vec4f edgeColor;
+  Shared::Graphics::Vec4f centreColor;
+};
+std::optional<AttackMarker> attackMarker(const MinimapFrame &frame,
+                                         const Shared::Graphics::Vec2f &cell, int size, float age);
+constexpr bool isAttackMarkerCentre(int vertex) {
+  return vertex % 3 == 2;
+}
 
 // The camera's view cone: its apex and the two far corners.
 struct Cone {

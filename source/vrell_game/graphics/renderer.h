@@ -574,9 +574,20 @@ class Renderer : public Shared::Graphics::RendererInterface,
                                    const Shared::Graphics::Vec3f &screenPosition);
   // The units visible to the player, as the view's unit scan collects them (a test's list).
   void setKnownUnits(std::vector<Unit *> units) { viewContents.knownUnits = std::move(units); }
+  // The unit pass records the units' screen positions for their titles, and the camera's text,
+  // only while the debug display is on at this level.
+  static constexpr int debugUnitDetailLevel = 2;
+  // The game camera's position and angles as the last unit pass at the unit-detail level saw them.
+  const std::string &getCameraDescription() const { return cameraDescription; }
   bool getDebugDisplayOn() const { return debugDisplayOn; }
   void setDebugDisplayOn(bool value) { debugDisplayOn = value; }
   int getDebugDisplayLevels() const { return debugDisplayLevels; }
+  // From the first level to the unit detail and back: with the unit-detail level set the mask
+  // returns to 1, otherwise the first level and the unit detail are both set.
+  void cycleDebugDisplayLevels() {
+    constexpr int both = 1 | debugUnitDetailLevel;
+    debugDisplayLevels = (debugDisplayLevels & both) == both ? 1 : debugDisplayLevels | both;
+  }
   void setDebugDisplayLevels(int value) { debugDisplayLevels = value; }
 
   // The console's lines; throws "console == NULL" without one.
@@ -595,8 +606,9 @@ class Renderer : public Shared::Graphics::RendererInterface,
                                const std::tm *localTime);
   // The script's title, else "<full name> - <id> [<cell>]".
   static std::string unitTitle(const Unit &unit);
-  // The units whose screen positions the unit pass recorded this frame; emptied by the titles.
-  void addUnitTitle(const Unit *unit) { visibleFrameUnitList.push_back(unit); }
+  // The units whose screen positions the unit pass recorded this frame (a test's entry); emptied
+  // by the titles and by the next unit pass.
+  void addUnitTitle(Unit *unit) { screenPositionUnits.push_back(unit); }
   virtual void renderUnitTitles3D(Shared::Graphics::Font3D *font,
                                   const Shared::Graphics::Vec3f &color);
   virtual void renderUnitTitles(Shared::Graphics::Font2D *font,
@@ -785,9 +797,9 @@ class Renderer : public Shared::Graphics::RendererInterface,
 
   FlatDrawCalls *flatDrawCallsReplacement = nullptr;
   bool debugDisplayOn = false;
-  // Bit 2 is the unit-detail level.
+  // Bit debugUnitDetailLevel is the unit-detail level.
   int debugDisplayLevels = 1;
-  std::vector<const Unit *> visibleFrameUnitList;
+  std::string cameraDescription;
 
   static bool rendererEnded;
 };

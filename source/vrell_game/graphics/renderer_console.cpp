@@ -109,7 +109,7 @@ void Renderer::renderConsoleLineWith(int xPosition, int yPosition, Font *font,
   if (lineInfo == nullptr) return;
   const ConsoleLine &line = *lineInfo;
   const int y = yPosition;
-  const Gui *gui = getGame() != nullptr ? getGame()->getHudState()->getGui() : nullptr;
+  const Gui *gui = getGame() != nullptr ? getGame()->getGui() : nullptr;
   const Vec4f base = gui != nullptr ? gui->getDisplay()->getColor()
                                     : Vec4f(line.color.x, line.color.y, line.color.z, 0.0f);
   Vec4f textColor = base;
@@ -198,7 +198,7 @@ void Renderer::renderChatManager(const ChatManager *chatManager) {
                       : chatManager->getTeamMode()  ? "Team"
                                                     : "All";
     text = lang.get(key) + ": " + chatManager->getText() + "_";
-    const Gui *gui = getGame() != nullptr ? getGame()->getHudState()->getGui() : nullptr;
+    const Gui *gui = getGame() != nullptr ? getGame()->getGui() : nullptr;
     color = gui != nullptr ? gui->getDisplay()->getColor() : Vec4f(1.0f, 1.0f, 1.0f, 0.0f);
   } else if (chatManager->getInMenu()) {
     text = ">> " + lang.get("PressEnterToChat") + " <<";
@@ -240,7 +240,7 @@ void Renderer::renderClock() {
   const bool localClock = config.getBool("InGameLocalClock", "true");
   if (!gameClock && !localClock) return;
   const World *world = getGame() != nullptr ? getGame()->getWorld() : nullptr;
-  const Gui *gui = getGame() != nullptr ? getGame()->getHudState()->getGui() : nullptr;
+  const Gui *gui = getGame() != nullptr ? getGame()->getGui() : nullptr;
   const Vec4f color = gui != nullptr ? gui->getDisplay()->getColor() : Vec4f(1, 1, 1, 0);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -264,24 +264,24 @@ std::string Renderer::unitTitle(const Unit &unit) {
 
 void Renderer::renderUnitTitles3D(Font3D *font, const Vec3f &color) {
   if (flatCalls() == nullptr) return;
-  for (const Unit *unit : visibleFrameUnitList) {
+  for (const Unit *unit : screenPositionUnits) {
     if (unit == nullptr || !unit->getVisible()) continue;
     const Vec3f &p = unit->getScreenPos();
     renderText3D(unitTitle(*unit), font, color, static_cast<int>(std::fabs(p.x)) + titleOffset,
                  static_cast<int>(std::fabs(p.y)) + titleOffset, false);
   }
-  visibleFrameUnitList.clear();
+  screenPositionUnits.clear();
 }
 
 void Renderer::renderUnitTitles(Font2D *font, const Vec3f &color) {
   if (flatCalls() == nullptr) return;
-  for (const Unit *unit : visibleFrameUnitList) {
+  for (const Unit *unit : screenPositionUnits) {
     if (unit == nullptr || !unit->getVisible()) continue;
     const Vec3f &p = unit->getScreenPos();
     renderText(unitTitle(*unit), font, color, static_cast<int>(std::fabs(p.x)) + titleOffset,
                static_cast<int>(std::fabs(p.y)) + titleOffset, false);
   }
-  visibleFrameUnitList.clear();
+  screenPositionUnits.clear();
 }
 
 }  // namespace Game

@@ -27,6 +27,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "world/minimap.h"
+#include "world/water_effects.h"
 #include "world/world.h"
 
 namespace Vrell {
@@ -115,6 +116,31 @@ void appendQuad(std::vector<float> &vertices, const HudGeometry::Quad &q) {
   vertices.insert(vertices.end(), {q.x0, q.y0, q.x1, q.y0, q.x1, q.y1, q.x0, q.y1});
 }
 
+// The places of the fights that the combat searches reported, all in one strip.
+void renderAttackMarkers(FlatDrawCalls &gl, const HudGeometry::MinimapFrame &frame,
+                         const WaterEffects &effects) {
+  std::vector<float> vertices;
+  std::vector<float> colours;
+  for (int i = 0; i < effects.getWaterSplashCount(); ++i) {
+    const WaterSplash *effect = effects.getWaterSplash(i);
+    if (!effect->getEnabled()) continue;
+    const std::optional<HudGeometry::AttackMarker> marker =
+        HudGeometry::attackMarker(frame, effect->getPos(), effect->getSize(), effect->getAnim());
+    if (!marker) continue;
+    for (int v = 0; v < static_cast<int>(marker->vertices.size()); ++v) {
+      const Vec4f &c =
+          HudGeometry::isAttackMarkerCentre(v) ? marker->centreColor : marker->edgeColor;
+      vertices.insert(vertices.end(), {marker->vertices[v].x, marker->vertices[v].y});
+      colours.insert(colours.end(), {c.x, c.y, c.z, c.w});
+    }
+  }
+  if (vertices.empty()) return;
+  gl.enable(GL_BLEND);
+  gl.drawArrays(GL_TRIANGLE_STRIP, static_cast<int>(vertices.size() / 2), vertices.data(),
+                colours.data(), 4);
+  gl.disable(GL_BLEND);
+}
+
 }  // namespace
 
 void Renderer::renderHud() {
@@ -135,7 +161,7 @@ void Renderer::renderHud() {
 void Renderer::renderDisplayPanel() {
   FlatDrawCalls *gl = flatCalls();
   if (gl == nullptr || getGame() == nullptr) return;
-  const Gui *gui = getGame()->getHudState()->getGui();
+  const Gui *gui = getGame()->getGui();
   if (gui == nullptr) return;
   const Display *display = gui->getDisplay();
   const Metrics &metrics = Metrics::getInstance();
@@ -212,7 +238,7 @@ void Renderer::renderResourceBar() {
   const World *world = getGame()->getWorld();
   const Faction *faction = localFaction(world);
   const TechTree *techTree = world->getTechTree();
-  const Gui *gui = getGame()->getHudState()->getGui();
+  const Gui *gui = getGame()->getGui();
   if (faction == nullptr || techTree == nullptr) return;
   const Vec4f c = gui != nullptr ? gui->getDisplay()->getColor() : Vec4f(1.0f, 1.0f, 1.0f, 0.0f);
   const CoreData &coreData = CoreData::getInstance();
@@ -280,7 +306,7 @@ void Renderer::renderMinimap() {
   if (gl == nullptr || minimap == nullptr) return;
   const World *world = getGame()->getWorld();
   const HudGeometry::MinimapFrame frame = minimapFrame(minimap->getTexture());
-  const Gui *gui = getGame()->getHudState()->getGui();
+  const Gui *gui = getGame()->getGui();
   const Vec4f c = gui != nullptr ? gui->getDisplay()->getColor() : Vec4f(1.0f, 1.0f, 1.0f, 0.0f);
   const int mx = frame.x;
   const int my = frame.y;
@@ -342,6 +368,8 @@ void Renderer::renderMinimap() {
   gl->activeTexture(GL_TEXTURE0);
   gl->disable(GL_TEXTURE_2D);
 
+  renderAttackMarkers(*gl, frame, *world->getAttackEffects());
+
   // Units.
   std::vector<const Unit *> units;
   if (Config::getInstance().getBool("DebugGameSynchUI", "false")) {
@@ -368,11 +396,11 @@ void Renderer::renderMinimap() {
   renderMarkedCellsOnMinimap();
 
   // The camera's view cone.
-  const HudCameraView camera = getGame()->getHudState()->getCameraView();
+  const GameCamera *camera = getGame()->getGameCamera();
   const Map *map = world->getMap();
   if (map != nullptr && map->getW() > 0 && map->getH() > 0) {
-    const HudGeometry::Cone cone =
-        HudGeometry::cameraCone(frame, camera.x, camera.z, camera.hAng, map->getW(), map->getH());
+    const HudGeometry::Cone cone = HudGeometry::cameraCone(
+        frame, camera->getPos().x, camera->getPos().z, camera->getHAng(), map->getW(), map->getH());
     gl->enable(GL_BLEND);
     gl->begin(GL_TRIANGLES);
     gl->color4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -494,7 +522,7 @@ void Renderer::renderSelectionBox() {
   FlatDrawCalls *gl = flatCalls();
   if (gl == nullptr || getGame() == nullptr) return;
   if (Config::getInstance().getBool("RecordMode", "false")) return;
-  const Gui *gui = getGame()->getHudState()->getGui();
+  const Gui *gui = getGame()->getGui();
   if (gui == nullptr || !gui->isSelecting()) return;
   const Vec2i &p1 = gui->getSelectionPoint1();
   const Vec2i &p2 = gui->getSelectionPoint2();
@@ -514,7 +542,7 @@ void Renderer::renderMouse2d(int x, int y, int phase, float bright) {
   if (flatDrawCallsReplacement == nullptr && Shared::PlatformCommon::isCursorShowing()) return;
   if (getGame() != nullptr) {
     const GameHudState *state = getGame()->getHudState();
-    const Gui *gui = state->getGui();
+    const Gui *gui = getGame()->getGui();
     if (gui != nullptr) {
       const Display *display = gui->getDisplay();
       const int selected = display->getDownSelectedPos();

@@ -309,6 +309,11 @@ void Renderer::renderUnits() {
     }
     glPopMatrix();
     unit->setVisible(true);
+    if (debugDisplayOn && (debugDisplayLevels & debugUnitDetailLevel) != 0) {
+      unit->setScreenPos(projectToScreen(pos));
+      screenPositionUnits.push_back(unit);
+      if (gameCamera != nullptr) cameraDescription = gameCamera->getDescription();
+    }
   }
   if (begun) {
     modelRenderer->end();

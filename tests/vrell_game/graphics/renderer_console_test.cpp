@@ -50,12 +50,6 @@ class NetworkWithSettings : public Vrell::Game::NetworkManager {
   bool withSettings = true;
 };
 
-class HudGui : public Vrell::Game::GameHudState {
- public:
-  const Vrell::Game::Gui *getGui() const override { return &gui; }
-  Vrell::Game::Gui gui;
-};
-
 class ConsoleFixture : public FlatFixture {
  protected:
   void SetUp() override {
@@ -68,8 +62,7 @@ class ConsoleFixture : public FlatFixture {
     Vrell::Game::PlayerTextureCache textures{{2, &playerTexture}};
     Shared::PlatformCommon::ObjectCache::getItem<Vrell::Game::PlayerTextureCache>(
         Vrell::Game::GameConstants::playerTextureCacheKey, &textures, true);
-    hud.gui.getDisplay()->setColor(0, displayColor);
-    game.setHudState(&hud);
+    game.getGui()->getDisplay()->setColor(0, displayColor);
     console.setFonts(&coreData.console, &coreData.console3D);
     console.setPosition(20, 30, 20);
   }
@@ -103,7 +96,6 @@ class ConsoleFixture : public FlatFixture {
   FlatTest::FlatCoreData coreData;
   Shared::Graphics::Gl::Texture2DGl playerTexture;
   KorvaneTest::FakeGame game;
-  HudGui hud;
   Vrell::Game::Console console;
 };
 

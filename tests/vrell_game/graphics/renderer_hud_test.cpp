@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "facilities/graphic_message_box.h"
 #include "flat_recorder.h"
 #include "game/console.h"
 #include "game/game_2d_pass.h"
@@ -34,7 +36,6 @@ namespace {
 
 class HudState : public Vrell::Game::GameHudState {
  public:
-  const Vrell::Game::Gui *getGui() const override { return &gui; }
   std::map<Vec2i, MarkedCell> getMapMarkedCellList() const override { return markers; }
   const Shared::Graphics::Texture2D *getHudTexture() const override { return &hud; }
   const Shared::Graphics::Texture2D *getMarkerTexture() const override { return &marker; }
@@ -42,7 +43,6 @@ class HudState : public Vrell::Game::GameHudState {
   Vec2i getMousePosition() const override { return mouse; }
   int getMouse2dAnim() const override { return 7; }
 
-  Vrell::Game::Gui gui;
   std::map<Vec2i, MarkedCell> markers;
   Shared::Graphics::Gl::Texture2DGl hud;
   Shared::Graphics::Gl::Texture2DGl marker;
@@ -70,64 +70,149 @@ class HudFixture : public FlatFixture {
   HudState state;
 };
 
-// Records which of the pass's routines run, in order, drawing nothing.
+// Records which of the pass's routines run, in order, drawing nothing but the texts that the
+// pass draws itself, which take their places in the record as they are drawn.
 class PassRenderer : public FlatTest::FlatRenderer {
  public:
-  void reset2d() override { calls.push_back("reset2d"); }
-  void renderHud() override { calls.push_back("hud"); }
-  void renderDisplayPanel() override { calls.push_back("panel"); }
-  void renderMinimap() override { calls.push_back("minimap"); }
+  void reset2d() override { note("reset2d"); }
+  void renderHud() override { note("hud"); }
+  void renderDisplayPanel() override { note("panel"); }
+  void renderMinimap() override { note("minimap"); }
   void renderMarkedCells(bool notePass, int x, int y) override {
-    calls.push_back(notePass ? "notes " + std::to_string(x) + " " + std::to_string(y) : "markers");
+    note(notePass ? "notes " + std::to_string(x) + " " + std::to_string(y) : "markers");
   }
-  void renderSelectionBox() override { calls.push_back("selection"); }
-  void renderHighlightedCellsOnMinimap() override { calls.push_back("highlights"); }
-  void renderChatManager(const Vrell::Game::ChatManager *) override { calls.push_back("chat"); }
-  void renderUnitTitles(Shared::Graphics::Font2D *, const Vec3f &) override {
-    calls.push_back("titles");
+  void renderSelectionBox() override { note("selection"); }
+  void renderHighlightedCellsOnMinimap() override { note("highlights"); }
+  void renderMessageBox(const Vrell::Game::GraphicMessageBox *box) override {
+    if (box->getVisible()) note("box " + box->getHeader());
   }
-  void renderUnitTitles3D(Shared::Graphics::Font3D *, const Vec3f &) override {
-    calls.push_back("titles");
+  void renderPopupMenu(const Vrell::Game::PopupMenu *menu) override {
+    note("popup " + menu->getHeader());
   }
-  void renderClock() override { calls.push_back("clock"); }
-  void renderResourceBar() override { calls.push_back("resources"); }
-  void renderConsole(const Vrell::Game::Console *, bool, bool, int) override {
-    calls.push_back("console");
-  }
+  void renderChatManager(const Vrell::Game::ChatManager *) override { note("chat"); }
+  void renderUnitTitles(Shared::Graphics::Font2D *, const Vec3f &) override { note("titles"); }
+  void renderUnitTitles3D(Shared::Graphics::Font3D *, const Vec3f &) override { note("titles"); }
+  void renderClock() override { note("clock"); }
+  void renderResourceBar() override { note("resources"); }
+  void renderConsole(const Vrell::Game::Console *, bool, bool, int) override { note("console"); }
   void renderMouse2d(int x, int y, int phase, float bright) override {
-    calls.push_back("mouse " + std::to_string(x) + " " + std::to_string(y) + " " +
-                    std::to_string(phase) + " " + std::to_string(static_cast<int>(bright)));
+    note("mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(phase) +
+         " " + std::to_string(static_cast<int>(bright)));
+  }
+  // The texts drawn since the last step, by their first lines; a shadow's copy counts once.
+  void note(const std::string &step) {
+    for (; textsNoted < recorder.texts.size(); ++textsNoted) {
+      const std::string &text = recorder.texts[textsNoted].text;
+      const std::string entry = "text " + text.substr(0, text.find(' '));
+      if (calls.empty() || calls.back() != entry) calls.push_back(entry);
+    }
+    if (!step.empty()) calls.push_back(step);
   }
   std::vector<std::string> calls;
+  std::size_t textsNoted = 0;
 };
 
-class HudStateWithConsole : public HudState {
+class PassState : public HudState {
  public:
+  PassState() {
+    for (Vrell::Game::GraphicMessageBox *box : {&confirm, &script}) box->setVisible(true);
+    confirm.setHeader("confirm");
+    script.setHeader("script");
+    hidden.setHeader("hidden");
+    hidden.setVisible(false);
+    menu.setHeader("menu");
+  }
   const Vrell::Game::Console *getConsole() const override { return &console; }
+  std::vector<const Vrell::Game::GraphicMessageBox *> getMessageBoxes() const override {
+    return {&confirm, &hidden, &script};
+  }
+  std::string getScriptDisplayText() const override { return "Hold the ford"; }
+  bool isVideoPlaying() const override { return videoPlaying; }
+  void playVideoFrame() const override { renderer->note("video"); }
+  std::vector<const Vrell::Game::PopupMenu *> getPopupMenus() const override { return {&menu}; }
+
   Vrell::Game::Console console;
+  Vrell::Game::GraphicMessageBox confirm, hidden, script;
+  Vrell::Game::PopupMenu menu;
+  bool videoPlaying = true;
+  PassRenderer *renderer = nullptr;
 };
 
-TEST(Game2dPass, DrawsInItsOrderAndPhotoModeLeavesOutTheHudParts) {
-  KorvaneTest::registeredGameSettings();
+// The pass on a screen of the virtual size, in the 2D font family.
+class Game2dPass : public testing::Test {
+ protected:
+  Game2dPass() {
+    config.setInt("ScreenWidth", 1000, true);
+    config.setInt("ScreenHeight", 750, true);
+    Vrell::Game::Metrics::reload(1000, 750);
+    Renderer::renderText3DEnabled = false;
+  }
+  ~Game2dPass() override { Renderer::renderText3DEnabled = saved3D; }
+
+  // First: the match reads the settings as it is built.
+  Vrell::Game::Config &config = KorvaneTest::registeredGameSettings();
+  bool saved3D = Renderer::renderText3DEnabled;
+  FlatTest::FlatCoreData coreData;
   PassRenderer renderer;
   KorvaneTest::FakeGame game;
-  HudStateWithConsole state;
+};
+
+TEST_F(Game2dPass, DrawsInItsOrderAndPhotoModeLeavesOutTheHudParts) {
+  PassState state;
+  state.renderer = &renderer;
   game.setHudState(&state);
   Vrell::Game::renderGame2dPass(renderer, game);
+  renderer.note("");
   EXPECT_EQ(renderer.calls,
             (std::vector<std::string>{"reset2d", "hud", "panel", "minimap", "markers",
-                                      "notes 120 340", "selection", "highlights", "chat", "clock",
-                                      "resources", "console", "mouse 120 340 7 0"}));
+                                      "notes 120 340", "selection", "highlights", "box confirm",
+                                      "box script", "text Hold", "video", "popup menu", "chat",
+                                      "clock", "resources", "console", "mouse 120 340 7 0"}));
+  const DrawnText &scriptText = renderer.recorder.texts.at(0);
+  EXPECT_EQ(std::make_pair(scriptText.x, scriptText.y), std::make_pair(200.0f, 660.0f));
+  EXPECT_EQ(scriptText.font, &coreData.menuFont);
 
   renderer.calls.clear();
   state.photoMode = true;
-  state.gui.setSelectingPos(true);
+  state.videoPlaying = false;
+  game.getGui()->setSelectingPos(true);
+  renderer.setDebugDisplayOn(true);
   renderer.setDebugDisplayLevels(3);
   Vrell::Game::renderGame2dPass(renderer, game);
+  renderer.note("");
   EXPECT_EQ(renderer.calls,
             (std::vector<std::string>{"reset2d", "panel", "markers", "notes 120 340", "selection",
-                                      "highlights", "chat", "titles", "mouse 120 340 7 1"}));
+                                      "highlights", "box confirm", "box script", "text Hold",
+                                      "popup menu", "chat", "text Camera", "titles",
+                                      "mouse 120 340 7 1"}))
+      << "the debug text before the titles; no video once it stopped";
   EXPECT_TRUE(renderer.getAllowRenderUnitTitles());
+}
+
+TEST_F(Game2dPass, TheDebugTextShowsTheCameraTheCachesAndWhatTheFrameDrewBelowTheMinimap) {
+  game.getGameCamera()->setPos(Vec3f(12.5f, 30.0f, 7.25f));
+  const std::string text = Vrell::Game::buildGameDebugText(game, renderer);
+  EXPECT_THAT(text, testing::StartsWith(game.getGameCamera()->getDescription() + "\n"));
+  EXPECT_THAT(text, testing::HasSubstr("12.5"));
+  for (const char *label : {"ExploredCellsLookupItemCache: ", "FowAlphaCellsLookupItemCache: "}) {
+    EXPECT_THAT(text, testing::HasSubstr(label));
+  }
+  EXPECT_THAT(text, testing::EndsWith("Triangle count: 0\nVertex count: 0\n"));
+
+  Vrell::Game::renderGame2dPass(renderer, game);
+  for (const DrawnText &drawn : renderer.recorder.texts) {
+    EXPECT_NE(drawn.text, text) << "nothing while the debug display is off";
+  }
+  renderer.recorder.clear();
+  renderer.setDebugDisplayOn(true);
+  game.getGui()->getDisplay()->setColor(0, Vec4f(0.2f, 0.9f, 0.4f, 1.0f));
+  Vrell::Game::renderGame2dPass(renderer, game);
+  const auto drawn = std::find_if(renderer.recorder.texts.begin(), renderer.recorder.texts.end(),
+                                  [&](const DrawnText &t) { return t.text == text; });
+  ASSERT_NE(drawn, renderer.recorder.texts.end());
+  EXPECT_EQ(std::make_pair(drawn->x, drawn->y), std::make_pair(10.0f, 750.0f - 128 - 60));
+  EXPECT_EQ(drawn->color, Vec4f(0.2f, 0.9f, 0.4f, 1.0f)) << "the display colour";
+  EXPECT_EQ(drawn->font, &coreData.menuFont);
 }
 
 TEST(HudGeometry, TheMinimapPutsRowZeroAtTheTopAndAddsTheUnitSizeUnscaled) {
@@ -150,6 +235,39 @@ TEST(HudGeometry, TheMinimapPutsRowZeroAtTheTopAndAddsTheUnitSizeUnscaled) {
   const Hud::Quad marker = Hud::markerQuad(frame, Vec2i(6, 8));
   EXPECT_EQ(std::vector<float>({marker.x0, marker.y0, marker.x1, marker.y1}),
             std::vector<float>({16, 720, 18.5f, 718}));
+}
+
+TEST(HudGeometry, AnAttackMarkerShrinksAndFadesAsItAgesAndIsNotDrawnBeforeItAged) {
+  const Hud::MinimapFrame frame{10, 608, 128, 128, 2.0f, 4.0f};
+  using Shared::Graphics::Vec2f;
+  // Cell (20, 40) is surface cell (10, 20): (10 + 10 x 2, 736 - 20 x 4).
+  EXPECT_EQ(Hud::minimapPoint(frame, Vec2f(20, 40)), Vec2f(30, 656));
+  EXPECT_EQ(Hud::minimapPoint(frame, Vec2f(21, 41)), Vec2f(31, 654)) << "no rounding to cells";
+
+  struct Case {
+    int size;
+    float age;
+    float radius;
+  } cases[] = {{1, 0.5f, 10.0f}, {1, 1.0f, 5.0f}, {2, 0.25f, 40.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " " << c.age);
+    const std::optional<Hud::AttackMarker> marker =
+        Hud::attackMarker(frame, Vec2f(20, 40), c.size, c.age);
+    ASSERT_TRUE(marker.has_value());
+    const float r = c.radius;
+    const Vec2f low(30 - r, 656 - r), high(30 - r, 656 + r), highR(30 + r, 656 + r),
+        lowR(30 + r, 656 - r), centre(30, 656);
+    EXPECT_EQ(std::vector<Vec2f>(marker->vertices.begin(), marker->vertices.end()),
+              (std::vector<Vec2f>{low, high, centre, highR, high, centre, highR, lowR, centre, lowR,
+                                  low, centre}));
+    for (int v = 0; v < 12; ++v) {
+      EXPECT_EQ(Hud::isAttackMarkerCentre(v), marker->vertices[v] == centre) << v;
+    }
+    EXPECT_EQ(marker->centreColor, Vec4f(1, 1, 0, 0.8f));
+    EXPECT_FLOAT_EQ(marker->edgeColor.w, (1.0f - c.age) * 0.01f);
+  }
+  EXPECT_FALSE(Hud::attackMarker(frame, Vec2f(20, 40), 1, 0.0f)) << "a radius without bound";
+  EXPECT_FALSE(Hud::attackMarker(frame, Vec2f(20, 40), 1, -0.1f));
 }
 
 TEST(HudGeometry, TheViewConeReachesTwentyUnitsEitherSideOfTheViewTruncatedTowardsZero) {
@@ -201,7 +319,7 @@ TEST(HudGeometry, ResourceTextsWarningColoursAndRows) {
 
 TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop) {
   Shared::Graphics::Gl::Texture2DGl portrait, a, b, c;
-  Vrell::Game::Display &display = *state.gui.getDisplay();
+  Vrell::Game::Display &display = *game.getGui()->getDisplay();
   display.setUpImage(5, &portrait);
   display.setDownImage(0, &a);
   display.setDownImage(5, &b);
@@ -237,7 +355,7 @@ TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop)
 }
 
 TEST_F(HudFixture, ThePanelsTextsAndBarStandAtTheirPlacesInTheDisplayColour) {
-  Vrell::Game::Display &display = *state.gui.getDisplay();
+  Vrell::Game::Display &display = *game.getGui()->getDisplay();
   display.setColor(0, Vec4f(0.9f, 0.8f, 0.1f, 0.7f));
   display.setInfoText("info");
   display.setTitle("Knight");
@@ -312,7 +430,7 @@ TEST_F(HudFixture, MarkersInViewShowTheirIconAndTheirNoteUnderTheMouseToTheirTea
 TEST_F(HudFixture, TheSelectionBoxIsAGreenLoopWhileSelectingOutsideRecordMode) {
   renderer.renderSelectionBox();
   EXPECT_TRUE(rec().primitives.empty());
-  state.gui.setSelectionBox(true, Vec2i(100, 200), Vec2i(300, 50));
+  game.getGui()->setSelectionBox(true, Vec2i(100, 200), Vec2i(300, 50));
   renderer.renderSelectionBox();
   ASSERT_EQ(rec().primitives.size(), 1u);
   EXPECT_EQ(rec().primitives[0].mode, static_cast<GLenum>(GL_LINE_LOOP));

@@ -21,6 +21,7 @@
 #include "renderer_test_support.h"
 #include "type_instances/command.h"
 #include "types/command_type.h"
+#include "world/water_effects.h"
 #include "world_scene_support.h"
 
 using Shared::Graphics::rsGame;
@@ -474,6 +475,77 @@ TEST_F(WorldDisplay, ScreenPositionsAreKeptUntilTheListsAreRebuilt) {
   scene->world->setFrameCount(1);
   renderer->getViewContents();
   EXPECT_LT(renderer->projectToScreen(below).x, middle.x - 10.0f) << "the camera moved right";
+}
+
+TEST_F(WorldDisplay, AtTheUnitDetailLevelTheUnitPassRecordsScreenPointsAndTheCameraText) {
+  start();
+  Vrell::Game::Faction &reds = scene->addFaction({255, 0, 0, 255});
+  const std::string cube = scene->cube("title_cube", 1.0f, {{0, 255, 0, 255}});
+  Unit *unit =
+      scene->addUnit(reds, scene->addType(1, WorldScene::skillsWithModel(cube)), Vec2i(16, 16));
+  attach();
+  draw();
+  EXPECT_TRUE(renderer->getScreenPositionUnits().empty()) << "the debug display is off";
+  renderer->setDebugDisplayOn(true);
+  draw();
+  EXPECT_TRUE(renderer->getScreenPositionUnits().empty()) << "the first level only";
+  EXPECT_EQ(renderer->getCameraDescription(), "");
+
+  renderer->cycleDebugDisplayLevels();
+  ASSERT_EQ(renderer->getDebugDisplayLevels(), 3);
+  draw();
+  EXPECT_EQ(renderer->getScreenPositionUnits(), std::vector<Unit *>{unit});
+  // The camera looks straight down at the unit's cell: the middle of the window.
+  EXPECT_NEAR(unit->getScreenPos().x, width / 2.0f, 2.0f);
+  EXPECT_NEAR(unit->getScreenPos().y, height / 2.0f, 2.0f);
+  EXPECT_EQ(renderer->getCameraDescription(), scene->game->getGameCamera()->getDescription());
+
+  renderer->cycleDebugDisplayLevels();
+  EXPECT_EQ(renderer->getDebugDisplayLevels(), 1);
+  draw();
+  EXPECT_TRUE(renderer->getScreenPositionUnits().empty()) << "the next pass forgets the last";
+}
+
+TEST_F(WorldDisplay, TheMinimapShowsUnitsInTheirTeamColourAndAttackMarkersOnceTheyAged) {
+  start();
+  Vrell::Game::Faction &reds = scene->addFaction({255, 0, 0, 255});
+  const std::string cube = scene->cube("minimap_cube", 1.0f, {{0, 255, 0, 255}});
+  scene->addUnit(reds, scene->addType(2, WorldScene::skillsWithModel(cube)), Vec2i(8, 8));
+  Vrell::Game::WaterEffects &markers = scene->world->editAttackEffects();
+  markers.addWaterSplash(Shared::Graphics::Vec2f(24.0f, 8.0f), 1);
+  attach();
+  // The minimap (virtual 10, 608, 128 square) in real pixels is 0.4 of it; 16 surface cells
+  // make 8 virtual units each.
+  const auto minimap = [&] {
+    draw();
+    renderer->reset2d();
+    renderer->renderMinimap();
+    Image pixels(static_cast<std::size_t>(width) * height * 3);
+    glFinish();
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    return pixels;
+  };
+  // The size-2 unit on cell (8, 8): x 42 to 52, y 704 down to 688; its middle (47, 696).
+  const int unitX = 47 * 2 / 5;
+  const int unitY = 696 * 2 / 5;
+  // The marker on cell (24, 8): centre (106, 704).
+  const int markerX = 106 * 2 / 5;
+  const int markerY = 704 * 2 / 5;
+
+  const Image fresh = minimap();
+  const auto unitPixel = at(fresh, unitX, unitY);
+  EXPECT_GT(unitPixel[0], 200);
+  EXPECT_LT(unitPixel[1] + unitPixel[2], 40) << "the faction's red";
+  const auto unaged = at(fresh, markerX, markerY);
+  EXPECT_EQ(unaged, at(fresh, markerX + 10, markerY)) << "a marker of age 0 is not drawn";
+  EXPECT_GT(unaged[2], 100) << "the grey terrain";
+
+  markers.update(20.0f);  // half its life
+  const auto aged = at(minimap(), markerX, markerY);
+  EXPECT_GT(aged[0], 150);
+  EXPECT_GT(aged[1], 150);
+  EXPECT_LT(aged[2], 50) << "yellow at its centre";
 }
 
 TEST_F(WorldDisplay, TheTeamColourMarkerModeChoosesRingsAndPlates) {
