@@ -23,13 +23,22 @@ Vrell::Game::Config &registeredGameSettings() {
                                          "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
                                          "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\n" +
                                          rendererSettings());
-    writeFile(program + "vrellkeys.ini", "Key=a\n");
+    writeFile(program + "vrellkeys.ini", "Key=a\nHotKeyShowDebug=f4\n");
     Shared::Util::Properties::setApplicationPath(program + "korvane");
     Vrell::Game::Config &registered = Vrell::Game::Config::getInstance();
     Shared::Util::Properties::setApplicationPath("");
     return registered;
   }();
   return settings;
+}
+
+Vrell::Game::Config &registeredKeyBindings() {
+  registeredGameSettings();
+  Shared::Util::Properties::setApplicationPath(scratchDir() + "registry/korvane");
+  Vrell::Game::Config &keys = Vrell::Game::Config::getInstance(
+      {Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys}, {"vrellkeys.ini", "vrelluserkeys.ini"});
+  Shared::Util::Properties::setApplicationPath("");
+  return keys;
 }
 
 void overrideGameSettings(std::initializer_list<std::pair<const char *, const char *>> values) {

@@ -16,6 +16,8 @@ namespace KorvaneTest {
 std::string rendererSettings();
 
 Vrell::Game::Config &registeredGameSettings();
+// The key bindings beside them ("Key=a", "HotKeyShowDebug=f4").
+Vrell::Game::Config &registeredKeyBindings();
 
 // Temporary overrides of the registered settings, each key with its value.
 void overrideGameSettings(std::initializer_list<std::pair<const char *, const char *>> values);

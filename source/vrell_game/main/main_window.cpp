@@ -1,13 +1,18 @@
 #include "main/main_window.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "global/config.h"
+#include "global/game_constants.h"
 #include "global/metrics.h"
 #include "global/process_state.h"
+#include "graphics/renderer.h"
 #include "main/program.h"
 #include "main/program_state.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/window.h"
 #include "util/source_file.h"
 
 namespace Vrell {
@@ -116,6 +121,23 @@ void MainWindow::eventMouseWheel(int x, int y, int zDelta) {
 void MainWindow::eventKeyDown(SDL_KeyboardEvent key) {
   requireProgram(program, "In [MainWindow::eventKeyDown] ERROR, program == NULL!");
   program->keyDown(key);
+  // A key typed into a chat line or a text field is no hot key.
+  ProgramState *state = program->getState();
+  if (state != nullptr && state->isTextInputActive()) return;
+
+  const Config &keys =
+      Config::getInstance({cfgMainKeys, cfgUserKeys},
+                          {GameConstants::keysFile, GameConstants::userKeysFile}, {true, false});
+  // Ctrl still rules the key out; Alt is what picks the level over the switch, so it may be held.
+  static const std::vector<int> ctrlOnly = {KMOD_LCTRL, KMOD_RCTRL};
+  if (Shared::Platform::isKeyPressed(keys.getSDLKey("HotKeyShowDebug"), key, ctrlOnly)) {
+    Renderer &renderer = Renderer::getInstance();
+    if ((key.keysym.mod & Shared::Platform::keyModAlt) != 0) {
+      renderer.cycleDebugDisplayLevels();
+    } else {
+      renderer.setDebugDisplayOn(!renderer.getDebugDisplayOn());
+    }
+  }
 }
 
 void MainWindow::eventKeyUp(SDL_KeyboardEvent key) {

@@ -76,11 +76,7 @@ class LoadingScreen : public FlatTest::FlatFixture {
     Vrell::Game::Renderer::renderText3DEnabled = false;
     KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
     Vrell::Game::Lang::getInstance().loadLanguage("english", false);
-    // The key bindings beside the registered settings ("Key=a").
-    Shared::Util::Properties::setApplicationPath(KorvaneTest::scratchDir() + "registry/korvane");
-    Vrell::Game::Config::getInstance({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys},
-                                     {"vrellkeys.ini", "vrelluserkeys.ini"});
-    Shared::Util::Properties::setApplicationPath("");
+    KorvaneTest::registeredKeyBindings();
     logger.setFile(KorvaneTest::scratchDir() + "loading-screen.log");
     logger.clearHints();
     logger.hideProgress();

@@ -19,6 +19,8 @@ class MainWindowForwarding : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // Every key is compared with the hot keys.
+    registeredKeyBindings();
     Shared::Platform::RuntimeFlags::headless = true;  // no video mode is set
     window = std::make_unique<MainWindow>(program.release());
     window->setSize(2000, 1500);
@@ -98,6 +100,39 @@ TEST_F(MainWindowForwarding, KeysGoThroughTheShell) {
   window->eventKeyPress(keyEvent(SDLK_b));
   window->eventKeyUp(keyEvent(SDLK_b));
   EXPECT_EQ(log.take(), (std::vector<std::string>{"s.keyDown 98", "s.keyPress 98", "s.keyUp 98"}));
+}
+
+// A screen that may be taking typed text.
+class TypingState : public FakeState {
+ public:
+  using FakeState::FakeState;
+  bool isTextInputActive() override { return typing; }
+  bool typing = false;
+};
+
+TEST_F(MainWindowForwarding, TheDebugKeyTogglesTheDisplayAndWithAltCyclesItsLevels) {
+  auto *state = new TypingState(window->getProgram(), log, "t");
+  window->getProgram()->setState(state);
+  const struct {
+    int mod;
+    bool typing;
+    bool on;
+    int levels;
+  } steps[] = {
+      {KMOD_NONE, false, true, 1},  {KMOD_NONE, false, false, 1}, {KMOD_LALT, false, false, 3},
+      {KMOD_RALT, false, false, 1}, {KMOD_LALT, false, false, 3}, {KMOD_LCTRL, false, false, 3},
+      {KMOD_NONE, true, false, 3},  {KMOD_LALT, true, false, 3},  {KMOD_LSHIFT, false, true, 3},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(testing::Message() << step.mod << " " << step.typing);
+    state->typing = step.typing;
+    window->eventKeyDown(keyEvent(SDLK_F4, step.mod));
+    EXPECT_EQ(renderer.getDebugDisplayOn(), step.on);
+    EXPECT_EQ(renderer.getDebugDisplayLevels(), step.levels);
+  }
+  EXPECT_EQ(log.count("t.keyDown " + std::to_string(SDLK_F4)), 9) << "the screen has it too";
+  window->eventKeyDown(keyEvent(SDLK_F5));
+  EXPECT_TRUE(renderer.getDebugDisplayOn()) << "another key";
 }
 
 TEST_F(MainWindowForwarding, EveryHandlerRefusesToRunWithoutAProgram) {
