@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "facilities/graphic_message_box.h"
+#include "facilities/logger.h"
 #include "flat_recorder.h"
 #include "game/console.h"
 #include "game/game_2d_pass.h"
 #include "game/game_hud_state.h"
+#include "global/lang.h"
 #include "graphics/gl/texture_gl.h"
 #include "graphics/hud_geometry.h"
 #include "gui/gui.h"
@@ -21,6 +23,9 @@
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"
+#include "types/tech_tree.h"
+#include "util/checksum.h"
+#include "vrell_game/types/tech_data_support.h"
 
 using FlatTest::DrawnText;
 using FlatTest::FlatFixture;
@@ -315,6 +320,80 @@ TEST(HudGeometry, ResourceTextsWarningColoursAndRows) {
   EXPECT_EQ(Hud::resourceSlot(0, 750), Vec2i(200, 720));
   EXPECT_EQ(Hud::resourceSlot(5, 750), Vec2i(700, 720));
   EXPECT_EQ(Hud::resourceSlot(6, 750), Vec2i(200, 690)) << "the seventh starts a second row";
+}
+
+// The resource bar of the local player's faction "red" of the fixture tree: of its resources
+// crystal costs nothing of red's, housing is not displayed, and food (consumable), ore (tech) and
+// timber (tileset) are shown in the tree's order.
+class ResourceBarFixture : public HudFixture {
+ protected:
+  void SetUp() override {
+    HudFixture::SetUp();
+    KorvaneTest::registeredGameSettings().setString(
+        "UserData_Root", KorvaneTest::scratchDir() + "resource-bar-user/", true);
+    Vrell::Game::Logger::getInstance().setFile(KorvaneTest::scratchDir() + "resource-bar.log");
+    const std::string root = TechDataTest::freshDataRoot("resource-bar");
+    KorvaneTest::setPathCache("data", root);
+    Vrell::Game::Lang::getInstance().loadLanguage("english", false);
+    // Loaded as a server would, without sounds, images or team textures.
+    Shared::Platform::RuntimeFlags::headless = true;
+    tree = std::make_unique<Vrell::Game::TechTree>(std::vector<std::string>{root + "techs"});
+    Shared::Util::Checksum checksum;
+    Vrell::Game::LoadedFileList files;
+    tree->loadTech("brightmoor", {"red"}, &checksum, files);
+    red.init(tree->getTypeByName("red"), Vrell::Game::ctHuman, tree.get(), &game, 0, 0, 0, true,
+             true, nullptr);
+    Shared::Platform::RuntimeFlags::headless = false;
+    game.fakeWorld->useTechTree(tree.get());
+    game.fakeWorld->addFaction(&red);
+    game.fakeWorld->setThisFactionIndex(0);
+  }
+  void TearDown() override {
+    game.fakeWorld->clearFactions();
+    game.fakeWorld->forgetTechTree();
+    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::registeredGameSettings().setString("UserData_Root", "", true);
+    HudFixture::TearDown();
+  }
+  const Vrell::Game::ResourceType *type(const char *name) { return tree->getResourceType(name); }
+
+  std::unique_ptr<Vrell::Game::TechTree> tree;
+  Vrell::Game::Faction red;
+};
+
+TEST_F(ResourceBarFixture, ShowsTheCostedDisplayedResourcesWithTheirStoresAndBalances) {
+  red.addStore(red.getType()->getUnitType("hall"));
+  red.setResourceBalance(type("food"), 3);
+  const Vec4f panel(0.6f, 0.7f, 0.8f, 1.0f);
+  game.getGui()->getDisplay()->setColor(0, panel);
+  renderer.renderResourceBar();
+
+  const struct {
+    const char *text;
+    float x;
+  } shown[] = {{"20/0(+3)", 200}, {"500/1000", 300}, {"300/800", 400}};
+  ASSERT_EQ(rec().texts.size(), 3u) << "no shadows in a colour of alpha 1";
+  ASSERT_EQ(rec().primitives.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(shown[i].text);
+    EXPECT_EQ(rec().texts[i].text, shown[i].text);
+    EXPECT_EQ(std::make_pair(rec().texts[i].x, rec().texts[i].y),
+              std::make_pair(shown[i].x + 20, 720.0f));
+    EXPECT_EQ(rec().texts[i].color, panel);
+    EXPECT_EQ(rec().texts[i].font, &coreData.displaySmall);
+    const Primitive &icon = rec().primitives[i];
+    EXPECT_EQ(
+        corners(icon),
+        (std::vector<std::pair<float, float>>{
+            {shown[i].x, 720}, {shown[i].x, 736}, {shown[i].x + 16, 720}, {shown[i].x + 16, 736}}));
+    EXPECT_EQ(icon.vertices[0].color, Vec4f(1, 1, 1, 1)) << "no warning: a white icon";
+  }
+  EXPECT_TRUE(rec().balanced());
+
+  rec().clear();
+  game.fakeWorld->setThisFactionIndex(1);
+  renderer.renderResourceBar();
+  EXPECT_TRUE(rec().texts.empty()) << "no faction of that index";
 }
 
 TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop) {
