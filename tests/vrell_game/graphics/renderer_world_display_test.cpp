@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game_hud_state.h"
+#include "game/marked_cell.h"
 #include "global/process_state.h"
 #include "graphics/gl/texture_gl.h"
 #include "graphics/interpolation.h"
@@ -506,9 +508,26 @@ TEST_F(WorldDisplay, AtTheUnitDetailLevelTheUnitPassRecordsScreenPointsAndTheCam
   EXPECT_TRUE(renderer->getScreenPositionUnits().empty()) << "the next pass forgets the last";
 }
 
-TEST_F(WorldDisplay, TheMinimapShowsUnitsInTheirTeamColourAndAttackMarkersOnceTheyAged) {
+// Map markers keyed by their surface cells.
+class MarkerState : public Vrell::Game::GameHudState {
+ public:
+  std::map<Vec2i, Vrell::Game::MarkedCell> getMapMarkedCellList() const override { return markers; }
+  std::map<Vec2i, Vrell::Game::MarkedCell> markers;
+};
+
+TEST_F(WorldDisplay, TheMinimapShowsUnitsInTheirTeamColourAttackMarkersOnceTheyAgedAndMapMarkers) {
   start();
   Vrell::Game::Faction &reds = scene->addFaction({255, 0, 0, 255});
+  Vrell::Game::Faction &blues = scene->addFaction({0, 0, 255, 255});
+  // A script's marker, shown to all, in magenta; one of the other team's players, hidden.
+  MarkerState state;
+  state.markers[Vec2i(8, 12)] = {Vec2i(16, 24), nullptr, -1, -1, "", 200};
+  state.markers[Vec2i(4, 12)] = {Vec2i(8, 24), &blues, 1, 1, "", 200};
+  scene->game->setHudState(&state);
+  struct Forget {
+    KorvaneTest::FakeGame *game;
+    ~Forget() { game->setHudState(nullptr); }
+  } forget{scene->game.get()};
   const std::string cube = scene->cube("minimap_cube", 1.0f, {{0, 255, 0, 255}});
   scene->addUnit(reds, scene->addType(2, WorldScene::skillsWithModel(cube)), Vec2i(8, 8));
   Vrell::Game::WaterEffects &markers = scene->world->editAttackEffects();
@@ -540,6 +559,14 @@ TEST_F(WorldDisplay, TheMinimapShowsUnitsInTheirTeamColourAndAttackMarkersOnceTh
   const auto unaged = at(fresh, markerX, markerY);
   EXPECT_EQ(unaged, at(fresh, markerX + 10, markerY)) << "a marker of age 0 is not drawn";
   EXPECT_GT(unaged[2], 100) << "the grey terrain";
+
+  // The script's marker square: x 74 to 82.5, y 640 down to 636; the hidden one's x 42 to 50.5.
+  const auto script = at(fresh, 78 * 2 / 5, 638 * 2 / 5);
+  EXPECT_GT(script[0], 180);
+  EXPECT_LT(script[1], 100);
+  EXPECT_GT(script[2], 180) << "magenta over the terrain";
+  EXPECT_EQ(at(fresh, 46 * 2 / 5, 638 * 2 / 5), at(fresh, 46 * 2 / 5, 628 * 2 / 5))
+      << "the other team's marker is not shown";
 
   markers.update(20.0f);  // half its life
   const auto aged = at(minimap(), markerX, markerY);
