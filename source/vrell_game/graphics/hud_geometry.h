@@ -41,10 +41,9 @@ Quad markerQuad(const MinimapFrame &frame, const Shared::Graphics::Vec2i &cell);
 Shared::Graphics::Vec2f minimapPoint(const MinimapFrame &frame,
                                      const Shared::Graphics::Vec2f &cell);
 
-// An attack marker: a square of half-width size x 5 / age around its minimap point, fanned as
-// four triangles from its edges to the centre, each corner pair then the centre (every third
-// vertex is the centre). It shrinks as it ages; a marker of age 0 or less has no extent and is
-// not drawn.
+// An attack marker: a square of half-width size x 5 / age around its minimap point, as twelve
+// vertices of the markers' one triangle strip, two corners then the centre, four times. It
+// shrinks as it ages; a marker of age 0 or less has no extent and is not drawn.
 struct AttackMarker {
   std::array<Shared::Graphics::Vec2f, 12> vertices;
   Shared::Graphics::Vec4f edgeColor;

@@ -797,7 +797,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
 
   FlatDrawCalls *flatDrawCallsReplacement = nullptr;
   bool debugDisplayOn = false;
-  // Bit debugUnitDetailLevel is the unit-detail level.
+  // A bit mask; the bit debugUnitDetailLevel is the unit-detail level.
   int debugDisplayLevels = 1;
   std::string cameraDescription;
 

@@ -64,6 +64,8 @@ TEST(ErrorInTheShell, TheBoxShowsTheErrorAndFramesRunUntilEscapeClosesIt) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   overrideWindowSettings("320", "240");
   overrideGameSettings({{"ThreadedSoundStream", "false"}});
+  // As the main routine loads them: the window compares the Escape key with the hot keys.
+  registeredKeyBindings();
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
   Shared::Platform::RuntimeFlags::headless = false;
   setPathCache("logs", scratchDir());
