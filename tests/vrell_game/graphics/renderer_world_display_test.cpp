@@ -515,7 +515,7 @@ class MarkerState : public Vrell::Game::GameHudState {
   std::map<Vec2i, Vrell::Game::MarkedCell> markers;
 };
 
-TEST_F(WorldDisplay, TheMinimapShowsUnitsInTheirTeamColourAttackMarkersOnceTheyAgedAndMapMarkers) {
+TEST_F(WorldDisplay, TheMinimapShowsUnitsAttackMarkersOnceTheyAgedMapMarkersAndTheCameraCone) {
   start();
   Vrell::Game::Faction &reds = scene->addFaction({255, 0, 0, 255});
   Vrell::Game::Faction &blues = scene->addFaction({0, 0, 255, 255});
@@ -559,6 +559,13 @@ TEST_F(WorldDisplay, TheMinimapShowsUnitsInTheirTeamColourAttackMarkersOnceTheyA
   const auto unaged = at(fresh, markerX, markerY);
   EXPECT_EQ(unaged, at(fresh, markerX + 10, markerY)) << "a marker of age 0 is not drawn";
   EXPECT_GT(unaged[2], 100) << "the grey terrain";
+
+  // The match's camera over cell (16, 16) looking north: the view cone rises from (74, 672),
+  // white at its apex and fading towards its far corners 16 units higher.
+  const auto cone = at(fresh, 74 * 2 / 5, 676 * 2 / 5);
+  for (int c = 0; c < 3; ++c) EXPECT_GT(cone[c], 190) << "the cone near its apex";
+  EXPECT_EQ(at(fresh, 74 * 2 / 5, 664 * 2 / 5), at(fresh, 90 * 2 / 5, 664 * 2 / 5))
+      << "nothing below the apex";
 
   // The script's marker square: x 74 to 82.5, y 640 down to 636; the hidden one's x 42 to 50.5.
   const auto script = at(fresh, 78 * 2 / 5, 638 * 2 / 5);
