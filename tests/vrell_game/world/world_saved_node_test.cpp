@@ -104,8 +104,21 @@ std::vector<uint64_t> playAndSave(const OrderSet &set, int saveFrame, int endFra
   return digests;
 }
 
+// The saved map's file name starts with the content folder of the checkout the match ran in; the
+// fixture holds this mark in its place, so that it reads alike in every checkout.
+constexpr const char *contentRootMark = "@CONTENT_ROOT@";
+
+std::string replacedAll(std::string text, const std::string &from, const std::string &to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 std::string fixtureText() {
-  return readFile(KorvaneTest::fixturePath(fixtureName));
+  return replacedAll(readFile(KorvaneTest::fixturePath(fixtureName)), contentRootMark,
+                     KorvaneTest::contentRoot());
 }
 
 // The saved file with one edit inside the start tag of its "World" element.
@@ -182,7 +195,9 @@ class WorldSavedNodeTest : public PackWorldTest::PackWorldFixture {
 
 TEST_F(WorldSavedNodeTest, TheFrozenSaveLoadsAndSavesToTheSameFile) {
   if (std::getenv("KORVANE_WRITE_SAVED_FIXTURE") != nullptr) {
-    playAndSave(economy(2), fixtureFrame, fixtureFrame, KorvaneTest::fixturePath(fixtureName));
+    const std::string path = KorvaneTest::fixturePath(fixtureName);
+    playAndSave(economy(2), fixtureFrame, fixtureFrame, path);
+    writeFile(path, replacedAll(readFile(path), KorvaneTest::contentRoot(), contentRootMark));
   }
   const std::string frozen = fixtureText();
   ASSERT_FALSE(frozen.empty());
