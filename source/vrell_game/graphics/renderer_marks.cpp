@@ -9,6 +9,7 @@
 
 #include "game/game.h"
 #include "global/config.h"
+#include "graphics/ground_marks.h"
 #include "graphics/model_renderer.h"
 #include "graphics/renderer.h"
 #include "gui/gui.h"
@@ -44,7 +45,6 @@ namespace {
 
 // Marks sit this far above the ground (world units) so that they do not fight with it.
 constexpr float markLift = 0.3f;
-constexpr float markLineWidth = 2.0f;
 constexpr float ringAlpha = 0.3f;
 constexpr float ringRadius = 0.7f;
 constexpr float energyRingRadius = 1.0f;
@@ -155,14 +155,7 @@ void Renderer::renderSelectionEffects() {
   const int ownFaction = world->getThisFactionIndex();
   const int ownTeam = world->getThisTeamIndex();
 
-  glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthFunc(GL_ALWAYS);
-  glEnable(GL_BLEND);
-  glLineWidth(markLineWidth);
+  beginGroundMarks();
 
   const int selected = selection != nullptr ? selection->getCount() : 0;
   for (int i = 0; i < selected; ++i) {

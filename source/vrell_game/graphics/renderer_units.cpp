@@ -13,6 +13,7 @@
 #include "global/process_state.h"
 #include "graphics/gl/model_renderer_gl.h"
 #include "graphics/gl/texture_gl.h"
+#include "graphics/ground_marks.h"
 #include "graphics/model.h"
 #include "graphics/model_renderer.h"
 #include "graphics/pixmap.h"
@@ -53,9 +54,8 @@ constexpr float objectAlphaThreshold = 0.5f;
 constexpr float unitAlphaThreshold = 0.4f;
 // Objects are lit as a fraction of their fog-of-war value.
 constexpr float objectAmbientFactor = 0.7f;
-// Ground rings: GLU slices round the circle, line width of the outline.
+// Ground rings: GLU slices round the circle.
 constexpr int ringSlices = 30;
-constexpr float ringLineWidth = 2.0f;
 // Team rings: alpha, radius factor and thickness.
 constexpr float teamRingAlpha = 0.7f;
 constexpr float teamRingRadius = 0.8f;
@@ -113,18 +113,6 @@ void beginBareState(bool forShadows, float alphaThreshold, bool enableTexture) {
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
-}
-
-// The ground rings' common state: no light or texture, drawn over everything, blended.
-void beginGroundMarks() {
-  glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_STENCIL_TEST);
-  glDisable(GL_CULL_FACE);
-  glDepthFunc(GL_ALWAYS);
-  glEnable(GL_BLEND);
-  glLineWidth(ringLineWidth);
 }
 
 }  // namespace
