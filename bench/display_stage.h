@@ -27,6 +27,18 @@
 
 namespace KorvaneBench {
 
+// The view both display benchmarks measure: 800 x 600 over 64 x 64 surface cells, which are
+// 128 x 128 map cells.
+constexpr int stageWidth = 800;
+constexpr int stageHeight = 600;
+constexpr int stageSurfaceCells = 64;
+
+// The stage hands the scene the renderer's texture manager, which the game keeps protected.
+class StageRenderer : public Vrell::Game::Renderer {
+ public:
+  using Renderer::getTextureManager;
+};
+
 // The window, renderer and scene of a display benchmark. Stage is the benchmark's class derived
 // from this one, whose constructor fills the scene; RendererType derives from the game's renderer.
 template <class Stage, class RendererType>
@@ -35,9 +47,9 @@ class DisplayStage {
   struct Options {
     std::string name;  // of the scratch folder
     std::string title;
-    int width;
-    int height;
-    int surfaceCells;
+    int width = stageWidth;
+    int height = stageHeight;
+    int surfaceCells = stageSurfaceCells;
     // Settings lines of the benchmark's own, added to the shared ones.
     std::string settings;
   };
@@ -69,6 +81,13 @@ class DisplayStage {
   }
   DisplayStage(const DisplayStage &) = delete;
   DisplayStage &operator=(const DisplayStage &) = delete;
+
+  // The match's and the renderer's frame rates at 60, so that no frame is drawn in its reduced
+  // form while the benchmark measures.
+  void goodFrameRate() {
+    scene->game->setRenderFps(60);
+    for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(60);
+  }
 
   // Made once the settings they read exist.
   std::unique_ptr<RendererType> renderer;

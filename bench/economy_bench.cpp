@@ -17,6 +17,7 @@
 #include "world/world.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_match.h"
+#include "world_run_bench.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ struct EconomyMatch {
   std::unique_ptr<KorvaneWorldRun::WorldRunMatch> match;
 
   EconomyMatch() {
-    const std::string dataFolder = std::string(KORVANE_SOURCE_DIR) + "/";
-    KorvaneWorldRun::useRunSettings(scratch.file(""), dataFolder);
-    KorvaneWorldRun::WorldRunOptions options =
-        KorvaneWorldRun::packMatchOptions(dataFolder, factionCount, 0);
-    options.map = "stone_ring";
-    options.handOff = Vrell::Game::FactionHandOff::threads;
-    match = std::make_unique<KorvaneWorldRun::WorldRunMatch>(options);
+    match = KorvaneBench::openWorldRunMatch(scratch, factionCount, 0, "stone_ring");
     KorvaneWorldRun::addHarvesters(match->world(), harvestersPerFaction);
     KorvaneWorldRun::giveHarvestOrders(match->world());
     for (int frame = 0; frame < warmUpFrames; ++frame) match->step();

@@ -21,36 +21,20 @@ namespace {
 
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
-using Vrell::Game::Renderer;
 using WorldSceneTest::WorldScene;
 
-constexpr int screenWidth = 800;
-constexpr int screenHeight = 600;
-// 64 x 64 surface cells: 128 x 128 map cells.
-constexpr int surfaceCells = 64;
 constexpr int unitCount = 400;
 constexpr double goalFrustumMs = 0.1;
 constexpr double goalAnyMs = 25.0;
 const char *const modes[] = {"selectbuf", "color", "frustum"};
 
-class BenchRenderer : public Renderer {
- public:
-  using Renderer::getTextureManager;
-};
-
 class Stage;
-using StageBase = KorvaneBench::DisplayStage<Stage, BenchRenderer>;
+using StageBase = KorvaneBench::DisplayStage<Stage, KorvaneBench::StageRenderer>;
 
 // The display, the renderer and the scene, made once for the program.
 class Stage : public StageBase {
  public:
-  Stage()
-      : StageBase({.name = "picking",
-                   .title = "Korvane picking benchmark",
-                   .width = screenWidth,
-                   .height = screenHeight,
-                   .surfaceCells = surfaceCells,
-                   .settings = ""}) {
+  Stage() : StageBase({.name = "picking", .title = "Korvane picking benchmark", .settings = ""}) {
     Vrell::Game::Faction &side = scene->addFaction({220, 40, 40, 255});
     const std::string soldier = scene->cube("soldier", 1.6f, {{200, 200, 200, 255}});
     Vrell::Game::UnitType &type = scene->addType(1, WorldScene::skillsWithModel(soldier), true);
@@ -64,8 +48,7 @@ class Stage : public StageBase {
 
   // The frame whose depth buffer and view lists the picks read.
   void drawFrame() {
-    scene->game->setRenderFps(60);
-    for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(60);
+    goodFrameRate();
     WorldSceneTest::renderWorldPass(*renderer, *scene->game);
     glFinish();
   }
@@ -74,8 +57,8 @@ class Stage : public StageBase {
     const Vec3f w = renderer->projectToScreen(units[unitCount / 2 + 10]->getCurrVectorFlat() +
                                               Vec3f(0.0f, 0.8f, 0.0f));
     const Vrell::Game::Metrics &metrics = Vrell::Game::Metrics::getInstance();
-    return Vec2i(static_cast<int>(w.x) * metrics.getVirtualWidth() / screenWidth,
-                 static_cast<int>(w.y) * metrics.getVirtualHeight() / screenHeight);
+    return Vec2i(static_cast<int>(w.x) * metrics.getVirtualWidth() / KorvaneBench::stageWidth,
+                 static_cast<int>(w.y) * metrics.getVirtualHeight() / KorvaneBench::stageHeight);
   }
 
   std::vector<Vrell::Game::Unit *> units;

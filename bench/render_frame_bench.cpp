@@ -25,13 +25,8 @@ namespace {
 
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
-using Vrell::Game::Renderer;
 using WorldSceneTest::WorldScene;
 
-constexpr int screenWidth = 800;
-constexpr int screenHeight = 600;
-// 64 x 64 surface cells: 128 x 128 map cells.
-constexpr int surfaceCells = 64;
 constexpr int unitCount = 400;
 constexpr int factionCount = 4;
 constexpr int treeCount = 200;
@@ -40,9 +35,8 @@ constexpr double goalBatchedSpeedUp = 2.0;
 constexpr double goalUnitFrameRatio = 3.0;
 const char *const shadowModes[] = {"Disabled", "Projected", "ShadowMapping"};
 
-class BenchRenderer : public Renderer {
+class BenchRenderer : public KorvaneBench::StageRenderer {
  public:
-  using Renderer::getTextureManager;
   bool useSurfaceBatches() const override { return batches; }
   bool batches = true;
 };
@@ -70,9 +64,6 @@ class Stage : public StageBase {
   Stage()
       : StageBase({.name = "render-frame",
                    .title = "Korvane render frame benchmark",
-                   .width = screenWidth,
-                   .height = screenHeight,
-                   .surfaceCells = surfaceCells,
                    .settings = "ShadowTextureSize=512\nShadowFrameSkip=0\nShadowAlpha=0.2\n"}) {
     fill();
     goodFrameRate();
@@ -85,10 +76,6 @@ class Stage : public StageBase {
     renderer->loadConfig();
     renderer->initGame(scene->game.get(), scene->game->getGameCamera());
     goodFrameRate();
-  }
-  void goodFrameRate() {
-    scene->game->setRenderFps(60);
-    for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(60);
   }
   // A new world frame, as the match steps between two rendered frames.
   void nextWorldFrame() { scene->world->setFrameCount(++frame); }

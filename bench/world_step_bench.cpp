@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "world/world.h"
 #include "world_run/world_run_match.h"
+#include "world_run_bench.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ struct StepMatch {
   int frame = 0;
 
   StepMatch() {
-    const std::string dataFolder = std::string(KORVANE_SOURCE_DIR) + "/";
-    KorvaneWorldRun::useRunSettings(scratch.file(""), dataFolder);
-    KorvaneWorldRun::WorldRunOptions options =
-        KorvaneWorldRun::packMatchOptions(dataFolder, factionCount, unitsPerFaction);
-    options.handOff = Vrell::Game::FactionHandOff::threads;
-    match = std::make_unique<KorvaneWorldRun::WorldRunMatch>(options);
+    match = KorvaneBench::openWorldRunMatch(scratch, factionCount, unitsPerFaction, "");
     while (frame < warmUpFrames) step();
   }
   void step() {
