@@ -92,15 +92,17 @@ void Renderer::textPositionInBox(const std::string &text, Font3D *font, Vec2f &p
   if (centeredW) {
     Text *handler = textHandlerOf(font, "font == NULL (5)", "font->getTextHandler() == NULL (5)");
     const double width = handler->Advance(text.c_str()) * scale;
-    if (w > width) position.x = static_cast<float>(position.x + w * 0.5 - width * 0.5);
+    if (w > width) position.x = static_cast<float>(position.x + (w * 0.5 - width * 0.5));
   }
   if (centeredH) {
     Text *handler = textHandlerOf(font, "font == NULL (6)", "font->getTextHandler() == NULL (6)");
     const double height = handler->LineHeight(text.c_str()) * scale;
     if (h > height) {
-      double y = position.y + (h - height);
-      y -= (h - height) / Shared::Graphics::Font::scaleFontValueCenterHFactor;
-      position.y = static_cast<float>(y);
+      // Two steps, each stored in the float position: the rise by the free height, then the
+      // fall by its share.
+      position.y = static_cast<float>(position.y + (h - height));
+      position.y = static_cast<float>(
+          position.y - (h - height) / Shared::Graphics::Font::scaleFontValueCenterHFactor);
     } else if (h < height) {
       position.y = static_cast<float>(position.y + std::ceil(height - h));
     }

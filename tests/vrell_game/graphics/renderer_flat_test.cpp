@@ -138,6 +138,13 @@ TEST_F(FlatText, ATextInABoxRisesByTheFreeHeightLessItsShareOrByTheMissingHeight
     EXPECT_EQ(position.y, c.y) << c.boxHeight;
     EXPECT_EQ(position.x, 100.0f);
   }
+  // Each of the two steps is stored in the float position: 500 + 12.9 rounds to 512.9000244 before
+  // the quarter comes off (computed in one go it would give 509.6749878).
+  FlatTest::Font3D uneven(10.0f, 10.1f);
+  Vec2f rounded(100, 500);
+  Renderer::textPositionInBox("abc", &uneven, rounded, 200, 23, false, true);
+  EXPECT_EQ(rounded.y, 509.67502f);
+
   Vec2f position(100, 500);
   Renderer::textPositionInBox("abc", &font3D, position, 200, 20, true, false);
   EXPECT_EQ(position.x, 185.0f) << "30 wide in 200: 85 to the right";
