@@ -489,9 +489,11 @@ void Renderer::renderPopupMenu(const PopupMenu *menu) {
                       false, false, -1, -1);
   } else {
     Font2D *font = menu->getFont();
-    const int lineHeight =
-        font != nullptr ? static_cast<int>(font->getMetrics()->getHeight(menu->getHeader())) : 0;
-    renderTextShadow(menu->getHeader(), font, white, x + w / 2, (y + h) - lineHeight, true);
+    // The header's line height comes off the top edge before the point is cut to whole units.
+    const float lineHeight =
+        font != nullptr ? font->getMetrics()->getHeight(menu->getHeader()) : 0.0f;
+    renderTextShadow(menu->getHeader(), font, white, x + w / 2,
+                     static_cast<int>(static_cast<float>(y + h) - lineHeight), true);
   }
   for (const GraphicButton &button : menu->getMenuItems()) renderButton(&button);
 }

@@ -469,6 +469,19 @@ TEST_F(FlatWidgets, AVisibleButDisabledPopupMenuDrawsNothing) {
   menu.setEnabled(true);
   renderer.renderPopupMenu(&menu);
   EXPECT_EQ(rec().texts.size(), 3u) << "the header and both items";
+
+  // The header is centred on a point one line height below the top edge, cut to whole units
+  // after the subtraction: 400 - 13.5 gives 386, then up half the line (6) for the centring.
+  FlatTest::Font2D uneven(10.0f, 13.5f);
+  menu.setFont(&uneven);
+  menu.getMenuItems().clear();
+  rec().clear();
+  renderer.renderPopupMenu(&menu);
+  ASSERT_EQ(rec().texts.size(), 1u) << "white, so without shadow";
+  EXPECT_EQ(rec().texts[0].text, "Menu");
+  EXPECT_EQ(rec().texts[0].y, 380.0f);
+  EXPECT_EQ(rec().texts[0].x,
+            static_cast<float>(Renderer::centeredTextPosition("Menu", &uneven, 200, 386).first));
 }
 
 TEST_F(FlatWidgets, ProgressBarsFillTheirShareAndGreyTheRest) {
