@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
 #include "platform/common/platform_exception_handler.h"
+#include "util/system_flags.h"
 
 namespace KorvaneTest {
 
@@ -87,6 +89,22 @@ std::string readFile(const std::string &path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string errorLogWhile(const std::function<void()> &action) {
+  using Shared::Util::SystemFlags;
+  const std::string path = scratchDir() + "error-log-while.log";
+  std::remove(path.c_str());
+  auto &log = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
+  log.enabled = true;
+  log.logFileName = path;
+  action();
+  // Closing the log releases the settings records: the next use makes them anew.
+  SystemFlags::Close();
+  auto &closed = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
+  closed.enabled = false;
+  closed.logFileName = "";
+  return readFile(path);
 }
 
 std::string errorOf(const std::function<void()> &action) {

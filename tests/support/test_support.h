@@ -29,6 +29,9 @@ std::vector<std::string> tableLines(const std::string &path);
 // be built (the system's own locales then serve, if any).
 std::string germanLocaleFolder();
 
+// What the error log (debugError) received while the action ran; the log is off again after.
+std::string errorLogWhile(const std::function<void()> &action);
+
 // The text of the korvane_runtime_error the action raises, or "(no error)".
 std::string errorOf(const std::function<void()> &action);
 // The same text without the stack trace the error carries.

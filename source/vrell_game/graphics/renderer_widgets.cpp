@@ -422,11 +422,13 @@ void Renderer::renderMessageBox(const GraphicMessageBox *box) {
 void Renderer::renderMessageBoxContent(const GraphicMessageBox *box) {
   FlatDrawCalls *gl = flatCalls();
   if (gl == nullptr) return;
-  // A box without a font of the active family is drawn with the normal menu fonts, and so are
-  // its buttons.
+  // A box without a font of the active family is drawn with the normal menu fonts, and so is
+  // each of its buttons that lacks one.
   const CoreData &coreData = CoreData::getInstance();
-  const bool missingFont =
-      renderText3DEnabled ? box->getFont3D() == nullptr : box->getFont() == nullptr;
+  const auto lacksFont = [](const GraphicComponent &widget) {
+    return renderText3DEnabled ? widget.getFont3D() == nullptr : widget.getFont() == nullptr;
+  };
+  const bool missingFont = lacksFont(*box);
   Font2D *font = missingFont ? coreData.getMenuFontNormal() : box->getFont();
   Font3D *font3D = missingFont ? coreData.getMenuFontNormal3D() : box->getFont3D();
 
@@ -451,13 +453,13 @@ void Renderer::renderMessageBoxContent(const GraphicMessageBox *box) {
 
   for (int i = 0; i < box->getButtonCount(); ++i) {
     const GraphicButton &original = box->getButton(i);
-    if (!missingFont) {
+    if (!lacksFont(original)) {
       renderButton(&original);
       continue;
     }
     GraphicButton button = original;
-    button.setFont(font);
-    button.setFont3D(font3D);
+    button.setFont(coreData.getMenuFontNormal());
+    button.setFont3D(coreData.getMenuFontNormal3D());
     renderButton(&button);
   }
 

@@ -215,6 +215,10 @@ class FlatCoreData : public KorvaneTest::TestCoreData {
     menuFontNormal = nullptr;
     menuFontNormal3D = nullptr;
   }
+  void restoreMenuFonts() {
+    menuFontNormal = &menuFont;
+    menuFontNormal3D = &menuFont3D;
+  }
   void dropSmallDisplayFont3D() { displayFontSmall3D = nullptr; }
 
   Shared::Graphics::Gl::Texture2DGl background, small, big, horizontal, vertical, box, checked;

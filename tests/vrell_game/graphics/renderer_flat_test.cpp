@@ -447,14 +447,47 @@ TEST_F(FlatWidgets, AMessageBoxWithoutFontsUsesTheMenuFontsAndRaisesDrawingError
   EXPECT_EQ(rec().texts[2].y, static_cast<float>(y + 93 * h / 100));
   EXPECT_EQ(rec().primitives.at(0).vertices.at(0).color, Vec4f(0, 0, 0, 0.8f));
 
+  // Each button is judged by its own fonts: one of its own keeps them in a box without fonts,
+  // one without takes the menu fonts in a box that has its own.
+  const auto fontsDrawn = [&](const Vrell::Game::GraphicMessageBox &drawn) {
+    rec().clear();
+    testing::internal::CaptureStderr();
+    renderer.renderMessageBox(&drawn);
+    testing::internal::GetCapturedStderr();
+    std::vector<const Shared::Graphics::Font *> fonts;
+    for (const DrawnText &t : rec().texts) fonts.push_back(t.font);
+    return fonts;
+  };
+  const Shared::Graphics::Font *console = &coreData.console;
+  const Shared::Graphics::Font *menu = &coreData.menuFont;
+  coreData.dropMenuFonts();
+  Vrell::Game::GraphicMessageBox fontless;
+  coreData.restoreMenuFonts();
+  fontless.init("Ok");
+  fontless.setAutoWordWrap(false);
+  EXPECT_EQ(fontsDrawn(fontless), (std::vector<const Shared::Graphics::Font *>{menu, menu, menu}));
+  fontless.setFont(&coreData.console);
+  EXPECT_EQ(fontsDrawn(fontless),
+            (std::vector<const Shared::Graphics::Font *>{menu, console, console}))
+      << "the button's caption, then the box's text and header";
+  Vrell::Game::GraphicMessageBox ownButtonFont;
+  ownButtonFont.init("Ok");
+  ownButtonFont.setAutoWordWrap(false);
+  ownButtonFont.setFont(nullptr);
   coreData.dropMenuFonts();
   rec().clear();
-  testing::internal::CaptureStderr();
-  const std::string error = errorOf([&] { renderer.renderMessageBox(&box); });
-  testing::internal::GetCapturedStderr();
+  std::string error;
+  const std::string logged = KorvaneTest::errorLogWhile([&] {
+    testing::internal::CaptureStderr();
+    error = errorOf([&] { renderer.renderMessageBox(&ownButtonFont); });
+    testing::internal::GetCapturedStderr();
+  });
+  ASSERT_EQ(rec().texts.size(), 1u) << "the button kept the font it was made with";
+  EXPECT_EQ(rec().texts[0].font, menu);
   EXPECT_THAT(error, testing::StartsWith("In ["));
-  // The button's caption is the first text.
-  EXPECT_THAT(error, HasSubstr("\nError [font == NULL (1)"));
+  // The box's text is the first without a font.
+  EXPECT_THAT(error, HasSubstr("\nError [font == NULL (4)"));
+  EXPECT_THAT(logged, HasSubstr("\nError [font == NULL (4)")) << "logged before it is raised again";
 }
 
 TEST_F(FlatWidgets, AVisibleButDisabledPopupMenuDrawsNothing) {
