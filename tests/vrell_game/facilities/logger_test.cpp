@@ -148,9 +148,14 @@ TEST_F(LoadingScreen, TheHintNamesTheBoundKeysFallsBackToEnglishAndIsCentredNear
       folder + "hint_english.lng", "pause=Press #Key# to pause,\\nthen 50%s %n more\n");
   const std::string translated = KorvaneTest::writeFile(folder + "hint_deutsch.lng", "other=x\n");
   testing::internal::CaptureStderr();
-  logger.loadGameHints(english, translated, true);
+  const std::string logged =
+      KorvaneTest::errorLogWhile([&] { logger.loadGameHints(english, translated, true); });
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(logger.getGameHintToShow(), "Press a to pause,\nthen 50%s %n more");
+  EXPECT_THAT(logged, testing::ContainsRegex(
+                          "In \\[.*Line: [0-9]+\\] key \\[pause\\] not found for \\[english\\] "
+                          "hint translation\n"))
+      << "the English fallback is traced";
   // The translation's one "%s" takes the hint as text: no other percent sign is read.
   EXPECT_EQ(logger.hintText(), "Hint:\nPress a to pause,\nthen 50%s %n more");
 
