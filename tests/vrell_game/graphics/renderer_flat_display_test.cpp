@@ -1,5 +1,5 @@
 // The flat pass drawn by OpenGL under Xvfb and Mesa and read back: a percentage bar, a tinted
-// texture quad, a button with its glow and the 2D cursor.
+// texture quad, a vertical scroll bar's slider and the 2D cursor.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -63,6 +63,27 @@ TEST_F(FlatDisplay, ATextureQuadIsTintedByItsColourAndAlpha) {
   expectNear(pixel(630, 330), {128, 128, 128});
   expectNear(pixel(700, 330), {0, 0, 0});
   texture.end();
+}
+
+TEST_F(FlatDisplay, AVerticalScrollBarsSliderHangsDownFromItsStartBelowTheTopEdge) {
+  // Without core data the widget textures are none: the track takes the current colour and the
+  // slider white at the full fade.
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColor4f(0, 0, 0, 1);
+  Vrell::Game::GraphicComponent::setAnimation(0.0f, 1.0f);
+  Vrell::Game::GraphicScrollBar bar;
+  bar.init(600, 100, 20, 300);
+  bar.setVisibleCompPos(180, 120);
+  renderer->renderScrollBar(&bar);
+  Vrell::Game::GraphicComponent::setAnimation(0.0f, 0.0f);
+  // The slider spans y 220 to 280: 180 above the bar's foot, 60 down.
+  expectNear(pixel(610, 250), {255, 255, 255});
+  expectNear(pixel(610, 285), {0, 0, 0});
+  expectNear(pixel(610, 215), {0, 0, 0});
+  expectNear(pixel(610, 390), {0, 0, 0});  // the track
+  expectNear(pixel(630, 250), {0, 0, 255});
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(FlatDisplay, TheCursorIsDrawnTwiceAsBrightWhileAPositionIsAwaited) {
