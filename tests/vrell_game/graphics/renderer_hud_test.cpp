@@ -431,6 +431,16 @@ TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop)
     EXPECT_EQ(p.vertices[0].color.x, down[i].grey);
   }
   EXPECT_EQ(rec().primitives[4].vertices[0].color.x, 0.3f) << "in the colour the cells left";
+
+  // A panel grown to 5 portraits per side of 25: cell 7 is column 2 of row 1.
+  display.setUpCellLayout(5, 25);
+  display.setUpImage(5, nullptr);
+  display.setUpImage(7, &portrait);
+  rec().clear();
+  renderer.renderDisplayPanel();
+  ASSERT_EQ(rec().primitives.at(0).texture, &portrait);
+  EXPECT_EQ(corners(rec().primitives[0])[1], std::make_pair(850.0f, 680.0f));
+  EXPECT_EQ(corners(rec().primitives[0])[2], std::make_pair(875.0f, 705.0f));
 }
 
 TEST_F(HudFixture, ThePanelsTextsAndBarStandAtTheirPlacesInTheDisplayColour) {
