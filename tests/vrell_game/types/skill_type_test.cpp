@@ -24,14 +24,12 @@
 #include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "types/attack_skill_type.h"
-#include "util/system_flags.h"
 #include "xml/xml_parser.h"
 
 using namespace Vrell::Game;
 using KorvaneTest::readFile;
 using KorvaneTest::TechTypeBuilder;
 using KorvaneTest::writeFile;
-using Shared::Util::SystemFlags;
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -62,18 +60,7 @@ class SkillTypeTest : public TechDataTest::SkillDataFixture {
  protected:
   // The error log's entries written while action runs.
   static std::string errorLogOf(const std::function<void()> &action) {
-    const std::string path = KorvaneTest::scratchDir() + "skill-error.log";
-    std::remove(path.c_str());
-    auto &error = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
-    error.enabled = true;
-    error.logFileName = path;
-    action();
-    // Closing the log also releases the settings records; the next use makes them anew.
-    SystemFlags::Close();
-    auto &closed = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
-    closed.enabled = false;
-    closed.logFileName = "";
-    return readFile(path);
+    return KorvaneTest::errorLogWhile(action);
   }
 };
 
