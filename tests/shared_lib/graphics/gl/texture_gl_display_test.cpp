@@ -82,11 +82,14 @@ struct SystemLog {
     record.logFileName = file;
   }
   ~SystemLog() { SystemFlags::Close(); }
-  // The entries without their time stamps.
+  // The entries without their time stamps, and without the log writer's own start-up line: its
+  // thread announces itself in this same log whenever it gets to run, so between any two entries.
   std::string read() {
     SystemFlags::Close();
     static const std::regex stamp(R"((^|\n)\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] )");
-    return std::regex_replace(KorvaneTest::readFile(file), stamp, "$1");
+    static const std::regex writerStart(R"((^|\n)LogFile thread is running\n)");
+    return std::regex_replace(std::regex_replace(KorvaneTest::readFile(file), stamp, "$1"),
+                              writerStart, "$1");
   }
 };
 
