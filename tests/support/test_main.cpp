@@ -15,7 +15,10 @@ void setScratchDir(const std::string &dir);
 extern "C" const char *__asan_default_options() {
   return "detect_leaks=1";
 }
+// A program may bring leak-check settings of its own (display_program.cpp).
+extern "C" const char *korvaneLeakCheckOptions() __attribute__((weak));
 extern "C" const char *__lsan_default_options() {
+  if (korvaneLeakCheckOptions != nullptr) return korvaneLeakCheckOptions();
   return "suppressions=" KORVANE_SOURCE_DIR "/tests/support/lsan.supp:print_suppressions=0";
 }
 extern "C" const char *__ubsan_default_options() {
