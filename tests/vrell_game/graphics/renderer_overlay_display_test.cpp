@@ -14,7 +14,6 @@
 
 #include "graphics/pixmap.h"
 #include "gui/gui.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "renderer_test_support.h"
 #include "support/core_data_fixture.h"
 #include "support/map_builder.h"
@@ -216,12 +215,8 @@ TEST_F(OverlayDisplay, TexturedWaterIsOpaqueTwoThirdsBelowTheLevelAndClearAtIt) 
   setWaterLevel(0.0f);
   KorvaneTest::overrideGameSettings({{"Textures3D", "true"}});
   renderer->loadConfig();
-  try {
-    renderer->renderWater();
-    ADD_FAILURE() << "drawn without the tileset's water texture";
-  } catch (const Shared::Platform::korvane_runtime_error &e) {
-    EXPECT_THAT(e.what(), testing::StartsWith("waterTex == NULL"));
-  }
+  EXPECT_EQ(KorvaneTest::errorMessageOf([&] { renderer->renderWater(); }), "waterTex == NULL")
+      << "drawn without the tileset's water texture";
 
   // The tileset again, now with its water texture.
   Shared::Util::Checksum checksum;
@@ -352,31 +347,20 @@ TEST_F(OverlayDisplay, TheCursorMarksThePointerCellAndTheGhostShowsWhetherTheBui
 }
 
 TEST_F(OverlayDisplay, TheCursorNeedsAMatchWithItsInterface) {
+  // The cursor's error for what is missing, located in its own routine.
+  const auto cursorError = [&](const std::string &missing) {
+    return testing::MatchesRegex(
+        "In \\[renderer_marks\\.cpp::Vrell::Game::Renderer::renderMouse3d\\] Line: [0-9]+ " +
+        missing);
+  };
+  const auto renderCursor = [&] {
+    return KorvaneTest::errorMessageOf([&] { renderer->renderMouse3d(); });
+  };
   std::unique_ptr<Vrell::Game::Gui> gui = scene->game->takeGui();
-  try {
-    renderer->renderMouse3d();
-    ADD_FAILURE() << "drawn without the match's interface";
-  } catch (const Shared::Platform::korvane_runtime_error &e) {
-    EXPECT_THAT(
-        e.what(),
-        testing::AllOf(
-            testing::StartsWith("In ["),
-            testing::HasSubstr("renderer_marks.cpp::Vrell::Game::Renderer::renderMouse3d] Line: "),
-            testing::HasSubstr(" game->getGui() == NULL")));
-  }
+  EXPECT_THAT(renderCursor(), cursorError("game->getGui\\(\\) == NULL"));
   scene->game->restoreGui(std::move(gui));
   renderer->endGame(true);
-  try {
-    renderer->renderMouse3d();
-    ADD_FAILURE() << "drawn without a match";
-  } catch (const Shared::Platform::korvane_runtime_error &e) {
-    EXPECT_THAT(
-        e.what(),
-        testing::AllOf(
-            testing::StartsWith("In ["),
-            testing::HasSubstr("renderer_marks.cpp::Vrell::Game::Renderer::renderMouse3d] Line: "),
-            testing::HasSubstr(" game == NULL")));
-  }
+  EXPECT_THAT(renderCursor(), cursorError("game == NULL"));
 }
 
 int brightness(const std::array<int, 3> &pixel) {
