@@ -252,9 +252,15 @@ TEST_F(OverlayDisplay, ArrowsFadeInBelowTwentyFiveAndAreFullAtTwenty) {
     float length;
     // Of the head's colour, whose alpha is a quarter at full strength.
     float alpha;
+    // Given to GL at all, however clear.
+    bool drawn;
   };
-  const Case cases[] = {
-      {25.1f, 0.0f}, {25.0f, 0.0f}, {22.5f, 0.125f}, {20.0f, 0.25f}, {12.0f, 0.25f}};
+  const Case cases[] = {{25.1f, 0.0f, false},
+                        {25.0f, 0.0f, true},
+                        {22.5f, 0.125f, true},
+                        {20.0f, 0.25f, true},
+                        {12.0f, 0.25f, true}};
+  const Vec3f from(4.0f, 0.3f, 16.0f);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.length);
     draw();
@@ -263,7 +269,13 @@ TEST_F(OverlayDisplay, ArrowsFadeInBelowTwentyFiveAndAreFullAtTwenty) {
     const Vec3f head = to + Vec3f(0.1f, 0.0f, 0.0f);
     const Pixel ground = pixelAt(head);
     markState();
-    renderer->drawArrow(Vec3f(4.0f, 0.3f, 16.0f), to, Vec3f(1.0f, 0.0f, 0.0f), 0.3f);
+    // GL's feedback mode sees the primitives before any blending or test, opacity aside.
+    std::vector<GLfloat> feedback(1024);
+    glFeedbackBuffer(static_cast<GLsizei>(feedback.size()), GL_3D, feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    renderer->drawArrow(from, to, Vec3f(1.0f, 0.0f, 0.0f), 0.3f);
+    EXPECT_EQ(glRenderMode(GL_RENDER) > 0, c.drawn);
+    renderer->drawArrow(from, to, Vec3f(1.0f, 0.0f, 0.0f), 0.3f);
     glFinish();
     const Pixel arrow = pixelAt(head);
     EXPECT_NEAR(arrow[0], ground[0] * (1.0f - c.alpha) + 255.0f * c.alpha, 3);
