@@ -20,6 +20,7 @@
 #include "type_instances/unit.h"
 #include "types/unit_type.h"
 #include "util/conversion.h"
+#include "util/source_file.h"
 #include "world/map.h"
 #include "world/world.h"
 
@@ -85,7 +86,7 @@ void printSelectionError(int line) {
   const GLenum error = glGetError();
   std::printf("OpenGL error #%d [0x%X] : [%s] at file: [%s], line: %d\n", static_cast<int>(error),
               static_cast<unsigned>(error), reinterpret_cast<const char *>(gluErrorString(error)),
-              __FILE__, line);
+              KORVANE_SOURCE_FILE, line);
   std::fflush(stdout);
 }
 

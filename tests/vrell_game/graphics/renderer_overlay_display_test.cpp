@@ -758,7 +758,14 @@ TEST_F(OverlayDisplay, MoreHitsThanTheSelectionBufferHoldsSelectNothing) {
   scene->addUnit(*side, *walker, Vec2i(30, 28));
   draw();
   ASSERT_EQ(renderer->getViewContents().viewUnits.size(), 161u);
-  EXPECT_TRUE(pick("selectbuf", low, high).units.empty());
+  testing::internal::CaptureStdout();
+  const bool overflowed = pick("selectbuf", low, high).units.empty();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(overflowed);
+  // The overflow is told on standard output, where the pick was made.
+  EXPECT_THAT(printed,
+              testing::MatchesRegex("OpenGL error #[0-9]+ \\[0x[0-9A-F]+\\] : \\[.*\\] "
+                                    "at file: \\[renderer_picking\\.cpp\\], line: [0-9]+\n"));
   // The other ways have no such bound.
   EXPECT_EQ(pick("color", low, high).units.size(), 161u);
   EXPECT_EQ(pick("frustum", low, high).units.size(), 161u);
