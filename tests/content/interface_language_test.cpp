@@ -47,12 +47,13 @@ Shared::Util::Properties textsHolding(const char *language, const char *const (&
   return texts;
 }
 
-// The loading screen, the chat line, the console and the clock.
-const char *const interfacePassKeys[] = {
-    "Hint", "Cancel",           "Team",       "Chat",     "CellHint",
-    "All",  "PressEnterToChat", "SystemUser", "GameTime", "LocalTime"};
+// The loading screen, the video wait screen, the chat line, the console and the clock.
+const char *const interfacePassKeys[] = {"Hint",       "Cancel",   "PleaseWait", "Team",
+                                         "Chat",       "CellHint", "All",        "PressEnterToChat",
+                                         "SystemUser", "GameTime", "LocalTime"};
 
-TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheLoadingScreenChatConsoleAndClockTexts) {
+TEST(InterfaceLanguage,
+     EveryShippedLanguageHoldsTheLoadingAndVideoWaitScreenChatConsoleAndClockTexts) {
   KorvaneTest::registeredGameSettings();
   KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
   for (const char *language : {"english", "deutsch"}) {
