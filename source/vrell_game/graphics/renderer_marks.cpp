@@ -69,6 +69,8 @@ constexpr float cursorHeight = 2.0f;
 constexpr float cursorTopRadius = 0.7f;
 constexpr float cursorTopHeight = 1.0f;
 constexpr int cursorSides = 4;
+// The marker's two cones and their caps, each a one-stack GLU cylinder of cursorSides quads.
+constexpr int cursorCylinders = 4;
 // The debug display's level of unit details, as a bit of its levels.
 constexpr int debugUnitDetailLevel = 2;
 constexpr float boostRingColor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
@@ -128,6 +130,9 @@ void Renderer::drawArrow(const Vec3f &from, const Vec3f &to, const Vec3f &color,
   glVertex3fv(&h2.x);
   glVertex3fv(&tip.x);
   glEnd();
+  // The shaft's strip and the head.
+  triangleCount += 2 * (arrowSegments - 1) + 1;
+  pointCount += 2 * arrowSegments + 3;
 }
 
 void Renderer::renderBoostRings(const World &world, const Unit &unit, const Vec3f &pos,
@@ -303,6 +308,8 @@ void Renderer::renderMouse3d() {
   gluCylinder(quadric, cursorTopRadius, 0.0f, cursorTopHeight, cursorSides, 1);
   gluCylinder(quadric, cursorTopRadius, 0.0f, 0.0f, cursorSides, 1);
   gluDeleteQuadric(quadric);
+  triangleCount += cursorCylinders * 2 * cursorSides;
+  pointCount += cursorCylinders * 2 * (cursorSides + 1);
   glPopAttrib();
   glPopMatrix();
 }

@@ -275,7 +275,12 @@ TEST_F(OverlayDisplay, ArrowsFadeInBelowTwentyFiveAndAreFullAtTwenty) {
     glRenderMode(GL_FEEDBACK);
     renderer->drawArrow(from, to, Vec3f(1.0f, 0.0f, 0.0f), 0.3f);
     EXPECT_EQ(glRenderMode(GL_RENDER) > 0, c.drawn);
+    // The frame's counts take the shaft's six triangles and the head, eleven vertices.
+    const int triangles = renderer->getTriangleCount();
+    const int vertices = renderer->getPointCount();
     renderer->drawArrow(from, to, Vec3f(1.0f, 0.0f, 0.0f), 0.3f);
+    EXPECT_EQ(renderer->getTriangleCount() - triangles, c.drawn ? 7 : 0);
+    EXPECT_EQ(renderer->getPointCount() - vertices, c.drawn ? 11 : 0);
     glFinish();
     const Pixel arrow = pixelAt(head);
     EXPECT_NEAR(arrow[0], ground[0] * (1.0f - c.alpha) + 255.0f * c.alpha, 3);
@@ -334,6 +339,10 @@ TEST_F(OverlayDisplay, TheCursorMarksThePointerCellAndTheGhostShowsWhetherTheBui
   draw();
   const Pixel cursor = pixelAt(marker);
   EXPECT_GT(cursor[0], cursor[1] + 60) << "red";
+  // The frame's counts take the marker's two cones and their caps, four sides each.
+  const int triangles = renderer->getTriangleCount();
+  renderer->renderMouse3d();
+  EXPECT_EQ(renderer->getTriangleCount() - triangles, 4 * 8);
   KorvaneTest::overrideGameSettings({{"RecordMode", "true"}});
   draw();
   KorvaneTest::overrideGameSettings({{"RecordMode", "false"}});
