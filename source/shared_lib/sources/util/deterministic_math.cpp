@@ -1,5 +1,6 @@
 #include "util/deterministic_math.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -459,10 +460,27 @@ float log10(float x) {
 
 }  // namespace DetMath
 
+namespace {
+
+// 10^n exactly as DetMath::pow gives it, worked out once for the decimals callers use: the
+// truncation runs for every unit position a frame asks for, and the power was most of its cost.
+float powerOfTen(int n) {
+  constexpr int tabled = 10;
+  static const std::array<float, tabled> powers = [] {
+    std::array<float, tabled> table{};
+    for (int i = 0; i < tabled; ++i) table[i] = DetMath::pow(10.0f, static_cast<float>(i));
+    return table;
+  }();
+  if (n >= 0 && n < tabled) return powers[n];
+  return DetMath::pow(10.0f, static_cast<float>(n));
+}
+
+}  // namespace
+
 float truncateToDecimals(float value, int n) {
   if (value != value) return std::bit_cast<float>(0x7fc00000u);
   const int sign = value >= 0 ? 1 : -1;
-  const float p = DetMath::pow(10.0f, static_cast<float>(n));
+  const float p = powerOfTen(n);
   const float scaled = value * p;
   // A float of magnitude 2^63 or more is a multiple of 2^40, so its low 32 bits are zero; the
   // conversion itself would be undefined there.
