@@ -68,11 +68,6 @@ int main(int argc, char **argv) {
     // A resumed run goes on from the saved frame; its orders were given before the save.
     for (int frame = match.world().getFrameCount() + 1; frame <= options.frames; ++frame) {
       match.step();
-      if (frame == options.saveAtFrame) {
-        const std::string path = "korvane-world-run-" + std::to_string(frame) + ".xml";
-        match.save(path);
-        std::printf("saved frame %d to %s\n", frame, path.c_str());
-      }
       if (frame == 1 && !match.resumed()) {
         if (economy) {
           KorvaneWorldRun::giveEconomyOrders(match.world());
@@ -81,6 +76,12 @@ int main(int argc, char **argv) {
         } else {
           match.giveMirroredMoves();
         }
+      }
+      // After the first frame's orders: a resumed run gives none of its own.
+      if (frame == options.saveAtFrame) {
+        const std::string path = "korvane-world-run-" + std::to_string(frame) + ".xml";
+        match.save(path);
+        std::printf("saved frame %d to %s\n", frame, path.c_str());
       }
       if (frame % digestPeriodFrames == 0) {
         std::printf("frame %d digest %016" PRIx64 "\n", frame, match.digest());

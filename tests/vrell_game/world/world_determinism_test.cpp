@@ -224,3 +224,33 @@ TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool's own run in the scratch folder: the digest lines it prints.
+std::string worldRunDigests(const std::string &extraArguments) {
+  const std::string command = "cd '" + KorvaneTest::scratchDir() +
+                              "' && '" KORVANE_BINARY_DIR "/tools/korvane_world_run' '" +
+                              KorvaneTest::contentRoot() +
+                              "' tideforge reedmere stone_ring brinefolk,emberkin 100 inline "
+                              "--units=0 --orders=economy " +
+                              extraArguments + " 2>/dev/null";
+  FILE *child = popen(command.c_str(), "r");
+  if (child == nullptr) return "(not started)";
+  std::string digests;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, child) != nullptr) {
+    if (std::string(buffer).find(" digest ") != std::string::npos) digests += buffer;
+  }
+  const int status = pclose(child);
+  return status == 0 ? digests : "(status " + std::to_string(status) + ")";
+}
+
+TEST(WorldRunSaveTest, ARunSavedAfterItsFirstFrameResumesWithItsOrders) {
+  // The orders of frame 1 are in the save: the resumed run gives none of its own.
+  const std::string uninterrupted = worldRunDigests("--save-at=1");
+  ASSERT_EQ(uninterrupted.rfind("frame 100 digest ", 0), 0u) << uninterrupted;
+  EXPECT_EQ(worldRunDigests("--resume=korvane-world-run-1.xml"), uninterrupted);
+}
+
+}  // namespace
