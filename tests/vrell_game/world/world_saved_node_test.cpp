@@ -275,6 +275,35 @@ TEST_F(WorldSavedNodeTest, ALoadedWorldTakesTheSavedValues) {
   EXPECT_TRUE(match->world().getAttackWarningsEnabled());
 }
 
+TEST_F(WorldSavedNodeTest, TheAttackWarningsFlagIsTakenOnlyWhenSaved) {
+  const GameSettings gs = PackWorldTest::packSettings("stone_ring", 2);
+  World &played = loadMatch(gs);
+  played.init(game(), true, true);
+  const std::string saved =
+      KorvaneTest::savedXml([&played](XmlNode *root) { played.saveGame(root); }, "Game");
+  ASSERT_NE(saved.find(" disableAttackEffects=\"0\""), std::string::npos);
+  struct Case {
+    const char *what;
+    std::string text;
+    bool warningsAfter;
+  };
+  const Case cases[] = {
+      {"saved", saved, true},
+      {"absent", editWorldTag(saved, " disableAttackEffects=\"0\"", ""), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Shared::Xml::XmlTree> tree = KorvaneTest::parsedXml(c.text);
+    World &restored = loadMatch(gs);
+    // Warnings off before the load: an absent flag leaves them off.
+    restored.setAttackWarningsEnabled(false);
+    restored.setLoadWorldNode(tree->getRootNode()->getChild("World"));
+    restored.init(game(), true, true);
+    restored.setLoadWorldNode(nullptr);
+    EXPECT_EQ(restored.getAttackWarningsEnabled(), c.warningsAfter);
+  }
+}
+
 TEST_F(WorldSavedNodeTest, WithFogOfWarOffEveryCellIsVisibleAndTheExploredFlagsStayAsSaved) {
   const std::string frozen = fixtureText();
   std::vector<std::vector<bool>> savedExplored;
