@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -359,6 +360,18 @@ TEST_F(WorldScriptFacadeTest, OrdersGoToTheUnitsAndTheMorphThroughTheCommander) 
                 ->getProducedUnit()
                 ->getName(false),
             "slinger");
+  // The upgrade of that name, not the first one listed; it queues behind the production.
+  w.giveUpgradeCommand(yard->getId(), "kite_rigging");
+  ASSERT_EQ(yard->getCommandSize(), 2u);
+  const CommandType *upgrade = yard->getCommands().back()->getCommandType();
+  ASSERT_EQ(upgrade->getClass(), ccUpgrade);
+  EXPECT_EQ(static_cast<const UpgradeCommandType *>(upgrade)->getProducedUpgrade()->getName(false),
+            "kite_rigging");
+  w.giveUpgradeCommand(yard->getId(), "no_such_upgrade");
+  EXPECT_EQ(yard->getCommandSize(), 2u);
+  w.giveAttackStoppedCommand(lookout->getId(), "guard", false);
+  ASSERT_NE(lookout->getCurrentCommand(), nullptr);
+  EXPECT_EQ(lookout->getCurrentCommand()->getCommandType()->getName(false), "guard");
   EXPECT_EQ(match->recordingCommander->calls.size(), 0u);
 
   // The morph alone goes through the commander, as a player's order with no target or group.
@@ -402,6 +415,7 @@ TEST_F(WorldScriptFacadeTest, ResourcesAndMacros) {
   EXPECT_THROW(w.giveResource("no_such_resource", 1, 1), std::exception);
 
   EXPECT_EQ(w.getSystemMacroValue("$SCENARIO_PATH"), "scenarios/harbour/");
+  EXPECT_EQ(w.getSystemMacroValue("$HOME/maps"), std::string(std::getenv("HOME")) + "/maps");
   EXPECT_EQ(w.getSystemMacroValue("$NO_SUCH_KEY"), "");
   EXPECT_EQ(w.getSystemMacroValue("plain text"), "");
 }
