@@ -20,6 +20,7 @@
 #include "support/test_support.h"
 #include "type_instances/command.h"
 #include "types/command_type.h"
+#include "util/properties.h"
 #include "util/system_flags.h"
 #include "vrell_game/world/task_world_support.h"
 
@@ -492,6 +493,11 @@ TEST_F(WorldScriptFacadeTest, AStaticSoundIsLoadedOnceAndNamesThatLeaveTheirFold
   // Dots inside a name are no climb.
   w.playStaticSound("sounds/bell..wav");
   EXPECT_EQ(w.getStaticSoundCount(), 3u);
+  // A folder that a tag names may lie above: only what the script wrote itself is checked.
+  Shared::Util::Properties::setApplicationPath("../data");
+  w.playStaticVideo("{APPLICATIONPATH}/intro.ogv");
+  Shared::Util::Properties::setApplicationPath("");
+  EXPECT_EQ(match->calls, std::vector<std::string>{"video ../data/intro.ogv"});
 }
 
 TEST_F(WorldScriptFacadeTest, TheDumpWritesTheFactionsAndSavesTheMatchBeside) {
