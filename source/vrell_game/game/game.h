@@ -43,6 +43,7 @@ class Game : public ProgramState {
   World *getWorld() const { return world.get(); }
   ScriptManager *getScriptManager() const { return scriptManager.get(); }
   const GameSettings *getGameSettings() const { return &gameSettings; }
+  GameSettings *getGameSettings() { return &gameSettings; }
   Console *getConsole() const { return console.get(); }
   // The local player's selection.
   Selection *getSelection() const { return selection.get(); }

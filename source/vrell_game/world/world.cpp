@@ -126,6 +126,10 @@ const GameSettings *World::getGameSettings() const {
   return game != nullptr ? game->getGameSettings() : nullptr;
 }
 
+GameSettings *World::getGameSettings() {
+  return game != nullptr ? game->getGameSettings() : nullptr;
+}
+
 Shared::Util::Checksum World::loadTileset(const std::vector<std::string> &pathList,
                                           const std::string &tilesetName,
                                           Shared::Util::Checksum *checksum,

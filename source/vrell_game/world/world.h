@@ -198,6 +198,7 @@ class World {
   // The match this world belongs to and its settings; none outside a match.
   Game *getGame() const { return game; }
   const GameSettings *getGameSettings() const;
+  GameSettings *getGameSettings();
 
   // World frames since the game began.
   int getFrameCount() const { return frameCount; }

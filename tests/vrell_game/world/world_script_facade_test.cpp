@@ -415,6 +415,12 @@ TEST_F(WorldScriptFacadeTest, ResourcesAndMacros) {
   EXPECT_EQ(w.getResourceAmount("ore", 1), 1000);
   EXPECT_THROW(w.giveResource("no_such_resource", 1, 1), std::exception);
 
+  // The match's own settings, to read and to change; none without a match.
+  EXPECT_EQ(w.getGameSettings(), match->getGameSettings());
+  w.getGameSettings()->setScenarioDir("scenarios/cove/cove.xml");
+  EXPECT_EQ(w.getSystemMacroValue("$SCENARIO_PATH"), "scenarios/cove/");
+  w.getGameSettings()->setScenarioDir("scenarios/harbour/harbour.xml");
+  EXPECT_EQ(World().getGameSettings(), nullptr);
   EXPECT_EQ(w.getSystemMacroValue("$SCENARIO_PATH"), "scenarios/harbour/");
   EXPECT_EQ(w.getSystemMacroValue("$HOME/maps"), std::string(std::getenv("HOME")) + "/maps");
   EXPECT_EQ(w.getSystemMacroValue("$NO_SUCH_KEY"), "");
