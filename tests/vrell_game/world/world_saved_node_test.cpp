@@ -275,6 +275,38 @@ TEST_F(WorldSavedNodeTest, ALoadedWorldTakesTheSavedValues) {
   EXPECT_TRUE(match->world().getAttackWarningsEnabled());
 }
 
+TEST_F(WorldSavedNodeTest, EverySavedWorldValueIsTakenAndSavedAgain) {
+  // The fixture holds the defaults for most values; each is changed and must come back.
+  struct Case {
+    const char *name;
+    const char *saved;
+    const char *savedAgain;
+  };
+  const Case cases[] = {
+      {"random", "12345", "12345"},
+      {"frameCount", "80", "80"},
+      {"fogOfWarOverride", "1", "1"},
+      {"fogOfWarSmoothingFrameSkip", "7", "7"},
+      {"fogOfWarSmoothing", "0", "0"},
+      {"unitParticlesEnabled", "0", "0"},
+      {"staggeredFactionUpdates", "1", "1"},
+      {"queuedScenarioName", "cove", "cove"},
+      {"queuedScenarioKeepFactions", "1", "1"},
+      // The local faction's team replaces the saved team.
+      {"thisTeamIndex", "5", "0"},
+  };
+  const std::string frozen = fixtureText();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<WorldRunMatch> match = resume(set(frozen, c.name, c.saved));
+    EXPECT_EQ(worldAttribute(saveText(*match), c.name), c.savedAgain);
+  }
+  // Another local faction brings its own team.
+  std::unique_ptr<WorldRunMatch> match = resume(set(frozen, "thisFactionIndex", "1"));
+  EXPECT_EQ(match->world().getThisFactionIndex(), 1);
+  EXPECT_EQ(match->world().getThisTeamIndex(), match->world().getFaction(1)->getTeam());
+}
+
 TEST_F(WorldSavedNodeTest, TheAttackWarningsFlagIsTakenOnlyWhenSaved) {
   const GameSettings gs = PackWorldTest::packSettings("stone_ring", 2);
   World &played = loadMatch(gs);
