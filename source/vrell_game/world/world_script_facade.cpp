@@ -18,6 +18,7 @@
 #include "type_instances/unit_path.h"
 #include "types/command_type.h"
 #include "types/faction_type.h"
+#include "types/skill_type.h"
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
@@ -122,6 +123,8 @@ std::vector<int> World::getUnitsForFaction(int factionIndex, const std::string &
     // The factory knows the class names; an unknown one raises its own error.
     commandClass = CommandTypeFactory::getInstance().create(commandTypeName)->getClass();
   }
+  // The field comes from a script: one past land and air is struck by no attack.
+  const bool knownField = field < fieldCount;
   std::vector<int> ids;
   for (int i = 0; i < faction->getUnitCount(); ++i) {
     const Unit *unit = faction->getUnit(i);
@@ -130,9 +133,10 @@ std::vector<int> World::getUnitsForFaction(int factionIndex, const std::string &
     if (anyClass) {
       matches = field < 0 || unit->getCurrField() == field;
     } else if (commandClass == ccAttack && field >= 0) {
-      matches = type->getFirstAttackCommand(static_cast<Field>(field)) != nullptr;
+      matches = knownField && type->getFirstAttackCommand(static_cast<Field>(field)) != nullptr;
     } else if (commandClass == ccAttackStopped && field >= 0) {
-      matches = type->getFirstAttackStoppedCommand(static_cast<Field>(field)) != nullptr;
+      matches =
+          knownField && type->getFirstAttackStoppedCommand(static_cast<Field>(field)) != nullptr;
     } else {
       matches = type->getFirstCommandTypeOfClass(commandClass) != nullptr;
     }

@@ -275,6 +275,10 @@ TEST_F(WorldScriptFacadeTest, UnitQueriesAnswerFromTheUnits) {
       {"attack", 0, {tinker->getId(), kite->getId(), halberdier->getId(), slinger->getId()}},
       {"harvest", -1, {tinker->getId()}},
       {"move", 0, {tinker->getId(), kite->getId(), halberdier->getId(), slinger->getId()}},
+      // A script's field past land and air: no unit stands or strikes there.
+      {"", 2, {}},
+      {"attack", 2, {}},
+      {"attack_stopped", 7, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.commandTypeName) + " " + std::to_string(c.field));
