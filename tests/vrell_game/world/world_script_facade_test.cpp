@@ -21,7 +21,6 @@
 #include "type_instances/command.h"
 #include "types/command_type.h"
 #include "util/properties.h"
-#include "util/system_flags.h"
 #include "vrell_game/world/task_world_support.h"
 
 namespace {
@@ -558,17 +557,10 @@ TEST_F(WorldScriptFacadeTest, TheDumpWritesTheFactionsAndSavesTheMatchBeside) {
   KorvaneTest::setPathCache("logs", "");
 
   // A file that cannot be written still gives its path, and the error log says so.
-  const std::string errorLog = KorvaneTest::scratchDir() + "dump-error.log";
-  auto &error =
-      Shared::Util::SystemFlags::getDebugTypeSettings(Shared::Util::SystemFlags::debugError);
-  error.enabled = true;
-  error.logFileName = errorLog;
   KorvaneTest::overrideGameSettings({{"UserData_Root", "/no/such/folder"}});
-  EXPECT_EQ(w.dumpWorldToLog(false), "/no/such/folder/world-dump.log");
-  // Closing the log flushes it and forgets its settings.
-  Shared::Util::SystemFlags::Close();
-  EXPECT_NE(KorvaneTest::readFile(errorLog).find(
-                "Cannot write the world debug dump to [/no/such/folder/world-dump.log]"),
+  const std::string errors = KorvaneTest::errorLogWhile(
+      [&] { EXPECT_EQ(w.dumpWorldToLog(false), "/no/such/folder/world-dump.log"); });
+  EXPECT_NE(errors.find("Cannot write the world debug dump to [/no/such/folder/world-dump.log]"),
             std::string::npos);
   KorvaneTest::overrideGameSettings({{"DebugWorldLogFile", ""}, {"UserData_Root", ""}});
 }
