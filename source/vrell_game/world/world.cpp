@@ -1,6 +1,7 @@
 #include "world/world.h"
 
 #include <exception>
+#include <limits>
 #include <string_view>
 
 #include "facilities/game_util.h"
@@ -465,6 +466,10 @@ int World::getNextUnitId(const Faction *faction) {
   auto entry = FactionNextUnitId.find(index);
   if (entry == FactionNextUnitId.end()) {
     entry = FactionNextUnitId.emplace(index, index * unitIdsPerFaction).first;
+  }
+  // A saved game may hold any count: the ids end below the largest int rather than wrap round.
+  if (entry->second == std::numeric_limits<int>::max()) {
+    throw korvane_runtime_error("No unit id is left for faction " + std::to_string(index));
   }
   return entry->second++;
 }

@@ -275,6 +275,19 @@ TEST_F(WorldSavedNodeTest, ALoadedWorldTakesTheSavedValues) {
   EXPECT_TRUE(match->world().getAttackWarningsEnabled());
 }
 
+TEST_F(WorldSavedNodeTest, SavedNextIdsEndBelowTheLargestIntAndNeverWrap) {
+  std::string top = fixtureText();
+  const std::size_t value = top.find("value=\"", top.find("<FactionNextUnitId key=\"1\"")) + 7;
+  top.replace(value, top.find('"', value) - value, "2147483646");
+  std::unique_ptr<WorldRunMatch> match = resume(top);
+  World &world = match->world();
+  EXPECT_EQ(world.getNextUnitId(world.getFaction(1)), 2147483646);
+  EXPECT_EQ(KorvaneTest::errorMessageOf([&] { world.getNextUnitId(world.getFaction(1)); }),
+            "No unit id is left for faction 1");
+  // The other faction's ids go on.
+  EXPECT_GE(world.getNextUnitId(world.getFaction(0)), 0);
+}
+
 TEST_F(WorldSavedNodeTest, EverySavedWorldValueIsTakenAndSavedAgain) {
   // The fixture holds the defaults for most values; each is changed and must come back.
   struct Case {
