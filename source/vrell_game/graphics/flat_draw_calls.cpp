@@ -6,8 +6,7 @@ namespace Vrell {
 namespace Game {
 
 void FlatDrawCalls::bindTexture(const Shared::Graphics::Texture *texture) {
-  const auto *gl = dynamic_cast<const Shared::Graphics::Gl::TextureGl *>(texture);
-  glBindTexture(GL_TEXTURE_2D, gl != nullptr ? gl->getHandle() : 0);
+  glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(texture));
 }
 
 void FlatDrawCalls::drawArrays(GLenum mode, int count, const float *vertices, const float *colours,

@@ -10,6 +10,7 @@
 #include "global/game_constants.h"
 #include "global/metrics.h"
 #include "graphics/gl/texture_gl.h"
+#include "graphics/gl_projection.h"
 #include "graphics/menu_scene.h"
 #include "graphics/model.h"
 #include "graphics/model_renderer.h"
@@ -52,11 +53,6 @@ void setMaterial(float alpha) {
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
 }
 
-unsigned int glHandle(const Shared::Graphics::Texture *texture) {
-  const auto *gl = dynamic_cast<const Shared::Graphics::Gl::TextureGl *>(texture);
-  return gl != nullptr ? gl->getHandle() : 0;
-}
-
 float distance(const Vec3f &a, const Vec3f &b) {
   const Vec3f d = a - b;
   return Shared::Util::DetMath::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -64,17 +60,9 @@ float distance(const Vec3f &a, const Vec3f &b) {
 
 // Where the current matrices put the origin, in virtual-screen units with the window depth.
 Vec3f projectedOrigin() {
-  GLdouble modelview[16];
-  GLdouble projection[16];
-  glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-  glGetDoublev(GL_PROJECTION_MATRIX, projection);
   const Metrics &metrics = Metrics::getInstance();
-  const GLint viewport[4] = {0, 0, metrics.getVirtualWidth(), metrics.getVirtualHeight()};
-  GLdouble x = 0;
-  GLdouble y = 0;
-  GLdouble z = 0;
-  gluProject(0, 0, 0, modelview, projection, viewport, &x, &y, &z);
-  return Vec3f(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+  return projectWithCurrentMatrices(Vec3f(0.0f, 0.0f, 0.0f), metrics.getVirtualWidth(),
+                                    metrics.getVirtualHeight());
 }
 
 void renderWaterPlane(float height) {
@@ -173,7 +161,8 @@ void Renderer::renderMenuBackground(const MenuBackground *background) {
     glEnable(GL_BLEND);
     glDisable(GL_COLOR_MATERIAL);
     setMaterial(1.0f);
-    glBindTexture(GL_TEXTURE_2D, glHandle(background->getWaterTexture()));
+    glBindTexture(GL_TEXTURE_2D,
+                  Shared::Graphics::Gl::TextureGl::handleOf(background->getWaterTexture()));
     renderWaterPlane(background->getWaterHeight());
     glDisable(GL_BLEND);
 
@@ -182,7 +171,8 @@ void Renderer::renderMenuBackground(const MenuBackground *background) {
       glDisable(GL_LIGHTING);
       glDisable(GL_ALPHA_TEST);
       glDepthMask(GL_FALSE);
-      glBindTexture(GL_TEXTURE_2D, glHandle(CoreData::getInstance().getWaterSplashTexture()));
+      glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(
+                                       CoreData::getInstance().getWaterSplashTexture()));
       renderRaindrops(*background);
     }
   }

@@ -64,11 +64,6 @@ std::array<float, 4> lightDirection(float angle) {
           Shared::Util::DetMath::sin(angle) * celestialLightDistance, 0.0f, 0.0f};
 }
 
-unsigned int textureHandle(const Texture2D *texture) {
-  const auto *gl = dynamic_cast<const Shared::Graphics::Gl::TextureGl *>(texture);
-  return gl != nullptr ? gl->getHandle() : 0;
-}
-
 float distance(const Vec3f &a, float x, float y, float z) {
   return Vec3f(x, y, z).dist(a);
 }
@@ -206,7 +201,7 @@ void Renderer::renderSurface() {
   // The fog of war of the last world frames shows at once: the image goes up every frame.
   glActiveTexture(fowTextureUnit);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, textureHandle(fowTex));
+  glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(fowTex));
   const Shared::Graphics::Pixmap2D *fow = fowTex->getPixmap();
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, fow->getW(), fow->getH(), GL_ALPHA, GL_UNSIGNED_BYTE,
@@ -244,7 +239,7 @@ void Renderer::renderSurfacePerCell(const ViewContentsCache &cache) {
     const auto coords = surfaceCoords(quad.cells[1], surfaceAtlasStep);
     triangleCount += 2;
     pointCount += 4;
-    glBindTexture(GL_TEXTURE_2D, textureHandle(quad.texture));
+    glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(quad.texture));
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i < 4; ++i) {
       const SurfaceCell *cell = quad.cells[i];
@@ -301,7 +296,7 @@ void SurfaceBatchCache::build(float step, const ViewContentsCache &cache) {
   ++buildCount;
   for (const Vec2i &pos : cache.viewSurfaceCells) {
     const CellQuad cells = cellQuad(*map, pos);
-    const unsigned int handle = textureHandle(cells.texture);
+    const unsigned int handle = Shared::Graphics::Gl::TextureGl::handleOf(cells.texture);
     auto found = std::find_if(batches.begin(), batches.end(),
                               [handle](const auto &b) { return b->textureHandle == handle; });
     SurfaceBatch *batch;

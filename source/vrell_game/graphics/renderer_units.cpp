@@ -78,11 +78,6 @@ constexpr float ghostAlpha = 0.5f;
 constexpr GLuint objectNameBase = 100000000;
 constexpr float degreesPerFacing = 90.0f;
 
-unsigned int textureHandle(const Texture2D *texture) {
-  const auto *gl = dynamic_cast<const Shared::Graphics::Gl::TextureGl *>(texture);
-  return gl != nullptr ? gl->getHandle() : 0;
-}
-
 // The first pixel of the faction's team texture; white without one.
 Vec3f teamColor(const Faction *faction) {
   const Texture2D *texture = faction != nullptr ? faction->getTexture() : nullptr;
@@ -148,7 +143,7 @@ class MeshCallbackTeamColor : public Shared::Graphics::MeshCallback {
     glActiveTexture(GL_TEXTURE1);
     glMultiTexCoord2f(GL_TEXTURE1, 0.0f, 0.0f);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, textureHandle(teamTexture));
+    glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(teamTexture));
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
     glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
@@ -406,7 +401,7 @@ float Renderer::teamPlateHeight(float baseHeight, int index) {
 void Renderer::renderTeamPlate(const Vec3f &pos, int index, float size, const Vec3f &color,
                                const Texture2D *texture) {
   if (RuntimeFlags::headless) return;
-  glBindTexture(GL_TEXTURE_2D, textureHandle(texture));
+  glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(texture));
   glColor4f(color.x, color.y, color.z, 1.0f);
   const float y = teamPlateHeight(pos.y, index);
   glBegin(GL_TRIANGLE_STRIP);

@@ -34,11 +34,6 @@ constexpr float plainWaterColor[4] = {0.5f, 0.5f, 1.0f, 0.5f};
 // 1.5 makes the water opaque at 2/3 of a unit deep.
 constexpr float waterDepthOpacity = 1.5f;
 
-unsigned int glHandle(const Shared::Graphics::Texture *texture) {
-  const auto *gl = dynamic_cast<const Shared::Graphics::Gl::TextureGl *>(texture);
-  return gl != nullptr ? gl->getHandle() : 0;
-}
-
 struct WaterVertexSource {
   float level;
   float phase;
@@ -83,7 +78,7 @@ void Renderer::renderWater() {
       throw korvane_runtime_error("waterTex == NULL");
     }
     glEnable(GL_TEXTURE_3D);
-    glBindTexture(GL_TEXTURE_3D, glHandle(waterTex));
+    glBindTexture(GL_TEXTURE_3D, Shared::Graphics::Gl::TextureGl::handleOf(waterTex));
   } else {
     glEnable(GL_COLOR_MATERIAL);
     glColor4fv(plainWaterColor);
@@ -91,7 +86,7 @@ void Renderer::renderWater() {
   }
   glActiveTexture(GL_TEXTURE1);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, glHandle(fowTex));
+  glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(fowTex));
   glActiveTexture(GL_TEXTURE0);
 
   const Map &map = *world->getMap();
@@ -160,7 +155,8 @@ void Renderer::renderWaterSplashes() {
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_COLOR_MATERIAL);
-  glBindTexture(GL_TEXTURE_2D, glHandle(CoreData::getInstance().getWaterSplashTexture()));
+  glBindTexture(GL_TEXTURE_2D, Shared::Graphics::Gl::TextureGl::handleOf(
+                                   CoreData::getInstance().getWaterSplashTexture()));
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);

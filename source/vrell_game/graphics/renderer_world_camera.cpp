@@ -14,6 +14,7 @@
 #include "game/game_hud_state.h"
 #include "global/config.h"
 #include "global/metrics.h"
+#include "graphics/gl_projection.h"
 #include "graphics/renderer.h"
 #include "platform/sdl/runtime_flags.h"
 #include "type_instances/faction.h"
@@ -332,17 +333,8 @@ Vec3f Renderer::projectToScreen(const Vec3f &pos) {
   if (!RuntimeFlags::headless) {
     loadProjectionMatrix();
     loadGameCameraMatrix();
-    GLdouble projection[16];
-    GLdouble modelview[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     const Metrics &metrics = Metrics::getInstance();
-    const GLint viewport[4] = {0, 0, metrics.getScreenW(), metrics.getScreenH()};
-    GLdouble wx = 0;
-    GLdouble wy = 0;
-    GLdouble wz = 0;
-    gluProject(pos.x, pos.y, pos.z, modelview, projection, viewport, &wx, &wy, &wz);
-    result = Vec3f(static_cast<float>(wx), static_cast<float>(wy), static_cast<float>(wz));
+    result = projectWithCurrentMatrices(pos, metrics.getScreenW(), metrics.getScreenH());
   }
   screenPositionCache[pos] = result;
   return result;

@@ -63,6 +63,12 @@ class TextureGl {
   virtual int getTextureHeight() const = 0;
 
   unsigned int getHandle() const { return handle; }
+  // The driver's name of a texture, or 0 (no texture) for none or one the OpenGL factory did not
+  // make.
+  static unsigned int handleOf(const Texture *texture) {
+    const auto *gl = dynamic_cast<const TextureGl *>(texture);
+    return gl != nullptr ? gl->getHandle() : 0;
+  }
   unsigned int getRenderBufferId() const { return renderBufferId; }
   unsigned int getFrameBufferId() const { return frameBufferId; }
 

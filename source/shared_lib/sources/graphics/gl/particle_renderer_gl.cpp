@@ -80,8 +80,7 @@ void ParticleRendererGl::renderSystem(ParticleSystem *ps) {
   const Vec3f right(modelview[0], modelview[4], modelview[8]);
   const Vec3f up(modelview[1], modelview[5], modelview[9]);
 
-  const auto *texture = dynamic_cast<const TextureGl *>(ps->getTexture());
-  glBindTexture(GL_TEXTURE_2D, texture != nullptr ? texture->getHandle() : 0);
+  glBindTexture(GL_TEXTURE_2D, TextureGl::handleOf(ps->getTexture()));
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_FOG);
   glAlphaFunc(GL_GREATER, 0.0f);
