@@ -17,6 +17,7 @@
 #include "bench_support.h"
 #include "global/config.h"
 #include "global/metrics.h"
+#include "graphics/gl/context_gl.h"
 #include "graphics/renderer.h"
 #include "main/program.h"
 #include "platform/common/video_mode.h"
@@ -121,7 +122,10 @@ class DisplayStage {
   ScratchDir folder;
 
  private:
-  class Window : public Shared::Platform::WindowGl {};
+  class Window : public Shared::Platform::WindowGl {
+   public:
+    Window() : WindowGl(std::make_unique<Shared::Graphics::Gl::ContextGl>()) {}
+  };
 
   // The settings file of the benchmark's user folder, loaded into the game's configuration.
   void writeSettings(const Options &options) {

@@ -28,10 +28,8 @@
 #include "platform/sdl/mutex.h"
 
 namespace Shared {
-namespace Map {
-class MapPreviewView;
-}  // namespace Map
 namespace Graphics {
+class MapPreviewView;
 class Camera;
 class Font;
 class Font2D;
@@ -465,7 +463,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // (and the setting "LegacyMapPreviewRendering" never asked otherwise), the picture fills a new
   // 750 x 750 texture that the caller then owns; a frame buffer that cannot be completed leaves
   // the pointer null and draws on the screen.
-  void renderMapPreview(const Shared::Map::MapPreviewView *map, bool renderAll, int screenX,
+  void renderMapPreview(const Shared::Graphics::MapPreviewView *map, bool renderAll, int screenX,
                         int screenY, Shared::Graphics::Texture2D **renderToTexture);
   // "PleaseWait" on the video screen, presented; its alpha steps by 0.1 on the calls that fall
   // on a multiple of 50 ms, up to 1 and down to 0 in turn.

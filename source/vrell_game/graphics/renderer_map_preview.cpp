@@ -13,8 +13,8 @@
 #include "global/metrics.h"
 #include "graphics/gl/texture_gl.h"
 #include "graphics/map_preview_colors.h"
+#include "graphics/map_preview_view.h"
 #include "graphics/renderer.h"
-#include "map/map_preview_view.h"
 #include "platform/sdl/runtime_flags.h"
 
 namespace Vrell {
@@ -70,8 +70,8 @@ bool Renderer::isPreviewFrameBufferComplete(Texture2D *texture) {
   return target != nullptr && target->checkFrameBufferStatus();
 }
 
-void Renderer::renderMapPreview(const Shared::Map::MapPreviewView *map, bool renderAll, int screenX,
-                                int screenY, Texture2D **renderToTexture) {
+void Renderer::renderMapPreview(const Shared::Graphics::MapPreviewView *map, bool renderAll,
+                                int screenX, int screenY, Texture2D **renderToTexture) {
   if (RuntimeFlags::headless || map == nullptr) return;
   const bool frameBuffers = mapPreviewFrameBuffers();
   const Metrics &metrics = Metrics::getInstance();

@@ -1,12 +1,14 @@
 #include "main/main_window.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "global/config.h"
 #include "global/game_constants.h"
 #include "global/metrics.h"
 #include "global/process_state.h"
+#include "graphics/gl/context_gl.h"
 #include "graphics/renderer.h"
 #include "main/program.h"
 #include "main/program_state.h"
@@ -49,7 +51,8 @@ void passButton(ProgramState &state, MouseButton button, int vx, int vy, ButtonH
 
 }  // namespace
 
-MainWindow::MainWindow(Program *program) : program(program) {}
+MainWindow::MainWindow(Program *program)
+    : WindowGl(std::make_unique<Shared::Graphics::Gl::ContextGl>()), program(program) {}
 
 MainWindow::~MainWindow() {
   if (Shared::Platform::RuntimeFlags::verbose) {

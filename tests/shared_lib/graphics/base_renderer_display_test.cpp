@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "graphics/base_renderer.h"
-#include "map/map_preview_view.h"
+#include "graphics/map_preview_view.h"
 #include "shared_lib/graphics/gl_test_window.h"
 
 namespace {
 
-class FakeMap : public Shared::Map::MapPreviewView {
+class FakeMap : public Shared::Graphics::MapPreviewView {
  public:
   static constexpr int size = 4;
   struct Cell {

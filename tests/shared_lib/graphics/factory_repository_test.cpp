@@ -21,6 +21,7 @@
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "sound/ds8/sound_player_ds8.h"
+#include "sound/openal/sound_player_openal.h"
 #include "sound/sound_player.h"
 #include "support/test_support.h"
 

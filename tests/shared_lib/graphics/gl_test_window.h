@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/gl/context_gl.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window_gl.h"
@@ -121,7 +122,10 @@ class GlTestWindow : public testing::Test {
     clear();
   }
 
-  class TestWindow : public Shared::Platform::WindowGl {};
+  class TestWindow : public Shared::Platform::WindowGl {
+   public:
+    TestWindow() : WindowGl(std::make_unique<Shared::Graphics::Gl::ContextGl>()) {}
+  };
   std::unique_ptr<TestWindow> window;
 };
 

@@ -14,6 +14,7 @@
 
 #include "global/config.h"
 #include "global/metrics.h"
+#include "graphics/gl/context_gl.h"
 #include "graphics/gl/driver_queries.h"
 #include "graphics/graphics_interface.h"
 #include "graphics/renderer.h"
@@ -187,7 +188,10 @@ class RendererDisplayFixture : public RendererFixture {
     SDL_Quit();
   }
 
-  class TestWindow : public Shared::Platform::WindowGl {};
+  class TestWindow : public Shared::Platform::WindowGl {
+   public:
+    TestWindow() : WindowGl(std::make_unique<Shared::Graphics::Gl::ContextGl>()) {}
+  };
   std::unique_ptr<TestWindow> window;
 };
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "facilities/logger.h"
+#include "graphics/gl/context_gl.h"
 #include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
 #include "platform/common/base_thread.h"
@@ -284,7 +286,7 @@ TEST_F(ProgramShell, HeadlessTenFailedRestartsInARowEndTheServerWithStatus1) {
 TEST_F(ProgramShell, InitOpensTheWindowNamesTheLogAndLoadsInOrder) {
   Shared::Platform::RuntimeFlags::headless = true;
   sound.initResult = false;
-  Shared::Platform::WindowGl window;
+  Shared::Platform::WindowGl window{std::make_unique<Shared::Graphics::Gl::ContextGl>()};
   program->init(&window);
 
   EXPECT_EQ(window.getText(), "Korvane");
@@ -302,7 +304,7 @@ TEST_F(ProgramShell, InitOpensTheWindowNamesTheLogAndLoadsInOrder) {
 
 TEST_F(ProgramShell, InitLoadsTheCoreDataBeforeTheRendererStartsAndTheSoundLast) {
   Shared::Platform::RuntimeFlags::headless = true;
-  Shared::Platform::WindowGl window;
+  Shared::Platform::WindowGl window{std::make_unique<Shared::Graphics::Gl::ContextGl>()};
   program->init(&window);
   program->stopSoundThread();
   const std::vector<std::string> calls = log.take();
@@ -332,7 +334,7 @@ TEST_F(ProgramShell, TheSoundTaskRunsEvery25MsAndTheFrameFeedsTheSoundOnlyWhenIt
     }
     holding = false;
   };
-  Shared::Platform::WindowGl window;
+  Shared::Platform::WindowGl window{std::make_unique<Shared::Graphics::Gl::ContextGl>()};
   program->init(&window);
   ASSERT_NE(program->getSoundThread(false), nullptr);
   ASSERT_TRUE(waitUntil([&] {
@@ -371,7 +373,7 @@ TEST_F(ProgramShell, ASoundTaskThatDoesNotStopGoesToTheCollector) {
     inTask = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
-  Shared::Platform::WindowGl window;
+  Shared::Platform::WindowGl window{std::make_unique<Shared::Graphics::Gl::ContextGl>()};
   program->init(&window);
   Shared::PlatformCommon::SimpleTaskThread *thread = program->getSoundThread(false);
   ASSERT_NE(thread, nullptr);

@@ -3,11 +3,9 @@
 #pragma once
 
 namespace Shared {
-namespace Map {
-class MapPreviewView;
-}
-
 namespace Graphics {
+
+class MapPreviewView;
 
 class RendererMapInterface {
  public:
@@ -15,8 +13,8 @@ class RendererMapInterface {
   virtual void initMapSurface(int clientW, int clientH) = 0;
   // Draws the map in window pixels, its top-left cell at the top left of the client area moved by
   // (x, y); cellSize pixels per cell; grid draws every cell's left and upper edge.
-  virtual void renderMap(const Shared::Map::MapPreviewView *map, int x, int y, int clientW,
-                         int clientH, int cellSize, bool grid) = 0;
+  virtual void renderMap(const MapPreviewView *map, int x, int y, int clientW, int clientH,
+                         int cellSize, bool grid) = 0;
   virtual ~RendererMapInterface() = default;
 };
 
@@ -24,8 +22,8 @@ class BaseRenderer : public RendererMapInterface {
  public:
   void initMapSurface(int clientW, int clientH) override;
   // Leaves the projection orthographic over the client area and the viewport on it.
-  void renderMap(const Shared::Map::MapPreviewView *map, int x, int y, int clientW, int clientH,
-                 int cellSize, bool grid) override;
+  void renderMap(const MapPreviewView *map, int x, int y, int clientW, int clientH, int cellSize,
+                 bool grid) override;
 };
 
 }  // namespace Graphics

@@ -1,16 +1,19 @@
 // The one holder of every back-end factory, handing out the one a setting names: the graphics
 // factory for "FactoryGraphics", the sound factory for "FactorySound". Names are compared exactly.
+// The sound half is defined in the sound area (sources/sound/factory_repository_sound.cpp), which
+// holds the sound factories, so that graphics needs nothing of sound.
 #pragma once
 
 #include <string>
 
 #include "graphics/gl/graphics_factory_gl.h"
 #include "graphics/gl/graphics_factory_gl2.h"
-#include "sound/ds8/sound_player_ds8.h"
-#include "sound/openal/sound_player_openal.h"
-#include "sound/sound_factory.h"
 
 namespace Shared {
+namespace Sound {
+class SoundFactory;
+}
+
 namespace Graphics {
 
 class FactoryRepository {
@@ -31,9 +34,6 @@ class FactoryRepository {
 
   Gl::GraphicsFactoryGl graphicsFactoryGl;
   Gl::GraphicsFactoryGl2 graphicsFactoryGl2;
-  Sound::Ds8::SoundFactoryDs8 soundFactoryDs8;
-  Sound::OpenAL::SoundFactoryOpenAL soundFactoryOpenAL;
-  Sound::SoundFactoryNone soundFactoryNone;
 };
 
 }  // namespace Graphics

@@ -28,8 +28,8 @@ class Font {
   // Switched off again by every bidirectional conversion.
   static bool fontIsRightToLeft;
   // Forces the legacy bitmap fonts; also selects the code page that properties files are read in.
-  // Never touched by resetToDefaults.
-  static bool forceLegacyFonts;
+  // Never touched by resetToDefaults. It is the properties reader's flag of the same meaning.
+  static bool &forceLegacyFonts;
   // Scale of text-handler widths and of 3-D text.
   static float scaleFontValue;
   // Horizontal centring factor read by the renderer.

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/bitmap_font_metrics.h"
+
 class Text;
 
 namespace Shared {
 namespace Graphics {
 
-class FontMetrics {
+class FontMetrics : public Platform::BitmapFontMetrics {
  public:
   // The width table gets Font::charCount zeroed entries, the count in force now; a later
   // language that changes the count does not resize it.
@@ -32,10 +34,10 @@ class FontMetrics {
   std::string wordWrapText(const std::string &text, int maxWidth) const;
 
   // The legacy width table, filled by the platform's bitmap builder.
-  float *getWidths() { return widths.data(); }
+  float *getWidths() override { return widths.data(); }
   const float *getWidths() const { return widths.data(); }
-  int getWidthCount() const { return static_cast<int>(widths.size()); }
-  void setHeight(float value) { height = value; }
+  int getWidthCount() const override { return static_cast<int>(widths.size()); }
+  void setHeight(float value) override { height = value; }
   float getLegacyHeight() const { return height; }
 
  private:

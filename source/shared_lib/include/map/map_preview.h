@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/map_preview_view.h"
 #include "graphics/vec.h"
-#include "map/map_preview_view.h"
 #include "util/random_gen.h"
 
 namespace Shared {
@@ -45,7 +45,7 @@ struct MapInfo {
   std::string description;
 };
 
-class MapPreview : public MapPreviewView {
+class MapPreview : public Shared::Graphics::MapPreviewView {
  public:
   // The model's limits, in surface cells and file height units.
   static constexpr int minMapSize = 16;

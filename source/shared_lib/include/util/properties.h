@@ -25,6 +25,11 @@ class Properties {
   // Text that getRandomKey gives when the picked key is empty or there is nothing to pick.
   static constexpr const char *nothingFound = "nothing found";
 
+  // Whether the legacy bitmap fonts are forced, which chooses the code page that every line is
+  // read in: the fonts' own switch (Font::forceLegacyFonts) is this flag, kept here so that
+  // reading a file needs nothing of the graphics code.
+  static bool legacyFontCodePage;
+
   // Reads the file. Lines are split at their first '='; a line whose first byte is ';' or '#' is
   // a comment; a line without '=' is skipped; keys and values are never trimmed. A key that
   // occurs again keeps its first position and takes the last value. Throws

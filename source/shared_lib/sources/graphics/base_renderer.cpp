@@ -6,8 +6,8 @@
 #include <array>
 
 #include "graphics/map_preview_colors.h"
+#include "graphics/map_preview_view.h"
 #include "graphics/vec.h"
-#include "map/map_preview_view.h"
 
 namespace Shared {
 namespace Graphics {
@@ -41,8 +41,8 @@ void BaseRenderer::initMapSurface(int, int) {
   glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
 }
 
-void BaseRenderer::renderMap(const Shared::Map::MapPreviewView *map, int x, int y, int clientW,
-                             int clientH, int cellSize, bool grid) {
+void BaseRenderer::renderMap(const MapPreviewView *map, int x, int y, int clientW, int clientH,
+                             int cellSize, bool grid) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, clientW, 0, clientH, 1, -1);

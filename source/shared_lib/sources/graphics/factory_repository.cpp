@@ -16,11 +16,5 @@ GraphicsFactory *FactoryRepository::getGraphicsFactory(const std::string &name) 
   throw Platform::korvane_runtime_error("Unknown graphics factory: [" + name + "]");
 }
 
-Sound::SoundFactory *FactoryRepository::getSoundFactory(const std::string &name) {
-  if (name == "OpenAL") return &soundFactoryOpenAL;
-  if (name.empty() || name == "None") return &soundFactoryNone;
-  throw Platform::korvane_runtime_error("Unknown sound factory: [" + name + "]");
-}
-
 }  // namespace Graphics
 }  // namespace Shared

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/gl/text_ftgl.h"
+#include "util/properties.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -40,7 +41,7 @@ int Font::charCount = defaultCharCount;
 std::string Font::fontTypeName = defaultFontTypeName;
 bool Font::fontIsMultibyte = false;
 bool Font::fontIsRightToLeft = false;
-bool Font::forceLegacyFonts = false;
+bool &Font::forceLegacyFonts = Shared::Util::Properties::legacyFontCodePage;
 float Font::scaleFontValue = defaultScaleFontValue;
 float Font::scaleFontValueCenterHFactor = defaultScaleFontValueCenterHFactor;
 int Font::baseSize = defaultBaseSize;

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "graphics/font.h"
 #include "platform/common/folder_operations.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
@@ -37,7 +36,7 @@ const std::string utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // The code page conversion of one line, when the file and the legacy-fonts flag ask for one.
 bool convertCodePage(std::string &line, bool fileIsUtf8) {
-  const bool legacy = Shared::Graphics::Font::forceLegacyFonts;
+  const bool legacy = Properties::legacyFontCodePage;
   std::unique_ptr<char[]> converted;
   if (!fileIsUtf8 && !legacy) {
     converted.reset(Shared::Platform::convertLatin1ToUtf8(line.c_str()));
@@ -80,6 +79,8 @@ std::runtime_error accessError(const std::string &key, const std::string &path,
 }
 
 }  // namespace
+
+bool Properties::legacyFontCodePage = false;
 
 void Properties::load(const std::string &filePath, bool clearCurrentProperties) {
   path = filePath;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "graphics/gl/context_gl.h"
 #include "graphics/gl/opengl.h"
 #include "graphics/gl/pixel_read_buffers.h"
 #include "graphics/graphics_interface.h"
@@ -24,7 +26,10 @@ using Shared::Util::SystemFlags;
 
 namespace {
 
-class GameWindow : public WindowGl {};
+class GameWindow : public WindowGl {
+ public:
+  GameWindow() : WindowGl(std::make_unique<Shared::Graphics::Gl::ContextGl>()) {}
+};
 
 // Sends the error log to a file of the test's own for the span of a test.
 struct SystemFlagsGuard {
@@ -96,7 +101,7 @@ TEST_F(WindowGlDisplay, OpensWithTheRequestedBitsClearsSwapsAndReadsBack) {
   EXPECT_GE(red, 8);
   EXPECT_EQ(viewport(), (std::vector<int>{0, 0, 320, 240}));
   EXPECT_EQ(Shared::Graphics::GraphicsInterface::getInstance().getCurrentContext(),
-            &window.getContext());
+            dynamic_cast<Shared::Graphics::Context *>(&window.getContext()));
 
   EXPECT_EQ(clearAndRead(1, 0, 0), (std::vector<unsigned char>{255, 0, 0, 255}));
   window.swapBuffersGl();

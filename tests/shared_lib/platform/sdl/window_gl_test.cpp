@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "graphics/gl/context_gl.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
 
@@ -35,7 +37,7 @@ class WindowGlWithoutOpenGl : public testing::Test {
 };
 
 TEST_F(WindowGlWithoutOpenGl, AGlewFailureIsReportedAndTheObjectsCannotBeKept) {
-  WindowGl window;
+  WindowGl window{std::make_unique<Shared::Graphics::Gl::ContextGl>()};
   window.setSize(320, 240);
   window.create();
   testing::internal::CaptureStderr();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
+#include "graphics/gl/context_gl.h"
 #include "graphics/graphics_interface.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
@@ -20,7 +22,7 @@ TEST(Headless, OpensNoWindowAndSetsNoVideoMode) {
   RuntimeFlags::headless = true;
   Shared::PlatformCommon::setFullScreenFlag(true);
   {
-    WindowGl window;
+    WindowGl window{std::make_unique<Shared::Graphics::Gl::ContextGl>()};
     window.setText("Korvane server");
     window.setSize(1024, 768);
     window.create();

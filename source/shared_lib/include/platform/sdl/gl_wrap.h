@@ -26,6 +26,7 @@ class PlatformContextGl {
   virtual void makeCurrent() {}
   virtual void swapBuffers();
 
+  // The surface of the video mode the last init set; null before one and headless.
   SDL_Surface *getScreen() const { return screen; }
 
   // SDL's video-mode call; tests replace it to reproduce displays that refuse modes. nullptr

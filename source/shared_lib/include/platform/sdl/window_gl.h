@@ -1,15 +1,19 @@
 // The window with an OpenGL rendering context; the game's main window derives from it.
 #pragma once
 
-#include "graphics/gl/context_gl.h"
+#include <memory>
+
 #include "platform/sdl/window.h"
+#include "platform/sdl/window_context_gl.h"
 
 namespace Shared {
 namespace Platform {
 
 class WindowGl : public Window {
  public:
-  WindowGl() = default;
+  // The context is the graphics layer's OpenGL context (Graphics::Gl::ContextGl); the window
+  // owns it.
+  explicit WindowGl(std::unique_ptr<WindowContextGl> context);
   ~WindowGl() override;
 
   void initGl(int colorBits, int depthBits, int stencilBits, bool hardwareAcceleration,
@@ -27,13 +31,13 @@ class WindowGl : public Window {
                        int depthBits, int stencilBits, bool hardwareAcceleration,
                        bool fullScreenAntiAliasing, float gammaValue) override;
 
-  Graphics::Gl::ContextGl &getContext() { return context; }
+  WindowContextGl &getContext() { return *context; }
 
  private:
   void storeSettings(int colorBits, int depthBits, int stencilBits, bool hardwareAcceleration,
                      bool fullScreenAntiAliasing, float gammaValue);
 
-  Graphics::Gl::ContextGl context;
+  std::unique_ptr<WindowContextGl> context;
 };
 
 }  // namespace Platform

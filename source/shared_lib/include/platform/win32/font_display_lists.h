@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace Shared {
-namespace Graphics {
-class FontMetrics;
-}
+#include "platform/win32/bitmap_font_metrics.h"
 
+namespace Shared {
 namespace Platform {
 
 // The character set fonts are created and listed with (1: every set). Nothing in the program
@@ -26,10 +24,10 @@ constexpr float missingGlyphWidth = 6.0f;
 // character's advance (missingGlyphWidth without a glyph; entries beyond the metrics' own table
 // are not written) and the height of the black box of "a".
 void createGlFontBitmaps(unsigned int &base, const std::string &fontName, int size, int width,
-                         int charCount, Graphics::FontMetrics &metrics);
+                         int charCount, BitmapFontMetrics &metrics);
 // Outline fonts are not supported: prints a line saying so and builds nothing.
 void createGlFontOutlines(unsigned int &base, const std::string &fontName, int width, float depth,
-                          int charCount, Graphics::FontMetrics &metrics);
+                          int charCount, BitmapFontMetrics &metrics);
 
 // The family names of the system font list, filled on the first createGlFontBitmaps call.
 const std::vector<std::string> &getSystemFontList();

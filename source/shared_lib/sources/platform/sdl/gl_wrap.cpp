@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "graphics/gl/pixel_read_buffers.h"
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
@@ -101,9 +100,6 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
     throw std::runtime_error(text);
   }
   glEntryPointsLoaded = true;
-
-  // Four bytes per pixel: the read-back is RGBA.
-  Graphics::initPixelReadBuffers(static_cast<int64_t>(width) * height * 4);
 
   applyDisplayGamma(gammaValue);
 

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
-#include "graphics/graphics_interface.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/gl_wrap.h"
 #include "platform/sdl/runtime_flags.h"
@@ -53,41 +53,36 @@ class ContextProbe {
 
 }  // namespace
 
-WindowGl::~WindowGl() {
-  // The graphics interface must not keep pointing at a context that is gone.
-  Graphics::GraphicsInterface &graphics = Graphics::GraphicsInterface::getInstance();
-  if (graphics.getCurrentContext() == &context) graphics.setCurrentContext(nullptr);
-}
+WindowGl::WindowGl(std::unique_ptr<WindowContextGl> windowContext)
+    : context(std::move(windowContext)) {}
+
+WindowGl::~WindowGl() = default;
 
 void WindowGl::storeSettings(int colorBits, int depthBits, int stencilBits,
                              bool hardwareAcceleration, bool fullScreenAntiAliasing,
                              float gammaValue) {
-  context.setColorBits(colorBits);
-  context.setDepthBits(depthBits);
-  context.setStencilBits(stencilBits);
-  context.setHardwareAcceleration(hardwareAcceleration);
-  context.setFullScreenAntiAliasing(fullScreenAntiAliasing);
-  context.setGammaValue(gammaValue);
+  context->setFramebufferSettings(colorBits, depthBits, stencilBits, hardwareAcceleration,
+                                  fullScreenAntiAliasing, gammaValue);
 }
 
 void WindowGl::initGl(int colorBits, int depthBits, int stencilBits, bool hardwareAcceleration,
                       bool fullScreenAntiAliasing, float gammaValue) {
   storeSettings(colorBits, depthBits, stencilBits, hardwareAcceleration, fullScreenAntiAliasing,
                 gammaValue);
-  context.init();
+  context->init();
 }
 
 void WindowGl::makeCurrentGl() {
-  Graphics::GraphicsInterface::getInstance().setCurrentContext(&context);
-  context.makeCurrent();
+  context->becomeCurrentForDrawing();
+  context->makeCurrent();
 }
 
 void WindowGl::swapBuffersGl() {
-  context.swapBuffers();
+  context->swapBuffers();
 }
 
 void WindowGl::setGamma(float gammaValue) {
-  context.setGammaValue(gammaValue);
+  context->setGammaSetting(gammaValue);
   applyDisplayGamma(gammaValue);
 }
 
@@ -101,7 +96,7 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
   }
   // Headless, or before the first video mode, there is no context whose objects could be lost.
   const bool keepObjects = preserveContext && !RuntimeFlags::headless &&
-                           context.getPlatformContextGl().getScreen() != nullptr;
+                           context->getPlatformContextGl().getScreen() != nullptr;
   std::unique_ptr<ContextProbe> probe;
   if (keepObjects) {
     if (!haveWindowInfo()) {
@@ -117,7 +112,7 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
   setSize(width, height);
   storeSettings(colorBits, depthBits, stencilBits, hardwareAcceleration, fullScreenAntiAliasing,
                 gammaValue);
-  context.init();
+  context->init();
   makeCurrentGl();
 
   if (keepObjects) {

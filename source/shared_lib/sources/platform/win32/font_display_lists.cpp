@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "graphics/font_metrics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -152,7 +151,7 @@ const std::vector<std::string> &getSystemFontList() {
 }
 
 void createGlFontBitmaps(unsigned int &base, const std::string &fontName, int size, int width,
-                         int charCount, Graphics::FontMetrics &metrics) {
+                         int charCount, BitmapFontMetrics &metrics) {
   std::string useRealFontName = fontName;
   KORVANE_TRACE(SystemFlags::debugSystem,
                 " trying to load useRealFontName [%s], size = %d, width = %d\n",
@@ -223,7 +222,7 @@ void createGlFontBitmaps(unsigned int &base, const std::string &fontName, int si
 }
 
 void createGlFontOutlines(unsigned int & /*base*/, const std::string & /*fontName*/, int /*width*/,
-                          float /*depth*/, int /*charCount*/, Graphics::FontMetrics & /*metrics*/) {
+                          float /*depth*/, int /*charCount*/, BitmapFontMetrics & /*metrics*/) {
   std::printf("Shared::Platform::createGlFontOutlines");
   std::printf(" not implemented.\n");
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 namespace Shared {
-namespace Map {
+namespace Graphics {
 
 class MapPreviewView {
  public:
@@ -31,5 +31,5 @@ class MapPreviewView {
   virtual int getStartLocationY(int player) const = 0;
 };
 
-}  // namespace Map
+}  // namespace Graphics
 }  // namespace Shared
