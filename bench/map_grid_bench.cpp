@@ -14,7 +14,7 @@
 #include "facilities/logger.h"
 #include "global/config.h"
 #include "global/lang.h"
-#include "support/map_builder.h"
+#include "match_kit/map_builder.h"
 #include "util/properties.h"
 #include "world/map.h"
 #include "world/pos_iterators.h"

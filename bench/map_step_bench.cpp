@@ -4,8 +4,8 @@
 // 100 ns in Release.
 #include <benchmark/benchmark.h>
 
-#include "support/map_builder.h"
-#include "support/tech_type_builder.h"
+#include "match_kit/map_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "type_instances/unit.h"
 #include "types/faction_type.h"
 #include "world/map.h"

@@ -13,8 +13,8 @@
 
 #include "bench_support.h"
 #include "global/config.h"
+#include "match_kit/tech_type_builder.h"
 #include "platform/sdl/runtime_flags.h"
-#include "support/tech_type_builder.h"
 #include "type_instances/unit.h"
 #include "types/faction_type.h"
 #include "types/skill_type.h"

@@ -11,10 +11,10 @@
 
 #include "facilities/logger.h"
 #include "global/game_constants.h"
+#include "match_kit/map_builder.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
-#include "support/map_builder.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "graphics/vec.h"
+#include "match_kit/match_renderer.h"
 #include "support/game_context_fakes.h"
-#include "support/match_renderer.h"
 #include "world/unit_updater.h"
 
 namespace Vrell {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "graphics/vec.h"
-#include "support/map_builder.h"
-#include "support/tech_type_builder.h"
+#include "match_kit/map_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "type_instances/object.h"
 #include "type_instances/unit.h"
 #include "type_instances/unit_path.h"

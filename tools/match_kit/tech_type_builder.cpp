@@ -1,4 +1,4 @@
-#include "support/tech_type_builder.h"
+#include "match_kit/tech_type_builder.h"
 
 #include <iterator>
 #include <map>

@@ -1,4 +1,4 @@
-// One worker-mode route search on a text grid (tests/support/path_grid.h) for a bare unit of
+// One worker-mode route search on a text grid (match_kit/path_grid.h) for a bare unit of
 // faction 0 with a fresh generator, printed as one "x y" line per route cell, then "rounds N"
 // (loop rounds of the last search), "nodes N" (pool nodes it took), "random N" (the faction
 // generator's last number) and "ts N" (the travel state). The trace tool prints it; the tests
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/path_finder.h"
-#include "support/path_grid.h"
+#include "match_kit/path_grid.h"
 #include "types/faction_type.h"
 
 namespace KorvaneTools {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/path_finder.h"
-#include "support/path_grid.h"
+#include "match_kit/path_grid.h"
 #include "util/system_flags.h"
 #include "vrell_game/type_instances/running_unit_support.h"
 

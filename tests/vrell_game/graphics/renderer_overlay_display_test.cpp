@@ -14,10 +14,10 @@
 
 #include "graphics/pixmap.h"
 #include "gui/gui.h"
+#include "match_kit/map_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "renderer_test_support.h"
 #include "support/core_data_fixture.h"
-#include "support/map_builder.h"
-#include "support/tech_type_builder.h"
 #include "support/tileset_fixture.h"
 #include "type_instances/command.h"
 #include "types/command_type.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "faction_worker_support.h"
-#include "support/map_builder.h"
+#include "match_kit/map_builder.h"
 #include "support/scripted_match.h"
 #include "util/format.h"
 

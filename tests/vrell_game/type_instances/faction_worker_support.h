@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "match_kit/map_builder.h"
 #include "running_unit_support.h"
-#include "support/map_builder.h"
 #include "support/test_support.h"
 #include "type_instances/faction_thread.h"
 #include "type_instances/object.h"

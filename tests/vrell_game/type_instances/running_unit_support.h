@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "match_kit/map_builder.h"
 #include "sound/sound.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
-#include "support/map_builder.h"
 #include "support/recording_sound_renderer.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"

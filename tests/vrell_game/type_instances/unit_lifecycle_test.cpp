@@ -9,9 +9,9 @@
 #include <string>
 
 #include "global/game_constants.h"
+#include "match_kit/map_builder.h"
 #include "running_unit_support.h"
 #include "support/game_context_fakes.h"
-#include "support/map_builder.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"

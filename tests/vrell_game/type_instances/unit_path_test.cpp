@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "global/game_constants.h"
+#include "match_kit/map_builder.h"
 #include "support/game_settings_fixture.h"
-#include "support/map_builder.h"
 #include "support/test_support.h"
 #include "world/map.h"
 

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/tech_type_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "support/test_support.h"
 #include "types/faction_type.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/tech_type_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"

@@ -13,10 +13,10 @@
 
 #include "graphics/particle_type.h"
 #include "graphics/unit_particle_type.h"
+#include "match_kit/tech_type_builder.h"
 #include "skill_data_support.h"
 #include "sound/sound.h"
 #include "support/sound_fixtures.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/unit.h"
 #include "types/damage_multiplier.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "graphics/unit_particle_type.h"
+#include "match_kit/tech_type_builder.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "sound/sound.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "tech_data_support.h"
 #include "types/attack_skill_type.h"

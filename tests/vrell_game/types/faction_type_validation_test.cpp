@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "match_kit/tech_type_builder.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/sound_fixtures.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "tech_data_support.h"
 #include "types/faction_type.h"

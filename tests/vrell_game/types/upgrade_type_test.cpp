@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "match_kit/tech_type_builder.h"
 #include "skill_data_support.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/unit.h"
 #include "types/attack_skill_type.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/tech_type_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "match_kit/tech_type_builder.h"
 #include "support/game_context_fakes.h"
 #include "support/recording_sound_renderer.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
 #include "types/attack_skill_type.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "match_kit/map_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
-#include "support/map_builder.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/object.h"
 #include "type_instances/resource.h"

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "match_kit/map_builder.h"
 #include "support/game_settings_fixture.h"
-#include "support/map_builder.h"
 #include "world/map.h"
 
 using KorvaneTest::MapBuilder;

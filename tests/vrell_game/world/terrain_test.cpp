@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "match_kit/map_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "platform/sdl/ticks.h"
-#include "support/map_builder.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/object.h"
 #include "type_instances/unit.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "match_kit/map_builder.h"
+#include "match_kit/tech_type_builder.h"
 #include "support/game_context_fakes.h"
-#include "support/map_builder.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "types/skill_type.h"
 #include "types/tech_tree.h"

@@ -11,11 +11,11 @@
 
 #include "game/game.h"
 #include "graphics/pixmap.h"
+#include "match_kit/map_builder.h"
 #include "platform/common/platform_exception_handler.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/fake_renderer.h"
 #include "support/game_context_fakes.h"
-#include "support/map_builder.h"
 #include "support/recording_renderer.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/map_builder.h"
+#include "match_kit/map_builder.h"
 #include "util/random_gen.h"
 #include "vrell_game/world/pack_world_support.h"
 #include "world/water_effects.h"

@@ -12,8 +12,8 @@
 
 #include "ai/path_finder.h"
 #include "global/config.h"
+#include "match_kit/tech_type_builder.h"
 #include "support/saved_xml.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"

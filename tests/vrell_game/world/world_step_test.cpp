@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "global/game_constants.h"
+#include "match_kit/tech_type_builder.h"
 #include "support/fake_ticks.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "type_instances/faction_thread.h"
 #include "util/random_gen.h"

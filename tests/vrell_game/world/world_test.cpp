@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "match_kit/map_builder.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
-#include "support/map_builder.h"
 #include "support/test_support.h"
 #include "world/unit_updater.h"
 
