@@ -12,6 +12,14 @@
 #include "platform/common/platform_exception_handler.h"
 #include "util/system_flags.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime calls these on every allocation; its header is not packaged
+// with the compiler here.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void *,
+                                                                            std::size_t),
+                                                         void (*freeHook)(const volatile void *));
+#endif
+
 namespace KorvaneTest {
 
 namespace {
@@ -129,6 +137,35 @@ void setPathCache(const std::string &key, const std::string &value) {
   } else {
     (*cache)[key] = value;
   }
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+thread_local bool watchingAllocations = false;
+thread_local long long largestAllocation = 0;
+
+void onMalloc(const volatile void *, std::size_t size) {
+  if (watchingAllocations && static_cast<long long>(size) > largestAllocation) {
+    largestAllocation = static_cast<long long>(size);
+  }
+}
+void onFree(const volatile void *) {}
+#endif
+}  // namespace
+
+long long largestAllocationOf(const std::function<void()> &action) {
+#if defined(__SANITIZE_ADDRESS__)
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+  if (!installed) return -1;
+  largestAllocation = 0;
+  watchingAllocations = true;
+  action();
+  watchingAllocations = false;
+  return largestAllocation;
+#else
+  action();
+  return -1;
+#endif
 }
 
 }  // namespace KorvaneTest

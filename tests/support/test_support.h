@@ -37,6 +37,10 @@ std::string errorOf(const std::function<void()> &action);
 // The same text without the stack trace the error carries.
 std::string errorMessageOf(const std::function<void()> &action);
 
+// The largest single allocation of this thread while the action ran, seen through the address
+// sanitizer's allocation hooks; -1 where the build has none (the action still runs).
+long long largestAllocationOf(const std::function<void()> &action);
+
 // One-line XML elements with edits applied, for tests that vary a data file one element at a
 // time: an edit replaces the element of its name, "-name" removes it, and an edit naming an
 // element the list lacks is added at the end.

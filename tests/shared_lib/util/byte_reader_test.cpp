@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -70,6 +72,23 @@ TEST(ByteReader, TruncatedInputsNameTheSourceAndOffset) {
     EXPECT_EQ(errorOf([&] { c.read(reader); }).substr(0, std::string(c.error).size()), c.error)
         << c.what;
   }
+}
+
+TEST(ByteReader, AnArrayTheRemainingBytesCannotHoldIsRefusedBeforeItsItemsAreAllocated) {
+  // As many items as bytes remain: a check of the count alone would let it through and allocate
+  // eight times the data.
+  const std::vector<unsigned char> data(64 * 1024, 0);
+  const std::uint64_t count = data.size();
+  ByteReader reader(data.data(), data.size(), "data.bin");
+  std::string error;
+  const long long largest =
+      largestAllocationOf([&] { error = errorOf([&] { reader.array<std::uint64_t>(count); }); });
+  EXPECT_EQ(error.substr(0, 69),
+            "Unexpected end of data in [data.bin] at offset 0: 524288 bytes needed");
+  if (largest < 0) GTEST_SKIP() << "this build shows no allocations";
+  // The error's text and stack trace stay far below the items' bytes.
+  EXPECT_LT(largest, static_cast<long long>(count * sizeof(std::uint64_t)));
+  EXPECT_EQ(reader.offset(), 0u);
 }
 
 TEST(ByteReader, CallerFailureTextReplacesTheDefault) {

@@ -7,16 +7,17 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ai/path_finder.h"
+#include "match_kit/path_grid.h"
+#include "match_kit/tech_type_builder.h"
 #include "path_trace/path_trace.h"
 #include "support/game_settings_fixture.h"
-#include "support/path_grid.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "types/faction_type.h"
 #include "types/skill_type.h"
@@ -256,6 +257,16 @@ TEST_F(PathSearchTest, OccupiedDestinationsGiveWayToTheNearestFreeCell) {
 // ---- The search
 
 TEST_F(PathSearchTest, RoutesAndRefusals) {
+  // Units on the eight cells around (3, 3), but on the way out when there is one.
+  const auto boxIn = [&](std::optional<Vec2i> wayOut) {
+    int id = 10;
+    for (int x = 2; x <= 4; ++x) {
+      for (int y = 2; y <= 4; ++y) {
+        const Vec2i cell(x, y);
+        if (!(cell == Vec2i(3, 3)) && !(wayOut && cell == *wayOut)) standing(id++, cell);
+      }
+    }
+  };
   struct Case {
     const char *what;
     std::vector<std::string> rows;
@@ -277,16 +288,10 @@ TEST_F(PathSearchTest, RoutesAndRefusals) {
        tsMoving,
        Vec2i(4, 0),
        -1},
-      {"boxed in: no search", KorvaneTest::openPathGrid(4, 4),
-       [&] {
-         int id = 10;
-         for (int x = 2; x <= 4; ++x) {
-           for (int y = 2; y <= 4; ++y) {
-             if (x != 3 || y != 3) standing(id++, Vec2i(x, y));
-           }
-         }
-       },
+      {"boxed in: no search", KorvaneTest::openPathGrid(4, 4), [&] { boxIn(std::nullopt); },
        Vec2i(3, 3), Vec2i(7, 7), tsBlocked, Vec2i(), 1},
+      {"one way out of the box: searched", KorvaneTest::openPathGrid(4, 4),
+       [&] { boxIn(Vec2i(4, 3)); }, Vec2i(3, 3), Vec2i(7, 7), tsMoving, Vec2i(7, 7), -1},
       {"at the nearest free cell already", KorvaneTest::openPathGrid(8, 2),
        [&] { standing(10, Vec2i(5, 0)); }, Vec2i(4, 0), Vec2i(5, 0), tsBlocked, Vec2i(), -1},
   };

@@ -20,15 +20,8 @@
 #include "world/map.h"
 #include "world/object_type.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime calls these on every allocation; its header is not packaged
-// with the compiler here.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void *,
-                                                                            std::size_t),
-                                                         void (*freeHook)(const volatile void *));
-#endif
-
 using KorvaneTest::errorMessageOf;
+using KorvaneTest::largestAllocationOf;
 using KorvaneTest::RawMapFile;
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
@@ -36,35 +29,6 @@ using Vrell::Game::Map;
 using Vrell::Game::Object;
 
 namespace {
-
-// The largest single allocation of this thread while watched, through the sanitizer's hooks;
-// -1 where the build has none.
-#if defined(__SANITIZE_ADDRESS__)
-thread_local bool watchingAllocations = false;
-thread_local long long largestAllocation = 0;
-
-void onMalloc(const volatile void *, std::size_t size) {
-  if (watchingAllocations && static_cast<long long>(size) > largestAllocation) {
-    largestAllocation = static_cast<long long>(size);
-  }
-}
-void onFree(const volatile void *) {}
-#endif
-
-long long largestAllocationOf(const std::function<void()> &action) {
-#if defined(__SANITIZE_ADDRESS__)
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-  if (!installed) return -1;
-  largestAllocation = 0;
-  watchingAllocations = true;
-  action();
-  watchingAllocations = false;
-  return largestAllocation;
-#else
-  action();
-  return -1;
-#endif
-}
 
 class MapLoadTest : public MapFileTest::MapDataFixture {
  protected:
