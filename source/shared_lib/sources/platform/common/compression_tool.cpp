@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -119,22 +120,26 @@ bool isFolder(const char *path) {
   return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-class DeflateStream {
- public:
-  ~DeflateStream() {
-    if (active) deflateEnd(&stream);
-  }
-  z_stream stream{};
-  bool active = false;
+// What tells the two directions apart: zlib's calls for them and the name they have in messages.
+struct StreamKind {
+  const char *name;  // "deflate" or "inflate"
+  std::function<int(z_stream &)> init;
+  std::function<int(z_stream &, bool inputDone)> step;
+  int (*end)(z_stream *);
 };
 
-class InflateStream {
+// Ends the stream on every way out of a run.
+class ActiveStream {
  public:
-  ~InflateStream() {
-    if (active) inflateEnd(&stream);
+  explicit ActiveStream(int (*end)(z_stream *)) : end(end) {}
+  ~ActiveStream() {
+    if (active) end(&stream);
   }
   z_stream stream{};
   bool active = false;
+
+ private:
+  int (*end)(z_stream *);
 };
 
 bool readPiece(FILE *in, std::vector<unsigned char> &buffer, int64_t &remaining, z_stream &stream) {
@@ -175,15 +180,16 @@ int finishRun(RunFiles &files, uLong totalIn, uLong totalOut) {
   return 0;
 }
 
-int compress(RunFiles &files, int64_t inputSize, int level, std::vector<unsigned char> &inBuffer,
-             std::vector<unsigned char> &outBuffer) {
-  DeflateStream deflater;
-  z_stream &stream = deflater.stream;
-  if (deflateInit(&stream, std::min(level, Z_BEST_COMPRESSION)) != Z_OK) {
-    if (verbose()) std::printf("deflateInit() failed!\n");
+// The output may not grow past maxOutputBytes.
+int runStream(RunFiles &files, int64_t inputSize, const StreamKind &kind, int64_t maxOutputBytes,
+              std::vector<unsigned char> &inBuffer, std::vector<unsigned char> &outBuffer) {
+  ActiveStream active(kind.end);
+  z_stream &stream = active.stream;
+  if (kind.init(stream) != Z_OK) {
+    if (verbose()) std::printf("%sInit() failed!\n", kind.name);
     return 1;
   }
-  deflater.active = true;
+  active.active = true;
   stream.next_out = outBuffer.data();
   stream.avail_out = static_cast<uInt>(outBuffer.size());
 
@@ -191,44 +197,7 @@ int compress(RunFiles &files, int64_t inputSize, int level, std::vector<unsigned
   for (;;) {
     if (stream.avail_in == 0 && remaining > 0 && !readPiece(files.in, inBuffer, remaining, stream))
       return 1;
-    const int status = deflate(&stream, remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
-    if ((status == Z_STREAM_END || stream.avail_out == 0) &&
-        !writePiece(files.out, outBuffer, stream)) {
-      return 1;
-    }
-    if (status == Z_STREAM_END) break;
-    if (status != Z_OK) {
-      if (verbose()) std::printf("deflate() failed with status %i!\n", status);
-      return 1;
-    }
-  }
-  const uLong totalIn = stream.total_in;
-  const uLong totalOut = stream.total_out;
-  deflater.active = false;
-  if (deflateEnd(&stream) != Z_OK) {
-    if (verbose()) std::printf("deflateEnd() failed!\n");
-    return 1;
-  }
-  return finishRun(files, totalIn, totalOut);
-}
-
-int expand(RunFiles &files, int64_t inputSize, int64_t maxOutputBytes,
-           std::vector<unsigned char> &inBuffer, std::vector<unsigned char> &outBuffer) {
-  InflateStream inflater;
-  z_stream &stream = inflater.stream;
-  if (inflateInit(&stream) != Z_OK) {
-    if (verbose()) std::printf("inflateInit() failed!\n");
-    return 1;
-  }
-  inflater.active = true;
-  stream.next_out = outBuffer.data();
-  stream.avail_out = static_cast<uInt>(outBuffer.size());
-
-  int64_t remaining = inputSize;
-  for (;;) {
-    if (stream.avail_in == 0 && remaining > 0 && !readPiece(files.in, inBuffer, remaining, stream))
-      return 1;
-    const int status = inflate(&stream, Z_SYNC_FLUSH);
+    const int status = kind.step(stream, remaining == 0);
     // Checked before anything is written, so the file on disk never passes the limit.
     if (static_cast<uint64_t>(stream.total_out) > static_cast<uint64_t>(maxOutputBytes)) {
       std::printf("Decompressed output exceeds the limit of %lld bytes!\n",
@@ -240,21 +209,43 @@ int expand(RunFiles &files, int64_t inputSize, int64_t maxOutputBytes,
       return 1;
     }
     if (status == Z_STREAM_END) break;
-    // Once the file is exhausted inside the stream, inflate cannot progress: a truncated stream
-    // ends here.
+    // Once the file is exhausted inside a stream being expanded, inflate cannot progress: a
+    // truncated stream ends here.
     if (status != Z_OK) {
-      if (verbose()) std::printf("inflate() failed with status %i!\n", status);
+      if (verbose()) std::printf("%s() failed with status %i!\n", kind.name, status);
       return 1;
     }
   }
   const uLong totalIn = stream.total_in;
   const uLong totalOut = stream.total_out;
-  inflater.active = false;
-  if (inflateEnd(&stream) != Z_OK) {
-    if (verbose()) std::printf("inflateEnd() failed!\n");
+  active.active = false;
+  if (kind.end(&stream) != Z_OK) {
+    if (verbose()) std::printf("%sEnd() failed!\n", kind.name);
     return 1;
   }
   return finishRun(files, totalIn, totalOut);
+}
+
+int compress(RunFiles &files, int64_t inputSize, int level, std::vector<unsigned char> &inBuffer,
+             std::vector<unsigned char> &outBuffer) {
+  const StreamKind deflating{"deflate",
+                             [level](z_stream &stream) {
+                               return deflateInit(&stream, std::min(level, Z_BEST_COMPRESSION));
+                             },
+                             [](z_stream &stream, bool inputDone) {
+                               return deflate(&stream, inputDone ? Z_FINISH : Z_NO_FLUSH);
+                             },
+                             deflateEnd};
+  return runStream(files, inputSize, deflating, std::numeric_limits<int64_t>::max(), inBuffer,
+                   outBuffer);
+}
+
+int expand(RunFiles &files, int64_t inputSize, int64_t maxOutputBytes,
+           std::vector<unsigned char> &inBuffer, std::vector<unsigned char> &outBuffer) {
+  const StreamKind inflating{"inflate", [](z_stream &stream) { return inflateInit(&stream); },
+                             [](z_stream &stream, bool) { return inflate(&stream, Z_SYNC_FLUSH); },
+                             inflateEnd};
+  return runStream(files, inputSize, inflating, maxOutputBytes, inBuffer, outBuffer);
 }
 
 }  // namespace
