@@ -17,6 +17,7 @@
 #include <xercesc/util/XercesVersion.hpp>
 
 #include "platform/common/korvane_runtime_error.h"
+#include "shared_lib/xml/xml_test_fixture.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 #include "xml/xml_parser.h"
@@ -33,21 +34,12 @@ using Shared::Xml::XmlIo;
 using Shared::Xml::XmlNode;
 using Shared::Xml::XmlTree;
 
-const std::string noTrace = "\nStack Trace:\ndisabled...";
-const TagReplacementMap noTags;
+using XmlTestFixture::nested;
+using XmlTestFixture::noTags;
+using XmlTestFixture::noTrace;
 
-class XmlIoXercesTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Shared::Platform::disableBacktrace = true;
-    std::filesystem::create_directories(scratch(""));
-  }
-  void TearDown() override { Shared::Platform::disableBacktrace = false; }
-
-  static std::string scratch(const std::string &name) {
-    return KorvaneTest::scratchDir() + "xerces/" + name;
-  }
-};
+constexpr char scratchFolder[] = "xerces/";
+class XmlIoXercesTest : public XmlTestFixture::ScratchTest<scratchFolder> {};
 
 using KorvaneTest::errorOf;
 
@@ -60,13 +52,6 @@ std::unique_ptr<XmlTree> load(XmlEngineParserType engine, const std::string &pat
 
 std::string xercesLoadError(const std::string &path, bool noValidation = false) {
   return errorOf([&] { load(xmlEngineXerces, path, noTags, noValidation); });
-}
-
-std::string nested(int depth) {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "<n>";
-  for (int i = 0; i < depth; ++i) text += "</n>";
-  return text;
 }
 
 // Names, attributes (value, and how getValue treats a prefix) and children, node by node; texts

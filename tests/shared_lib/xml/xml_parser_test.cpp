@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/common/korvane_runtime_error.h"
+#include "shared_lib/xml/xml_test_fixture.h"
 #include "support/test_support.h"
 #include "util/properties.h"
 #include "util/system_flags.h"
@@ -28,21 +29,12 @@ using Shared::Xml::xmlEngineRapidXml;
 using Shared::Xml::XmlNode;
 using Shared::Xml::XmlTree;
 
-const std::string noTrace = "\nStack Trace:\ndisabled...";
-const TagReplacementMap noTags;
+using XmlTestFixture::nested;
+using XmlTestFixture::noTags;
+using XmlTestFixture::noTrace;
 
-class XmlTreeTest : public testing::Test {
- protected:
-  void SetUp() override {
-    Shared::Platform::disableBacktrace = true;
-    std::filesystem::create_directories(scratch(""));
-  }
-  void TearDown() override { Shared::Platform::disableBacktrace = false; }
-
-  static std::string scratch(const std::string &name) {
-    return KorvaneTest::scratchDir() + "xml/" + name;
-  }
-};
+constexpr char scratchFolder[] = "xml/";
+class XmlTreeTest : public XmlTestFixture::ScratchTest<scratchFolder> {};
 
 std::string errorOf(const std::function<void()> &action) {
   try {
@@ -75,13 +67,6 @@ std::unique_ptr<XmlTree> loadText(const std::string &path, const std::string &co
   auto tree = std::make_unique<XmlTree>(xmlEngineRapidXml);
   tree->load(path, tags);
   return tree;
-}
-
-std::string nested(int depth) {
-  std::string text;
-  for (int i = 0; i < depth; ++i) text += "<n>";
-  for (int i = 0; i < depth; ++i) text += "</n>";
-  return text;
 }
 
 TEST_F(XmlTreeTest, SavedFileMatchesTheGoldenBytes) {

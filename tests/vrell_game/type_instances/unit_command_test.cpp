@@ -23,10 +23,7 @@ using Shared::Graphics::Vec3f;
 
 // Every class a worker can be given, the attack reaching air only.
 std::string workerSkills() {
-  return std::string(TechDataTest::requiredSkills) + skillXml("move", "walk") +
-         skillXml("build", "construct") + skillXml("harvest", "gather") +
-         skillXml("repair", "mend") + skillXml("produce", "train") +
-         skillXml("upgrade", "research") + skillXml("morph", "grow") +
+  return std::string(TechDataTest::requiredSkills) + skillXml("move", "walk") + workSkills() +
          skillXml("attack", "strike",
                   "<attack-strenght value=\"10\"/><attack-var value=\"0\"/>"
                   "<attack-range value=\"1\"/><attack-type value=\"sword\"/>"
@@ -40,24 +37,8 @@ std::string workerCommands() {
          commandXml("move", {"<move-skill value=\"walk\"/>"}) +
          commandXml("attack",
                     {"<move-skill value=\"walk\"/>", "<attack-skill value=\"strike\"/>"}) +
-         commandXml("build",
-                    {"<move-skill value=\"walk\"/>", "<build-skill value=\"construct\"/>",
-                     "<buildings><building name=\"knight\"/></buildings>",
-                     "<start-sound enabled=\"false\"/>", "<built-sound enabled=\"false\"/>"}) +
-         commandXml("harvest",
-                    {"<upgrade-requirements><upgrade name=\"thick_hides\"/></upgrade-requirements>",
-                     "<move-skill value=\"walk\"/><harvest-skill value=\"gather\"/>"
-                     "<stop-loaded-skill value=\"stand\"/><move-loaded-skill value=\"walk\"/>"
-                     "<harvested-resources><resource name=\"ore\"/></harvested-resources>",
-                     "<max-load value=\"5\"/>", "<hits-per-unit value=\"1\"/>"}) +
-         commandXml("repair", {"<repair-skill value=\"mend\"/>",
-                               "<repaired-units><unit name=\"knight\"/></repaired-units>"}) +
-         commandXml("produce",
-                    {"<produce-skill value=\"train\"/>", "<produced-unit name=\"knight\"/>"}) +
-         commandXml("upgrade", {"<upgrade-skill value=\"research\"/>",
-                                "<produced-upgrade name=\"sharp_blades\"/>"}) +
-         commandXml("morph", {"<morph-skill value=\"grow\"/>", "<morph-unit name=\"tower\"/>",
-                              "<discount value=\"0\"/>"});
+         workCommands(
+             {"<upgrade-requirements><upgrade name=\"thick_hides\"/></upgrade-requirements>"});
 }
 
 // Ore stocked at the start of every case; a knight costs 10.

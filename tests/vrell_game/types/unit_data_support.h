@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "match_kit/tech_type_builder.h"
 #include "platform/sdl/runtime_flags.h"
 #include "skill_data_support.h"
-#include "support/tech_type_builder.h"
 #include "support/test_support.h"
 #include "types/faction_type.h"
 #include "types/unit_type.h"
@@ -73,6 +73,39 @@ inline std::string commandXml(const std::string &type, const std::vector<std::st
   std::string text = "<command>";
   for (const std::string &element : KorvaneTest::withElementEdits(base, edits)) text += element;
   return text + "</command>";
+}
+
+// The skills of every working class: build "construct", harvest "gather", repair "mend",
+// produce "train", upgrade "research" and morph "grow".
+inline std::string workSkills() {
+  return skillXml("build", "construct") + skillXml("harvest", "gather") +
+         skillXml("repair", "mend") + skillXml("produce", "train") +
+         skillXml("upgrade", "research") + skillXml("morph", "grow");
+}
+
+// A command of each working class on those skills (and "walk" to move): building, producing and
+// repairing knights, harvesting ore, researching sharp_blades and morphing into a tower. The
+// harvest command takes harvestEdits too.
+inline std::string workCommands(const std::vector<std::string> &harvestEdits = {}) {
+  std::vector<std::string> harvest = harvestEdits;
+  harvest.insert(harvest.end(),
+                 {"<move-skill value=\"walk\"/><harvest-skill value=\"gather\"/>"
+                  "<stop-loaded-skill value=\"stand\"/><move-loaded-skill value=\"walk\"/>"
+                  "<harvested-resources><resource name=\"ore\"/></harvested-resources>",
+                  "<max-load value=\"5\"/>", "<hits-per-unit value=\"1\"/>"});
+  return commandXml("build",
+                    {"<move-skill value=\"walk\"/>", "<build-skill value=\"construct\"/>",
+                     "<buildings><building name=\"knight\"/></buildings>",
+                     "<start-sound enabled=\"false\"/>", "<built-sound enabled=\"false\"/>"}) +
+         commandXml("harvest", harvest) +
+         commandXml("repair", {"<repair-skill value=\"mend\"/>",
+                               "<repaired-units><unit name=\"knight\"/></repaired-units>"}) +
+         commandXml("produce",
+                    {"<produce-skill value=\"train\"/>", "<produced-unit name=\"knight\"/>"}) +
+         commandXml("upgrade", {"<upgrade-skill value=\"research\"/>",
+                                "<produced-upgrade name=\"sharp_blades\"/>"}) +
+         commandXml("morph", {"<morph-skill value=\"grow\"/>", "<morph-unit name=\"tower\"/>",
+                              "<discount value=\"0\"/>"});
 }
 
 struct UnitFile {

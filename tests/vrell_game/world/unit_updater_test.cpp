@@ -14,9 +14,9 @@
 
 #include "ai/path_finder.h"
 #include "global/core_data.h"
+#include "match_kit/map_builder.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
-#include "support/map_builder.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
 #include "types/attack_skill_type.h"
@@ -433,30 +433,11 @@ TEST_F(UnitFrameTest, ADeadUnitIsKilledInTheSameFrameWhetherOrNotItsCycleEnded) 
 
 // Every class a unit can be given that reaches a routine.
 std::string everySkill() {
-  return soldierSkills() + skillXml("build", "construct") + skillXml("harvest", "gather") +
-         skillXml("repair", "mend") + skillXml("produce", "train") +
-         skillXml("upgrade", "research") + skillXml("morph", "grow");
+  return soldierSkills() + workSkills();
 }
 
 std::string everyCommand() {
-  return soldierCommands() +
-         commandXml("build",
-                    {"<move-skill value=\"walk\"/>", "<build-skill value=\"construct\"/>",
-                     "<buildings><building name=\"knight\"/></buildings>",
-                     "<start-sound enabled=\"false\"/>", "<built-sound enabled=\"false\"/>"}) +
-         commandXml("harvest",
-                    {"<move-skill value=\"walk\"/><harvest-skill value=\"gather\"/>"
-                     "<stop-loaded-skill value=\"stand\"/><move-loaded-skill value=\"walk\"/>"
-                     "<harvested-resources><resource name=\"ore\"/></harvested-resources>",
-                     "<max-load value=\"5\"/>", "<hits-per-unit value=\"1\"/>"}) +
-         commandXml("repair", {"<repair-skill value=\"mend\"/>",
-                               "<repaired-units><unit name=\"knight\"/></repaired-units>"}) +
-         commandXml("produce",
-                    {"<produce-skill value=\"train\"/>", "<produced-unit name=\"knight\"/>"}) +
-         commandXml("upgrade", {"<upgrade-skill value=\"research\"/>",
-                                "<produced-upgrade name=\"sharp_blades\"/>"}) +
-         commandXml("morph", {"<morph-skill value=\"grow\"/>", "<morph-unit name=\"tower\"/>",
-                              "<discount value=\"0\"/>"});
+  return soldierCommands() + workCommands();
 }
 
 // Records the routine each step reaches and whether the unit's precached route was dropped

@@ -2,57 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <string>
 
 using Shared::PlatformCommon::replaceHtmlEntities;
 
 namespace {
 
-struct EntityCase {
-  const char *entity;
-  const char *utf8;
-};
-
-const EntityCase knownEntities[] = {
-    {"&quot;", "\x22"},
-    {"&amp;", "\x26"},
-    {"&lt;", "\x3C"},
-    {"&gt;", "\x3E"},
-    {"&OElig;", "\xC5\x92"},
-    {"&oelig;", "\xC5\x93"},
-    {"&Scaron;", "\xC5\xA0"},
-    {"&scaron;", "\xC5\xA1"},
-    {"&Yuml;", "\xC5\xB8"},
-    {"&circ;", "\xCB\x86"},
-    {"&tilde;", "\xCB\x9C"},
-    {"&ensp;", "\x20"},
-    {"&emsp;", "\x20"},
-    {"&thinsp;", "\x20"},
-    {"&ndash;", "\x2D"},
-    {"&mdash;", "\x2D"},
-    {"&lsquo;", "\xE2\x80\x98"},
-    {"&rsquo;", "\xE2\x80\x99"},
-    {"&sbquo;", "\xE2\x80\x9A"},
-    {"&ldquo;", "\xE2\x80\x9C"},
-    {"&rdquo;", "\xE2\x80\x9D"},
-    {"&bdquo;", "\xE2\x80\x9E"},
-    {"&dagger;", "\xE2\x80\xA0"},
-    {"&Dagger;", "\xE2\x80\xA1"},
-    {"&permil;", "\xE2\x80\xB0"},
-    {"&lsaquo;", "\xE2\x80\xB9"},
-    {"&rsaquo;", "\xE2\x80\xBA"},
-    {"&euro;", "\xE2\x82\xAC"},
-};
-
-TEST(HtmlEntitiesTest, EveryKnownEntityAloneAndInText) {
-  static_assert(std::size(knownEntities) == 28);
-  for (const EntityCase &c : knownEntities) {
-    EXPECT_EQ(replaceHtmlEntities(c.entity), c.utf8) << c.entity;
-    EXPECT_EQ(replaceHtmlEntities(std::string("x") + c.entity + c.entity + "y"),
-              std::string("x") + c.utf8 + c.utf8 + "y")
-        << c.entity;
-  }
+// Every known entity once, in one text: what each becomes is the fixed contract with the web
+// services' text.
+TEST(HtmlEntitiesTest, EveryKnownEntityBecomesItsUtf8) {
+  const std::string text =
+      "&quot;|&amp;|&lt;|&gt;|&OElig;|&oelig;|&Scaron;|&scaron;|&Yuml;|&circ;|&tilde;|"
+      "&ensp;|&emsp;|&thinsp;|&ndash;|&mdash;|&lsquo;|&rsquo;|&sbquo;|&ldquo;|&rdquo;|&bdquo;|"
+      "&dagger;|&Dagger;|&permil;|&lsaquo;|&rsaquo;|&euro;|&euro;&euro;";
+  const std::string utf8 =
+      "\"|&|<|>|\xC5\x92|\xC5\x93|\xC5\xA0|\xC5\xA1|\xC5\xB8|\xCB\x86|\xCB\x9C|"
+      " | | |-|-|\xE2\x80\x98|\xE2\x80\x99|\xE2\x80\x9A|\xE2\x80\x9C|\xE2\x80\x9D|\xE2\x80\x9E|"
+      "\xE2\x80\xA0|\xE2\x80\xA1|\xE2\x80\xB0|\xE2\x80\xB9|\xE2\x80\xBA|\xE2\x82\xAC|"
+      "\xE2\x82\xAC\xE2\x82\xAC";
+  EXPECT_EQ(replaceHtmlEntities(text), utf8);
 }
 
 TEST(HtmlEntitiesTest, UnknownAndProducedEntitiesStay) {
