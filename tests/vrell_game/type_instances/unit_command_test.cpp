@@ -23,7 +23,8 @@ using Shared::Graphics::Vec3f;
 
 // Every class a worker can be given, the attack reaching air only.
 std::string workerSkills() {
-  return std::string(TechDataTest::requiredSkills) + skillXml("move", "walk") + workSkills() +
+  return std::string(TechDataTest::requiredSkills) + skillXml("move", "walk") +
+         TechDataTest::workSkills() +
          skillXml("attack", "strike",
                   "<attack-strenght value=\"10\"/><attack-var value=\"0\"/>"
                   "<attack-range value=\"1\"/><attack-type value=\"sword\"/>"
@@ -37,7 +38,7 @@ std::string workerCommands() {
          commandXml("move", {"<move-skill value=\"walk\"/>"}) +
          commandXml("attack",
                     {"<move-skill value=\"walk\"/>", "<attack-skill value=\"strike\"/>"}) +
-         workCommands(
+         TechDataTest::workCommands(
              {"<upgrade-requirements><upgrade name=\"thick_hides\"/></upgrade-requirements>"});
 }
 

@@ -27,6 +27,8 @@ using KorvaneTest::errorMessageOf;
 using Shared::Graphics::Vec2i;
 using TechDataTest::commandXml;
 using TechDataTest::skillXml;
+using TechDataTest::workCommands;
+using TechDataTest::workSkills;
 
 namespace {
 
