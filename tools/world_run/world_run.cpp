@@ -13,17 +13,28 @@
 // --save-at=F saves the match after frame F as "korvane-world-run-F.xml" in the current folder;
 // --resume=<file> continues such a save (the other arguments as for the run that saved it) up to
 // the frame count, printing the digests of the frames after the saved one.
+//
+// The run ends with a summary for a person to read: per faction its living units by type, its
+// resources and whether it is defeated (no living unit left).
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/common/platform_exception_handler.h"
+#include "type_instances/faction.h"
+#include "type_instances/resource.h"
+#include "type_instances/unit.h"
+#include "types/faction_type.h"
+#include "types/resource_type.h"
+#include "types/tech_tree.h"
+#include "types/unit_type.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_match.h"
 #include "world_run/world_run_skirmish.h"
@@ -50,6 +61,39 @@ class RunFolder {
   }
   std::string path;
 };
+
+void printSummary(const Vrell::Game::World &world) {
+  std::printf("summary after frame %d\n", world.getFrameCount());
+  const Vrell::Game::TechTree &techTree = *world.getTechTree();
+  for (int f = 0; f < world.getFactionCount(); ++f) {
+    const Vrell::Game::Faction &faction = *world.getFaction(f);
+    // By type name, so that the lines read the same in every run.
+    std::map<std::string, int> living;
+    int livingCount = 0;
+    for (int i = 0; i < faction.getUnitCount(); ++i) {
+      const Vrell::Game::Unit *unit = faction.getUnit(i);
+      if (!unit->isAlive()) continue;
+      ++living[unit->getType()->getName()];
+      ++livingCount;
+    }
+    std::printf("faction %d %s: %d units", f, faction.getType()->getName().c_str(), livingCount);
+    const char *separator = ": ";
+    for (const auto &[type, count] : living) {
+      std::printf("%s%s %d", separator, type.c_str(), count);
+      separator = ", ";
+    }
+    std::printf("\n  resources");
+    separator = ": ";
+    for (int r = 0; r < techTree.getResourceTypeCount(); ++r) {
+      const Vrell::Game::ResourceType *type = techTree.getResourceType(r);
+      const Vrell::Game::Resource *resource = faction.getResource(type);
+      std::printf("%s%s %d", separator, type->getName().c_str(),
+                  resource != nullptr ? resource->getAmount() : 0);
+      separator = ", ";
+    }
+    std::printf("\n  defeated: %s\n", livingCount == 0 ? "yes" : "no");
+  }
+}
 
 }  // namespace
 
@@ -88,6 +132,7 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
       }
     }
+    printSummary(match.world());
     return EXIT_SUCCESS;
   } catch (const std::exception &e) {
     // The message alone: the stack trace of a missing file or a bad argument helps nobody here.

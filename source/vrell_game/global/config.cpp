@@ -32,6 +32,16 @@ using Shared::Util::SystemFlags;
 
 namespace {
 
+// Makes the missing folders of a file's path; the error number of the first folder that could
+// not be made, 0 when the folder is there.
+int createFolderOf(const std::string &filePath) {
+  const std::string folder = Shared::PlatformCommon::getDirectoryFromPath(filePath);
+  if (folder.empty() || isDirectory(folder)) return 0;
+  const int error = Shared::PlatformCommon::createDirectoryPaths(folder);
+  if (error != 0) return error;
+  return isDirectory(folder) ? 0 : ENOTDIR;
+}
+
 // Path-cache key of the folder that holds the settings files.
 constexpr const char *iniPathKey = "ini";
 // Path-cache key of the game data folder.
@@ -178,9 +188,10 @@ Config::Config(ConfigTypes types, FileNames names, MustExist mustExist)
       fileProperties.second.load(fileName.second, true);
       fileLoadedFlags.second = true;
     } catch (const std::exception &e) {
-      // A user file that does not exist is not in use: changes then go to the main layer, and a
-      // later save reports its own failure instead of pretending the user file holds them.
-      fileLoadedFlags.second = false;
+      // The user file stays the one in use: the user's changes belong there, and saving them into
+      // the shipped main file would overwrite the game's defaults. A later save names the user
+      // file and why it cannot be written.
+      fileLoadedFlags.second = true;
       KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
       KORVANE_TRACE(SystemFlags::debugSystem,
                     " ERROR trying to auto-create cfgFile.second = [%s]\n",
@@ -193,9 +204,10 @@ Config::Config(ConfigTypes types, FileNames names, MustExist mustExist)
 // Leaves an existing, empty file at the user path, creating its missing folders first. An
 // existing file is never truncated.
 void Config::createUserFile() {
-  const std::string folder = Shared::PlatformCommon::getDirectoryFromPath(fileName.second);
-  if (!folder.empty() && !isDirectory(folder)) {
-    Shared::PlatformCommon::createDirectoryPaths(folder);
+  if (const int error = createFolderOf(fileName.second); error != 0) {
+    throw korvane_runtime_error(
+        "Cannot create the user settings file [" + fileName.second + "]: " + std::strerror(error),
+        true);
   }
   const std::string systemPath = Shared::Platform::utf8PathToWide(fileName.second);
   const int fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -279,14 +291,22 @@ void Config::setFloat(const std::string &key, float value, bool tempValue) {
   writableLayer(tempValue).setFloat(key, value);
 }
 
-bool Config::save(const std::string &path) {
+bool Config::save(const std::string &path, std::string *failure) {
   const bool userLayer = fileLoadedFlags.second;
   std::string &target = userLayer ? fileName.second : fileName.first;
   if (!path.empty()) target = path;
   if (verbose()) {
     std::printf(KORVANE_LOCATION_FORMAT " save file [%s]\n", KORVANE_LOCATION_ARGS, target.c_str());
   }
-  return (userLayer ? fileProperties.second : fileProperties.first).save(target);
+  // A user file that could not be made at start-up may have no folder yet; when the folder
+  // cannot be made either, that is the cause to tell, not the missing folder it leaves.
+  if (const int error = createFolderOf(target); error != 0) {
+    KORVANE_TRACE(SystemFlags::debugError, " Error [cannot save properties file [%s]: %s]\n",
+                  target.c_str(), std::strerror(error));
+    if (failure != nullptr) *failure = std::strerror(error);
+    return false;
+  }
+  return (userLayer ? fileProperties.second : fileProperties.first).save(target, failure);
 }
 
 void Config::reload() {

@@ -79,9 +79,10 @@ class Config {
   void setFloat(const std::string &key, float value, bool tempValue = false);
 
   // Writes one layer: the user layer when it is in use, else the main layer; a non-empty path
-  // replaces that layer's file path for this and later saves. Returns false (logged) when the
-  // file could not be written.
-  bool save(const std::string &path = "");
+  // replaces that layer's file path for this and later saves. The file's missing folders are
+  // made first. Returns false (logged, with the system's error text of the failed call in
+  // failure) when the file could not be written.
+  bool save(const std::string &path = "", std::string *failure = nullptr);
   // Loads both files again into the registered store of this type; its overrides survive.
   void reload();
 

@@ -157,7 +157,7 @@ const HelpEntry helpEntries[] = {
      "Where svndelete is an optional parameter telling the validation to remove" KV_MORE
      "the purged files through svn delete." KV_DETAIL
      "Where hideduplicates is an optional parameter telling the validation to leave" KV_MORE
-     "duplicate files out of the report." KV_EXAMPLE("tarnholm,zelmar_pack_5")},
+     "duplicate files out of the report." KV_EXAMPLE("tideforge")},
     {"--validate-factions", "\n%s=x=purgeunused=purgeduplicates=hideduplicates",
      KV_DETAIL "display a report detailing any known problems related" KV_MORE
                "to your selected factions game data." KV_DETAIL
@@ -167,35 +167,35 @@ const HelpEntry helpEntries[] = {
                "Where purgeunused is an optional parameter telling the validation to delete" KV_MORE
                "the files of the factions that they do not use." KV_DETAIL
                "Where purgeduplicates and hideduplicates are accepted as for" KV_MORE
-               "--validate-techtrees." KV_EXAMPLE("guild,wardens")},
+               "--validate-techtrees." KV_EXAMPLE("brinefolk,emberkin")},
     {"--validate-scenario", "\n%s=x=purgeunused=svndelete",
      KV_DETAIL "display a report detailing any known problems related" KV_MORE
                "to your selected scenario game data." KV_DETAIL
                "Where x is a single scenario to validate." KV_DETAIL
                "Where purgeunused is an optional parameter telling the validation to delete" KV_MORE
                "the files of the scenario that it does not use." KV_DETAIL
-               "Where svndelete is accepted and has no effect here." KV_EXAMPLE("last_stand")},
+               "Where svndelete is accepted and has no effect here." KV_EXAMPLE("hold_the_ford")},
     {"--validate-tileset", "\n%s=x=purgeunused=svndelete",
      KV_DETAIL "display a report detailing any known problems related" KV_MORE
                "to your selected tileset game data." KV_DETAIL
                "Where x is a single tileset to validate." KV_DETAIL
                "Where purgeunused is an optional parameter telling the validation to delete" KV_MORE
                "the files of the tileset that it does not use." KV_DETAIL
-               "Where svndelete is accepted and has no effect here." KV_EXAMPLE("dunes")},
+               "Where svndelete is accepted and has no effect here." KV_EXAMPLE("reedmere")},
     {"--list-maps", "\n%s=x",
      KV_DETAIL "display a list of the maps." KV_DETAIL
                "Where x is an optional name filter: a name ending in * keeps the maps" KV_MORE
-               "whose names begin with the text before it." KV_EXAMPLE("island*")},
+               "whose names begin with the text before it." KV_EXAMPLE("stone*")},
     {"--list-techtrees", "\n%s=showfactions",
      KV_DETAIL "display a list of the techtrees." KV_DETAIL
                "Where showfactions is an optional parameter to also list the factions" KV_MORE
                "of each techtree."},
     {"--list-scenarios", "\n%s=x",
      KV_DETAIL "display a list of the scenarios." KV_DETAIL
-               "Where x is an optional name filter." KV_EXAMPLE("beginner*")},
+               "Where x is an optional name filter." KV_EXAMPLE("hold*")},
     {"--list-tilesets", "\n%s=x",
      KV_DETAIL "display a list of the tilesets." KV_DETAIL
-               "Where x is an optional name filter." KV_EXAMPLE("f*")},
+               "Where x is an optional name filter." KV_EXAMPLE("r*")},
     {"--list-tutorials", "\n%s=x",
      KV_DETAIL "display a list of the tutorials." KV_DETAIL
                "Where x is an optional name filter." KV_EXAMPLE("*")},
@@ -216,22 +216,23 @@ const HelpEntry helpEntries[] = {
      "(tga,bmp,jpg,png)." KV_DETAIL
      "Where keepsmallest is an optional flag that keeps a texture whose file is" KV_MORE
      "smaller than its converted one." KV_EXAMPLE_WIDE(
-         "techs/tarnholm/factions/guild/units/keep/models/keep.v3d=png=keepsmallest")},
+         "techs/tideforge/factions/brinefolk/units/drill_yard/models/"
+         "drill_yard_idle.v3d=png=keepsmallest")},
     {"--use-language", "\n%s=x\t\tforce the language to be the language specified by x.",
      KV_DETAIL "Where x is a language file name or an ISO 639-1 code." KV_EXAMPLE_LINE("english")
          KV_EXAMPLE_LINE("en")},
     {"--show-map-crc", "\n%s=x\t\tshow the calculated CRC for the map named x.",
-     KV_EXAMPLE("twin_fords")},
+     KV_EXAMPLE("stone_ring")},
     {"--show-tileset-crc", "\n%s=x\t\tshow the calculated CRC for the tileset named x.",
-     KV_EXAMPLE("forest")},
+     KV_EXAMPLE("reedmere")},
     {"--show-techtree-crc", "\n%s=x\t\tshow the calculated CRC for the techtree named x.",
-     KV_EXAMPLE("tarnholm")},
+     KV_EXAMPLE("tideforge")},
     {"--show-scenario-crc", "\n%s=x\t\tshow the calculated CRC for the scenario named x.",
-     KV_EXAMPLE("last_stand")},
+     KV_EXAMPLE("hold_the_ford")},
     {"--show-path-crc", "\n%s=x=y",
      KV_DETAIL
      "show the calculated CRC of the files in the path x that match the filter y." KV_EXAMPLE(
-         "techs/=tarnholm.7z")},
+         "techs/tideforge=.xml")},
     {"--disable-backtrace", "\n%s\t\tdisables stack backtrace on errors.", ""},
     {"--disable-sigsegv-handler", "\n%s\tdisables the sigsegv error handler.", ""},
     {"--disable-vbo", "\n%s\t\t\tdisables trying to use Vertex Buffer Objects.", ""},
@@ -252,7 +253,7 @@ const HelpEntry helpEntries[] = {
     {"--use-font", "\n%s=x\t\t\toverride the font to use.",
      KV_DETAIL
      "Where x is the path and name of a font file that FreeType can read." KV_EXAMPLE_WIDE(
-         "$APPLICATIONDATAPATH/data/core/fonts/Vera.ttf")},
+         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
     {"--font-basesize", "\n%s=x\t\toverride the font base size.",
      KV_DETAIL "Where x is a number." KV_EXAMPLE_LINE("5")},
     {"--disable-videos", "\n%s\t\tdisables video playback.", ""},

@@ -44,6 +44,13 @@ void showErrorText(const std::string &text) {
   Shared::Platform::showMessage(text);
 }
 
+// An error with no crash behind it leaves no dump: only a dump this process wrote is named.
+bool crashDumpWritten() {
+  const Shared::Platform::PlatformExceptionHandler *handler =
+      Shared::Platform::PlatformExceptionHandler::getInstalledHandler();
+  return handler != nullptr && !handler->getWrittenDumpFile().empty();
+}
+
 bool shellShowsErrors() {
   return mainProgram != nullptr && gameInitialized;
 }
@@ -71,9 +78,12 @@ void runMessageLoop(Program &program) {
 }  // namespace
 
 std::string ExceptionHandler::reportText() const {
-  return "#1 An error occurred and " + errorReportApplicationName +
-         " will close.\nPlease report this bug to: " + errorReportAddress +
-         ", attaching the generated " + getDumpFileName() + " file.";
+  std::string text = "#1 An error occurred and " + errorReportApplicationName + " will close.";
+  if (!getWrittenDumpFile().empty()) {
+    text += "\nPlease report this bug to: " + errorReportAddress + ", attaching the generated " +
+            getDumpFileName() + " file.";
+  }
+  return text;
 }
 
 void ExceptionHandler::handle() {
@@ -130,11 +140,13 @@ void ExceptionHandler::handleRuntimeError(const char *msg, bool withStackTrace) 
     if (Shared::Platform::areGlEntryPointsLoaded()) runMessageLoop(program);
   } else {
     const bool sdlDown = RuntimeFlags::sdlShutDown;
-    const std::string text =
-        "#2 An error occurred and " + (sdlDown ? std::string() : errorReportApplicationName) +
-        " will close.\nError msg = [" + errorText + "]\n\nPlease report this bug to " +
-        (sdlDown ? std::string() : errorReportAddress) + ", attaching the generated " +
-        getCrashDumpFileName() + " file.";
+    std::string text = "#2 An error occurred and " +
+                       (sdlDown ? std::string() : errorReportApplicationName) +
+                       " will close.\nError msg = [" + errorText + "]";
+    if (crashDumpWritten()) {
+      text += "\n\nPlease report this bug to " + (sdlDown ? std::string() : errorReportAddress) +
+              ", attaching the generated " + getCrashDumpFileName() + " file.";
+    }
     showErrorText(text);
   }
 

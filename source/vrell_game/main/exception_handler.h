@@ -28,7 +28,7 @@ class ExceptionHandler : public Shared::Platform::PlatformExceptionHandler {
   // process with status -1.
   static void DisplayMessage(const char *msg, bool exitApp);
 
-  // The "#1" text.
+  // The "#1" text; it asks for the crash dump only when this process wrote one.
   std::string reportText() const;
 };
 

@@ -71,18 +71,18 @@ void MainWindow::releaseProgram() {
   program = nullptr;
 }
 
-int MainWindow::toVirtualX(int x) const {
-  return Metrics::getInstance().toVirtualX(x);
-}
-
-int MainWindow::toVirtualY(int y) const {
-  return Metrics::getInstance().toVirtualY(getHeight() - y);
+bool MainWindow::toVirtual(int x, int y, int &vx, int &vy) const {
+  const Metrics &metrics = Metrics::getInstance();
+  if (metrics.getScreenW() <= 0 || metrics.getScreenH() <= 0) return false;
+  vx = metrics.toVirtualX(x);
+  vy = metrics.toVirtualY(getHeight() - y);
+  return true;
 }
 
 void MainWindow::eventMouseDown(int x, int y, MouseButton button) {
   requireProgram(program, "In [MainWindow::eventMouseDown] ERROR, program == NULL!");
-  const int vx = toVirtualX(x);
-  const int vy = toVirtualY(y);
+  int vx = 0, vy = 0;
+  if (!toVirtual(x, y, vx, vy)) return;
   if (button == Shared::Platform::mbLeft) program->messageBoxClick(vx, vy);
   ProgramState *state = program->getState();
   if (state == nullptr) return;
@@ -93,32 +93,34 @@ void MainWindow::eventMouseDown(int x, int y, MouseButton button) {
 void MainWindow::eventMouseUp(int x, int y, MouseButton button) {
   requireProgram(program, "In [MainWindow::eventMouseUp] ERROR, program == NULL!");
   ProgramState *state = program->getState();
-  if (state == nullptr) return;
-  passButton(*state, button, toVirtualX(x), toVirtualY(y), &ProgramState::mouseUpLeft,
-             &ProgramState::mouseUpCenter, &ProgramState::mouseUpRight);
+  int vx = 0, vy = 0;
+  if (state == nullptr || !toVirtual(x, y, vx, vy)) return;
+  passButton(*state, button, vx, vy, &ProgramState::mouseUpLeft, &ProgramState::mouseUpCenter,
+             &ProgramState::mouseUpRight);
 }
 
 void MainWindow::eventMouseDoubleClick(int x, int y, MouseButton button) {
   requireProgram(program, "In [MainWindow::eventMouseDoubleClick] ERROR, program == NULL!");
   ProgramState *state = program->getState();
-  if (state == nullptr) return;
-  passButton(*state, button, toVirtualX(x), toVirtualY(y), &ProgramState::mouseDoubleClickLeft,
+  int vx = 0, vy = 0;
+  if (state == nullptr || !toVirtual(x, y, vx, vy)) return;
+  passButton(*state, button, vx, vy, &ProgramState::mouseDoubleClickLeft,
              &ProgramState::mouseDoubleClickCenter, &ProgramState::mouseDoubleClickRight);
 }
 
 void MainWindow::eventMouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) {
   requireProgram(program, "In [MainWindow::eventMouseMove] ERROR, program == NULL!");
-  const int vx = toVirtualX(x);
-  const int vy = toVirtualY(y);
+  int vx = 0, vy = 0;
+  if (!toVirtual(x, y, vx, vy)) return;
   program->mouseMove(vx, vy, mouseState);
   if (ProgramState *state = program->getState()) state->mouseMove(vx, vy, mouseState);
 }
 
 void MainWindow::eventMouseWheel(int x, int y, int zDelta) {
   requireProgram(program, "In [MainWindow::eventMouseWheel] ERROR, program == NULL!");
-  if (ProgramState *state = program->getState()) {
-    state->eventMouseWheel(toVirtualX(x), toVirtualY(y), zDelta);
-  }
+  ProgramState *state = program->getState();
+  int vx = 0, vy = 0;
+  if (state != nullptr && toVirtual(x, y, vx, vy)) state->eventMouseWheel(vx, vy, zDelta);
 }
 
 void MainWindow::eventKeyDown(SDL_KeyboardEvent key) {

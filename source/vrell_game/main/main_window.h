@@ -34,9 +34,10 @@ class MainWindow : public Shared::Platform::WindowGl {
   Program *getProgram() { return program; }
 
  private:
-  int toVirtualX(int x) const;
-  // The window's y grows downwards, the virtual screen's upwards.
-  int toVirtualY(int y) const;
+  // The window position on the virtual screen; the window's y grows downwards, the virtual
+  // screen's upwards. False when the screen has no width or height: no position maps then, and
+  // the event is dropped rather than divided by a zero size.
+  bool toVirtual(int x, int y, int &vx, int &vy) const;
 
   Program *program;
 };

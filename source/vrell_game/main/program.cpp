@@ -182,7 +182,7 @@ void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool t
     SoundRenderer &soundRenderer = SoundRenderer::getInstance();
     const bool initOk = soundRenderer.init(window);
     KORVANE_TRACE(SystemFlags::debugSystem, " initOk = %d\n", initOk ? 1 : 0);
-    if (!initOk) showMessage("Sound System could not be initialzed!");
+    if (!initOk) showMessage("Sound System could not be initialized!");
     if (soundRenderer.runningThreaded()) {
       static const std::string initThreadId =
           std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);

@@ -20,18 +20,13 @@ ProgramState::ProgramState(Program *program) : program(program) {}
 
 bool ProgramState::canRender(bool sleepIfCannotRender) {
   const Config &config = Config::getInstance();
-  int cap = 0;
-  int sleepMillis = 0;
-  if (RuntimeFlags::headless) {
-    cap = config.getInt("RenderFPSCapHeadless", "250");
-    sleepMillis = config.getInt("RenderFPSCapHeadlessSleepMillis", "1");
-  } else {
-    cap = config.getInt("RenderFPSCap", "500");
-    sleepMillis = config.getInt("RenderFPSCapSleepMillis", "1");
+  const int cap = RuntimeFlags::headless ? config.getInt("RenderFPSCapHeadless", "250")
+                                         : config.getInt("RenderFPSCap", "500");
+  if (sleepIfCannotRender) {
+    const uint32_t pause = pacer.pauseBeforeFrame(Shared::Platform::getTicks(), cap);
+    if (pause > 0) Shared::Platform::sleep(static_cast<int>(pause));
   }
-  if (lastFps <= cap) return true;
-  if (sleepIfCannotRender) Shared::Platform::sleep(sleepMillis);
-  return false;
+  return lastFps <= cap;
 }
 
 void ProgramState::render() {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "main/frame_pacer.h"
 #include "platform/sdl/window.h"
 
 namespace Vrell {
@@ -23,11 +24,12 @@ class ProgramState {
   ProgramState(const ProgramState &) = delete;
   ProgramState &operator=(const ProgramState &) = delete;
 
-  // The frame-rate gate: true while the last whole second rendered no more frames than the cap
-  // ("RenderFPSCap", default 500; headless "RenderFPSCapHeadless", default 250). Otherwise it
-  // sleeps for the pause ("RenderFPSCapSleepMillis" or "RenderFPSCapHeadlessSleepMillis",
-  // default 1 ms) when allowed and answers false. Every render calls it with sleeping allowed and
-  // draws anyway: the gate throttles by sleeping, it never skips a frame.
+  // The frame-rate gate, at the cap "RenderFPSCap" (default 500; headless "RenderFPSCapHeadless",
+  // default 250). With sleeping allowed, a frame that comes before its share of the second is
+  // over (1000 / cap ms) first sleeps the rest of that share, so that the rate holds at the cap.
+  // The answer is whether the last whole second rendered no more frames than the cap. Every
+  // render calls it with sleeping allowed and draws anyway: the gate throttles by sleeping, it
+  // never skips a frame.
   virtual bool canRender(bool sleepIfCannotRender = true);
   // The frame of a state without a picture of its own: the program's message box and the
   // pointer on a cleared screen; headless only the frame count.
@@ -94,6 +96,9 @@ class ProgramState {
   bool forceMouseRender = false;
   int fps = 0;      // frames rendered since the last tick
   int lastFps = 0;  // frames rendered in the last whole second
+
+ private:
+  FramePacer pacer;
 };
 
 }  // namespace Game

@@ -84,6 +84,15 @@ std::string intText(int value) {
   return std::to_string(value);
 }
 
+// A start-up that cannot keep a setting goes on without it, and says which file it could not
+// write and why.
+void saveSettingsOrWarn(Config &config, const char *what) {
+  std::string failure;
+  if (config.save("", &failure)) return;
+  std::printf("WARNING: %s could not be saved to [%s]: %s\n", what,
+              config.getFilePath(config.isUserFileInUse()).c_str(), failure.c_str());
+}
+
 }  // namespace
 
 int applyLoadModOption(int argc, char **argv) {
@@ -109,10 +118,7 @@ void ensurePlayerId(Config &config) {
   char uuid[uuidBufferSize] = {};
   createUUIDString(uuid, sizeof(uuid));
   config.setString("PlayerId", uuid);
-  if (!config.save()) {
-    std::printf("WARNING: the new player id could not be saved to [%s]\n",
-                config.getFilePath(config.isUserFileInUse()).c_str());
-  }
+  saveSettingsOrWarn(config, "the new player id");
 }
 
 void applyProcessSettings(Config &config, int argc, char **argv, int64_t &shutdownFadeMillis) {
@@ -228,15 +234,18 @@ int applyVideoOptions(Config &config, int argc, char **argv) {
     std::printf("Forcing resolution [%s]\n", resolution.value.c_str());
     std::vector<std::string> size;
     Shared::PlatformCommon::splitByDelimiter(resolution.value, size, "x");
-    // An empty width or height ("1024x") would open a window of no size.
-    if (size.size() < 2 || size[0].empty() || size[1].empty()) {
+    // An empty width or height ("1024x") would open a window of no size, and so would "0x0".
+    const bool bothGiven = size.size() >= 2 && !size[0].empty() && !size[1].empty();
+    const int width = bothGiven ? Shared::Util::parseInt(size[0]) : 0;
+    const int height = bothGiven ? Shared::Util::parseInt(size[1]) : 0;
+    if (width < minScreenWidth || height < minScreenHeight) {
       printOptionError(
           "\nInvalid missing resolution settings specified on commandline [%s] value [%s]\n\n",
           resolution);
       return 1;
     }
-    config.setInt("ScreenWidth", Shared::Util::parseInt(size[0]), true);
-    config.setInt("ScreenHeight", Shared::Util::parseInt(size[1]), true);
+    config.setInt("ScreenWidth", width, true);
+    config.setInt("ScreenHeight", height, true);
   }
 
   const OptionValue colorBits = readOption(argc, argv, "--colorbits");
@@ -358,6 +367,19 @@ int applyDisplaySwitches(Config &config, int argc, char **argv) {
   return 0;
 }
 
+int checkWindowSize(const Config &config) {
+  if (RuntimeFlags::headless) return 0;
+  if (!config.getBool("Windowed") && config.getBool("AutoMaxFullScreen", "false")) return 0;
+  const int width = config.getInt("ScreenWidth");
+  const int height = config.getInt("ScreenHeight");
+  if (width >= minScreenWidth && height >= minScreenHeight) return 0;
+  std::printf(
+      "\nInvalid resolution settings ScreenWidth [%d] ScreenHeight [%d]: the window needs at least "
+      "%dx%d\n\n",
+      width, height, minScreenWidth, minScreenHeight);
+  return 1;
+}
+
 void traceStartupSettings() {
   KORVANE_TRACE(SystemFlags::debugSystem,
                 " Font::charCount = %d, Font::fontTypeName [%s] Shared::Platform::charSet = %d, "
@@ -433,10 +455,7 @@ int chooseLanguage(Config &config, int argc, char **argv, std::string &language)
     language = locale.substr(0, 2);
     std::printf("Auto setting language [%s]\n", language.c_str());
     config.setBool("AutoLocaleLanguageDetect", false);
-    if (!config.save()) {
-      std::printf("WARNING: the settings could not be saved to [%s]\n",
-                  config.getFilePath(config.isUserFileInUse()).c_str());
-    }
+    saveSettingsOrWarn(config, "the settings");
   }
   return 0;
 }

@@ -35,6 +35,17 @@ int applyPortsOption(Config &config, int argc, char **argv);
 // with the options that force them.
 int applyDisplaySwitches(Config &config, int argc, char **argv);
 
+// The smallest window the game opens: below it the interface's virtual screen has too few pixels
+// to show its texts, and a window of no size opens as 1 x 1 with nothing to click. "--resolution"
+// below it is refused like one without a height.
+constexpr int minScreenWidth = 320;
+constexpr int minScreenHeight = 240;
+
+// Status 1, with its message, when the window the settings ask for ("ScreenWidth",
+// "ScreenHeight") is smaller than the smallest window; 0 otherwise, and for a headless server or
+// a full screen that takes the desktop's size ("AutoMaxFullScreen"), which open none of that size.
+int checkWindowSize(const Config &config);
+
 // The debug traces that close the settings phase.
 void traceStartupSettings();
 

@@ -291,6 +291,7 @@ int vrellMain(int argc, char **argv) {
     if (const std::optional<int> status = runContentToolMode(argc, argv, config)) return *status;
 
     // G: the shell, its window and the first screen.
+    if (const int status = checkWindowSize(config); status != 0) return status;
     auto ownedProgram = std::make_unique<Program>();
     Program *program = ownedProgram.get();
     mainProgram = program;

@@ -245,7 +245,7 @@ TEST(PropertiesGetterTest, RangeGetters) {
   EXPECT_EQ(p.getInt("missing", -3, 3, "-3"), -3);
 }
 
-TEST(PropertiesSaveTest, WritesHeaderThenSortedRawValuesAndKeepsTags) {
+TEST(PropertiesSaveTest, KeepsTheFileItsLinesAndTheRawValuesOfItsTags) {
   const std::string home = std::getenv("HOME");
   const std::string file = KorvaneTest::writeFile(
       scratch("round.ini"), "; a comment\nhome={HOMEPATH}/cfg\nb=2\n\na=1\nh=$HOME/x\n");
@@ -259,14 +259,58 @@ TEST(PropertiesSaveTest, WritesHeaderThenSortedRawValuesAndKeepsTags) {
   EXPECT_EQ(p.getPropertyCount(), 4);
   ASSERT_TRUE(p.save(file));
   EXPECT_EQ(KorvaneTest::readFile(file), std::string(saveHeader) +
-                                             "a=1\nb=2\nh=$HOME/x\nhome={HOMEPATH}/cfg\n"
-                                             "new=$HOME\n");
+                                             "; a comment\nhome={HOMEPATH}/cfg\nb=2\n\na=1\n"
+                                             "h=$HOME/x\nnew=$HOME\n");
 
   Properties again;
   again.load(file, true);
   EXPECT_EQ(again.getString("h"), home + "/x");
   EXPECT_EQ(again.getString("new"), home);
-  EXPECT_EQ(keysInOrder(again), (std::vector<std::string>{"a", "b", "h", "home", "new"}));
+  EXPECT_EQ(keysInOrder(again), (std::vector<std::string>{"home", "b", "a", "h", "new"}));
+  ASSERT_TRUE(again.save(file));
+  EXPECT_EQ(KorvaneTest::readFile(file), std::string(saveHeader) +
+                                             "; a comment\nhome={HOMEPATH}/cfg\nb=2\n\na=1\n"
+                                             "h=$HOME/x\nnew=$HOME\n")
+      << "a saved file saves as it is: its header is not written twice";
+}
+
+TEST(PropertiesSaveTest, SkippedLinesStayInTheirPlaceAndChangedKeysInTheirs) {
+  struct Case {
+    const char *name;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> set;
+    std::string saved;
+  };
+  const std::string header = saveHeader;
+  const Case cases[] = {
+      {"comments, a section and a line without '=' around three keys",
+       "; mine\r\n[Video]\nno equals here\nb=1\n# two\nc=2\n\na=3\n; end\n",
+       {{"c", "20"}},
+       header + "; mine\n[Video]\nno equals here\nb=1\n# two\nc=20\n\na=3\n; end\n"},
+      {"new keys of a file in key order keep it in key order",
+       header + "b=1\nd=2\n",
+       {{"e", "5"}, {"a", "0"}, {"c", "3"}},
+       header + "a=0\nb=1\nc=3\nd=2\ne=5\n"},
+      {"a new key goes right before the first key after it",
+       "; about b\nb=1\n",
+       {{"a", "0"}},
+       header + "; about b\na=0\nb=1\n"},
+      {"a key given twice is written once, at its first line, with its last value",
+       "k=1\n; between\nk=2\n",
+       {},
+       header + "k=2\n; between\n"},
+      {"a comment with '=' stays a comment", "#x=1\n;y=2\nz=3\n", {}, header + "#x=1\n;y=2\nz=3\n"},
+      {"an empty file", "", {{"b", "2"}, {"a", "1"}}, header + "a=1\nb=2\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = KorvaneTest::writeFile(scratch("lines.ini"), c.file);
+    Properties p;
+    p.load(file, true);
+    for (const auto &[key, value] : c.set) p.setString(key, value);
+    ASSERT_TRUE(p.save(file));
+    EXPECT_EQ(KorvaneTest::readFile(file), c.saved);
+  }
 }
 
 TEST(PropertiesSaveTest, SettersWriteTheirTextForms) {
@@ -290,7 +334,9 @@ TEST(PropertiesSaveTest, FailedSaveReportsAndLeavesNoTemporaryFile) {
   error.logFileName = errorLog;
   Properties p;
   p.setString("a", "1");
-  EXPECT_FALSE(p.save(scratch("no/such/folder/x.ini")));
+  std::string reason;
+  EXPECT_FALSE(p.save(scratch("no/such/folder/x.ini"), &reason));
+  EXPECT_EQ(reason, "No such file or directory") << "the system's text of the failed call";
   EXPECT_FALSE(p.save(""));
   SystemFlags::Close();
   EXPECT_THAT(KorvaneTest::readFile(errorLog),

@@ -110,9 +110,12 @@ TEST(ConfigSaveTest, WritesTheUserLayerOnlyAndNeverTheOverrides) {
   config.setInt("Temp", 3, true);
   ASSERT_TRUE(config.save());
 
+  // The user file's own lines stay in their order; the new keys go before the first key after
+  // them.
   EXPECT_EQ(KorvaneTest::readFile(files.userPath),
             std::string(saveHeader) +
-                "Added=$HOME/x\nBar=user\nFlag=1\nFoo=\nMarker=~~NOT FOUND~~\nUserOnly=1\n");
+                "# The user layer over vrell.ini\nAdded=$HOME/x\nFlag=1\nFoo=\nBar=user\n"
+                "Marker=~~NOT FOUND~~\nUserOnly=1\n");
   EXPECT_EQ(KorvaneTest::readFile(files.mainPath), mainBefore);
 
   // A path given to save becomes the layer's file for later saves; reload returns to the files
@@ -157,9 +160,10 @@ TEST(ConfigFileTest, MissingUserFileIsCreatedEmptyWithItsFolders) {
             KorvaneTest::readFile(KorvaneTest::fixturePath("config/vrell.ini")));
 }
 
-TEST(ConfigFileTest, UserFileThatCannotBeCreatedIsNotInUse) {
+TEST(ConfigFileTest, AUserFileThatCannotBeCreatedStaysTheFileChangesGoTo) {
   const std::string dir = folder("blocked");
   const std::string mainPath = copyFixture("vrell.ini", dir);
+  const std::string mainBefore = KorvaneTest::readFile(mainPath);
   KorvaneTest::writeFile(dir + "blocker", "a file where a folder should be");
   const std::string errorLog = dir + "error.log";
   auto &error = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
@@ -167,11 +171,18 @@ TEST(ConfigFileTest, UserFileThatCannotBeCreatedIsNotInUse) {
   error.logFileName = errorLog;
 
   Config config({7, 8}, {mainPath, dir + "blocker/vrelluser.ini"}, {true, false});
-  SystemFlags::Close();
-  EXPECT_FALSE(config.isUserFileInUse());
-  EXPECT_THAT(KorvaneTest::readFile(errorLog), HasSubstr("Error [Cannot create the user settings"));
+  EXPECT_TRUE(config.isUserFileInUse());
   config.setString("Bar", "set");
-  EXPECT_EQ(config.getString("Bar"), "set") << "changes go to the main layer";
+  EXPECT_EQ(config.getString("Bar"), "set");
+  std::string failure;
+  EXPECT_FALSE(config.save("", &failure));
+  SystemFlags::Close();
+  EXPECT_EQ(failure, "Not a directory") << "why the user file's folder cannot be made";
+  EXPECT_THAT(KorvaneTest::readFile(errorLog),
+              HasSubstr("Error [Cannot create the user settings file [" + dir +
+                        "blocker/vrelluser.ini]: Not a directory]"));
+  EXPECT_EQ(KorvaneTest::readFile(mainPath), mainBefore)
+      << "the user's change never lands in the shipped main file";
 }
 
 TEST(ConfigFileTest, MainFileThatMustExist) {

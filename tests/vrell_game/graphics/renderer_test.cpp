@@ -66,7 +66,7 @@ class RendererBox : public testing::Test {
     config.setString("ScreenHeight", "750", true);
     RuntimeFlags::headless = false;
     box.init("Ok");
-    box.setText("Sound System could not be initialzed!");
+    box.setText("Sound System could not be initialized!");
   }
   void TearDown() override { RuntimeFlags::headless = false; }
 
@@ -83,7 +83,7 @@ class RendererBox : public testing::Test {
 };
 
 TEST_F(RendererBox, AShownBoxIsReportedOncePerShowingAndAgainWhenItsTextChanges) {
-  const std::string text = "Sound System could not be initialzed!\n";
+  const std::string text = "Sound System could not be initialized!\n";
   box.setVisible(false);
   EXPECT_EQ(frame(true), "") << "a hidden box is not drawn";
   box.setVisible(true);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "facilities/game_util.h"
+#include "global/game_constants.h"
 #include "vrell_game/main/child_run.h"
 #include "vrell_game/main/korvane_process.h"
 
@@ -88,6 +89,13 @@ TEST(CrashReport, EveryFaultEndsInItsDumpItsReportAndStatus1) {
 
     const std::string dump = readFile(run.logs + dumpName);
     EXPECT_EQ(dump.rfind("Korvane crash report\n", 0), 0u) << dump;
+    EXPECT_NE(r.err.find("#1 An error occurred and Korvane will close.\nPlease report this bug "
+                         "to: " +
+                         std::string(Vrell::Game::GameConstants::bugReportAddress) +
+                         ", attaching the generated " + dumpName + " file."),
+              std::string::npos)
+        << "the crash wrote its dump, so the text names it\n"
+        << r.err;
     EXPECT_NE(dump.find(c.dumpLine), std::string::npos) << dump;
     EXPECT_NE(dump.find("Stack:\n"), std::string::npos) << dump;
 

@@ -91,16 +91,9 @@ TEST_F(ErrorHandling, RuntimeErrorReportsShowsAndThrowsItsText) {
       {"before the first screen", false, false, true, false,
        "#2 An error occurred and Korvane will close.\nError msg = [boom\nStack Trace:\n", true},
       {"after SDL was shut down", true, false, true, false,
-       "#2 An error occurred and  will close.\nError msg = [boom]\n\nPlease report this bug to , "
-       "attaching the generated " +
-           dumpFile + " file.",
-       false},
+       "#2 An error occurred and  will close.\nError msg = [boom]\n", false},
       {"with --disable-backtrace", false, true, true, false,
-       "#2 An error occurred and Korvane will close.\nError msg = [boom]\n\nPlease report this "
-       "bug to " +
-           std::string(Vrell::Game::GameConstants::bugReportAddress) +
-           ", attaching the generated " + dumpFile + " file.",
-       false},
+       "#2 An error occurred and Korvane will close.\nError msg = [boom]\n", false},
       {"without a stack trace asked for", false, false, false, false,
        "#2 An error occurred and Korvane will close.\nError msg = [boom]\n", false},
       {"headless with a screen up", false, false, false, true, "", false},
@@ -133,6 +126,9 @@ TEST_F(ErrorHandling, RuntimeErrorReportsShowsAndThrowsItsText) {
       EXPECT_NE(r.out.find("Message:\nboom\n"), std::string::npos) << "the shell shows it";
     } else {
       EXPECT_NE(r.err.find("[Message]\n    " + c.box), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("attaching the generated"), std::string::npos)
+          << "no crash wrote " << dumpFile << ": the text ends with the error\n"
+          << r.err;
     }
     const std::string log = errorLog();
     const std::string expectedLog =

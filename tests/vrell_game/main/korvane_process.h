@@ -214,6 +214,18 @@ inline std::string both(const KorvaneResult &result) {
          result.err;
 }
 
+// The display the test runs under, with Mesa's software renderer and the C locale.
+inline KorvaneProcess::Environment displayEnvironment() {
+  const char *displayName = std::getenv("DISPLAY");
+  // Mesa unloads its driver before the leak report could name the driver's own leaks.
+  return {{"DISPLAY", displayName != nullptr ? displayName : ""},
+          {"LIBGL_ALWAYS_SOFTWARE", "1"},
+          {"ASAN_OPTIONS", "detect_leaks=0"},
+          {"LANG", "C"},
+          {"LC_ALL", ""},
+          {"LC_MESSAGES", ""}};
+}
+
 // Runs korvane to its end with no input.
 inline KorvaneResult runKorvane(const std::vector<std::string> &arguments,
                                 const std::string &folder,

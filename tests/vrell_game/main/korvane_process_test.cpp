@@ -123,7 +123,7 @@ void expectUsageText(const std::string &usage) {
   EXPECT_NE(usage.find("1200 seconds"), std::string::npos);
   EXPECT_NE(usage.find("x+1 to x+9"), std::string::npos);
   EXPECT_NE(usage.find("tga,bmp,jpg,png"), std::string::npos);
-  EXPECT_NE(usage.find(std::string(21, ' ') + "korvane --list-maps=island*"), std::string::npos);
+  EXPECT_NE(usage.find(std::string(21, ' ') + "korvane --list-maps=stone*"), std::string::npos);
   EXPECT_NE(usage.find("\t\texample: korvane --use-language=english" + std::string("\n") +
                        std::string(21, ' ') + "\t\texample: korvane --use-language=en"),
             std::string::npos);
@@ -145,6 +145,39 @@ TEST(KorvaneUsage, HelpInAnyCaseOrWithAValuePrintsTheUsageTextAndEndsWithStatus2
     const KorvaneResult run = runKorvane({argument}, freshFolder("help"));
     EXPECT_EQ(run.status, 2);
     expectUsageText(run.out);
+  }
+}
+
+TEST(KorvaneUsage, TheExamplesNameContentThatTheGameShips) {
+  const KorvaneResult run = runKorvane({"--help"}, freshFolder("help-examples"));
+  const std::string root = std::string(KORVANE_SOURCE_DIR) + "/";
+  const struct {
+    const char *example;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"--validate-techtrees=tideforge", {root + "techs/tideforge/tideforge.xml"}},
+      {"--validate-factions=brinefolk,emberkin",
+       {root + "techs/tideforge/factions/brinefolk", root + "techs/tideforge/factions/emberkin"}},
+      {"--validate-scenario=hold_the_ford", {root + "scenarios/hold_the_ford"}},
+      {"--validate-tileset=reedmere", {root + "tilesets/reedmere"}},
+      {"--list-maps=stone*", {root + "maps/stone_ring.kvq"}},
+      {"--list-scenarios=hold*", {root + "scenarios/hold_the_ford"}},
+      {"--list-tilesets=r*", {root + "tilesets/reedmere"}},
+      {"--show-map-crc=stone_ring", {root + "maps/stone_ring.kvq"}},
+      {"--show-tileset-crc=reedmere", {root + "tilesets/reedmere"}},
+      {"--show-techtree-crc=tideforge", {root + "techs/tideforge"}},
+      {"--show-scenario-crc=hold_the_ford", {root + "scenarios/hold_the_ford"}},
+      {"--show-path-crc=techs/tideforge=.xml", {root + "techs/tideforge"}},
+      {"--convert-models=techs/tideforge/factions/brinefolk/units/drill_yard/models/"
+       "drill_yard_idle.v3d=png=keepsmallest",
+       {root + "techs/tideforge/factions/brinefolk/units/drill_yard/models/drill_yard_idle.v3d"}},
+      {"--use-font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.example);
+    EXPECT_NE(run.out.find(std::string(" korvane ") + c.example + "\n"), std::string::npos);
+    for (const std::string &path : c.paths) EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
 }
 

@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-KorvaneProcess::Environment displayEnvironment() {
-  const char *displayName = std::getenv("DISPLAY");
-  // Mesa unloads its driver before the leak report could name the driver's own leaks.
-  return {{"DISPLAY", displayName != nullptr ? displayName : ""},
-          {"LIBGL_ALWAYS_SOFTWARE", "1"},
-          {"ASAN_OPTIONS", "detect_leaks=0"},
-          {"LANG", "C"},
-          {"LC_ALL", ""}};
-}
-
 TEST(KorvaneWindowModes, OpenGlInfoPrintsTheDescriptionAndTheExtensions) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   const KorvaneResult result =

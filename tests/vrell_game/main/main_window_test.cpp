@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "global/metrics.h"
+#include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "vrell_game/main/shell_fakes.h"
 
@@ -41,6 +43,26 @@ TEST_F(MainWindowForwarding, PositionsBecomeVirtualPixelsCountedFromTheBottom) {
   EXPECT_EQ(log.take(), (std::vector<std::string>{"s.mouseMove 100 600", "s.mouseMove 0 750",
                                                   "s.mouseMove 999 0"}))
       << "the top edge of the window is the top of the virtual screen";
+}
+
+TEST_F(MainWindowForwarding, AScreenOfNoSizeDropsMouseEventsInsteadOfDividingByIt) {
+  for (const auto &[width, height] : {std::pair{"0", "600"}, std::pair{"800", "0"}}) {
+    SCOPED_TRACE(std::string(width) + "x" + height);
+    overrideGameSettings({{"ScreenWidth", width}, {"ScreenHeight", height}});
+    Vrell::Game::Metrics::reload();
+    EXPECT_NO_THROW({
+      window->eventMouseMove(10, 10, nullptr);
+      window->eventMouseDown(10, 10, Shared::Platform::mbLeft);
+      window->eventMouseUp(10, 10, Shared::Platform::mbLeft);
+      window->eventMouseDoubleClick(10, 10, Shared::Platform::mbLeft);
+      window->eventMouseWheel(10, 10, 120);
+    });
+    EXPECT_EQ(log.take(), std::vector<std::string>{});
+  }
+  overrideWindowSettings("2000", "1500");
+  Vrell::Game::Metrics::reload();
+  window->eventMouseMove(200, 300, nullptr);
+  EXPECT_EQ(log.take(), std::vector<std::string>{"s.mouseMove 100 600"});
 }
 
 TEST_F(MainWindowForwarding, EachButtonReachesItsOwnHandler) {

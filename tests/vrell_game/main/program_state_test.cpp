@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
+#include "main/frame_pacer.h"
 #include "vrell_game/main/shell_fakes.h"
 
 using namespace KorvaneTest;
@@ -19,26 +21,79 @@ void renderFrames(ProgramState &state, int frames) {
   state.tick();
 }
 
-TEST_F(ProgramStateBase, TheGateComparesTheLastWholeSecondWithTheCap) {
+TEST_F(ProgramStateBase, TheGateAnswersWhetherTheLastWholeSecondStayedWithinTheCap) {
   config.setString("RenderFPSCap", "60", true);
-  config.setString("RenderFPSCapSleepMillis", "40", true);
   ProgramState state(program.get());
-  EXPECT_TRUE(state.canRender(false)) << "a new state's first second is never throttled";
-
+  EXPECT_TRUE(state.canRender(false)) << "a new state has rendered nothing yet";
   renderFrames(state, 60);
-  EXPECT_TRUE(state.canRender(true)) << "exactly the cap is still allowed";
-
+  EXPECT_TRUE(state.canRender(true)) << "exactly the cap is still within it";
   renderFrames(state, 61);
   EXPECT_FALSE(state.canRender(false));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(state.canRender(true));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40))
-      << "over the cap, a render first sleeps the pause";
-
   renderFrames(state, 0);
   EXPECT_TRUE(state.canRender(false)) << "the next tick decides again";
   config.setString("RenderFPSCap", "500", true);
-  config.setString("RenderFPSCapSleepMillis", "1", true);
+}
+
+// The pauses of frames that come at the given times, at a cap.
+std::vector<uint32_t> pausesOf(int cap, const std::vector<uint32_t> &frameTimes) {
+  Vrell::Game::FramePacer pacer;
+  std::vector<uint32_t> pauses;
+  for (const uint32_t now : frameTimes) pauses.push_back(pacer.pauseBeforeFrame(now, cap));
+  return pauses;
+}
+
+TEST(FramePacer, AFrameBeforeItsShareOfTheSecondWaitsForTheRest) {
+  struct Case {
+    const char *name;
+    int cap;
+    std::vector<uint32_t> frameTimes;
+    std::vector<uint32_t> pauses;
+  };
+  const Case cases[] = {
+      {"frames at once wait for their shares of 16.67 ms",
+       60,
+       {1000, 1003, 1020, 1034},
+       {0, 13, 13, 16}},
+      {"a pause that ran long shortens the next", 50, {0, 10, 25}, {0, 10, 15}},
+      {"frames slower than their share never wait", 50, {0, 30, 60, 90}, {0, 0, 0, 0}},
+      {"a frame late by more than a share starts afresh", 100, {0, 50, 51, 61}, {0, 0, 9, 9}},
+      {"no cap paces nothing", 0, {0, 0, 0}, {0, 0, 0}},
+      {"across the tick counter's wrap", 100, {4294967290u, 4294967295u, 5}, {0, 5, 9}},
+      {"a clock that stands still never makes a frame wait more than its share",
+       60,
+       {0, 0, 0, 0},
+       {0, 16, 17, 17}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(pausesOf(c.cap, c.frameTimes), c.pauses) << c.name;
+  }
+}
+
+TEST(FramePacer, FramesThatTakeNoTimeComeAtTheCapExactly) {
+  for (const int cap : {60, 250, 500, 7}) {
+    Vrell::Game::FramePacer pacer;
+    uint32_t now = 5000;
+    int frames = 0;
+    // Each frame takes 1 ms of its own, and each pause is slept exactly.
+    while (now < 5000 + 10000) {
+      now += pacer.pauseBeforeFrame(now, cap);
+      ++frames;
+      now += 1;
+    }
+    EXPECT_NEAR(frames, cap * 10, 1) << cap << " frames a second over 10 s";
+  }
+}
+
+TEST_F(ProgramStateBase, ARenderOverTheCapSleepsTheRestOfItsShare) {
+  config.setString("RenderFPSCap", "20", true);
+  ProgramState state(program.get());
+  state.canRender(true);
+  const auto start = std::chrono::steady_clock::now();
+  state.canRender(true);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50))
+      << "the clock stands still: the frame waits its whole share";
+  EXPECT_TRUE(state.canRender(false)) << "without sleeping allowed nothing waits";
+  config.setString("RenderFPSCap", "500", true);
 }
 
 TEST_F(ProgramStateBase, HeadlessTheGateUsesTheHeadlessCap) {

@@ -297,7 +297,7 @@ TEST_F(ProgramShell, InitOpensTheWindowNamesTheLogAndLoadsInOrder) {
   EXPECT_EQ(readFile(logFile), "Log file\n\n");
   EXPECT_EQ(entries("coreData"), (std::vector<std::string>{"coreData.load"}));
   EXPECT_TRUE(program->isMessageShowing());
-  EXPECT_EQ(program->getMsgBox().getText(), "Sound System could not be initialzed!")
+  EXPECT_EQ(program->getMsgBox().getText(), "Sound System could not be initialized!")
       << "start-up goes on without sound";
   EXPECT_NE(program->getSoundThread(false), nullptr);
 }

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,8 +230,8 @@ TEST(WorldRunArgumentsTest, TheToolsArgumentsAreReadOrRefusedWithTheUsage) {
 
 namespace {
 
-// The tool's own run in the scratch folder: the digest lines it prints.
-std::string worldRunDigests(const std::string &extraArguments) {
+// The tool's own run in the scratch folder: what it prints.
+std::string worldRunOutput(const std::string &extraArguments) {
   const std::string command = "cd '" + KorvaneTest::scratchDir() +
                               "' && '" KORVANE_BINARY_DIR "/tools/korvane_world_run' '" +
                               KorvaneTest::contentRoot() +
@@ -237,13 +240,23 @@ std::string worldRunDigests(const std::string &extraArguments) {
                               extraArguments + " 2>/dev/null";
   FILE *child = popen(command.c_str(), "r");
   if (child == nullptr) return "(not started)";
-  std::string digests;
+  std::string output;
   char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, child) != nullptr) {
-    if (std::string(buffer).find(" digest ") != std::string::npos) digests += buffer;
-  }
+  while (std::fgets(buffer, sizeof buffer, child) != nullptr) output += buffer;
   const int status = pclose(child);
-  return status == 0 ? digests : "(status " + std::to_string(status) + ")";
+  return status == 0 ? output : "(status " + std::to_string(status) + ")";
+}
+
+// The digest lines of a run.
+std::string worldRunDigests(const std::string &extraArguments) {
+  std::istringstream lines(worldRunOutput(extraArguments));
+  std::string digests;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" digest ") != std::string::npos || line.rfind("(status", 0) == 0) {
+      digests += line + "\n";
+    }
+  }
+  return digests;
 }
 
 TEST(WorldRunSaveTest, ARunSavedAfterItsFirstFrameResumesWithItsOrders) {
@@ -251,6 +264,46 @@ TEST(WorldRunSaveTest, ARunSavedAfterItsFirstFrameResumesWithItsOrders) {
   const std::string uninterrupted = worldRunDigests("--save-at=1");
   ASSERT_EQ(uninterrupted.rfind("frame 100 digest ", 0), 0u) << uninterrupted;
   EXPECT_EQ(worldRunDigests("--resume=korvane-world-run-1.xml"), uninterrupted);
+}
+
+TEST(WorldRunSummaryTest, TheRunEndsWithEachFactionsLivingUnitsResourcesAndDefeat) {
+  const std::string output = worldRunOutput("");
+  const std::size_t at = output.find("summary after frame 100\n");
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::size_t lastDigest = output.rfind(" digest ");
+  EXPECT_LT(lastDigest, at) << "the digests come first, unchanged";
+  std::istringstream lines(output.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  const std::regex factionLine(R"(faction (\d) (brinefolk|emberkin): (\d+) units(: .*)?)");
+  const std::regex typeCount(R"(([a-z_]+) (\d+))");
+  std::vector<std::string> resourceNames;
+  for (const auto &entry : std::filesystem::directory_iterator(KorvaneTest::contentRoot() +
+                                                               "/techs/tideforge/resources")) {
+    resourceNames.push_back(entry.path().filename().string());
+  }
+  for (int f = 0; f < 2; ++f) {
+    ASSERT_TRUE(std::getline(lines, line));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, factionLine)) << line;
+    EXPECT_EQ(match[1].str(), std::to_string(f));
+    const int total = std::stoi(match[3].str());
+    int byType = 0;
+    const std::string types = match[4].str();
+    for (std::sregex_iterator it(types.begin(), types.end(), typeCount), end; it != end; ++it) {
+      byType += std::stoi((*it)[2].str());
+    }
+    EXPECT_GT(total, 0) << "the economy's workers and buildings live";
+    EXPECT_EQ(byType, total) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    ASSERT_EQ(line.rfind("  resources: ", 0), 0u) << line;
+    for (const std::string &name : resourceNames) {
+      EXPECT_TRUE(std::regex_search(line, std::regex(" " + name + " -?\\d+(,|$)")))
+          << name << " in " << line;
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, total == 0 ? "  defeated: yes" : "  defeated: no");
+  }
 }
 
 }  // namespace

@@ -37,10 +37,15 @@ class Properties {
   // leaving the entries as they were. Lines are read up to 4095 bytes: the rest of a longer line
   // is dropped (and logged), never read as a line of its own.
   void load(const std::string &path, bool clearCurrentProperties = true);
-  // Writes a header line, an empty line and one key=raw value line per key in ascending key
-  // order, through a temporary file beside the target that replaces it only once it is complete,
-  // so a failed write leaves the old file intact. Returns false (and logs why) when it fails.
-  bool save(const std::string &path) const;
+  // Writes the loaded lines back in their order: every line the reader skipped as it was read
+  // (comments, empty lines, lines without '=', sections) and each key once, at its first line,
+  // as key=raw value. Keys that only the setters added go in ascending order, each right before
+  // the first loaded key that sorts after it. A file that does not begin with the header line gets
+  // it and an empty line first; so a file that loaded nothing is the header, an empty line and
+  // the keys in ascending order. The write goes through a temporary file beside the target that
+  // replaces it only once it is complete, so a failed write leaves the old file intact. Returns
+  // false (and logs why, and gives the system's error text in failure) when it fails.
+  bool save(const std::string &path, std::string *failure = nullptr) const;
   // Empties the entries; the path stays.
   void clear();
   // key=value lines of the expanded values in key order (a debugging aid).
@@ -110,6 +115,8 @@ class Properties {
   int checkedIndex(int index) const;
 
   PropertyVector rawEntries;
+  // The lines the reader skipped, each with the number of keys of rawEntries before it.
+  std::vector<std::pair<std::size_t, std::string>> skippedLines;
   PropertyMap rawValues;
   PropertyVector expandedEntries;
   PropertyMap expandedValues;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/common/folder_operations.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -27,6 +28,9 @@ namespace Util {
 using Shared::Platform::korvane_runtime_error;
 
 namespace {
+
+// The first line that save writes to a file that does not begin with it.
+constexpr const char *saveHeaderLine = "; === propertyMap File === ";
 
 // The line buffer of the file format: at most 4095 bytes of text per line.
 constexpr std::size_t maxLineLength = 4095;
@@ -131,10 +135,12 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
       line.erase(0, utf8ByteOrderMark.size());
     }
     if (!line.empty()) convertCodePage(line, fileIsUtf8);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
+    if (line.empty() || line[0] == ';' || line[0] == '#' || equals == std::string::npos) {
+      skippedLines.emplace_back(rawEntries.size(), line);
+      continue;
+    }
 
     std::string key = line.substr(0, equals);
     const std::string_view rawValue = std::string_view(line).substr(equals + 1);
@@ -158,27 +164,58 @@ void Properties::load(const std::string &filePath, bool clearCurrentProperties) 
   }
 }
 
-bool Properties::save(const std::string &filePath) const {
-  std::string content = "; === propertyMap File === \n\n";
-  for (const auto &entry : rawValues) {
-    content += entry.first;
+bool Properties::save(const std::string &filePath, std::string *failure) const {
+  std::string content;
+  const auto addKey = [&](const std::string &key) {
+    content += key;
     content += '=';
-    content += entry.second;
+    content += rawValues.at(key);
     content += '\n';
+  };
+  const auto addLine = [&](const std::string &line) {
+    content += line;
+    content += '\n';
+  };
+  if (skippedLines.empty() || skippedLines.front().first != 0 ||
+      skippedLines.front().second != saveHeaderLine) {
+    content = std::string(saveHeaderLine) + "\n\n";
   }
-  std::string failure;
+  // The keys the setters added, in ascending order: each goes right before the first key of the
+  // file that sorts after it, so that a file in key order stays in key order.
+  std::unordered_set<std::string_view> fileKeys;
+  for (const PropertyEntry &entry : rawEntries) fileKeys.insert(entry.first);
+  std::vector<const std::string *> newKeys;
+  for (const auto &entry : rawValues) {
+    if (fileKeys.count(entry.first) == 0) newKeys.push_back(&entry.first);
+  }
+  auto nextNewKey = newKeys.begin();
+  auto nextSkipped = skippedLines.begin();
+  for (std::size_t index = 0; index < rawEntries.size(); ++index) {
+    const std::string &key = rawEntries[index].first;
+    for (; nextSkipped != skippedLines.end() && nextSkipped->first <= index; ++nextSkipped) {
+      addLine(nextSkipped->second);
+    }
+    for (; nextNewKey != newKeys.end() && **nextNewKey < key; ++nextNewKey) addKey(**nextNewKey);
+    addKey(key);
+  }
+  for (; nextSkipped != skippedLines.end(); ++nextSkipped) addLine(nextSkipped->second);
+  for (; nextNewKey != newKeys.end(); ++nextNewKey) addKey(**nextNewKey);
+
+  std::string reason;
   if (filePath.empty()) {
-    failure = "no file name";
-  } else if (Shared::PlatformCommon::replaceFileContent(filePath, content, nullptr, &failure)) {
+    reason = "no file name";
+  } else if (Shared::PlatformCommon::replaceFileContent(filePath, content, nullptr, &reason)) {
     return true;
   }
   KORVANE_TRACE(SystemFlags::debugError, " Error [cannot save properties file [%s]: %s]\n",
-                filePath.c_str(), failure.c_str());
+                filePath.c_str(), reason.c_str());
+  if (failure != nullptr) *failure = reason;
   return false;
 }
 
 void Properties::clear() {
   rawEntries.clear();
+  skippedLines.clear();
   rawValues.clear();
   expandedEntries.clear();
   expandedValues.clear();

@@ -41,6 +41,8 @@ class CrashDumpHandler {
   // Writes the dump of the fault, marks it written and calls the callback. Safe in a signal
   // handler up to the callback.
   bool writeMinidump(CrashContext &context);
+  // Whether a dump of this process was written whole, so that a report may name it.
+  bool hasWrittenDump() const { return dumpOnDisk.load(); }
 
   static CrashDumpHandler *getInstalled();
 
@@ -57,6 +59,7 @@ class CrashDumpHandler {
   // so a fault during setDumpPath still finds a whole path.
   char filePaths[2][maxDumpPathLength] = {};
   std::atomic<int> currentPath{0};
+  std::atomic<bool> dumpOnDisk{false};
 };
 
 }  // namespace Platform

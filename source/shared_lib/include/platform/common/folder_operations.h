@@ -8,8 +8,9 @@ namespace Shared {
 namespace PlatformCommon {
 
 // Creates each missing folder along path; only '/' marks an intermediate folder. Failures show
-// only in the debug log.
-void createDirectoryPaths(const std::string &path);
+// in the debug log; the result is the error number of the first folder that could not be made
+// (the cause of any later ones), 0 when every one was made or already there.
+int createDirectoryPaths(const std::string &path);
 
 // Deletes everything below path, then path itself. Symbolic links are deleted as links and never
 // followed, so nothing outside the tree is touched; a path that is itself a link loses only the

@@ -71,6 +71,9 @@ class PlatformExceptionHandler {
 
   static PlatformExceptionHandler *getInstalledHandler();
   const std::string &getDumpFileName() const { return dumpFileName; }
+  // The crash dump this process wrote, through the installed crash-dump handler or to the file
+  // named at install, when it is still on disk; empty when there is none to name.
+  std::string getWrittenDumpFile() const;
 
   // The crash filter body: writes the report (the signal and the stack) to the dump file named at
   // install, then runs the installed handler's handling step. Returns 1 (handled).
@@ -85,6 +88,8 @@ class PlatformExceptionHandler {
 
  protected:
   std::string dumpFileName;
+  // A dump went whole to dumpFileName.
+  bool dumpFileWritten = false;
 };
 
 }  // namespace Platform

@@ -113,6 +113,7 @@ std::string CrashDumpHandler::getDumpFilePath() const {
 bool CrashDumpHandler::writeMinidump(CrashContext &context) {
   const bool succeeded = writeReport(filePaths[currentPath.load()], context);
   context.dumpWritten = true;
+  if (succeeded) dumpOnDisk.store(true);
   if (callback == nullptr) return succeeded;
   return callback(dumpPath.c_str(), minidumpId.c_str(), callbackContext, &context, succeeded);
 }

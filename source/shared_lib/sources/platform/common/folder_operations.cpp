@@ -46,13 +46,15 @@ bool sameFile(const std::string &a, const std::string &b) {
 }
 }  // namespace
 
-void createDirectoryPaths(const std::string &path) {
+int createDirectoryPaths(const std::string &path) {
+  int firstError = 0;
   // A lambda, so that the trace names this function.
-  const auto makeFolder = [](const std::string &name) {
+  const auto makeFolder = [&firstError](const std::string &name) {
     const int result = ::mkdir(utf8PathToWide(name).c_str(), 0777);
     const int error = result == 0 ? 0 : errno;
     KORVANE_TRACE(SystemFlags::debugSystem, " DirName [%s] result = %d, errno = %d\n", name.c_str(),
                   result, error);
+    if (error != 0 && error != EEXIST && firstError == 0) firstError = error;
   };
   std::string name;
   name.reserve(path.size());
@@ -61,6 +63,7 @@ void createDirectoryPaths(const std::string &path) {
     name += c;
   }
   if (!name.empty()) makeFolder(name);
+  return firstError;
 }
 
 void removeFolder(const std::string &path) {

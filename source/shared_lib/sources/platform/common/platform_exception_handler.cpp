@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -140,6 +141,19 @@ PlatformExceptionHandler *PlatformExceptionHandler::getInstalledHandler() {
   return installedHandler;
 }
 
+std::string PlatformExceptionHandler::getWrittenDumpFile() const {
+  std::string path;
+  const CrashDumpHandler *dumps = CrashDumpHandler::getInstalled();
+  if (dumps != nullptr && dumps->hasWrittenDump()) {
+    path = dumps->getDumpFilePath();
+  } else if (dumpFileWritten) {
+    path = dumpFileName;
+  }
+  struct stat info {};
+  if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+  return path;
+}
+
 int PlatformExceptionHandler::handler(int signalNumber) {
   // Runs from a signal handler: only plain system calls until the report is on disk.
   PlatformExceptionHandler *self = installedHandler;
@@ -155,7 +169,7 @@ int PlatformExceptionHandler::handler(int signalNumber) {
       void *frames[maxFrames];
       const int count = backtrace(frames, maxFrames);
       backtrace_symbols_fd(frames, count, fd);
-      ::close(fd);
+      if (::close(fd) == 0) self->dumpFileWritten = true;
     }
   }
   if (self != nullptr) self->handle();
@@ -169,6 +183,7 @@ int PlatformExceptionHandler::handler(CrashContext &context) {
       dumps->writeMinidump(context);
     } else if (self != nullptr && !self->dumpFileName.empty()) {
       context.dumpWritten = CrashDumpHandler::writeReport(self->dumpFileName.c_str(), context);
+      if (context.dumpWritten) self->dumpFileWritten = true;
     }
   }
   if (self != nullptr) self->handle(context);
