@@ -161,6 +161,7 @@ void FactionType::load(const std::string &factionName, const TechTree *techTree,
                                 "] is no plain folder name: it may not hold \"/\", \"\\\", \"..\" "
                                 "or a NUL byte");
   }
+  const LoadedFileCounts filesBefore = countLoadedFiles(loadedFileList);
   std::string techTreePath = techTree->getPath();
   std::string currentPath;
   const bool hasFolder =
@@ -222,6 +223,8 @@ void FactionType::load(const std::string &factionName, const TechTree *techTree,
   }
 
   loadFactionFile(path, currentPath, techTreePath, techTree, loadedFileList);
+  // A linked faction's files lie in the tree it links to.
+  refuseFilesOutsideTree(loadedFileList, filesBefore, {techTree->getPath(), techTreePath});
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
 }
 
