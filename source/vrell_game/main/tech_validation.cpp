@@ -250,6 +250,28 @@ void checkReferences(const std::vector<std::string> &group, const LoadedFileList
   }
 }
 
+// The merge moves, removes and rewrites files of the validated tree only: a sound of a linked tree
+// (or a file that its reference names there) is left as it is, and the whole group with it.
+void checkMergeStaysInTree(const std::vector<std::string> &group, const LoadedFileList &loadedFiles,
+                           const CommonFile &common, const std::string &treeFolder) {
+  std::vector<std::string> touched = {common.expandedFileName};
+  for (const std::string &file : group) {
+    if (!isSoundFile(file)) continue;
+    touched.push_back(file);
+    const auto loaded = loadedFiles.find(file);
+    if (loaded == loadedFiles.end()) continue;
+    for (const auto &reference : loaded->second) touched.push_back(reference.first);
+  }
+  for (const std::string &file : touched) {
+    if (!Shared::PlatformCommon::liesInFolder(file, treeFolder)) {
+      throw korvane_runtime_error(
+          formatText("!!! Error [%s] lies outside the tech tree [%s]: the duplicates of [%s] are "
+                     "not merged!",
+                     file.c_str(), treeFolder.c_str(), group[0].c_str()));
+    }
+  }
+}
+
 struct DuplicateTotals {
   double duplicateMegaBytes = 0;
   int duplicateCount = 0;
@@ -391,6 +413,7 @@ void reportDuplicates(const LoadedFileList &loadedFiles, const std::string &tech
       if (isSoundFile(group[0])) {
         // Every reference must be found, and the common file's place free, before the first
         // file moves.
+        checkMergeStaysInTree(group, loadedFiles, common, techPath + techName + "/");
         checkReferences(group, loadedFiles, common, lineRefMergedReference);
         if (Shared::PlatformCommon::fileExists(common.expandedFileName) &&
             normalisedPath(common.expandedFileName) != group[0]) {

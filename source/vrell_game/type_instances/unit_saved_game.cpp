@@ -429,6 +429,13 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
   unit->animationRandomCycleCount = savedInt(unitNode, "animationRandomCycleCount");
   unit->toBeUndertaken = savedBool(unitNode, "toBeUndertaken");
   unit->alive = savedBool(unitNode, "alive");
+  // Only the dead are undertaken: a living unit would be deleted at the next frame while its cells
+  // on the map still held it.
+  if (unit->toBeUndertaken && unit->alive) {
+    throw korvane_runtime_error("Saved unit attribute out of range: toBeUndertaken: " +
+                                unitNode->getAttribute("toBeUndertaken")->getValue() +
+                                " (the unit is alive)");
+  }
   unit->showUnitParticles = savedBool(unitNode, "showUnitParticles");
 
   if (unitNode->hasChild("FireParticleSystem")) {

@@ -161,10 +161,13 @@ void FactionType::load(const std::string &factionName, const TechTree *techTree,
                                 "] is no plain folder name: it may not hold \"/\", \"\\\", \"..\" "
                                 "or a NUL byte");
   }
+  const LoadedFileCounts filesBefore = countLoadedFiles(loadedFileList);
   std::string techTreePath = techTree->getPath();
   std::string currentPath;
+  // The folders whose files the faction may name: its tree's and those its links pass through.
+  std::vector<std::string> treeFolders = {techTreePath};
   const bool hasFolder =
-      resolveFolder(factionName, techTree, techTreePath, currentPath, loadedFileList);
+      resolveFolder(factionName, techTree, techTreePath, currentPath, loadedFileList, treeFolders);
   announceLoading("LogScreenGameLoadingFactionType", name);
   if (!hasFolder) {
     KORVANE_TRACE(SystemFlags::debugSystem, "\n");
@@ -222,12 +225,14 @@ void FactionType::load(const std::string &factionName, const TechTree *techTree,
   }
 
   loadFactionFile(path, currentPath, techTreePath, techTree, loadedFileList);
+  refuseFilesOutsideTree(loadedFileList, filesBefore, treeFolders);
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
 }
 
 bool FactionType::resolveFolder(const std::string &factionName, const TechTree *techTree,
                                 std::string &techTreePath, std::string &currentPath,
-                                LoadedFileList &loadedFileList) {
+                                LoadedFileList &loadedFileList,
+                                std::vector<std::string> &treeFolders) {
   std::string techTreeName = techTree->getName();
   // The faction files read so far: a link back to one of them would be followed for ever.
   std::vector<std::string> chain;
@@ -273,6 +278,7 @@ bool FactionType::resolveFolder(const std::string &factionName, const TechTree *
     Shared::PlatformCommon::ensureTrailingSlash(linkedPath);
     techTreePath = linkedPath;
     techTreeName = linkedName;
+    treeFolders.push_back(linkedPath);
     std::string linkedFolder = techTreePath + "factions/" + factionName;
     Shared::PlatformCommon::ensureTrailingSlash(linkedFolder);
     recordLoadedFile(loadedFileList, linkedFolder + factionName + ".xml", linkedFolder,

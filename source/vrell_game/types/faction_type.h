@@ -158,10 +158,10 @@ class FactionType {
   friend class KorvaneTest::TechTypeBuilder;
 
   // Follows links from factionName's folder of techTreePath to the folder that holds the full
-  // faction file; returns false for the observer.
+  // faction file, adding each tree it passes to treeFolders; returns false for the observer.
   bool resolveFolder(const std::string &factionName, const TechTree *techTree,
                      std::string &techTreePath, std::string &currentPath,
-                     LoadedFileList &loadedFileList);
+                     LoadedFileList &loadedFileList, std::vector<std::string> &treeFolders);
   void loadFactionFile(const std::string &path, const std::string &currentPath,
                        const std::string &techTreePath, const TechTree *techTree,
                        LoadedFileList &loadedFileList);

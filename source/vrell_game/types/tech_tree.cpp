@@ -88,6 +88,7 @@ void TechTree::load(const std::string &techPath, const std::set<std::string> &fa
   treePath = currentPath;
   name = Shared::Util::getLastPathComponent(currentPath);
   announceLoading("LogScreenGameLoadingTechtree", name);
+  const LoadedFileCounts filesBefore = countLoadedFiles(loadedFileList);
 
   try {
     loadResourceTypes(currentPath, checksum, loadedFileList);
@@ -106,6 +107,8 @@ void TechTree::load(const std::string &techPath, const std::set<std::string> &fa
     throw korvane_runtime_error("Error loading Tech Tree: " + currentPath + "\n" + e.what(),
                                 Shared::Platform::carriesStackTrace(e));
   }
+  // The factions check their own files, which may lie in the trees they link to.
+  refuseFilesOutsideTree(loadedFileList, filesBefore, {currentPath});
 
   try {
     loadFactionTypes(factions, checksum, loadedFileList);

@@ -10,6 +10,8 @@
 #include "global/lang.h"
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "sound/sound.h"
@@ -29,6 +31,36 @@ Shared::Xml::TagReplacementMap techTreeTagMap(const std::string &techTreePath) {
 void recordLoadedFile(LoadedFileList &loadedFileList, const std::string &path,
                       const std::string &parentLoader, const std::string &asWritten) {
   loadedFileList[path].emplace_back(parentLoader, asWritten);
+}
+
+LoadedFileCounts countLoadedFiles(const LoadedFileList &loadedFileList) {
+  LoadedFileCounts counts;
+  for (const auto &[path, references] : loadedFileList) counts[path] = references.size();
+  return counts;
+}
+
+void refuseFilesOutsideTree(const LoadedFileList &loadedFileList, const LoadedFileCounts &before,
+                            const std::vector<std::string> &treeFolders) {
+  std::vector<std::string> folders;
+  for (const std::string &folder : treeFolders) {
+    folders.push_back(folder);
+    folders.push_back(folder + "/commondata");
+  }
+  for (const auto &[path, references] : loadedFileList) {
+    const auto known = before.find(path);
+    const std::size_t checked = known == before.end() ? 0 : known->second;
+    if (references.size() <= checked) continue;
+    bool inside = false;
+    for (const std::string &folder : folders) {
+      inside = inside || Shared::PlatformCommon::liesInFolder(path, folder);
+    }
+    if (inside) continue;
+    const auto &[parent, asWritten] = references[checked];
+    throw Shared::Platform::korvane_runtime_error(
+        "The file [" + parent + "] names the path [" + asWritten +
+        "], which lies outside the tech tree's folders: [" +
+        Shared::PlatformCommon::resolvedPath(path) + "]");
+  }
 }
 
 namespace {

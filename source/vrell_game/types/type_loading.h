@@ -43,6 +43,19 @@ Shared::Xml::TagReplacementMap techTreeTagMap(const std::string &techTreePath);
 void recordLoadedFile(LoadedFileList &loadedFileList, const std::string &path,
                       const std::string &parentLoader, const std::string &asWritten);
 
+// How many references each file of a list has: what a load adds shows against it afterwards.
+using LoadedFileCounts = std::map<std::string, std::size_t>;
+LoadedFileCounts countLoadedFiles(const LoadedFileList &loadedFileList);
+
+// A tech tree's paths may name only files of its own folders: each reference added since before
+// must name a file that, with "..", tags and links resolved, lies in one of treeFolders or in its
+// "commondata" folder (which may be a link of its own). Otherwise a downloaded tree could read
+// any file of the user's, and the validation's purges would then move or delete it. Throws
+// korvane_runtime_error "The file [<referring file>] names the path [<path as written>], which
+// lies outside the tech tree's folders: [<file>]".
+void refuseFilesOutsideTree(const LoadedFileList &loadedFileList, const LoadedFileCounts &before,
+                            const std::vector<std::string> &treeFolders);
+
 // A translated loading text with the name in its place. The text comes from a language file
 // (mods bring their own), so it is not given to printf: the first "%s" becomes the name, each
 // "%%" becomes "%", and every other "%" stays as it is.

@@ -45,6 +45,36 @@ bool climbsOut(const std::string &text) {
   return false;
 }
 
+// The tags that name the game's content: a script may reach its sounds and videos through them.
+// Every other path tag names the player's own folders or names ($HOME, $APPDATA, $USERNAME and
+// their kin), which a downloaded script has no business with.
+bool isContentTag(const std::string &tag) {
+  static const char *const contentTags[] = {"{TECHTREEPATH}",        "{SCENARIOPATH}",
+                                            "{TUTORIALPATH}",        "$APPLICATIONPATH",
+                                            "%%APPLICATIONPATH%%",   "{APPLICATIONPATH}",
+                                            "$APPLICATIONDATAPATH",  "%%APPLICATIONDATAPATH%%",
+                                            "{APPLICATIONDATAPATH}", "$GAMEVERSION"};
+  for (const char *contentTag : contentTags) {
+    if (tag == contentTag) return true;
+  }
+  return false;
+}
+
+// The first tag of the player's own that the text holds, empty when it holds none.
+std::string foreignTagIn(const std::string &text) {
+  for (const auto &tag : Properties::buildTagReplacementMap()) {
+    if (!isContentTag(tag.first) && text.find(tag.first) != std::string::npos) return tag.first;
+  }
+  return "";
+}
+
+// A name that begins at the root of a drive or of the file system, in either separator.
+bool isAbsolute(const std::string &text) {
+  if (!text.empty() && (text[0] == '/' || text[0] == '\\')) return true;
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
 // The key's text with its path tags expanded, and whether a tag was.
 bool expandTags(std::string &text) {
   return Properties::expandTagsInValue(text);
@@ -61,6 +91,14 @@ std::string World::expandScriptFileName(const std::string &file, const char *act
   Properties::expandTagsInValue(ownPart, &noTags);
   if (climbsOut(ownPart)) {
     throw korvane_runtime_error("Invalid file name from a script (it leaves its folder): " + file);
+  }
+  if (isAbsolute(file)) {
+    throw korvane_runtime_error("Invalid file name from a script (it is an absolute path): " +
+                                file);
+  }
+  if (const std::string tag = foreignTagIn(file); !tag.empty()) {
+    throw korvane_runtime_error("Invalid file name from a script (the path tag " + tag +
+                                " names no content folder): " + file);
   }
   std::string expanded = file;
   expandTags(expanded);

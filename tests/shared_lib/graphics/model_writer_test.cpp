@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -316,6 +317,49 @@ TEST_F(ModelWriteTest, TheOldModelIsReplacedOnlyByACompleteNewOne) {
   EXPECT_TRUE(exists(blocked + "cvt"));
   EXPECT_TRUE(exists(folder + "skin.tga"));
   EXPECT_TRUE(exists(folder + "skin.png"));
+}
+
+TEST_F(ModelWriteTest, ALinkAtANameWrittenIsRefusedAndItsTargetKept) {
+  const std::string root = scratchDir() + "links/";
+  const std::string victim = writeFile(root + "elsewhere/victim", "keep");
+  struct Case {
+    const char *link;
+    const char *format;
+  };
+  const std::vector<Case> cases = {
+      {"unit.v3dcvt", ""}, {"unit.v3dcvt", "png"}, {"skin.png", "png"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.link) + " " + c.format);
+    const std::string folder = root + "models " + std::to_string(&c - cases.data()) + "/";
+    writeImage(folder + "skin.tga");
+    const std::string bytes = v3dFile(4, {texturedMesh("skin.tga")});
+    const std::string path = writeFile(folder + "unit.v3d", bytes);
+    std::filesystem::create_symlink(victim, folder + c.link);
+
+    EXPECT_EQ(
+        errorOf([&] { loaded(path)->save(path, c.format); }),
+        traced("Cant open file for writing: [" + folder + c.link + "]: a link is in its place"));
+    EXPECT_EQ(readFile(victim), "keep");
+    EXPECT_EQ(readFile(path), bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + c.link));
+    EXPECT_TRUE(exists(folder + "skin.tga"));
+  }
+}
+
+TEST_F(ModelWriteTest, AFileThatAFailedSaveLeftAtTheTemporaryNameIsReplaced) {
+  const std::string folder = scratchDir() + "leftover/";
+  writeImage(folder + "skin.tga");
+  const std::string path = writeFile(folder + "unit.v3d", v3dFile(4, {texturedMesh("skin.tga")}));
+  writeFile(path + "cvt", "torn");
+  loaded(path)->save(path, "png");
+  EXPECT_EQ(firstTextureName(readFile(path)), "skin.png");
+  // Nor is a temporary image left beside the converted one.
+  std::vector<std::string> left;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"skin.png", "unit.v3d"}));
 }
 
 }  // namespace

@@ -282,6 +282,7 @@ TEST_F(LuaScriptTest, SandboxTurnsStackOverrunsIntoLuaErrors) {
       {"string.find(string.rep('a', 300), string.rep('a?', 300))", "pattern too complex"},
       {"string.match(string.rep('a', 300), string.rep('a*', 300))", "pattern too complex"},
       {"for w in string.gmatch('aaa', string.rep('(a)', 300)) do end", "pattern too complex"},
+      {"for w in string.gfind('aaa', string.rep('(a)', 300)) do end", "pattern too complex"},
       {"string.gsub('aaa', string.rep('a-', 300), '')", "pattern too complex"},
       {"x = (string.rep('a', 1000)):match(string.rep('a?', 1000))", "pattern too complex"},
   };

@@ -430,9 +430,17 @@ TEST_F(XmlTreeTest, LoadStackRefusesAPathHeldByALiveTree) {
   XmlTree second(xmlEngineRapidXml);
   EXPECT_EQ(errorOf([&] { second.load(path, noTags); }), refusal);
   EXPECT_EQ(second.getRootNode(), nullptr);
-  // The path compares byte for byte: another spelling of the same file is not refused.
-  XmlTree otherSpelling(xmlEngineRapidXml);
-  otherSpelling.load(scratch("./held.xml"), noTags);
+  // Another spelling of the same file is the same file.
+  std::filesystem::create_directories(scratch("sub"));
+  std::filesystem::remove(scratch("held-link.xml"));
+  std::filesystem::create_symlink(path, scratch("held-link.xml"));
+  for (const std::string &spelling :
+       {scratch("./held.xml"), scratch("sub/../held.xml"), scratch("held-link.xml")}) {
+    SCOPED_TRACE(spelling);
+    XmlTree otherSpelling(xmlEngineRapidXml);
+    EXPECT_EQ(errorOf([&] { otherSpelling.load(spelling, noTags); }),
+              spelling + " recursively included" + noTrace);
+  }
 
   // Skipping the check always loads and never puts the tree on the stack.
   XmlTree skipping(xmlEngineRapidXml);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -319,6 +320,17 @@ TEST(ParticleSystemTypeLoad, BadValuesFailWithTheirCauseAfterThePath) {
                         particleFile({"<child-particles value=\"true\"><particle-file "
                                       "path=\"a.xml\"/><note/></child-particles>"})),
               HasSubstr("doesn't have 2 children named  \"particle-file\""));
+}
+
+TEST(ParticleSystemTypeLoad, AFileThatIsItsOwnChildUnderAnotherSpellingIsARecursiveInclude) {
+  for (const char *spelling : {"effect.xml", "./effect.xml", "sub/../effect.xml"}) {
+    SCOPED_TRACE(spelling);
+    std::filesystem::create_directories(folderFor("loop") + "sub");
+    EXPECT_THAT(loadCause("loop", particleFile({std::string("<child-particles value=\"true\">"
+                                                            "<particle-file path=\"") +
+                                                spelling + "\"/></child-particles>"})),
+                HasSubstr("recursively included"));
+  }
 }
 
 TEST(ParticleSystemTypeLoad, WithoutGraphicsThePathsAreStillReadAndRecorded) {

@@ -121,21 +121,10 @@ TEST(KorvaneValidation, UnusedFilesAreListedAndPurgedOnRequest) {
   ValidationFolder v("unused");
   const std::string unused = v.unitFolder("abc") + "old_notes.txt";
   writeFile(unused, std::string(524288, 'n'));
-  // A path tag that expands to nothing leaves a bare name in the record of loaded files; the
-  // program's folder holds that name, as the duplicate check reads it from there.
-  writeFile(v.unitFolder("abc") + "abc_scout.xml",
-            unitFile("<selection-sounds enabled=\"true\"><sound path=\"{SCENARIOPATH}hail.wav\"/>"
-                     "</selection-sounds>"));
-  writeFile(v.folder + "hail.wav", "hail");
-  const std::string bareMatch = v.unitFolder("abc") + "hail.wav";
-  writeFile(bareMatch, "hail too");
 
   const KorvaneResult listed = v.run("--validate-techtrees=mini");
   ASSERT_EQ(listed.status, 0) << both(listed);
-  EXPECT_NE(listed.out.find(unusedBlock("[" + bareMatch + "]\npossible match on [hail.wav] ?\n[" +
-                                        unused + "]\n")),
-            std::string::npos)
-      << both(listed);
+  EXPECT_NE(listed.out.find(unusedBlock("[" + unused + "]\n")), std::string::npos) << both(listed);
   EXPECT_EQ(listed.out.find("mini_english"), std::string::npos);
   EXPECT_EQ(listed.out.find("frame.bmp"), std::string::npos);
   EXPECT_NE(listed.out.find("\n====== Finished Validation ======\n"), std::string::npos);
@@ -147,7 +136,6 @@ TEST(KorvaneValidation, UnusedFilesAreListedAndPurgedOnRequest) {
             std::string::npos);
   EXPECT_NE(purged.out.find("Purged 0.50 MB (1) in files\n"), std::string::npos) << both(purged);
   EXPECT_FALSE(fs::exists(unused));
-  EXPECT_TRUE(fs::exists(bareMatch)) << "a possible match stays";
 }
 
 TEST(KorvaneValidation, AFactionFilterTakesOnlyItsOwnFolder) {
@@ -228,6 +216,71 @@ TEST(KorvaneValidation, AReferenceThatIsNotFoundChangesNothing) {
     EXPECT_FALSE(fs::exists(v.tree + "commondata")) << argument;
     EXPECT_EQ(readFile(unitXml), before) << argument;
   }
+}
+
+TEST(KorvaneValidation, APathOutOfTheTreeIsRefusedAndTheFileThereKept) {
+  struct Case {
+    const char *written;
+    // As the record of loaded files holds it, its tags expanded.
+    const char *recorded;
+  };
+  // Both name the twin of a.wav in the program's folder, beside the data folder: a climb, and a
+  // path tag that expands to nothing and leaves a name relative to the program's folder.
+  const Case cases[] = {{"../../../../../../../outside.wav", "../../../../../../../outside.wav"},
+                        {"{SCENARIOPATH}outside.wav", "outside.wav"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.written);
+    ValidationFolder v("climb");
+    const std::string unitFolder = v.unitFolder("abc");
+    const std::string unitXml = writeTwinSounds(v, c.written);
+    const std::string outside =
+        writeFile(v.folder + "outside.wav", readFile(unitFolder + "sounds/a.wav"));
+
+    for (const char *argument :
+         {"--validate-techtrees=mini", "--validate-techtrees=mini=purgeduplicates"}) {
+      const KorvaneResult result = v.run(argument);
+      EXPECT_EQ(result.status, 1) << argument << "\n" << both(result);
+      EXPECT_NE(result.out.find("The file [" + unitXml + "] names the path [" + c.recorded +
+                                "], which lies outside the tech tree's folders: [" + outside + "]"),
+                std::string::npos)
+          << argument << "\n"
+          << both(result);
+      EXPECT_EQ(readFile(outside), readFile(unitFolder + "sounds/a.wav")) << argument;
+      EXPECT_TRUE(fs::exists(unitFolder + "sounds/b.wav")) << argument;
+      EXPECT_FALSE(fs::exists(v.tree + "commondata")) << argument;
+    }
+  }
+}
+
+TEST(KorvaneValidation, DuplicatesOfALinkedTreeAreNotMerged) {
+  ValidationFolder v("linked");
+  // A copy of mini named other, whose scout of abc holds the twin sounds; mini's abc links to it.
+  const std::string otherTree = v.data + "techs/other/";
+  fs::copy(v.tree, otherTree, fs::copy_options::recursive);
+  fs::rename(otherTree + "mini.xml", otherTree + "other.xml");
+  fs::remove_all(v.tree + "factions/abc/units");
+  writeFile(v.tree + "factions/abc/abc.xml", "<link><techtree name=\"other\"/></link>\n");
+  const std::string otherUnit = otherTree + "factions/abc/units/abc_scout/";
+  writeFile(otherUnit + "abc_scout.xml",
+            unitFile("<selection-sounds enabled=\"true\"><sound path=\"sounds/a.wav\"/>"
+                     "<sound path=\"sounds/b.wav\"/></selection-sounds>"));
+  const std::string wav = wavFile(1, 22050, 16, std::string(64, '\x10'));
+  writeFile(otherUnit + "sounds/a.wav", wav);
+  writeFile(otherUnit + "sounds/b.wav", wav);
+  const std::string before = readFile(otherUnit + "abc_scout.xml");
+
+  const KorvaneResult result = v.run("--validate-techtrees=mini=purgeduplicates");
+  EXPECT_EQ(result.status, 1) << both(result);
+  EXPECT_NE(
+      (result.out + result.err)
+          .find("!!! Error [" + otherUnit + "sounds/a.wav] lies outside the tech tree [" + v.tree +
+                "]: the duplicates of [" + otherUnit + "sounds/a.wav] are not merged!"),
+      std::string::npos)
+      << both(result);
+  EXPECT_TRUE(fs::exists(otherUnit + "sounds/a.wav"));
+  EXPECT_TRUE(fs::exists(otherUnit + "sounds/b.wav"));
+  EXPECT_EQ(readFile(otherUnit + "abc_scout.xml"), before);
+  EXPECT_FALSE(fs::exists(v.tree + "commondata"));
 }
 
 TEST(KorvaneValidation, SubversionGetsEachPathAsOneArgument) {

@@ -432,6 +432,7 @@ TEST_F(HostileUnitSaveTest, ValuesThatPlayCannotProduceAreRefusedByName) {
       {"Unit", "animProgress", "100001.5", "animProgress"},
       {"Unit", "random", "-1", "random"},
       {"Unit", "random", "714025", "random"},
+      {"Unit", "toBeUndertaken", "1", "toBeUndertaken: 1 (the unit is alive)"},
       {"UnitReference", "factionIndex", "1", "factionIndex >= world->getFactionCount() [1] : [1]"},
       {"Unit", "type", "nobody", "Unit type not found: [nobody]"},
       {"Unit", "preMorph_type", "nobody", "Unit type not found: [nobody]"},
@@ -445,6 +446,13 @@ TEST_F(HostileUnitSaveTest, ValuesThatPlayCannotProduceAreRefusedByName) {
                 HasSubstr(c.error))
         << c.element << " " << c.attribute << " " << c.value;
   }
+}
+
+TEST_F(HostileUnitSaveTest, ADeadUnitMayWaitForItsUndertaker) {
+  const Unit *unit =
+      loadUnit(withAttribute(withAttribute(text, "alive", "0"), "toBeUndertaken", "1"));
+  EXPECT_TRUE(unit->getToBeUndertaken());
+  EXPECT_FALSE(unit->isAlive());
 }
 
 TEST_F(HostileUnitSaveTest, AUnitOnCellsOfAnotherLeavesThemToIt) {

@@ -2,6 +2,7 @@
 // by scripts, orders handed to the units directly and the morph through the commander,
 // resources, macros, what the match is asked to select, mark, pause and play, the sounds a
 // script loads, and the debug dump with the save beside it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -498,7 +499,34 @@ TEST_F(WorldScriptFacadeTest, AStaticSoundIsLoadedOnceAndNamesThatLeaveTheirFold
     EXPECT_THROW(w.playStaticSound(name), Shared::Platform::korvane_runtime_error);
     EXPECT_THROW(w.playStreamingVideo(name), Shared::Platform::korvane_runtime_error);
   }
+  // Nor may a name start at a root or reach the player's own folders through a tag.
+  const struct {
+    const char *name;
+    const char *reason;
+  } foreign[] = {
+      {"/etc/passwd", "(it is an absolute path)"},
+      {"\\share\\x.wav", "(it is an absolute path)"},
+      {"C:/x.wav", "(it is an absolute path)"},
+      {"$HOME/.ssh/id_rsa", "(the path tag $HOME names no content folder)"},
+      {"~/x.wav", "(the path tag ~/ names no content folder)"},
+      {"%%USERPROFILE%%/x.wav", "(the path tag %%USERPROFILE%% names no content folder)"},
+      {"{HOMEPATH}/x.wav", "(the path tag {HOMEPATH} names no content folder)"},
+      {"sounds/$USERNAME.wav", "(the path tag $USERNAME names no content folder)"},
+  };
+  for (const auto &f : foreign) {
+    SCOPED_TRACE(f.name);
+    for (const auto &play : std::vector<std::function<void(const std::string &)>>{
+             [&](const std::string &n) { w.playStaticSound(n); },
+             [&](const std::string &n) { w.playStreamingSound(n); },
+             [&](const std::string &n) { w.playStaticVideo(n); },
+             [&](const std::string &n) { w.playStreamingVideo(n); }}) {
+      EXPECT_THAT(KorvaneTest::errorMessageOf([&] { play(f.name); }),
+                  testing::HasSubstr(std::string("Invalid file name from a script ") + f.reason +
+                                     ": " + f.name));
+    }
+  }
   EXPECT_EQ(w.getStaticSoundCount(), 2u);
+  EXPECT_TRUE(match->calls.empty());
   // Dots inside a name are no climb.
   w.playStaticSound("sounds/bell..wav");
   EXPECT_EQ(w.getStaticSoundCount(), 3u);
@@ -506,7 +534,11 @@ TEST_F(WorldScriptFacadeTest, AStaticSoundIsLoadedOnceAndNamesThatLeaveTheirFold
   Shared::Util::Properties::setApplicationPath("../data");
   w.playStaticVideo("{APPLICATIONPATH}/intro.ogv");
   Shared::Util::Properties::setApplicationPath("");
-  EXPECT_EQ(match->calls, std::vector<std::string>{"video ../data/intro.ogv"});
+  Shared::Util::Properties::setScenarioPath("scenarios/ford/");
+  w.playStreamingVideo("{SCENARIOPATH}outro.ogv");
+  Shared::Util::Properties::setScenarioPath("");
+  EXPECT_EQ(match->calls, (std::vector<std::string>{"video ../data/intro.ogv",
+                                                    "stream video scenarios/ford/outro.ogv"}));
 }
 
 TEST_F(WorldScriptFacadeTest, TheDumpWritesTheFactionsAndSavesTheMatchBeside) {

@@ -107,10 +107,11 @@ class XmlTree {
 
   // Starts an empty tree for saving.
   void init(const std::string &rootName);
-  // A path that another live tree loaded by the same thread holds is refused ("<path> recursively
-  // included"), which stops files that refer to each other from loading in a circle; trees of
-  // other threads never refuse a load. skipStackCheck lifts the check and leaves this tree off
-  // the load stack. A failed load keeps the path held until the tree is cleared or destroyed.
+  // A path that names the file another live tree loaded by the same thread holds is refused
+  // ("<path> recursively included"), whatever its spelling ("./", "../" and links resolved), which
+  // stops files that refer to each other from loading in a circle; trees of other threads never
+  // refuse a load. skipStackCheck lifts the check and leaves this tree off the load stack. A failed
+  // load keeps the path held until the tree is cleared or destroyed.
   void load(const std::string &path, const TagReplacementMap &tagReplacementMap,
             bool noValidation = false, bool skipStackCheck = false);
   void save(const std::string &path);
@@ -123,6 +124,9 @@ class XmlTree {
  private:
   std::unique_ptr<XmlNode> rootNode;
   std::string loadPath;
+  // loadPath spelled one way ("./", "../" and links resolved), as the load stack compares it: a
+  // file that includes itself under a new spelling at each level is a circle all the same.
+  std::string loadKey;
   XmlEngineParserType engineType;
   bool skipStackCheck = false;
   // Whether this tree is on the load stack; kept apart from skipStackCheck so that a tree is

@@ -1,19 +1,22 @@
 // Writing a model as a version-4 V3D file, converting its textures on request. The new file is
 // written beside the old one and replaces it in one rename, so that a failure at any point leaves
 // the old model and its textures as they were.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "graphics/model.h"
 #include "graphics/pixmap.h"
 #include "graphics/texture.h"
 #include "graphics/texture_manager.h"
 #include "model_io.h"
+#include "platform/common/folder_operations.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
@@ -46,17 +49,28 @@ void putVec3(unsigned char *&at, const Vec3f &v) {
   put(at, &v.z, sizeof(float));
 }
 
-// path inside base (both made absolute with links resolved)?
-bool isInside(const std::string &path, const std::string &base) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path file = fs::weakly_canonical(fs::absolute(path, error), error);
-  if (error) return false;
-  const fs::path folder =
-      fs::weakly_canonical(fs::absolute(base.empty() ? "." : base, error), error);
-  if (error) return false;
-  const fs::path relative = file.lexically_relative(folder);
-  return !relative.empty() && *relative.begin() != ".." && !relative.is_absolute();
+bool isLink(const std::string &path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The model's temporary file, made afresh. Converted content may be downloaded: a link at that name
+// would have its target overwritten and then be renamed over the model, so one is refused. A file
+// that a failed save left there is replaced.
+std::FILE *createTemporary(const std::string &temporary) {
+  if (isLink(temporary)) {
+    throw korvane_runtime_error("Cant open file for writing: [" + temporary +
+                                "]: a link is in its place");
+  }
+  ::unlink(temporary.c_str());
+  const int descriptor =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::FILE *file = descriptor >= 0 ? ::fdopen(descriptor, "wb") : nullptr;
+  if (file == nullptr) {
+    if (descriptor >= 0) ::close(descriptor);
+    throw korvane_runtime_error("Cant open file for writing: [" + temporary + "]");
+  }
+  return file;
 }
 
 void writeImage(Pixmap2D &pixmap, const std::string &format, const std::string &file) {
@@ -70,6 +84,31 @@ void writeImage(Pixmap2D &pixmap, const std::string &format, const std::string &
     pixmap.savePng(file);
   } else {
     throw korvane_runtime_error("Unsupported texture format: [" + format + "]");
+  }
+}
+
+// The converted image is written to a new file beside its name and renamed into place, so that
+// nothing is ever written through a link; a link at the name is refused, as for the model.
+void writeConvertedImage(Pixmap2D &pixmap, const std::string &format, const std::string &file) {
+  if (isLink(file)) {
+    throw korvane_runtime_error("Cant open file for writing: [" + file +
+                                "]: a link is in its place");
+  }
+  std::string temporary;
+  const int descriptor = PlatformCommon::createFileBeside(file, temporary);
+  if (descriptor < 0) throw korvane_runtime_error("Cant open file for writing: [" + file + "]");
+  ::close(descriptor);
+  try {
+    writeImage(pixmap, format, temporary);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    const int renameErrno = errno;
+    ::unlink(temporary.c_str());
+    throw korvane_runtime_error("Cant replace texture file [" + file + "] with [" + temporary +
+                                "]: " + std::strerror(renameErrno));
   }
 }
 
@@ -90,10 +129,7 @@ void Model::saveV3d(const std::string &path, const std::string &textureFormat, b
   }
 
   const std::string temporary = path + "cvt";
-  std::unique_ptr<std::FILE, ModelIo::FileCloser> file(std::fopen(temporary.c_str(), "wb"));
-  if (file == nullptr) {
-    throw korvane_runtime_error("Cant open file for writing: [" + temporary + "]");
-  }
+  std::unique_ptr<std::FILE, ModelIo::FileCloser> file(createTemporary(temporary));
   const std::string format = Util::toLowerCase(textureFormat);
 
   const unsigned char fileHeader[4] = {'V', '3', 'D', writtenVersion};
@@ -209,8 +245,9 @@ std::string Mesh::textureNameToSave(int meshIndex, int i, TextureManager *manage
 
   if (!textureFormat.empty() && Util::toLowerCase(usedExtension) != textureFormat) {
     const std::string modelFolder = PlatformCommon::getDirectoryFromPath(modelFile);
-    const bool allowed = isInside(texturePath, modelFolder) ||
-                         (!textureRoot.empty() && isInside(texturePath, textureRoot));
+    const bool allowed =
+        PlatformCommon::liesInFolder(texturePath, modelFolder) ||
+        (!textureRoot.empty() && PlatformCommon::liesInFolder(texturePath, textureRoot));
     if (textureFormat != "tga" && textureFormat != "bmp" && textureFormat != "jpg" &&
         textureFormat != "png") {
       throw korvane_runtime_error("Unsupported texture format: [" + textureFormat + "]");
@@ -228,7 +265,7 @@ std::string Mesh::textureNameToSave(int meshIndex, int i, TextureManager *manage
       if (RuntimeFlags::verbose) {
         std::printf("Save, Convert from [%s] to [%s]\n", texturePath.c_str(), newFile.c_str());
       }
-      writeImage(*texture->getPixmap(), textureFormat, newFile);
+      writeConvertedImage(*texture->getPixmap(), textureFormat, newFile);
       const long newSize = PlatformCommon::getFileSize(newFile);
       // An original that is gone (converted by an earlier save) cannot be the smaller one: the
       // new image would otherwise be deleted with nothing left in its place.

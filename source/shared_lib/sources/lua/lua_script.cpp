@@ -266,12 +266,17 @@ int guardedPatternFunction(lua_State *L) {
   return guardedPatternCall(L, false);
 }
 
-// Replaces string[name] with a closure of guard over the original.
+// Replaces string[name] with a closure of guard over the original; a function this build lacks
+// stays absent.
 void wrapStringFunction(lua_State *L, const char *name, lua_CFunction guard) {
   lua_getglobal(L, "string");
   lua_getfield(L, -1, name);
-  lua_pushcclosure(L, guard, 1);
-  lua_setfield(L, -2, name);
+  if (lua_isfunction(L, -1)) {
+    lua_pushcclosure(L, guard, 1);
+    lua_setfield(L, -2, name);
+  } else {
+    lua_pop(L, 1);
+  }
   lua_pop(L, 1);
 }
 
@@ -307,7 +312,8 @@ void LuaScript::applySandbox() {
   // The library functions that a hostile argument makes write past the interpreter's stacks.
   lua_register(L, "unpack", boundedUnpack);
   wrapStringFunction(L, "find", guardedFind);
-  for (const char *name : {"match", "gmatch", "gsub"}) {
+  // gfind is Lua 5.1's old name of gmatch, kept in builds made with its compatibility switch.
+  for (const char *name : {"match", "gmatch", "gfind", "gsub"}) {
     wrapStringFunction(L, name, guardedPatternFunction);
   }
 }

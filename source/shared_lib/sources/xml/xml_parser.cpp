@@ -148,18 +148,20 @@ void XmlTree::load(const std::string &path, const TagReplacementMap &tagReplacem
   }
   this->skipStackCheck = skipStackCheck;
   if (!skipStackCheck) {
+    const std::string key = Shared::PlatformCommon::resolvedPath(path);
     Mutex *mutex = LoadStack::getMutex(loadStackKey());
     ScopedMutexLock guard(mutex, KORVANE_MUTEX_OWNER_ID);
     std::vector<LoadStackEntry> &loadStack = LoadStack::access(loadStackKey());
     const uint64_t thread = currentThreadSerial();
     LoadStackEntry *own = nullptr;
     for (LoadStackEntry &entry : loadStack) {
-      if (entry.loadingThread == thread && entry.tree->loadPath == path) {
+      if (entry.loadingThread == thread && entry.tree->loadKey == key) {
         throw korvane_runtime_error(path + " recursively included");
       }
       if (entry.tree == this) own = &entry;
     }
     loadPath = path;
+    loadKey = key;
     // A second load into the same tree moves its entry rather than adding one: an entry left
     // behind would outlive the tree.
     if (own != nullptr) {
@@ -169,9 +171,11 @@ void XmlTree::load(const std::string &path, const TagReplacementMap &tagReplacem
     }
     onLoadStack = true;
   } else if (onLoadStack) {
+    const std::string key = Shared::PlatformCommon::resolvedPath(path);
     Mutex *mutex = LoadStack::getMutex(loadStackKey());
     ScopedMutexLock guard(mutex, KORVANE_MUTEX_OWNER_ID);
     loadPath = path;
+    loadKey = key;
   } else {
     loadPath = path;
   }

@@ -39,6 +39,12 @@ std::string sanitizePath(const std::string &path);
 // known; a "." or ".." right after a leading separator is left alone in the same way.
 void collapseDotSegments(std::string &path);
 
+// The file path names, spelled one way: absolute, with ".", ".." and every link resolved as far
+// as the path exists (lexically where the system cannot tell).
+std::string resolvedPath(const std::string &path);
+// Whether path lies in folder (or is the folder), both resolved as resolvedPath does.
+bool liesInFolder(const std::string &path, const std::string &folder);
+
 // The running program's own file (from /proc/self/exe), or fallbackPath when that cannot be
 // read; its folder with the trailing '/' unless includeFileName is set.
 std::string getExecutablePath(const std::string &fallbackPath, bool includeFileName);

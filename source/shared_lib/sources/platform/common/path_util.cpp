@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "platform/sdl/text_encoding.h"
@@ -186,6 +188,23 @@ bool hasDotSegment(const std::string &path) {
   return false;
 }
 }  // namespace
+
+std::string resolvedPath(const std::string &path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  // An empty path is the current folder, as a folder part cut from a bare file name is.
+  const fs::path absolute =
+      fs::absolute(fs::path(path.empty() ? "." : Shared::Platform::utf8PathToWide(path)), error);
+  if (error) return fs::path(path).lexically_normal().string();
+  const fs::path resolved = fs::weakly_canonical(absolute, error);
+  return error ? absolute.lexically_normal().string() : resolved.string();
+}
+
+bool liesInFolder(const std::string &path, const std::string &folder) {
+  const std::filesystem::path relative =
+      std::filesystem::path(resolvedPath(path)).lexically_relative(resolvedPath(folder));
+  return !relative.empty() && *relative.begin() != "..";
+}
 
 void collapseDotSegments(std::string &path) {
   if (path.find('.') == std::string::npos || !hasDotSegment(path)) return;
