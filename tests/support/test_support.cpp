@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,20 @@
 #include "platform/common/object_cache.h"
 #include "platform/common/platform_exception_handler.h"
 #include "util/system_flags.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_TEST_ALLOCATION_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_TEST_ALLOCATION_HOOKS 1
+#endif
+#endif
+#ifdef KORVANE_TEST_ALLOCATION_HOOKS
+// The sanitizer runtime's hook registry (g++ ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void *));
+#endif
 
 namespace KorvaneTest {
 
@@ -129,6 +144,39 @@ void setPathCache(const std::string &key, const std::string &value) {
   } else {
     (*cache)[key] = value;
   }
+}
+
+namespace {
+
+std::atomic<bool> recordingAllocations{false};
+std::atomic<std::size_t> largestAllocation{0};
+
+#ifdef KORVANE_TEST_ALLOCATION_HOOKS
+void recordAllocation(const volatile void *, std::size_t size) {
+  if (!recordingAllocations.load(std::memory_order_relaxed)) return;
+  std::size_t seen = largestAllocation.load(std::memory_order_relaxed);
+  while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+  }
+}
+void ignoreFree(const volatile void *) {}
+#endif
+
+}  // namespace
+
+std::size_t largestAllocationDuring(const std::function<void()> &action) {
+#ifdef KORVANE_TEST_ALLOCATION_HOOKS
+  // The allocator keeps a few hook pairs for the whole process: this one is installed once.
+  static const bool installed =
+      __sanitizer_install_malloc_and_free_hooks(recordAllocation, ignoreFree) != 0;
+  (void)installed;
+#endif
+  largestAllocation = 0;
+  recordingAllocations = true;
+  struct StopRecording {
+    ~StopRecording() { recordingAllocations = false; }
+  } stop;
+  action();
+  return largestAllocation;
 }
 
 }  // namespace KorvaneTest

@@ -3,6 +3,7 @@
 // the user's real settings.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ std::string errorMessageOf(const std::function<void()> &action);
 // element the list lacks is added at the end.
 std::vector<std::string> withElementEdits(const std::vector<std::string> &elements,
                                           const std::vector<std::string> &edits);
+
+// The largest single allocation made (on any thread) while the action ran, as the address
+// sanitizer's allocator saw it; 0 in a build without that sanitizer (the test configuration has
+// it).
+std::size_t largestAllocationDuring(const std::function<void()> &action);
 
 // Sets (or, with an empty value, removes) one of the program-set path tag values that the entry
 // routine registers under "pathCache_".
