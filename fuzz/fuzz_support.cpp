@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/runtime_flags.h"
 #include "world_run/world_run_match.h"
 
 namespace KorvaneFuzz {
@@ -50,12 +51,13 @@ std::string writeInput(const std::string &name, const uint8_t *data, std::size_t
   return path;
 }
 
-void quietErrors() {
+void useFileReaders() {
   Shared::Platform::disableBacktrace = true;
+  Shared::Platform::RuntimeFlags::headless = false;
 }
 
 void useHeadlessGameSettings() {
-  quietErrors();
+  Shared::Platform::disableBacktrace = true;
   KorvaneWorldRun::useRunSettings(scratchFolder(), repositoryRoot());
 }
 

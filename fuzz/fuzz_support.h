@@ -17,11 +17,12 @@ const std::string &scratchFolder();
 // Writes the bytes to name in the scratch folder; returns the path.
 std::string writeInput(const std::string &name, const uint8_t *data, std::size_t size);
 
-// Errors carry no stack trace: every refused input would otherwise walk and print the stack.
-void quietErrors();
+// For the engine's own readers: not headless (where the model and sound readers read nothing),
+// and errors without a stack trace (every refused input would otherwise walk the stack).
+void useFileReaders();
 
 // The settings of a headless run over the repository's data (the world-run tool's own), the
-// user's folder inside the scratch folder; errors stay quiet.
+// user's folder inside the scratch folder; errors without a stack trace.
 void useHeadlessGameSettings();
 
 // Stops the process as a fuzzer finding (libFuzzer keeps the input) with the message.

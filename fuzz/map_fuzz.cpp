@@ -6,7 +6,6 @@
 
 #include "fuzz_support.h"
 #include "platform/common/korvane_runtime_error.h"
-#include "platform/sdl/runtime_flags.h"
 #include "types/tech_tree.h"
 #include "util/checksum.h"
 #include "world/map.h"

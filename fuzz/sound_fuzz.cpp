@@ -8,7 +8,6 @@
 
 #include "fuzz_support.h"
 #include "platform/common/korvane_runtime_error.h"
-#include "platform/sdl/runtime_flags.h"
 #include "sound/sound.h"
 
 namespace {
@@ -27,8 +26,7 @@ void readStream(Shared::Sound::StrSound &stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  KorvaneFuzz::quietErrors();
-  Shared::Platform::RuntimeFlags::headless = false;
+  KorvaneFuzz::useFileReaders();
   return 0;
 }
 
