@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +14,14 @@
 #include "util/system_flags.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime calls these on every allocation; its header is not packaged
-// with the compiler here.
+#define KORVANE_TEST_ALLOCATION_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_TEST_ALLOCATION_HOOKS 1
+#endif
+#endif
+#ifdef KORVANE_TEST_ALLOCATION_HOOKS
+// The sanitizer runtime's hook registry (g++ ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void *,
                                                                             std::size_t),
                                                          void (*freeHook)(const volatile void *));
@@ -140,7 +147,7 @@ void setPathCache(const std::string &key, const std::string &value) {
 }
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KORVANE_TEST_ALLOCATION_HOOKS
 thread_local bool watchingAllocations = false;
 thread_local long long largestAllocation = 0;
 
@@ -154,13 +161,15 @@ void onFree(const volatile void *) {}
 }  // namespace
 
 long long largestAllocationOf(const std::function<void()> &action) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KORVANE_TEST_ALLOCATION_HOOKS
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
   if (!installed) return -1;
   largestAllocation = 0;
   watchingAllocations = true;
+  struct StopWatching {
+    ~StopWatching() { watchingAllocations = false; }
+  } stop;
   action();
-  watchingAllocations = false;
   return largestAllocation;
 #else
   action();

@@ -3,6 +3,7 @@
 // the user's real settings.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>

@@ -79,6 +79,22 @@ TEST_F(InterpolationTest, FramesAndFractionsForTAndCycle) {
   }
 }
 
+TEST(KeyFrames, ACountNear2To32EndsOnItsLastFramesAtTOne) {
+  // The products round up to 2^32, past the largest frame index.
+  constexpr uint32_t most = UINT32_MAX;
+  const struct {
+    bool cycle;
+    uint32_t prev;
+    uint32_t next;
+  } cases[] = {{false, most - 2, most - 1}, {true, most - 1, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.cycle ? "cycling" : "not cycling");
+    const KeyFramePair pair = keyFramesAt(most, 1.0f, c.cycle);
+    EXPECT_EQ(pair.prev, c.prev);
+    EXPECT_EQ(pair.next, c.next);
+  }
+}
+
 TEST_F(InterpolationTest, OneFrameMeshesAreDrawnFromTheirOwnArrays) {
   std::unique_ptr<Model> model = animated(1);
   model->updateInterpolationData(0.7f, true);

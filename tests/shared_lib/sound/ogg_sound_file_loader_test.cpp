@@ -126,23 +126,33 @@ TEST(OggSoundFileLoader, AFileCutInItsAudioLoadsWhatItHolds) {
   EXPECT_EQ(loader.read(pcm.data(), 2), 0u);
 }
 
-TEST(OggSoundFileLoader, AStaticSoundLongerThanItsAudioEndsInSilence) {
-  // The last page claims 1500 frames more than the 500 encoded. Kept under 4 KB, where the
-  // sanitizer fills new memory with garbage, so that unread samples would show.
-  const std::string path = scratchDir() + "claims_more.ogg";
-  constexpr std::size_t frames = 500, extra = 1500;
+TEST(OggSoundFileLoader, AStaticSoundClaimingMoreThanItsAudioIsAsLongAsWhatDecodes) {
+  // The last page claims more frames than the 500 encoded: 1500 more, or 2^31 - 1 in all, which
+  // a buffer sized by the claim would take 4 GiB for.
+  constexpr std::size_t frames = 500;
+  constexpr int64_t mostFrames = (int64_t{1} << 31) - 1;
   const std::vector<int16_t> source = sineWave(1, rate, frames, 500.0);
-  writeOgg(path, 1, rate, source, 0.3f, extra);
+  for (const int64_t claimed : {int64_t{frames + 1500}, mostFrames}) {
+    SCOPED_TRACE(claimed);
+    const std::string path = scratchDir() + "claims_" + std::to_string(claimed) + ".ogg";
+    writeOgg(path, 1, rate, source, 0.3f, claimed - static_cast<int64_t>(frames));
+    OggSoundFileLoader loader;
+    SoundInfo claim;
+    loader.open(path, &claim);
+    EXPECT_EQ(claim.getSize(), static_cast<uint32_t>(claimed * 2));
+    loader.close();
 
-  StaticSound sound;
-  sound.load(path);
-  ASSERT_EQ(sound.getInfo()->getSize(), (frames + extra) * 2);
-  const std::vector<int16_t> pcm = decoded(sound);
-  // The audio that is there decodes (the decoder may add the rest of its last block, at most
-  // 1024 frames here); the frames only claimed are silence.
-  EXPECT_NEAR(pcm[100], source[100], 1500);
-  EXPECT_TRUE(
-      std::all_of(pcm.begin() + frames + 1024, pcm.end(), [](int16_t v) { return v == 0; }));
+    StaticSound sound;
+    const long long largest = largestAllocationOf([&] { sound.load(path); });
+    ASSERT_GE(largest, 0) << "the build has no allocation hooks";
+    // The decoder may add the rest of its last block, at most 1024 frames here.
+    EXPECT_GE(sound.getInfo()->getSize(), frames * 2);
+    EXPECT_LE(sound.getInfo()->getSize(), (frames + 1024) * 2);
+    // No more than the loader's first piece, however much the file claims.
+    EXPECT_LE(largest, 1LL << 20);
+    const std::vector<int16_t> pcm = decoded(sound);
+    EXPECT_NEAR(pcm[100], source[100], 1500);
+  }
 }
 
 }  // namespace

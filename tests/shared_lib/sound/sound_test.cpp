@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/sdl/runtime_flags.h"
@@ -61,6 +62,31 @@ TEST(Sound, ReloadingReplacesTheOldContentAndAFailedLoadKeepsNoFormat) {
   EXPECT_EQ(sound.getSamples(), nullptr);
   EXPECT_EQ(sound.getInfo()->getSize(), 0u);
   EXPECT_EQ(sound.getFileName(), broken);
+}
+
+TEST(Sound, AStaticSoundDecodingToMoreThan256MiBIsRefusedNamingTheFile) {
+  // Sparse files: the data chunk claims everything; the files hold one byte more than the
+  // bound, and exactly the bound.
+  const std::size_t bound = StaticSound::maxStaticSoundBytes;
+  for (const std::size_t pcmBytes : {bound + 1, bound}) {
+    SCOPED_TRACE(pcmBytes);
+    const std::string path = scratchDir() + "long" + std::to_string(pcmBytes) + ".wav";
+    const std::string header = riffWave(riffChunk("fmt ", wavFormatBody(1, 8000, 8)) +
+                                        riffChunkWithSize("data", 0xffffffffu, ""));
+    writeFile(path, header);
+    std::filesystem::resize_file(path, header.size() + pcmBytes);
+
+    StaticSound sound;
+    const std::string error = errorOf([&] { sound.load(path); });
+    if (pcmBytes > bound) {
+      EXPECT_EQ(error, "Sound decodes to more than 268435456 bytes: " + path);
+      EXPECT_EQ(sound.getSamples(), nullptr);
+      EXPECT_EQ(sound.getInfo()->getSize(), 0u);
+    } else {
+      EXPECT_EQ(error, "(no error)");
+      EXPECT_EQ(sound.getInfo()->getSize(), bound);
+    }
+  }
 }
 
 TEST(Sound, HeadlessModeOpensNothing) {

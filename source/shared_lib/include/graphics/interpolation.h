@@ -3,6 +3,7 @@
 // mesh's own arrays when it has a single frame.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "graphics/vec.h"
@@ -11,6 +12,15 @@ namespace Shared {
 namespace Graphics {
 
 class Mesh;
+
+// The key frames around t of a mesh of frameCount frames (two or more) and how far t lies between
+// them: a cycle runs from frame 0 back round to frame 0, otherwise t = 1 is the last frame.
+struct KeyFramePair {
+  uint32_t prev;
+  uint32_t next;
+  float local;
+};
+KeyFramePair keyFramesAt(uint32_t frameCount, float t, bool cycle);
 
 class InterpolationData {
  public:

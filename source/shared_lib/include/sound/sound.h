@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,8 +68,13 @@ class Sound {
 // Decoded whole at load; keeps no reader afterwards.
 class StaticSound : public Sound {
  public:
+  // Short effects are decoded whole; a file that decodes to more is refused at load.
+  static constexpr std::size_t maxStaticSoundBytes = 256u << 20;
+
   ~StaticSound() override;
 
+  // Decodes the whole file, at most maxStaticSoundBytes of it: getInfo()->getSize() becomes the
+  // bytes that decoded, whatever the file's header claimed. A longer sound throws naming the file.
   void load(const std::string &path);
   void close();
   // Exactly getInfo()->getSize() bytes, or null before a load.

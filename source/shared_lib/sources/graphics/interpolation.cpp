@@ -13,34 +13,18 @@ namespace Graphics {
 
 namespace {
 
-// The key frames around t and how far t lies between them.
-struct FramePair {
-  uint32_t prev;
-  uint32_t next;
-  float local;
-};
-
-FramePair choose(uint32_t frameCount, float t, bool cycle) {
-  FramePair pair{};
-  if (cycle) {
-    const float f = static_cast<float>(frameCount) * t;
-    pair.prev = std::min(frameCount - 1, static_cast<uint32_t>(f));
-    pair.next = (pair.prev + 1) % frameCount;
-    pair.local = f - static_cast<float>(pair.prev);
-  } else {
-    const float f = static_cast<float>(frameCount - 1) * t;
-    pair.prev = std::min(frameCount - 2, static_cast<uint32_t>(f));
-    pair.next = std::min(frameCount - 1, pair.prev + 1);
-    pair.local = f - static_cast<float>(pair.prev);
-  }
-  return pair;
+// The frame at or before f, at most last. Near 2^32 frames the product f rounds up to 2^32, the
+// first float past uint32_t's range, where the conversion itself would be undefined.
+uint32_t frameAtOrBefore(float f, uint32_t last) {
+  constexpr float beyondFrameIndices = 4294967296.0f;
+  return f >= beyondFrameIndices ? last : std::min(last, static_cast<uint32_t>(f));
 }
 
 // out = a + (b - a) × local, component by component, over whole frames of vertexCount vectors.
 void lerpFrames(Vec3f *out, const Vec3f *source, uint32_t frameCount, uint32_t vertexCount, float t,
                 bool cycle) {
   if (frameCount <= 1 || out == nullptr || source == nullptr) return;
-  const FramePair pair = choose(frameCount, t, cycle);
+  const KeyFramePair pair = keyFramesAt(frameCount, t, cycle);
   const Vec3f *a = &source[static_cast<std::size_t>(pair.prev) * vertexCount];
   const Vec3f *b = &source[static_cast<std::size_t>(pair.next) * vertexCount];
   const float local = pair.local;
@@ -52,6 +36,22 @@ void lerpFrames(Vec3f *out, const Vec3f *source, uint32_t frameCount, uint32_t v
 }
 
 }  // namespace
+
+KeyFramePair keyFramesAt(uint32_t frameCount, float t, bool cycle) {
+  KeyFramePair pair{};
+  if (cycle) {
+    const float f = static_cast<float>(frameCount) * t;
+    pair.prev = frameAtOrBefore(f, frameCount - 1);
+    pair.next = (pair.prev + 1) % frameCount;
+    pair.local = f - static_cast<float>(pair.prev);
+  } else {
+    const float f = static_cast<float>(frameCount - 1) * t;
+    pair.prev = frameAtOrBefore(f, frameCount - 2);
+    pair.next = std::min(frameCount - 1, pair.prev + 1);
+    pair.local = f - static_cast<float>(pair.prev);
+  }
+  return pair;
+}
 
 InterpolationData::InterpolationData(const Mesh *mesh) : mesh(mesh) {
   if (mesh->getFrameCount() > 1) {
@@ -89,7 +89,7 @@ void InterpolationData::update(float t, bool cycle) {
       mesh->getNormals() == nullptr) {
     return;
   }
-  const FramePair pair = choose(frameCount, t, cycle);
+  const KeyFramePair pair = keyFramesAt(frameCount, t, cycle);
   const std::size_t prev = static_cast<std::size_t>(pair.prev) * vertexCount;
   const std::size_t next = static_cast<std::size_t>(pair.next) * vertexCount;
   const Vec3f *va = mesh->getVertices() + prev;

@@ -1,7 +1,10 @@
 #include "sound/sound.h"
 
-#include <cstring>
+#include <algorithm>
+#include <string>
+#include <vector>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
 #include "sound/sound_file_loader.h"
 
@@ -17,6 +20,10 @@ std::string loaderKey(const std::string &path) {
   const std::size_t dot = path.rfind('.');
   return dot == std::string::npos ? path : path.substr(dot + 1);
 }
+
+// A file's header may claim any length (an Ogg's last page claims its sample count, 4 GiB is one
+// byte of the file away): the buffer grows with what actually decodes, first by this much.
+constexpr std::size_t firstReadBytes = 1u << 20;
 
 }  // namespace
 
@@ -47,12 +54,33 @@ void StaticSound::load(const std::string &path) {
   if (RuntimeFlags::headless) return;
 
   openLoader(path);
-  const uint32_t size = info.getSize();
-  samples = std::make_unique_for_overwrite<uint8_t[]>(size);
-  const uint32_t got = soundFileLoader->read(samples.get(), size);
-  // A file shorter than its header says plays silence, never stale memory.
-  if (got < size) std::memset(samples.get() + got, 0, size - got);
+  const std::size_t claimed = info.getSize();
+  const std::size_t wanted = std::min(claimed, maxStaticSoundBytes);
+  std::vector<uint8_t> pcm;
+  while (pcm.size() < wanted) {
+    const std::size_t have = pcm.size();
+    const std::size_t step = std::min(std::max(have, firstReadBytes), wanted - have);
+    pcm.reserve(have + step);
+    pcm.resize(have + step);
+    const uint32_t got = soundFileLoader->read(pcm.data() + have, static_cast<uint32_t>(step));
+    pcm.resize(have + got);
+    if (got < step) break;
+  }
+  // Room for a whole frame of any decoder: Ogg hands out whole frames only.
+  uint8_t beyond[64];
+  const bool tooLong = pcm.size() == maxStaticSoundBytes && claimed > maxStaticSoundBytes &&
+                       soundFileLoader->read(beyond, sizeof(beyond)) > 0;
   closeLoader();
+  if (tooLong) {
+    info = SoundInfo();
+    throw Shared::Platform::korvane_runtime_error(
+        "Sound decodes to more than " + std::to_string(maxStaticSoundBytes) + " bytes: " + path,
+        true);
+  }
+  // A file shorter than its header says is as long as what it holds.
+  info.setSize(static_cast<uint32_t>(pcm.size()));
+  samples = std::make_unique_for_overwrite<uint8_t[]>(pcm.size());
+  std::copy(pcm.begin(), pcm.end(), samples.get());
 }
 
 void StaticSound::close() {
