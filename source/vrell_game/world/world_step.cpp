@@ -369,13 +369,11 @@ void World::applyConsumableCosts() {
 }
 
 void World::updateTilesetObjects() {
-  // Row by row, in the order the cells lie in memory: a column walk missed the cache on every
-  // cell of a large map. Each object's step reads and writes that object alone, so the order of
+  // Only the cells with objects, in memory order: walking the whole grid read every cell of a
+  // large map each frame. Each object's step reads and writes that object alone, so the order of
   // the objects changes nothing.
-  for (int y = 0; y < map.getSurfaceH(); ++y) {
-    for (int x = 0; x < map.getSurfaceW(); ++x) {
-      if (Object *object = map.getSurfaceCell(x, y)->getObject()) object->update();
-    }
+  for (SurfaceCell *cell : map.getObjectCells()) {
+    if (Object *object = cell->getObject()) object->update();
   }
 }
 
