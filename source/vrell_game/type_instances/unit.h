@@ -7,8 +7,12 @@
 // faction owns it. Units refer to each other across frames only through UnitReference, which
 // resolves through the faction's id map, so an undertaken unit is never reached again.
 //
-// The main thread reads and writes units; the faction workers read them (path finding) while it
-// waits. The commands mutex guards the command queue, the position and the sight-cache position.
+// The main thread reads and writes units. While it waits for the faction workers, each worker
+// reads any unit but writes only units of its own faction, and of those only what the path finder
+// keeps of the walk: the requested cell, the bail-out and stuck fields, the count of failed
+// searches and the draw that wasStuckRecently makes from the unit's generator, in unit order, so
+// that the main pass finds the same units whatever the timing. The commands mutex guards the
+// command queue, the position and the sight-cache position.
 // Everything that draws from the unit's generator runs in the same order on every peer.
 #pragma once
 
@@ -545,7 +549,7 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void setCauseOfDeath(int value) { causeOfDeath = value; }
   void setCurrentUnitTitle(const std::string &value) { currentUnitTitle = value; }
 
-  // The path finder's bookkeeping of the unit's walk.
+  // The path finder's bookkeeping of the unit's walk, which the faction's worker writes too.
   const Shared::Graphics::Vec2i &getCurrentPathFinderDesiredFinalPos() const {
     return currentPathFinderDesiredFinalPos;
   }
