@@ -25,8 +25,9 @@ constexpr int warmUpFrames = 400;
 
 struct EconomyMatch : KorvaneBench::BenchWorldRun {
   EconomyMatch()
-      : BenchWorldRun("economy", KorvaneBench::packRunOptions(factionCount, 0, "stone_ring", "",
-                                                              Vrell::Game::FactionHandOff::threads)) {
+      : BenchWorldRun("economy",
+                      KorvaneBench::packRunOptions(factionCount, 0, "stone_ring", "",
+                                                   Vrell::Game::FactionHandOff::threads)) {
     KorvaneWorldRun::addHarvesters(world(), harvestersPerFaction);
     KorvaneWorldRun::giveHarvestOrders(world());
     stepTo(warmUpFrames);

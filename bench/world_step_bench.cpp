@@ -29,8 +29,8 @@ void BM_WorldStepOf1600Units(benchmark::State &state) {
   const int lastFrame = brief ? briefLastFrame : windowLastFrame;
   KorvaneBench::BenchWorldRun m(
       "world-step",
-      KorvaneBench::packRunOptions(factionCount, brief ? briefUnitsPerFaction : unitsPerFaction,
-                                   "", "mirrored", Vrell::Game::FactionHandOff::threads));
+      KorvaneBench::packRunOptions(factionCount, brief ? briefUnitsPerFaction : unitsPerFaction, "",
+                                   "mirrored", Vrell::Game::FactionHandOff::threads));
   const auto step = [&m] {
     const double millis = m.step();
     if (m.frameCount() > 1 && m.frameCount() % reorderPeriodFrames == 1) {

@@ -22,9 +22,9 @@
 #include "types/faction_type.h"
 #include "types/unit_type.h"
 #include "util/checksum.h"
+#include "util/properties.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_skirmish.h"
-#include "util/properties.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 

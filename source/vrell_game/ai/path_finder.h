@@ -181,8 +181,8 @@ class PathFinder {
   Shared::Graphics::Vec2i findNearestFreePos(const Unit *unit,
                                              const Shared::Graphics::Vec2i &finalPos) const;
 
-  // Precache upkeep, under the faction's precache lock; a null unit or one outside the faction states is ignored.
-  // The unit's entry becomes tsImpossible with an empty route.
+  // Precache upkeep, under the faction's precache lock; a null unit or one outside the faction
+  // states is ignored. The unit's entry becomes tsImpossible with an empty route.
   void clearUnitPrecache(const Unit *unit);
   // Erases the unit's entries.
   void removeUnitPrecache(Unit *unit);
