@@ -1,10 +1,10 @@
 // One world frame of a headless economy: four factions of 50 harvesters each on the pack's
 // stone_ring, every harvester sent to the nearest cell of one of its faction's resources, so
 // that the frame is spent walking to resources, gathering, walking to the store and unloading.
-// Measured in the steady state after 400 frames, and only while units gather: every timed frame
-// counts the units whose skill is harvesting, and the benchmark fails when the timed frames had
-// none (the economy then measures walking, or nothing). Goal (Release): under 5 ms a frame, a
-// fifth of the 25 ms budget of 40 updates a second.
+// Measured over 200 frames of the steady state after 400 frames, and only while units gather: every
+// timed frame counts the units whose skill is harvesting, and the benchmark fails when the timed
+// frames had none (the economy then measures walking, or nothing). Goal (Release): under 5 ms a
+// frame, a fifth of the 25 ms budget of 40 updates a second.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -22,6 +22,7 @@ constexpr double goalMillis = 5.0;
 constexpr int factionCount = 4;
 constexpr int harvestersPerFaction = 50;
 constexpr int warmUpFrames = 400;
+constexpr int timedFrames = 200;
 
 struct EconomyMatch : KorvaneBench::BenchWorldRun {
   EconomyMatch()
@@ -66,6 +67,7 @@ void BM_EconomyOf200Harvesters(benchmark::State &state) {
   state.counters["goal_ms"] = goalMillis;
   state.counters["time_over_goal"] = total / n / goalMillis;
 }
-BENCHMARK(BM_EconomyOf200Harvesters)->Unit(benchmark::kMillisecond);
+// A fixed window of frames, whatever the run's minimum time: enough for trips to end in gathering.
+BENCHMARK(BM_EconomyOf200Harvesters)->Iterations(timedFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

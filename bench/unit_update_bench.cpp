@@ -28,6 +28,7 @@ using Shared::Graphics::Vec2i;
 
 constexpr double goalSeconds = 0.0015;
 constexpr int movingUnits = 1600;
+constexpr int timedFrames = 200;
 // Cells between neighbours, so that every unit has room to step.
 constexpr int spacing = 3;
 constexpr int unitsPerRow = 40;
@@ -88,6 +89,7 @@ void BM_UnitUpdateOf1600MovingUnits(benchmark::State &state) {
   state.counters["goal_ms"] = goalSeconds * 1000.0;
   state.counters["time_over_goal"] = seconds / goalSeconds;
 }
-BENCHMARK(BM_UnitUpdateOf1600MovingUnits)->Unit(benchmark::kMillisecond);
+// A fixed number of frames, whatever the run's minimum time: enough for every unit to step.
+BENCHMARK(BM_UnitUpdateOf1600MovingUnits)->Iterations(timedFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
