@@ -355,8 +355,10 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
 
   // Caches and harvest memory.
   SightCells computeSightCells(bool useCache) const;
-  // The cached fog list itself, without a copy (the world's fog tick reads it every second).
-  const SightCells &getCachedSightCells() const { return sightCells; }
+  // The cached fog list itself, without a copy (the world's fog tick reads it every second). It
+  // is the list of the cell and sight the unit had when it last moved, worked out when it is
+  // first read: a unit steps many times between two reads.
+  const SightCells &getCachedSightCells() const;
   void refreshSightCache();
   void clearCaches();
   // Draws once from the unit's generator on every call.
@@ -572,6 +574,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
  private:
   friend class KorvaneTest::TechTypeBuilder;
 
+  // The fog list of a unit of that sight on that cell.
+  static SightCells sightCellsAround(const Map *map, const Shared::Graphics::Vec2i &pos, int sight);
+
   // Whether the cell and its surface cell lie on the map.
   bool isInsideMap(const Shared::Graphics::Vec2i &cell) const;
   [[noreturn]] static void throwInvalidPathPosition(const char *tag,
@@ -699,9 +704,22 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   bool usePathfinderExtendedMaxNodes = false;
   // Searches in a row that ended on their node limit.
   uint32_t pathfindFailedConsecutiveFrameCount = 0;
-  SightCells sightCells;
-  // Not saved.
+  // Made from sightCellsPos and sightCellsSight when first read after a move; not saved.
+  mutable SightCells sightCells;
+  mutable bool sightCellsStale = false;
   Shared::Graphics::Vec2i sightCellsPos;
+  int sightCellsSight = 0;
+  // The last height factor and the heights and multiplier it was worked out from, compared bit
+  // for bit: most updates of a unit see the same two cells as the one before. Written by the
+  // faction's worker too (needToUpdate), for its own units only.
+  struct HeightFactorCache {
+    bool valid = false;
+    float from = 0.0f;
+    float to = 0.0f;
+    float multiplier = 0.0f;
+    int64_t factor = 0;
+  };
+  mutable HeightFactorCache heightFactorCache;
   Shared::Graphics::Vec2i harvestResourcePos;
 };
 
