@@ -11,7 +11,8 @@
 // reads any unit but writes only units of its own faction, and of those only what the path finder
 // keeps of the walk: the requested cell, the bail-out and stuck fields, the count of failed
 // searches and the draw that wasStuckRecently makes from the unit's generator, in unit order, so
-// that the main pass finds the same units whatever the timing. The commands mutex guards the
+// that the main pass finds the same units whatever the timing; and the height-factor cache, which
+// needToUpdate fills. The commands mutex guards the
 // command queue, the position and the sight-cache position.
 // Everything that draws from the unit's generator runs in the same order on every peer.
 #pragma once
