@@ -1,7 +1,8 @@
 // Checksum throughput over a generated tech-tree-like folder of 2,000 files and about 50 MB: the
 // engine's tree checksum cold (every file read) and one XML file's checksum, each against zlib
 // crc32 over the same files read with one read() each; the tree checksum with the per-file cache
-// warm (a scan only) and answered from the memory cache; plain zlib crc32 and the byte-wise
+// warm (a scan only) and answered from the memory cache, neither of which reads a file's bytes, in
+// files a second; plain zlib crc32 and the byte-wise
 // table definition over the same bytes in memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -142,28 +143,25 @@ void BM_XmlFileChecksumVsZlibRead(benchmark::State &state) {
 }
 BENCHMARK(BM_XmlFileChecksumVsZlibRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_TreeChecksumFileCacheWarm(benchmark::State &state) {
-  BenchTree &t = tree();
-  getFolderTreeContentsCheckSumRecursively(t.pattern, "", nullptr, true);
+// The warm answers read none of the files' bytes: they are counted in files, not bytes.
+void BM_TreeChecksumFileCacheWarmScanReadsNoBytes(benchmark::State &state) {
+  getFolderTreeContentsCheckSumRecursively(tree().pattern, "", nullptr, true);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
-        getFolderTreeContentsCheckSumRecursively(t.pattern, "", nullptr, true));
+        getFolderTreeContentsCheckSumRecursively(tree().pattern, "", nullptr, true));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(t.allBytes.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFolders * kFilesPerFolder);
 }
-BENCHMARK(BM_TreeChecksumFileCacheWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeChecksumFileCacheWarmScanReadsNoBytes)->Unit(benchmark::kMillisecond);
 
-void BM_TreeChecksumMemoryCached(benchmark::State &state) {
-  BenchTree &t = tree();
-  getFolderTreeContentsCheckSumRecursively(t.pattern, "", nullptr, true);
+void BM_TreeChecksumMemoryCachedReadsNoBytes(benchmark::State &state) {
+  getFolderTreeContentsCheckSumRecursively(tree().pattern, "", nullptr, true);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(getFolderTreeContentsCheckSumRecursively(t.pattern, "", nullptr));
+    benchmark::DoNotOptimize(getFolderTreeContentsCheckSumRecursively(tree().pattern, "", nullptr));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(t.allBytes.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFolders * kFilesPerFolder);
 }
-BENCHMARK(BM_TreeChecksumMemoryCached);
+BENCHMARK(BM_TreeChecksumMemoryCachedReadsNoBytes);
 
 void BM_ZlibCrc32InMemory(benchmark::State &state) {
   BenchTree &t = tree();

@@ -1,19 +1,13 @@
-// One world frame of a full headless match: eight factions of 200 units each on the pack's
-// eight_shoals (256 x 256 surface cells), every unit sent to its mirrored cell and sent again every
-// 100 frames, so that routes are searched anew all the time. Measured in the steady state after
-// 400 frames, with the faction hand-off (the workers' route searches) and the main pass apart.
-// Goal (Release): under 2.5 ms a frame, a tenth of the 25 ms budget of 40 updates a second, so
-// that a headless match runs ten times faster than real time. The path finder's share is the
-// hand-off's: the workers do nothing but search routes ahead of the main pass.
+// The world frames of a full headless match: eight factions of 200 units each on the pack's
+// eight_shoals (256 x 256 surface cells), every unit sent to its mirrored cell at frame 1 and again
+// every 100 frames, so that routes are searched anew all the time. Timed over the fixed window of
+// frames 2,001 to 3,000, whatever the library's own iteration count, with the faction hand-off (the
+// workers' route searches) and the main pass apart. Goal (Release): under 2.5 ms a frame, a tenth
+// of the 25 ms budget of 40 updates a second, so that a headless match runs ten times faster than
+// real time. A brief run (CI's) times frames 41 to 60 of 25 units a faction.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "bench_support.h"
 #include "world/world.h"
-#include "world_run/world_run_match.h"
 #include "world_run_bench.h"
 
 namespace {
@@ -21,47 +15,47 @@ namespace {
 constexpr double goalMillis = 2.5;
 constexpr int factionCount = 8;
 constexpr int unitsPerFaction = 200;
-constexpr int warmUpFrames = 400;
+constexpr int windowFirstFrame = 2001;
+constexpr int windowLastFrame = 3000;
+constexpr int briefUnitsPerFaction = 25;
+constexpr int briefFirstFrame = 41;
+constexpr int briefLastFrame = 60;
 // Every this many frames each unit is sent to its mirrored cell again: a new route.
 constexpr int reorderPeriodFrames = 100;
 
-struct StepMatch {
-  KorvaneBench::ScratchDir scratch{"world-step"};
-  std::unique_ptr<KorvaneWorldRun::WorldRunMatch> match;
-  int frame = 0;
-
-  StepMatch() {
-    match = KorvaneBench::openWorldRunMatch(scratch, factionCount, unitsPerFaction, "");
-    while (frame < warmUpFrames) step();
-  }
-  void step() {
-    match->step();
-    ++frame;
-    if (frame % reorderPeriodFrames == 1) match->giveMirroredMoves();
-  }
-};
-
-// Kept for the process: the match's workers and units outlive the benchmark's own objects.
-StepMatch &stepMatch() {
-  static StepMatch *instance = new StepMatch();
-  return *instance;
-}
-
 void BM_WorldStepOf1600Units(benchmark::State &state) {
-  StepMatch &m = stepMatch();
+  const bool brief = KorvaneBench::briefRun();
+  const int firstFrame = brief ? briefFirstFrame : windowFirstFrame;
+  const int lastFrame = brief ? briefLastFrame : windowLastFrame;
+  KorvaneBench::BenchWorldRun m(
+      "world-step",
+      KorvaneBench::packRunOptions(factionCount, brief ? briefUnitsPerFaction : unitsPerFaction, "",
+                                   "mirrored", Vrell::Game::FactionHandOff::threads));
+  const auto step = [&m] {
+    const double millis = m.step();
+    if (m.frameCount() > 1 && m.frameCount() % reorderPeriodFrames == 1) {
+      m.run().giveMirroredMoves();
+    }
+    return millis;
+  };
+  while (m.frameCount() < firstFrame - 1) step();
+
   double handOff = 0.0;
   double mainPass = 0.0;
   double total = 0.0;
   for (auto _ : state) {
-    const KorvaneBench::Clock::time_point start = KorvaneBench::Clock::now();
-    m.step();
-    total += KorvaneBench::secondsSince(start) * 1000.0;
-    const Vrell::Game::World::FrameTimes &times = m.match->world().getLastFrameTimes();
-    handOff += times.handOffMillis;
-    mainPass += times.mainPassMillis;
+    while (m.frameCount() < lastFrame) {
+      total += step();
+      const Vrell::Game::World::FrameTimes &times = m.world().getLastFrameTimes();
+      handOff += times.handOffMillis;
+      mainPass += times.mainPassMillis;
+    }
+    state.SetIterationTime(total / 1000.0);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["units"] = m.match->unitCount();
+  const double n = static_cast<double>(lastFrame - firstFrame + 1);
+  state.counters["units"] = m.run().unitCount();
+  state.counters["first_frame"] = firstFrame;
+  state.counters["last_frame"] = lastFrame;
   state.counters["ms_per_frame"] = total / n;
   state.counters["hand_off_ms"] = handOff / n;
   state.counters["main_pass_ms"] = mainPass / n;
@@ -69,6 +63,6 @@ void BM_WorldStepOf1600Units(benchmark::State &state) {
   state.counters["goal_ms"] = goalMillis;
   state.counters["time_over_goal"] = total / n / goalMillis;
 }
-BENCHMARK(BM_WorldStepOf1600Units)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldStepOf1600Units)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -138,7 +138,7 @@ void addHarvesters(World &world, int count) {
     if (workers.empty()) continue;
     const Vec2i start = world.getMap()->getStartLocation(faction->getStartLocationIndex());
     for (int i = 0; i < count; ++i) {
-      placeFinished(world, faction, workers.front()->getType(), start, false);
+      placeFinished(world, faction, workers.front()->getType(), start);
     }
   }
 }

@@ -21,8 +21,9 @@ void placeEconomyBuildings(Vrell::Game::World &world);
 void giveEconomyOrders(Vrell::Game::World &world);
 
 // The harvest economy of the benchmark: count more units of each faction's first harvester type
-// near its start, and every harvester sent to the nearest cell of one of the first two resources
-// it gathers, alternately.
+// near its start, a free cell between any two (packed tight, the inner ones stood boxed in and
+// used up a computer faction's searches of every frame, so that nobody ever walked), and every
+// harvester sent to the nearest cell of one of the first two resources it gathers, alternately.
 void addHarvesters(Vrell::Game::World &world, int count);
 void giveHarvestOrders(Vrell::Game::World &world);
 

@@ -35,9 +35,7 @@
 #include "types/resource_type.h"
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
-#include "world_run/economy_orders.h"
 #include "world_run/world_run_match.h"
-#include "world_run/world_run_skirmish.h"
 
 namespace {
 
@@ -104,23 +102,12 @@ int main(int argc, char **argv) {
     RunFolder folder;
     KorvaneWorldRun::useRunSettings(folder.path, options.dataFolder);
     KorvaneWorldRun::WorldRunMatch match(options);
-    const bool economy = options.orders == "economy";
-    const bool skirmish = options.orders == "skirmish";
-    if (economy && !match.resumed()) KorvaneWorldRun::placeEconomyBuildings(match.world());
-    if (skirmish && !match.resumed()) KorvaneWorldRun::placeSkirmishFighters(match.world());
+    match.prepareOrders();
     std::printf("units %d\n", match.unitCount());
     // A resumed run goes on from the saved frame; its orders were given before the save.
     for (int frame = match.world().getFrameCount() + 1; frame <= options.frames; ++frame) {
       match.step();
-      if (frame == 1 && !match.resumed()) {
-        if (economy) {
-          KorvaneWorldRun::giveEconomyOrders(match.world());
-        } else if (skirmish) {
-          KorvaneWorldRun::giveSkirmishOrders(match.world());
-        } else {
-          match.giveMirroredMoves();
-        }
-      }
+      if (frame == 1) match.giveFirstFrameOrders();
       // After the first frame's orders: a resumed run gives none of its own.
       if (frame == options.saveAtFrame) {
         const std::string path = "korvane-world-run-" + std::to_string(frame) + ".xml";

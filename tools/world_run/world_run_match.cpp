@@ -23,6 +23,8 @@
 #include "types/unit_type.h"
 #include "util/checksum.h"
 #include "util/properties.h"
+#include "world_run/economy_orders.h"
+#include "world_run/world_run_skirmish.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
@@ -155,7 +157,7 @@ WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args) {
 }
 
 WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
-    : renderer(std::make_unique<KorvaneTest::MatchRenderer>()) {
+    : orders(options.orders), renderer(std::make_unique<KorvaneTest::MatchRenderer>()) {
   GameSettings gs;
   gs.setMap(options.map);
   gs.setTileset(options.tileset);
@@ -253,6 +255,23 @@ int WorldRunMatch::unitCount() const {
   int count = 0;
   for (int f = 0; f < w.getFactionCount(); ++f) count += w.getFaction(f)->getUnitCount();
   return count;
+}
+
+void WorldRunMatch::prepareOrders() {
+  if (resumed()) return;
+  if (orders == "economy") placeEconomyBuildings(world());
+  if (orders == "skirmish") placeSkirmishFighters(world());
+}
+
+void WorldRunMatch::giveFirstFrameOrders() {
+  if (resumed()) return;
+  if (orders == "economy") {
+    giveEconomyOrders(world());
+  } else if (orders == "skirmish") {
+    giveSkirmishOrders(world());
+  } else if (orders == "mirrored") {
+    giveMirroredMoves();
+  }
 }
 
 void WorldRunMatch::giveMirroredMoves() {

@@ -43,7 +43,8 @@ struct WorldRunOptions {
   Vrell::Game::FactionHandOff handOff = Vrell::Game::FactionHandOff::threads;
   int unitsPerFaction = 25;
   // The orders of the run: "mirrored" (every unit to its mirrored cell), "economy" (the
-  // economy order set of economy_orders.h) or "skirmish" (world_run_skirmish.h).
+  // economy order set of economy_orders.h) or "skirmish" (world_run_skirmish.h); empty: none, for
+  // a caller that gives its own.
   std::string orders = "mirrored";
   // After this frame the run saves itself ("--save-at=F"; 0: never).
   int saveAtFrame = 0;
@@ -78,6 +79,11 @@ class WorldRunMatch {
 
   // Every unit that can move gets an order to its cell mirrored through the map's centre.
   void giveMirroredMoves();
+  // The run's order set: what it places before the first frame (the economy's buildings, the
+  // skirmish's fighters) and the orders it gives after frame 1. A resumed match does neither:
+  // its saved game holds both.
+  void prepareOrders();
+  void giveFirstFrameOrders();
   // One world frame, then one update of the game's particles (projectiles fly and land), as match
   // play runs them.
   void step();
@@ -92,6 +98,7 @@ class WorldRunMatch {
  private:
   // The saved game being continued; the world reads it while it is initialised.
   std::unique_ptr<Shared::Xml::XmlTree> savedTree;
+  std::string orders;
   std::unique_ptr<KorvaneTest::MatchRenderer> renderer;
   // The setting as it was before the match; put back when the match goes.
   bool threadManagerBefore = false;

@@ -38,10 +38,13 @@ constexpr float distanceOutputThreshold = 60.0f;
 // Milliseconds: a search slower than this is reported on the console when asked.
 constexpr long long slowSearchMsecs = 2;
 
-// Read on every search; the key is made once so that a search allocates nothing.
+// Read on every search; the key is made once so that a search allocates nothing, and the
+// settings are looked up once: their registry's lock is one that every faction's worker would
+// otherwise take on every search.
 bool distanceOutputEnabled() {
   static const std::string key = "EnablePathfinderDistanceOutput";
-  return Config::getInstance().getBool(key, "false");
+  static Config &config = Config::getInstance();
+  return config.getBool(key, "false");
 }
 
 UnitPathBasic *basicPath(const Unit *unit) {
@@ -118,7 +121,9 @@ void PathFinder::SeenSet::insert(const Vec2i &pos) {
 
 // ---- State, precaches
 
-PathFinder::PathFinder() : mutex(std::make_unique<Mutex>("")), factions(pathFindFactionCount) {}
+PathFinder::FactionPathState::FactionPathState() : precacheMutex(std::make_unique<Mutex>("")) {}
+
+PathFinder::PathFinder() : factions(pathFindFactionCount) {}
 
 PathFinder::~PathFinder() = default;
 
@@ -141,21 +146,21 @@ PathFinder::FactionPathState &PathFinder::stateOf(const Unit *unit) {
 }
 
 void PathFinder::clearUnitPrecache(const Unit *unit) {
-  ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
   if (unit == nullptr) return;
   const int index = unit->getFactionIndex();
   if (index < 0 || index >= pathFindFactionCount) return;
   FactionPathState &state = factions[static_cast<std::size_t>(index)];
+  ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
   state.precachedTravelState[unit->getId()] = tsImpossible;
   state.precachedPath[unit->getId()].clear();
 }
 
 void PathFinder::removeUnitPrecache(Unit *unit) {
-  ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
   if (unit == nullptr) return;
   const int index = unit->getFactionIndex();
   if (index < 0 || index >= pathFindFactionCount) return;
   FactionPathState &state = factions[static_cast<std::size_t>(index)];
+  ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
   const bool clearTravelState = state.precachedTravelState.erase(unit->getId()) != 0;
   const bool clearPath = state.precachedPath.erase(unit->getId()) != 0;
   if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
@@ -166,8 +171,8 @@ void PathFinder::removeUnitPrecache(Unit *unit) {
 }
 
 void PathFinder::clearAllPrecaches() {
-  ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
   for (FactionPathState &state : factions) {
+    ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
     state.precachedTravelState.clear();
     state.precachedPath.clear();
   }
@@ -256,8 +261,9 @@ TravelState PathFinder::findPath(Unit *unit, const Vec2i &finalPos, bool *wasStu
   if (ts == tsMoving) {
     Vec2i next;
     if (worker) {
-      ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
-      const std::vector<Vec2i> &route = stateOf(unit).precachedPath[unit->getId()];
+      FactionPathState &state = stateOf(unit);
+      ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
+      const std::vector<Vec2i> &route = state.precachedPath[unit->getId()];
       if (route.empty()) {
         throw korvane_runtime_error(
             "factions[unit->getFactionIndex()].precachedPath[unit->getId()].size() <= 0!");
@@ -447,7 +453,7 @@ bool PathFinder::reusePrecachedRoute(Unit *unit, TravelState &ts) {
   const int factionIndex = unit->getFactionIndex();
   TravelState entry;
   {
-    ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
+    ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
     const auto found = state.precachedTravelState.find(unit->getId());
     if (found == state.precachedTravelState.end()) return false;
     entry = found->second;
@@ -464,7 +470,7 @@ bool PathFinder::reusePrecachedRoute(Unit *unit, TravelState &ts) {
   const int refresh = unit->getPathFindRefreshCellCount();
   bool possible = true;
   {
-    ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
+    ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
     const std::vector<Vec2i> &route = state.precachedPath[unit->getId()];
     const int size = static_cast<int>(route.size());
     Vec2i lastPos = unit->getPos();
@@ -488,7 +494,7 @@ bool PathFinder::reusePrecachedRoute(Unit *unit, TravelState &ts) {
 
   path->clear();
   {
-    ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
+    ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
     const std::vector<Vec2i> &route = state.precachedPath[unit->getId()];
     const int size = static_cast<int>(route.size());
     for (int i = 0; i < size; ++i) {
@@ -522,7 +528,7 @@ void PathFinder::storeRoute(Unit *unit, SearchNode *firstNode, SearchNode *lastN
   const int refresh = unit->getPathFindRefreshCellCount();
   std::vector<Vec2i> *route = nullptr;
   if (worker) {
-    ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
+    ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
     route = &state.precachedPath[unit->getId()];
   }
   int i = 0;
@@ -530,7 +536,7 @@ void PathFinder::storeRoute(Unit *unit, SearchNode *firstNode, SearchNode *lastN
        node = node == lastNode ? nullptr : node->next, ++i) {
     checkRouteCell(node->pos, i);
     if (worker) {
-      ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
+      ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
       route->push_back(node->pos);
     } else {
       if (i < refresh || (whileLoopCount >= pathFindLongSearchRounds &&
@@ -729,7 +735,7 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
   state.openPosList.clear();
   state.bestClosedNode = nullptr;
   if (worker) {
-    ScopedMutexLock lock(mutex.get(), KORVANE_MUTEX_OWNER_ID);
+    ScopedMutexLock lock(state.precacheMutex.get(), KORVANE_MUTEX_OWNER_ID);
     state.precachedTravelState[unit->getId()] = ts;
   }
   synchTrace(unit, frameIndex, __LINE__,

@@ -133,7 +133,14 @@ class PathFinder {
     std::size_t count = 0;
   };
 
-  struct FactionPathState {
+  // Each state on cache lines of its own: the factions' workers search side by side, and a write
+  // to one state must not evict another worker's.
+  struct alignas(64) FactionPathState {
+    FactionPathState();
+    // Guards this faction's precache only: a faction's precache is touched by its own worker and
+    // by the main thread, never by another faction's worker, so the workers never wait for each
+    // other.
+    std::unique_ptr<Shared::Platform::Mutex> precacheMutex;
     SeenSet openPosList;
     OpenList openNodesList;
     // Of the expanded nodes only the one the limit fallback needs: the earliest expanded of those
@@ -174,8 +181,8 @@ class PathFinder {
   Shared::Graphics::Vec2i findNearestFreePos(const Unit *unit,
                                              const Shared::Graphics::Vec2i &finalPos) const;
 
-  // Precache upkeep, under the mutex; a null unit or one outside the faction states is ignored.
-  // The unit's entry becomes tsImpossible with an empty route.
+  // Precache upkeep, under the faction's precache lock; a null unit or one outside the faction
+  // states is ignored. The unit's entry becomes tsImpossible with an empty route.
   void clearUnitPrecache(const Unit *unit);
   // Erases the unit's entries.
   void removeUnitPrecache(Unit *unit);
@@ -216,7 +223,6 @@ class PathFinder {
   void checkRouteCell(const Shared::Graphics::Vec2i &cell, int index) const;
   FactionPathState &stateOf(const Unit *unit);
 
-  std::unique_ptr<Shared::Platform::Mutex> mutex;
   std::vector<FactionPathState> factions;
   const Map *map = nullptr;  // not owned
 };

@@ -1,6 +1,7 @@
 #include "type_instances/unit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -698,8 +699,16 @@ int64_t Unit::getHeightFactor(float heightMultiplier) const {
   if (unitCell == nullptr) throw korvane_runtime_error("unitCell == NULL");
   const Cell *targetCell = map->getCell(targetPos);
   if (targetCell == nullptr) throw korvane_runtime_error("targetCell == NULL");
-  const float a = truncate6(unitCell->getHeight()) * heightMultiplier;
-  const float b = truncate6(targetCell->getHeight()) * heightMultiplier;
+  const float from = unitCell->getHeight();
+  const float to = targetCell->getHeight();
+  HeightFactorCache &cache = heightFactorCache;
+  if (cache.valid && std::bit_cast<uint32_t>(cache.from) == std::bit_cast<uint32_t>(from) &&
+      std::bit_cast<uint32_t>(cache.to) == std::bit_cast<uint32_t>(to) &&
+      std::bit_cast<uint32_t>(cache.multiplier) == std::bit_cast<uint32_t>(heightMultiplier)) {
+    return cache.factor;
+  }
+  const float a = truncate6(from) * heightMultiplier;
+  const float b = truncate6(to) * heightMultiplier;
   const int64_t difference =
       static_cast<int64_t>(Shared::Util::truncateToDecimals(a, heightFactorDecimals) -
                            Shared::Util::truncateToDecimals(b, heightFactorDecimals));
@@ -707,7 +716,8 @@ int64_t Unit::getHeightFactor(float heightMultiplier) const {
   const float factor = static_cast<float>(std::clamp(
       multiplier + static_cast<double>(difference) / (multiplier * heightFactorSpan),
       multiplier * static_cast<double>(heightFactorFloor), multiplier * heightFactorSpan));
-  return static_cast<int64_t>(factor);
+  cache = {true, from, to, heightMultiplier, static_cast<int64_t>(factor)};
+  return cache.factor;
 }
 
 int64_t Unit::computeProgressStep(int64_t progress, int64_t updateFps, int64_t speed,
@@ -1197,9 +1207,12 @@ void Unit::notifyObservers(int event) {
 // Caches and harvest memory
 
 SightCells Unit::computeSightCells(bool useCache) const {
-  if (useCache) return sightCells;
+  if (useCache) return getCachedSightCells();
+  return sightCellsAround(map, pos, type->getSight());
+}
+
+SightCells Unit::sightCellsAround(const Map *map, const Vec2i &pos, int sight) {
   SightCells result;
-  const int sight = type->getSight();
   const int radius = sight + sightFadeCells;
   CircularPosIterator it(map, pos, radius);
   const int surfaceW = map->getSurfaceW();
@@ -1233,14 +1246,24 @@ SightCells Unit::computeSightCells(bool useCache) const {
 void Unit::refreshSightCache() {
   World *world = runningWorld();
   if (world == nullptr || !world->getFogOfWar() || pos == sightCellsPos) return;
-  sightCells = computeSightCells(false);
+  sightCellsSight = type->getSight();
+  sightCellsStale = true;
   ScopedMutexLock lock(commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
   sightCellsPos = pos;
+}
+
+const SightCells &Unit::getCachedSightCells() const {
+  if (sightCellsStale) {
+    sightCells = sightCellsAround(map, sightCellsPos, sightCellsSight);
+    sightCellsStale = false;
+  }
+  return sightCells;
 }
 
 void Unit::clearCaches() {
   sightCells.alphas.clear();
   sightCells.cells.clear();
+  sightCellsStale = false;
   sightCellsPos = Vec2i(0, 0);
   if (path != nullptr) path->clearCaches();
   harvestResourcePos = Vec2i(0, 0);

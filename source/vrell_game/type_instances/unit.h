@@ -7,8 +7,13 @@
 // faction owns it. Units refer to each other across frames only through UnitReference, which
 // resolves through the faction's id map, so an undertaken unit is never reached again.
 //
-// The main thread reads and writes units; the faction workers read them (path finding) while it
-// waits. The commands mutex guards the command queue, the position and the sight-cache position.
+// The main thread reads and writes units. While it waits for the faction workers, each worker
+// reads any unit but writes only units of its own faction, and of those only what the path finder
+// keeps of the walk: the requested cell, the bail-out and stuck fields, the count of failed
+// searches and the draw that wasStuckRecently makes from the unit's generator, in unit order, so
+// that the main pass finds the same units whatever the timing; and the height-factor cache, which
+// needToUpdate fills. The commands mutex guards the
+// command queue, the position and the sight-cache position.
 // Everything that draws from the unit's generator runs in the same order on every peer.
 #pragma once
 
@@ -351,8 +356,10 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
 
   // Caches and harvest memory.
   SightCells computeSightCells(bool useCache) const;
-  // The cached fog list itself, without a copy (the world's fog tick reads it every second).
-  const SightCells &getCachedSightCells() const { return sightCells; }
+  // The cached fog list itself, without a copy (the world's fog tick reads it every second). It
+  // is the list of the cell and sight the unit had when it last moved, worked out when it is
+  // first read: a unit steps many times between two reads.
+  const SightCells &getCachedSightCells() const;
   void refreshSightCache();
   void clearCaches();
   // Draws once from the unit's generator on every call.
@@ -545,7 +552,7 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   void setCauseOfDeath(int value) { causeOfDeath = value; }
   void setCurrentUnitTitle(const std::string &value) { currentUnitTitle = value; }
 
-  // The path finder's bookkeeping of the unit's walk.
+  // The path finder's bookkeeping of the unit's walk, which the faction's worker writes too.
   const Shared::Graphics::Vec2i &getCurrentPathFinderDesiredFinalPos() const {
     return currentPathFinderDesiredFinalPos;
   }
@@ -567,6 +574,9 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
 
  private:
   friend class KorvaneTest::TechTypeBuilder;
+
+  // The fog list of a unit of that sight on that cell.
+  static SightCells sightCellsAround(const Map *map, const Shared::Graphics::Vec2i &pos, int sight);
 
   // Whether the cell and its surface cell lie on the map.
   bool isInsideMap(const Shared::Graphics::Vec2i &cell) const;
@@ -695,9 +705,22 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   bool usePathfinderExtendedMaxNodes = false;
   // Searches in a row that ended on their node limit.
   uint32_t pathfindFailedConsecutiveFrameCount = 0;
-  SightCells sightCells;
-  // Not saved.
+  // Made from sightCellsPos and sightCellsSight when first read after a move; not saved.
+  mutable SightCells sightCells;
+  mutable bool sightCellsStale = false;
   Shared::Graphics::Vec2i sightCellsPos;
+  int sightCellsSight = 0;
+  // The last height factor and the heights and multiplier it was worked out from, compared bit
+  // for bit: most updates of a unit see the same two cells as the one before. Written by the
+  // faction's worker too (needToUpdate), for its own units only.
+  struct HeightFactorCache {
+    bool valid = false;
+    float from = 0.0f;
+    float to = 0.0f;
+    float multiplier = 0.0f;
+    int64_t factor = 0;
+  };
+  mutable HeightFactorCache heightFactorCache;
   Shared::Graphics::Vec2i harvestResourcePos;
 };
 

@@ -362,6 +362,19 @@ void SurfaceCell::saveGame(XmlNode *mapNode, int index) const {
 
 Map::Map() = default;
 
+const std::vector<SurfaceCell *> &Map::getObjectCells() const {
+  const uint64_t placements = SurfaceCell::getObjectPlacements();
+  if (objectCellsGrid != surfaceCells.get() || objectCellsPlacements != placements) {
+    objectCells.clear();
+    for (int i = 0; i < surfaceSize; ++i) {
+      if (surfaceCells[i].getObject() != nullptr) objectCells.push_back(&surfaceCells[i]);
+    }
+    objectCellsGrid = surfaceCells.get();
+    objectCellsPlacements = placements;
+  }
+  return objectCells;
+}
+
 Map::~Map() {
   Logger::getInstance().add(Lang::getInstance().get("LogScreenGameUnLoadingMapCells"), true);
   cells.reset();

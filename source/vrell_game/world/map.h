@@ -9,10 +9,12 @@
 // the main thread waits for them at the frame hand-off.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/vec.h"
 #include "util/checksum.h"
@@ -156,8 +158,14 @@ class SurfaceCell {
   void setSurfaceType(int value) { surfaceType = value; }
   void setSurfaceTexture(Shared::Graphics::Texture2D *value) { surfaceTexture = value; }
   void setNearWater(bool value) { nearWater = value; }
-  // Plain assignment: the caller deletes an object it replaces.
-  void setObject(Object *value) { object = value; }
+  // Plain assignment: the caller deletes an object it replaces. Every placement is counted, so
+  // that a map's list of the cells with objects knows to look again.
+  void setObject(Object *value) {
+    if (value != nullptr) objectPlacements.fetch_add(1, std::memory_order_relaxed);
+    object = value;
+  }
+  // Objects placed on any cell so far.
+  static uint64_t getObjectPlacements() { return objectPlacements.load(std::memory_order_relaxed); }
 
   // Free unless the cell holds an object that units may not stand on.
   bool isFree() const;
@@ -203,6 +211,7 @@ class SurfaceCell {
   bool visible[teamFlagCount] = {};
   bool explored[teamFlagCount] = {};
   bool nearWater = false;
+  static inline std::atomic<uint64_t> objectPlacements{0};
   bool changedSinceLoad = false;
 };
 
@@ -341,6 +350,11 @@ class Map {
   SurfaceCell *getSurfaceCell(const Shared::Graphics::Vec2i &sPos) const {
     return getSurfaceCell(sPos.x, sPos.y);
   }
+  // The surface cells that held an object when the list was made, in memory order: objects are
+  // placed while a map loads and only go during play, so the world step walks these few cells
+  // instead of the whole grid. Made again after any placement; a cell may have lost its object
+  // since, which the caller sees on the cell.
+  const std::vector<SurfaceCell *> &getObjectCells() const;
 
   // Strictly below the water surface.
   bool isSubmerged(const SurfaceCell *sc) const { return sc->getHeight() < waterLevel; }
@@ -515,6 +529,10 @@ class Map {
   int maxPlayers = 0;
   std::unique_ptr<Cell[]> cells;
   std::unique_ptr<SurfaceCell[]> surfaceCells;
+  // getObjectCells' list, the placement count it was made at and the grid it points into.
+  mutable std::vector<SurfaceCell *> objectCells;
+  mutable uint64_t objectCellsPlacements = 0;
+  mutable const SurfaceCell *objectCellsGrid = nullptr;
   std::unique_ptr<Shared::Graphics::Vec2i[]> startLocations;
   Shared::Util::Checksum fileChecksum;
   float maxMapHeight = 0;

@@ -369,10 +369,11 @@ void World::applyConsumableCosts() {
 }
 
 void World::updateTilesetObjects() {
-  for (int x = 0; x < map.getSurfaceW(); ++x) {
-    for (int y = 0; y < map.getSurfaceH(); ++y) {
-      if (Object *object = map.getSurfaceCell(x, y)->getObject()) object->update();
-    }
+  // Only the cells with objects, in memory order: walking the whole grid read every cell of a
+  // large map each frame. Each object's step reads and writes that object alone, so the order of
+  // the objects changes nothing.
+  for (SurfaceCell *cell : map.getObjectCells()) {
+    if (Object *object = cell->getObject()) object->update();
   }
 }
 

@@ -91,6 +91,10 @@ TEST_F(UnitLifecycleTest, TheProgressStepFollowsSpeedAndFactors) {
   unit->setPos(Vec2i(3, 2));
   unit->setTargetPos(Vec2i(2, 2));
   EXPECT_EQ(unit->getHeightFactor(), 99998);
+  map()->getCell(3, 2)->setHeight(10.0f);
+  EXPECT_EQ(unit->getHeightFactor(), 100000) << "the same cells, at new heights";
+  map()->getCell(3, 2)->setHeight(0.0f);
+  EXPECT_EQ(unit->getHeightFactor(), 99998);
   EXPECT_EQ(unit->getDiagonalFactor(), 100000);
   unit->setPos(Vec2i(4, 3));
   EXPECT_EQ(unit->getDiagonalFactor(), 70999);

@@ -301,6 +301,31 @@ TEST_F(MapObjectsTest, ACellIsFreeUnlessItsObjectBlocksAndItsResourceIsTakenAway
   EXPECT_TRUE(untouched.getChangedSinceLoad());
 }
 
+// The world step walks this list instead of the grid: a list made before a placement, or of
+// another grid, would leave an object standing still.
+TEST_F(MapObjectsTest, TheObjectCellsAreThoseWithObjectsInMemoryOrderAndFollowEveryPlacement) {
+  Map map;
+  MapBuilder(map).surface(3, 2);
+  EXPECT_TRUE(map.getObjectCells().empty());
+  map.getSurfaceCell(0, 1)->setObject(new Object(&blocking, Vec3f(0, 0, 2), Vec2i(0, 1)));
+  map.getSurfaceCell(2, 0)->setObject(new Object(&walkable, Vec3f(4, 0, 0), Vec2i(2, 0)));
+  EXPECT_EQ(map.getObjectCells(),
+            (std::vector<SurfaceCell *>{map.getSurfaceCell(2, 0), map.getSurfaceCell(0, 1)}))
+      << "row by row";
+
+  map.getSurfaceCell(0, 1)->deleteResource();
+  map.getSurfaceCell(1, 1)->setObject(new Object(&blocking, Vec3f(2, 0, 2), Vec2i(1, 1)));
+  EXPECT_EQ(map.getObjectCells(),
+            (std::vector<SurfaceCell *>{map.getSurfaceCell(2, 0), map.getSurfaceCell(1, 1)}))
+      << "a later placement is listed";
+
+  Map other;
+  MapBuilder(other).surface(2, 2);
+  other.getSurfaceCell(1, 1)->setObject(new Object(&blocking, Vec3f(2, 0, 2), Vec2i(1, 1)));
+  EXPECT_EQ(other.getObjectCells(), std::vector<SurfaceCell *>{other.getSurfaceCell(1, 1)});
+  EXPECT_EQ(map.getObjectCells().size(), 2u) << "each map lists its own grid";
+}
+
 TEST_F(MapObjectsTest, TheEndOfAGameFadesEveryObjectsEffectsAndTheMapDeletesItsObjects) {
   std::vector<Object *> objects;
   std::vector<Shared::Graphics::UnitParticleSystem *> systems;

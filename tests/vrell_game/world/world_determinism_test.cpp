@@ -1,8 +1,9 @@
 // The world step is the same in every run: eight factions of 25 units on the pack's eight_shoals,
 // every unit sent to its mirrored cell at frame 1, give the same simulation digest every 100
 // frames run twice, with the faction workers signalled one by one, through the frame barrier and
-// walked inline, and in a fresh process under LANG=de_DE.UTF-8. The short run is the one the
-// thread sanitizer looks at.
+// walked inline, and in a fresh process under LANG=de_DE.UTF-8; short runs of the economy and the
+// skirmish give the same digests in the three modes. The short runs are the ones the thread
+// sanitizer looks at.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -52,18 +53,20 @@ struct MatchRun {
 
 class WorldDeterminismTest : public PackWorldTest::PackWorldFixture {
  protected:
-  static MatchRun play(FactionHandOff handOff, int frames) {
+  static MatchRun play(FactionHandOff handOff, int frames, const std::string &orders = "mirrored") {
     WorldRunOptions options = KorvaneWorldRun::packMatchOptions(KorvaneTest::contentRoot(),
                                                                 factionCount, unitsPerFaction);
     options.frames = frames;
     options.handOff = handOff;
+    options.orders = orders;
     MatchRun run;
     WorldRunMatch match(options);
+    match.prepareOrders();
     run.units = match.unitCount();
     for (int frame = 1; frame <= frames; ++frame) {
       match.step();
       if (frame == 1) {
-        match.giveMirroredMoves();
+        match.giveFirstFrameOrders();
         countMoveOrders(match.world(), run);
       }
       if (frame % digestPeriod == 0 || frame == frames) run.digests.push_back(match.digest());
@@ -148,6 +151,19 @@ TEST_F(WorldDeterminismTest, AShortRunGivesTheSameDigestsWithThreadsBarrierAndIn
   const MatchRun first = play(FactionHandOff::threads, shortRunFrames);
   EXPECT_EQ(play(FactionHandOff::barrier, shortRunFrames).digests, first.digests);
   EXPECT_EQ(play(FactionHandOff::inlineWalk, shortRunFrames).digests, first.digests);
+}
+
+// The workers' other searches: harvesters walking between resources and stores, fighters
+// attacking across the map and towers guarding. The thread sanitizer looks at this one too.
+TEST_F(WorldDeterminismTest,
+       TheEconomyAndTheSkirmishGiveTheSameDigestsWithThreadsBarrierAndInline) {
+  for (const char *orders : {"economy", "skirmish"}) {
+    SCOPED_TRACE(orders);
+    const MatchRun walked = play(FactionHandOff::inlineWalk, shortRunFrames, orders);
+    EXPECT_GT(walked.moved, factionCount) << "the order set set units walking";
+    EXPECT_EQ(play(FactionHandOff::threads, shortRunFrames, orders).digests, walked.digests);
+    EXPECT_EQ(play(FactionHandOff::barrier, shortRunFrames, orders).digests, walked.digests);
+  }
 }
 
 TEST_F(WorldDeterminismTest, TheDigestSeesTheWorldsGeneratorAndAUnitsCell) {

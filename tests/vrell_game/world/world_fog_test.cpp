@@ -400,6 +400,24 @@ TEST_F(WorldFogTest, AUnitExploresWithItsTypesSightWhateverItsUpgrades) {
   EXPECT_FALSE(map->getSurfaceCell(centre + Vec2i(dx * (radius + 6), 0))->isExplored(1));
 }
 
+// The fog list is worked out when it is read: a unit that stepped twice since the last read gives
+// the list of the cell it stands on, and one that has not stepped since keeps it.
+TEST_F(WorldFogTest, TheFogListIsTheOneOfTheCellTheUnitLastSteppedTo) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  Unit *unit = world.getFaction(0)->getUnit(0);
+  const Vec2i start = unit->getPos();
+  const SightCells before = unit->getCachedSightCells();
+  ASSERT_EQ(before.cells, unit->computeSightCells(false).cells);
+  for (const Vec2i &step : {Vec2i(1, 0), Vec2i(2, 1)}) unit->setPos(start + step);
+  const SightCells moved = unit->computeSightCells(false);
+  ASSERT_NE(moved.cells, before.cells);
+  EXPECT_EQ(unit->getCachedSightCells().cells, moved.cells);
+  EXPECT_EQ(unit->getCachedSightCells().alphas, moved.alphas);
+  unit->setPos(start + Vec2i(2, 1));
+  EXPECT_EQ(unit->computeSightCells(true).cells, moved.cells);
+}
+
 // Exploring all units again, as a resumed game and the fog's tick do, also gives a unit whose
 // caches were cleared its minimap fog list back.
 TEST_F(WorldFogTest, ExploringEveryUnitAgainRefillsItsClearedFogList) {
