@@ -436,7 +436,8 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
   }
   if (unitNode->hasAttribute("currSkillName")) {
     const std::string skillName = unitNode->getAttribute("currSkillName")->getValue();
-    const auto skillClass = static_cast<SkillClass>(savedInt(unitNode, "currSkillClass"));
+    const auto skillClass = static_cast<SkillClass>(
+        savedIntInRange(unitNode, "currSkillClass", 0, skillClassCount - 1));
     unit->currSkill = unitType->getSkillType(skillName, skillClass);
   }
   unit->lastModelIndexForCurrSkillType = savedInt(unitNode, "lastModelIndexForCurrSkillType");

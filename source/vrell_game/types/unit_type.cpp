@@ -153,8 +153,7 @@ void UnitType::loadParameters(const XmlNode *parametersNode, const std::string &
   armor = intValue(p, "armor", -maxTypeQuantity, maxTypeQuantity);
   armorType = techTree->getArmorType(restrictedValue(p, "armor-type"));
   sight = intValue(p, "sight", 0, maxUnitSight);
-  // Production and repair divide by it.
-  productionTime = intValue(p, "time", 1, maxTypeQuantity);
+  productionTime = intValue(p, "time", 0, maxTypeQuantity);
   multiSelect = boolValue(p, "multi-selection");
   loadCellMap(p->getChild("cellmap"));
   // Every footprint is walked cell by cell when the unit is placed, moves and is drawn.

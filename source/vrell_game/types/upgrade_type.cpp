@@ -216,8 +216,7 @@ void UpgradeType::load(const std::string &dir, const TechTree *techTree,
     image = loadImage("image");
     cancelImage = loadImage("image-cancel");
 
-    // The progress shown divides by it.
-    productionTime = intValue(upgradeNode, "time", 1, maxTypeQuantity);
+    productionTime = intValue(upgradeNode, "time", 0, maxTypeQuantity);
 
     // The lists are taken in name order, so that a name given twice counts once.
     const NameList units = gatherNames(upgradeNode->getChild("unit-requirements"), "unit", false);
