@@ -308,8 +308,8 @@ void HarvestCommandType::load(int id, const XmlNode *n, const std::string &dir, 
   for (const std::string &resource : listedNames(n->getChild("harvested-resources"), "resource")) {
     harvestedResources.push_back(tt->getResourceType(resource));
   }
-  maxLoad = intValue(n, "max-load", 0, maxTypeQuantity);
-  hitsPerUnit = intValue(n, "hits-per-unit", 0, maxTypeQuantity);
+  maxLoad = intValue(n, "max-load", -maxTypeQuantity, maxTypeQuantity);
+  hitsPerUnit = intValue(n, "hits-per-unit", -maxTypeQuantity, maxTypeQuantity);
 }
 
 std::string HarvestCommandType::toString() const {

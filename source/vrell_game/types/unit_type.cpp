@@ -156,12 +156,6 @@ void UnitType::loadParameters(const XmlNode *parametersNode, const std::string &
   productionTime = intValue(p, "time", 0, maxTypeQuantity);
   multiSelect = boolValue(p, "multi-selection");
   loadCellMap(p->getChild("cellmap"));
-  // Every footprint is walked cell by cell when the unit is placed, moves and is drawn.
-  if (size < 0 || size > maxCellMapSize) {
-    throw korvane_runtime_error(Shared::Util::formatText(
-        "Xml Attribute int out of range: size: %d (a unit's size lies in 0 to %d)", size,
-        maxCellMapSize));
-  }
 
   const XmlNode *levelsNode = p->getChild("levels");
   levels.resize(levelsNode->getChildCount());

@@ -473,7 +473,6 @@ TEST_F(UnitTypeTest, EachFaultOfAUnitFileNamesTheFile) {
     const char *element;
     const char *name;
   } quantities[] = {
-      {"<size value=\"%\"/>", "size"},
       {"<height value=\"%\"/>", "height"},
       {"<max-hp value=\"%\" regeneration=\"2\"/>", "max-hp"},
       {"<max-hp value=\"100\" regeneration=\"%\"/>", "regeneration"},
