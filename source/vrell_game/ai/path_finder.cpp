@@ -18,6 +18,7 @@
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/map.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -800,7 +801,7 @@ void PathFinder::loadGame(const XmlNode *rootNode) {
     for (std::size_t i = 0; i < count; ++i) {
       const XmlNode *poolNode = poolNodes[i];
       const auto link = [&](const char *name) {
-        const int value = poolNode->getAttribute(name)->getIntValue();
+        const int value = Shared::Xml::savedIntAttribute(poolNode, name);
         if (value >= pathFindNodesAbsoluteMax) {
           throw korvane_runtime_error(
               formatText("PathFinder: \"%s\" of nodePool %zu in factions %zu is %d, not below %d",
@@ -810,16 +811,16 @@ void PathFinder::loadGame(const XmlNode *rootNode) {
       };
       faction.nodes.push_back({Vec2i::fromString(poolNode->getAttribute("pos")->getValue()),
                                link("next"), link("prev"),
-                               poolNode->getAttribute("heuristic")->getFloatValue(),
-                               poolNode->getAttribute("exploredCell")->getIntValue() != 0});
+                               Shared::Xml::savedFloatAttribute(poolNode, "heuristic"),
+                               Shared::Xml::savedIntAttribute(poolNode, "exploredCell") != 0});
     }
-    faction.nodePoolCount = factionNode->getAttribute("nodePoolCount")->getIntValue();
+    faction.nodePoolCount = Shared::Xml::savedIntAttribute(factionNode, "nodePoolCount");
     if (faction.nodePoolCount < 0 || faction.nodePoolCount > pathFindNodesAbsoluteMax) {
       throw korvane_runtime_error(
           formatText("PathFinder: \"nodePoolCount\" of factions %zu is %d, not within 0 to %d", f,
                      faction.nodePoolCount, pathFindNodesAbsoluteMax));
     }
-    faction.random = factionNode->getAttribute("random")->getIntValue();
+    faction.random = Shared::Xml::savedIntAttribute(factionNode, "random");
     saved.push_back(std::move(faction));
   }
 

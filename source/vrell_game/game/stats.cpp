@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "util/conversion.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -21,7 +22,7 @@ namespace {
 constexpr int savedFloatDecimals = 16;
 
 int savedInt(const XmlNode *node, const char *name) {
-  return node->getAttribute(name)->getIntValue();
+  return Shared::Xml::savedIntAttribute(node, name);
 }
 
 struct LoadedPlayer {
@@ -76,7 +77,7 @@ void Stats::loadGame(const XmlNode *node) {
     player.values = playerStats[loadedCount];
     player.values.control = static_cast<ControlType>(savedInt(playerNode, "control"));
     player.values.resourceMultiplier =
-        playerNode->getAttribute("resourceMultiplier")->getFloatValue();
+        Shared::Xml::savedFloatAttribute(playerNode, "resourceMultiplier");
     player.values.factionTypeName = playerNode->getAttribute("factionTypeName")->getValue();
     player.values.personalityType = savedInt(playerNode, "personalityType");
     player.values.teamIndex = savedInt(playerNode, "teamIndex");
@@ -94,7 +95,7 @@ void Stats::loadGame(const XmlNode *node) {
   const std::string loadedDescription = statsNode->getAttribute("description")->getValue();
   const int loadedFactionCount = savedInt(statsNode, "factionCount");
   const int loadedThisFactionIndex = savedInt(statsNode, "thisFactionIndex");
-  const float loadedWorldTime = statsNode->getAttribute("worldTimeElapsed")->getFloatValue();
+  const float loadedWorldTime = Shared::Xml::savedFloatAttribute(statsNode, "worldTimeElapsed");
   const int loadedFramesPlayed = savedInt(statsNode, "framesPlayed");
   const int loadedFramesToCalculate = savedInt(statsNode, "framesToCalculatePlaytime");
   // Written in 64 bits, read back in 32 as the saved games of the field always were.

@@ -223,17 +223,18 @@ void ParticleSystemType::load(const XmlNode *particleSystemNode, const std::stri
   speed = perUpdate(floatValue(particleSystemNode, "speed"));
   gravity = perUpdate(floatValue(particleSystemNode, "gravity"));
   emissionRate = floatValue(particleSystemNode, "emission-rate");
-  energyMax = intValue(particleSystemNode, "energy-max");
-  energyVar = intValue(particleSystemNode, "energy-var");
+  energyMax = intValue(particleSystemNode, "energy-max", 0, maxTypeQuantity);
+  energyVar = intValue(particleSystemNode, "energy-var", 0, maxTypeQuantity);
 
   teamcolorNoEnergy = boolValue(particleSystemNode, "teamcolorNoEnergy", false);
   teamcolorEnergy = boolValue(particleSystemNode, "teamcolorEnergy", false);
   alternations = particleSystemNode->hasChild("alternations")
-                     ? intValue(particleSystemNode, "alternations")
+                     ? intValue(particleSystemNode, "alternations", 0, maxTypeQuantity)
                      : 0;
-  particleSystemStartDelay = particleSystemNode->hasChild("particleSystemStartDelay")
-                                 ? intValue(particleSystemNode, "particleSystemStartDelay")
-                                 : 0;
+  particleSystemStartDelay =
+      particleSystemNode->hasChild("particleSystemStartDelay")
+          ? intValue(particleSystemNode, "particleSystemStartDelay", 0, maxTypeQuantity)
+          : 0;
   mode = particleSystemNode->hasChild("mode") ? restrictedValue(particleSystemNode, "mode")
                                               : std::string("normal");
 

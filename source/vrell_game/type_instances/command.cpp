@@ -7,6 +7,7 @@
 #include "types/unit_type.h"
 #include "util/format.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -102,22 +103,22 @@ std::unique_ptr<Command> Command::loadGame(const Shared::Xml::XmlNode *rootNode,
   auto command = std::make_unique<Command>();
   if (rootNode->hasAttribute("commandType")) {
     command->commandType =
-        unitType->getCommandTypeById(rootNode->getAttribute("commandType")->getIntValue());
+        unitType->getCommandTypeById(Shared::Xml::savedIntAttribute(rootNode, "commandType"));
   }
   command->originalPos = Vec2i::fromString(rootNode->getAttribute("originalPos")->getValue());
   command->pos = Vec2i::fromString(rootNode->getAttribute("pos")->getValue());
   command->unitRef.loadGame(rootNode, world);
-  command->facing = rootNode->getAttribute("facing")->getIntValue();
+  command->facing = Shared::Xml::savedIntAttribute(rootNode, "facing");
   if (rootNode->hasAttribute("unitTypeId")) {
-    const int unitTypeId = rootNode->getAttribute("unitTypeId")->getIntValue();
-    const int factionIndex = rootNode->getAttribute("unitTypeFactionIndex")->getIntValue();
+    const int unitTypeId = Shared::Xml::savedIntAttribute(rootNode, "unitTypeId");
+    const int factionIndex = Shared::Xml::savedIntAttribute(rootNode, "unitTypeFactionIndex");
     command->unitType =
         findUnitTypeById(savedGameFaction(world, factionIndex)->getType(), unitTypeId);
   }
   command->stateType =
-      static_cast<CommandStateType>(rootNode->getAttribute("stateType")->getIntValue());
-  command->stateValue = rootNode->getAttribute("stateValue")->getIntValue();
-  command->unitCommandGroupId = rootNode->getAttribute("unitCommandGroupId")->getIntValue();
+      static_cast<CommandStateType>(Shared::Xml::savedIntAttribute(rootNode, "stateType"));
+  command->stateValue = Shared::Xml::savedIntAttribute(rootNode, "stateValue");
+  command->unitCommandGroupId = Shared::Xml::savedIntAttribute(rootNode, "unitCommandGroupId");
   return command;
 }
 

@@ -19,6 +19,7 @@
 #include "types/unit_type.h"
 #include "util/conversion.h"
 #include "util/format.h"
+#include "util/saturating_math.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/map.h"
@@ -213,7 +214,7 @@ int Faction::getStoreAmount(const ResourceType *resourceType) const {
 void Faction::incResourceAmount(const ResourceType *resourceType, int amount) {
   Resource *resource = findResource(resourceType);
   if (resource == nullptr) return;
-  resource->setAmount(amount + resource->getAmount());
+  resource->setAmount(Shared::Util::saturatingAdd(resource->getAmount(), amount));
   if (resourceType->getClass() != rcStatic &&
       getStoreAmount(resourceType) < resource->getAmount()) {
     resource->setAmount(getStoreAmount(resourceType));
@@ -230,7 +231,8 @@ void Faction::changeStore(const UnitType *unitType, int sign) {
     const Resource *stored = unitType->getStoredResource(i);
     for (Resource &entry : store) {
       if (entry.getType() == stored->getType()) {
-        entry.setAmount(entry.getAmount() + sign * stored->getAmount());
+        entry.setAmount(Shared::Util::saturatingAdd(
+            entry.getAmount(), Shared::Util::saturatingMul(sign, stored->getAmount())));
         break;
       }
     }

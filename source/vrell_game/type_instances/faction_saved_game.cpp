@@ -13,6 +13,7 @@
 #include "util/conversion.h"
 #include "util/random_gen.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -30,7 +31,7 @@ void saveInt(XmlNode *node, const char *name, int64_t value) {
 }
 
 int savedInt(const XmlNode *node, const char *name) {
-  return node->getAttribute(name)->getIntValue();
+  return Shared::Xml::savedIntAttribute(node, name);
 }
 
 template <typename Key, typename Value>
@@ -102,7 +103,7 @@ void Faction::loadGame(const XmlNode *worldNode, int factionIndex, const GameSet
   std::vector<Faction *> loadedAllies;
   for (const XmlNode *allyNode : factionNode->getChildList("Ally")) {
     const Shared::Xml::XmlAttribute *allyIndex = allyNode->getAttribute("allyFactionIndex");
-    const int allyFactionIndex = allyIndex->getIntValue();
+    const int allyFactionIndex = Shared::Xml::savedIntAttribute(allyNode, "allyFactionIndex");
     if (loadedWorld == nullptr || allyFactionIndex < 0 ||
         allyFactionIndex >= loadedWorld->getFactionCount()) {
       throw korvane_runtime_error("Saved faction attribute out of range: allyFactionIndex: " +

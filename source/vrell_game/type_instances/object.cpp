@@ -16,6 +16,7 @@
 #include "util/format.h"
 #include "util/random_gen.h"
 #include "world/object_type.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -192,11 +193,11 @@ void Object::loadGame(const Shared::Xml::XmlNode *rootNode, const TechTree *tech
   const Shared::Xml::XmlNode *objectNode = rootNode->getChild("Object");
   // Read and checked before anything changes: saved games come from peers as well.
   const Vec3f loadedPos = Vec3f::fromString(objectNode->getAttribute("pos")->getValue());
-  const float loadedRotation = objectNode->getAttribute("rotation")->getFloatValue();
-  const int loadedVariation = objectNode->getAttribute("variation")->getIntValue();
-  const int loadedLastRenderFrame = objectNode->getAttribute("lastRenderFrame")->getIntValue();
+  const float loadedRotation = Shared::Xml::savedFloatAttribute(objectNode, "rotation");
+  const int loadedVariation = Shared::Xml::savedIntAttribute(objectNode, "variation");
+  const int loadedLastRenderFrame = Shared::Xml::savedIntAttribute(objectNode, "lastRenderFrame");
   const Vec2i loadedMapPos = Vec2i::fromString(objectNode->getAttribute("mapPos")->getValue());
-  const bool loadedVisible = objectNode->getAttribute("visible")->getIntValue() != 0;
+  const bool loadedVisible = Shared::Xml::savedIntAttribute(objectNode, "visible") != 0;
   if (objectType != nullptr &&
       (loadedVariation < 0 || loadedVariation >= objectType->getModelCount())) {
     throw Shared::Platform::korvane_runtime_error(Shared::Util::formatText(

@@ -3,6 +3,7 @@
 #include "types/resource_type.h"
 #include "types/tech_tree.h"
 #include "util/conversion.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -47,12 +48,12 @@ void Resource::loadGame(const Shared::Xml::XmlNode *rootNode, int index, const T
   const Shared::Xml::XmlNode *node = resourceNodes[static_cast<std::size_t>(index)];
 
   // Read into locals first, so that a bad node leaves the resource as it was.
-  const int loadedAmount = node->getAttribute("amount")->getIntValue();
+  const int loadedAmount = Shared::Xml::savedIntAttribute(node, "amount");
   const ResourceType *loadedType =
       techTree->getResourceType(node->getAttribute("type")->getValue());
   const Shared::Graphics::Vec2i loadedPos =
       Shared::Graphics::Vec2i::fromString(node->getAttribute("pos")->getValue());
-  const int loadedBalance = node->getAttribute("balance")->getIntValue();
+  const int loadedBalance = Shared::Xml::savedIntAttribute(node, "balance");
   amount = loadedAmount;
   type = loadedType;
   pos = loadedPos;

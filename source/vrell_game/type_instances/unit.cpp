@@ -42,6 +42,7 @@
 #include "world/pos_iterators.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -194,9 +195,10 @@ void UnitReference::saveGame(Shared::Xml::XmlNode *rootNode) const {
 
 void UnitReference::loadGame(const Shared::Xml::XmlNode *rootNode, const World *world) {
   const Shared::Xml::XmlNode *referenceNode = rootNode->getChild("UnitReference");
-  id = referenceNode->getAttribute("id")->getIntValue();
+  id = Shared::Xml::savedIntAttribute(referenceNode, "id");
   if (referenceNode->hasAttribute("factionIndex")) {
-    faction = savedGameFaction(world, referenceNode->getAttribute("factionIndex")->getIntValue());
+    faction =
+        savedGameFaction(world, Shared::Xml::savedIntAttribute(referenceNode, "factionIndex"));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "util/conversion.h"
 #include "world/map.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -84,7 +85,7 @@ void UnitPathBasic::saveGame(Shared::Xml::XmlNode *rootNode) const {
 
 void UnitPathBasic::loadGame(const Shared::Xml::XmlNode *rootNode) {
   const Shared::Xml::XmlNode *pathNode = rootNode->getChild("UnitPathBasic");
-  const int loadedBlockCount = pathNode->getAttribute("blockCount")->getIntValue();
+  const int loadedBlockCount = Shared::Xml::savedIntAttribute(pathNode, "blockCount");
   const auto cellsOf = [pathNode](const char *childName) {
     std::vector<Vec2i> cells;
     for (const Shared::Xml::XmlNode *cellNode : pathNode->getChildList(childName)) {

@@ -27,6 +27,7 @@
 #include "util/random_gen.h"
 #include "world/map.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -68,17 +69,29 @@ void saveFloat(XmlNode *node, const char *name, float value) {
   node->addAttribute(name, Shared::Util::formatFloat(value, 16));
 }
 
+// A unit's hit points and energy: a tech tree's quantities and their upgrades stay far below, and
+// regeneration and repair add to them in int.
+constexpr int maxSavedPoints = 1 << 30;
+// Finished production cycles: at most a production time (a tech tree's quantity) of them, which
+// the progress shown takes a hundred times.
+constexpr int maxSavedProductionCycles = maxTypeQuantity;
+
 int savedInt(const XmlNode *node, const char *name) {
-  return node->getAttribute(name)->getIntValue();
+  return Shared::Xml::savedIntAttribute(node, name);
 }
 int savedIntInRange(const XmlNode *node, const char *name, int min, int max) {
-  return node->getAttribute(name)->getIntValueInRange(min, max);
+  const int value = savedInt(node, name);
+  if (value < min || value > max) {
+    throw korvane_runtime_error("Xml Attribute int out of range: " + std::string(name) + ": " +
+                                node->getAttribute(name)->getValue());
+  }
+  return value;
 }
 bool savedBool(const XmlNode *node, const char *name) {
   return savedInt(node, name) != 0;
 }
 float savedFloat(const XmlNode *node, const char *name) {
-  return node->getAttribute(name)->getFloatValue();
+  return Shared::Xml::savedFloatAttribute(node, name);
 }
 Vec2i savedVec2i(const XmlNode *node, const char *name) {
   return Vec2i::fromString(node->getAttribute(name)->getValue());
@@ -96,10 +109,11 @@ int savedRandom(const XmlNode *node) {
 int64_t savedProgress(const XmlNode *node, const char *name) {
   const Shared::Xml::XmlAttribute *attribute = node->getAttribute(name);
   int64_t value = 0;
-  try {
-    value = attribute->getIntValue();
-  } catch (const korvane_runtime_error &) {
-    const float fallback = attribute->getFloatValue();
+  int whole = 0;
+  if (Shared::Util::tryParseInt(attribute->getValue(), &whole)) {
+    value = whole;
+  } else {
+    const float fallback = savedFloat(node, name);
     if (!std::isfinite(fallback)) {
       throw korvane_runtime_error("Saved unit attribute out of range: " + std::string(name) + ": " +
                                   attribute->getValue());
@@ -385,15 +399,15 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
                                        : std::string();
   if (!preMorphName.empty()) unit->preMorph_type = faction->getType()->getUnitType(preMorphName);
 
-  unit->hp = savedInt(unitNode, "hp");
-  unit->ep = savedInt(unitNode, "ep");
+  unit->hp = savedIntInRange(unitNode, "hp", 0, maxSavedPoints);
+  unit->ep = savedIntInRange(unitNode, "ep", 0, maxSavedPoints);
   unit->loadCount = savedInt(unitNode, "loadCount");
   unit->deadCount = savedInt(unitNode, "deadCount");
   unit->progress = savedProgress(unitNode, "progress");
   unit->lastAnimProgress = savedProgress(unitNode, "lastAnimProgress");
   unit->animProgress = savedProgress(unitNode, "animProgress");
   unit->highlight = savedFloat(unitNode, "highlight");
-  unit->progress2 = savedInt(unitNode, "progress2");
+  unit->progress2 = savedIntInRange(unitNode, "progress2", 0, maxSavedProductionCycles);
   unit->kills = savedInt(unitNode, "kills");
   unit->enemyKills = savedInt(unitNode, "enemyKills");
 
@@ -422,7 +436,8 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
   }
   if (unitNode->hasAttribute("currSkillName")) {
     const std::string skillName = unitNode->getAttribute("currSkillName")->getValue();
-    const auto skillClass = static_cast<SkillClass>(savedInt(unitNode, "currSkillClass"));
+    const auto skillClass = static_cast<SkillClass>(
+        savedIntInRange(unitNode, "currSkillClass", 0, skillClassCount - 1));
     unit->currSkill = unitType->getSkillType(skillName, skillClass);
   }
   unit->lastModelIndexForCurrSkillType = savedInt(unitNode, "lastModelIndexForCurrSkillType");

@@ -6,6 +6,7 @@
 #include "types/faction_type.h"
 #include "types/upgrade_type.h"
 #include "util/format.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -30,8 +31,8 @@ void Upgrade::saveGame(Shared::Xml::XmlNode *rootNode) const {
 std::unique_ptr<Upgrade> Upgrade::loadGame(const Shared::Xml::XmlNode *upgradeNode,
                                            const Faction *faction) {
   auto upgrade = std::make_unique<Upgrade>();
-  upgrade->state = static_cast<UpgradeState>(upgradeNode->getAttribute("state")->getIntValue());
-  upgrade->factionIndex = upgradeNode->getAttribute("factionIndex")->getIntValue();
+  upgrade->state = static_cast<UpgradeState>(Shared::Xml::savedIntAttribute(upgradeNode, "state"));
+  upgrade->factionIndex = Shared::Xml::savedIntAttribute(upgradeNode, "factionIndex");
   upgrade->type = faction->getType()->getUpgradeType(upgradeNode->getAttribute("type")->getValue());
   return upgrade;
 }

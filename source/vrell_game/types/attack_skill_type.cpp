@@ -1,6 +1,7 @@
 #include "types/attack_skill_type.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "global/lang.h"
 #include "graphics/particle_type.h"
@@ -11,6 +12,7 @@
 #include "types/tech_tree.h"
 #include "types/upgrade_type.h"
 #include "util/format.h"
+#include "util/saturating_math.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -53,14 +55,14 @@ void AttackSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode,
   std::string currentPath = dir;
   Shared::PlatformCommon::ensureTrailingSlash(currentPath);
 
-  attackStrength = intValue(sn, "attack-strenght");
-  attackVar = intValue(sn, "attack-var");
+  attackStrength = intValue(sn, "attack-strenght", -maxTypeQuantity, maxTypeQuantity);
+  attackVar = intValue(sn, "attack-var", INT32_MIN, maxTypeQuantity);
   if (attackVar < 0) {
     throw korvane_runtime_error(Shared::Util::formatText(
         "The attack skill has an INVALID attack var value which is < 0 [%d] in file [%s]!",
         attackVar, dir.c_str()));
   }
-  attackRange = intValue(sn, "attack-range");
+  attackRange = intValue(sn, "attack-range", 0, maxTypeQuantity);
   attackType =
       tt->getAttackType(sn->getChild("attack-type")->getAttribute("value")->getRestrictedValue());
   attackStartTime = sn->getChild("attack-start-time")->getAttribute("value")->getFloatValue();
@@ -103,7 +105,7 @@ void AttackSkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode,
   splash = boolValue(sn, "splash");
   if (splash) {
     const XmlNode *splashNode = sn->getChild("splash");
-    splashRadius = intValue(splashNode, "radius");
+    splashRadius = intValue(splashNode, "radius", 0, maxTypeQuantity);
     splashDamageAll = boolValue(splashNode, "damage-all");
     splashParticleSystemType = loadAttackParticles<ParticleSystemTypeSplash>(
         splashNode->getChild("particle"), dir, currentPath, loadedFileList, parentLoader, tt);
@@ -115,11 +117,12 @@ std::string AttackSkillType::toString() const {
 }
 
 int AttackSkillType::getTotalAttackStrength(const TotalUpgrade *totalUpgrade) const {
-  return std::max(0, attackStrength + totalUpgrade->getAttackStrength(this));
+  return std::max(
+      0, Shared::Util::saturatingAdd(attackStrength, totalUpgrade->getAttackStrength(this)));
 }
 
 int AttackSkillType::getTotalAttackRange(const TotalUpgrade *totalUpgrade) const {
-  return std::max(0, attackRange + totalUpgrade->getAttackRange(this));
+  return std::max(0, Shared::Util::saturatingAdd(attackRange, totalUpgrade->getAttackRange(this)));
 }
 
 void AttackSkillType::saveGame(XmlNode *rootNode) const {

@@ -308,8 +308,8 @@ void HarvestCommandType::load(int id, const XmlNode *n, const std::string &dir, 
   for (const std::string &resource : listedNames(n->getChild("harvested-resources"), "resource")) {
     harvestedResources.push_back(tt->getResourceType(resource));
   }
-  maxLoad = intValue(n, "max-load");
-  hitsPerUnit = intValue(n, "hits-per-unit");
+  maxLoad = intValue(n, "max-load", -maxTypeQuantity, maxTypeQuantity);
+  hitsPerUnit = intValue(n, "hits-per-unit", -maxTypeQuantity, maxTypeQuantity);
 }
 
 std::string HarvestCommandType::toString() const {
@@ -468,7 +468,7 @@ void MorphCommandType::load(int id, const XmlNode *n, const std::string &dir, co
   morphSkillType = skillOf<MorphSkillType>(n, "morph-skill", ut, scMorph);
   morphUnit =
       ft->getUnitType(n->getChild("morph-unit")->getAttribute("name")->getRestrictedValue());
-  discount = intValue(n, "discount");
+  discount = intValue(n, "discount", -maxTypeQuantity, maxTypeQuantity);
   ignoreResourceRequirements = boolValue(n, "ignore-resource-requirements", false);
 }
 

@@ -1,5 +1,6 @@
 #include "types/resource_type.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "graphics/model.h"
@@ -102,13 +103,13 @@ void ResourceType::load(const std::string &dir, Shared::Util::Checksum *checksum
           }
         }
 
-        defResPerPatch = typeNode->getChild("default-amount")->getAttribute("value")->getIntValue();
+        defResPerPatch = intValue(typeNode, "default-amount", 0, maxTypeQuantity);
         resourceNumber =
             typeNode->getChild("resource-number")->getAttribute("value")->getIntValue();
         break;
       }
       case rcTileset:
-        defResPerPatch = typeNode->getChild("default-amount")->getAttribute("value")->getIntValue();
+        defResPerPatch = intValue(typeNode, "default-amount", 0, maxTypeQuantity);
         tilesetObject = typeNode->getChild("tileset-object")->getAttribute("value")->getIntValue();
         break;
       case rcStatic:
@@ -117,7 +118,7 @@ void ResourceType::load(const std::string &dir, Shared::Util::Checksum *checksum
         }
         break;
       case rcConsumable:
-        interval = typeNode->getChild("interval")->getAttribute("value")->getIntValue();
+        interval = intValue(typeNode, "interval", INT32_MIN, maxTypeQuantity);
         break;
     }
 

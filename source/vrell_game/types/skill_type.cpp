@@ -18,6 +18,7 @@
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
 #include "util/format.h"
+#include "util/saturating_math.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_node.h"
@@ -49,7 +50,8 @@ void saveAnimProgressBound(XmlNode *rootNode, const char *nodeName, bool animPro
 
 // max(0, speed + the production-speed bonus for the skill).
 int totalProdSpeed(const SkillType *skill, const TotalUpgrade *totalUpgrade) {
-  return std::max(0, skill->getSpeed() + totalUpgrade->getProdSpeed(skill));
+  return std::max(
+      0, Shared::Util::saturatingAdd(skill->getSpeed(), totalUpgrade->getProdSpeed(skill)));
 }
 
 }  // namespace
@@ -68,10 +70,10 @@ void SkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode, const s
                      const TechTree *tt, const FactionType *ft, LoadedFileList &loadedFileList,
                      std::string parentLoader) {
   name = restrictedValue(sn, "name");
-  mpCost = intValue(sn, "ep-cost", 0);
-  hpCost = intValue(sn, "hp-cost", 0);
-  speed = intValue(sn, "speed", 0);
-  animSpeed = intValue(sn, "anim-speed", 0);
+  mpCost = intValueOr(sn, "ep-cost", 0, -maxTypeQuantity, maxTypeQuantity);
+  hpCost = intValueOr(sn, "hp-cost", 0, -maxTypeQuantity, maxTypeQuantity);
+  speed = intValueOr(sn, "speed", 0, 0, maxTypeQuantity);
+  animSpeed = intValueOr(sn, "anim-speed", 0, 0, maxTypeQuantity);
 
   std::string currentPath = dir;
   Shared::PlatformCommon::ensureTrailingSlash(currentPath);
@@ -361,7 +363,7 @@ std::string MoveSkillType::toString() const {
 }
 
 int MoveSkillType::getTotalSpeed(const TotalUpgrade *totalUpgrade) const {
-  return std::max(0, speed + totalUpgrade->getMoveSpeed(this));
+  return std::max(0, Shared::Util::saturatingAdd(speed, totalUpgrade->getMoveSpeed(this)));
 }
 
 std::string BuildSkillType::toString() const {

@@ -119,6 +119,21 @@ int intValue(const Shared::Xml::XmlNode *node, const char *childName) {
   return node->getChild(childName)->getAttribute("value")->getIntValue();
 }
 
+int intValue(const Shared::Xml::XmlNode *node, const char *childName, int min, int max) {
+  const Shared::Xml::XmlAttribute *attribute = node->getChild(childName)->getAttribute("value");
+  const int result = attribute->getIntValue();
+  if (result < min || result > max) {
+    throw Shared::Platform::korvane_runtime_error(std::string("Xml Attribute int out of range: ") +
+                                                  childName + ": " + attribute->getValue());
+  }
+  return result;
+}
+
+int intValueOr(const Shared::Xml::XmlNode *node, const char *childName, int absent, int min,
+               int max) {
+  return node->hasChild(childName) ? intValue(node, childName, min, max) : absent;
+}
+
 int intValue(const Shared::Xml::XmlNode *node, const char *childName, int absent) {
   return node->hasChild(childName) ? intValue(node, childName) : absent;
 }
@@ -151,7 +166,9 @@ NameList gatherNames(const Shared::Xml::XmlNode *listNode, const char *itemName,
   for (unsigned int i = 0; i < listNode->getChildCount(); ++i) {
     const Shared::Xml::XmlNode *itemNode = listNode->getChild(itemName, i);
     const std::string name = itemNode->getAttribute("name")->getRestrictedValue();
-    const int amount = withAmount ? itemNode->getAttribute("amount")->getIntValue() : 0;
+    const int amount = withAmount ? itemNode->getAttribute("amount")->getIntValueInRange(
+                                        -maxTypeQuantity, maxTypeQuantity)
+                                  : 0;
     if (list.amounts.count(name) != 0) list.duplicate = true;
     list.amounts[name] = amount;
   }

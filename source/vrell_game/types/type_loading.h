@@ -88,6 +88,16 @@ float floatValue(const Shared::Xml::XmlNode *node, const char *childName);
 float floatValue(const Shared::Xml::XmlNode *node, const char *childName, float min, float max);
 int intValue(const Shared::Xml::XmlNode *node, const char *childName);
 int intValue(const Shared::Xml::XmlNode *node, const char *childName, int absent);
+// Out of min..max: "Xml Attribute int out of range: <childName>: <value>".
+int intValue(const Shared::Xml::XmlNode *node, const char *childName, int min, int max);
+int intValueOr(const Shared::Xml::XmlNode *node, const char *childName, int absent, int min,
+               int max);
+
+// The largest magnitude of a tech tree's quantities (hit points, energy and their regeneration,
+// costs, stores, speeds, times, attack values): the simulation adds them up, takes percentages
+// and counts frames with them in 32 bits, which a quantity of up to a million keeps far from the
+// ends of int.
+constexpr int maxTypeQuantity = 1000000;
 bool boolValue(const Shared::Xml::XmlNode *node, const char *childName);
 bool boolValue(const Shared::Xml::XmlNode *node, const char *childName, bool absent);
 std::string restrictedValue(const Shared::Xml::XmlNode *node, const char *childName);

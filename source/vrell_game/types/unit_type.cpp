@@ -19,6 +19,7 @@
 #include "util/conversion.h"
 #include "util/format.h"
 #include "util/path_names.h"
+#include "util/saturating_math.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "xml/xml_node.h"
@@ -135,20 +136,24 @@ void UnitType::loadParameters(const XmlNode *parametersNode, const std::string &
     countInVictoryConditions = boolValue(p, "count-in-victory-conditions") ? 1 : 2;
   }
   size = intValue(p, "size");
-  height = intValue(p, "height");
+  height = intValue(p, "height", 0, maxTypeQuantity);
 
   const XmlNode *maxHpNode = p->getChild("max-hp");
-  maxHp = maxHpNode->getAttribute("value")->getIntValue();
-  hpRegeneration = maxHpNode->getAttribute("regeneration")->getIntValue();
+  maxHp = intValue(p, "max-hp", 0, maxTypeQuantity);
+  hpRegeneration = maxHpNode->getAttribute("regeneration")
+                       ->getIntValueInRange(-maxTypeQuantity, maxTypeQuantity);
   const XmlNode *maxEpNode = p->getChild("max-ep");
-  maxEp = maxEpNode->getAttribute("value")->getIntValue();
-  if (maxEp != 0) epRegeneration = maxEpNode->getAttribute("regeneration")->getIntValue();
-  maxUnitCount = intValue(p, "max-unit-count", 0);
+  maxEp = intValue(p, "max-ep", 0, maxTypeQuantity);
+  if (maxEp != 0) {
+    epRegeneration = maxEpNode->getAttribute("regeneration")
+                         ->getIntValueInRange(-maxTypeQuantity, maxTypeQuantity);
+  }
+  maxUnitCount = intValueOr(p, "max-unit-count", 0, 0, maxTypeQuantity);
 
-  armor = intValue(p, "armor");
+  armor = intValue(p, "armor", -maxTypeQuantity, maxTypeQuantity);
   armorType = techTree->getArmorType(restrictedValue(p, "armor-type"));
-  sight = intValue(p, "sight");
-  productionTime = intValue(p, "time");
+  sight = intValue(p, "sight", 0, maxUnitSight);
+  productionTime = intValue(p, "time", 0, maxTypeQuantity);
   multiSelect = boolValue(p, "multi-selection");
   loadCellMap(p->getChild("cellmap"));
 
@@ -157,7 +162,7 @@ void UnitType::loadParameters(const XmlNode *parametersNode, const std::string &
   for (unsigned int i = 0; i < levelsNode->getChildCount(); ++i) {
     const XmlNode *levelNode = levelsNode->getChild("level", i);
     levels[i].init(levelNode->getAttribute("name")->getRestrictedValue(),
-                   levelNode->getAttribute("kills")->getIntValue());
+                   levelNode->getAttribute("kills")->getIntValueInRange(0, maxTypeQuantity));
   }
 
   const XmlNode *fieldsNode = p->getChild("fields");
@@ -345,27 +350,27 @@ std::string UnitType::getReqDesc() const {
 }
 
 int UnitType::getTotalMaxHp(const TotalUpgrade *totalUpgrade) const {
-  return std::max(0, maxHp + totalUpgrade->getMaxHp());
+  return std::max(0, Shared::Util::saturatingAdd(maxHp, totalUpgrade->getMaxHp()));
 }
 
 int UnitType::getTotalMaxHpRegeneration(const TotalUpgrade *totalUpgrade) const {
-  return hpRegeneration + totalUpgrade->getMaxHpRegeneration();
+  return Shared::Util::saturatingAdd(hpRegeneration, totalUpgrade->getMaxHpRegeneration());
 }
 
 int UnitType::getTotalMaxEp(const TotalUpgrade *totalUpgrade) const {
-  return std::max(0, maxEp + totalUpgrade->getMaxEp());
+  return std::max(0, Shared::Util::saturatingAdd(maxEp, totalUpgrade->getMaxEp()));
 }
 
 int UnitType::getTotalMaxEpRegeneration(const TotalUpgrade *totalUpgrade) const {
-  return epRegeneration + totalUpgrade->getMaxEpRegeneration();
+  return Shared::Util::saturatingAdd(epRegeneration, totalUpgrade->getMaxEpRegeneration());
 }
 
 int UnitType::getTotalArmor(const TotalUpgrade *totalUpgrade) const {
-  return std::max(0, armor + totalUpgrade->getArmor());
+  return std::max(0, Shared::Util::saturatingAdd(armor, totalUpgrade->getArmor()));
 }
 
 int UnitType::getTotalSight(const TotalUpgrade *totalUpgrade) const {
-  return std::max(0, sight + totalUpgrade->getSight());
+  return std::max(0, Shared::Util::saturatingAdd(sight, totalUpgrade->getSight()));
 }
 
 const SkillType *UnitType::getFirstSkillTypeOfClass(SkillClass skillClass) const {

@@ -68,6 +68,10 @@ enum UnitClass : int {
 // for size x size cells of memory before a single row is read.
 constexpr int maxCellMapSize = 256;
 
+// The largest sight a unit file may give, in cells: every fog tick walks the square of the sight
+// around each unit, and the pack's sights lie below 20.
+constexpr int maxUnitSight = 1000;
+
 // A named rank that a unit reaches by kills.
 class Level {
  public:

@@ -1,6 +1,7 @@
 #include "types/upgrade_type.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
@@ -18,6 +19,7 @@
 #include "util/path_names.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
@@ -37,12 +39,13 @@ void loadEffect(const XmlNode *upgradeNode, const char *elementName, int &value,
                 int *regeneration = nullptr) {
   if (!upgradeNode->hasChild(elementName)) return;
   const XmlNode *effectNode = upgradeNode->getChild(elementName);
-  value = effectNode->getAttribute("value")->getIntValue();
+  value = effectNode->getAttribute("value")->getIntValueInRange(-maxTypeQuantity, maxTypeQuantity);
   if (effectNode->hasAttribute("value-percent-multiplier")) {
     isMultiplier = effectNode->getAttribute("value-percent-multiplier")->getBoolValue();
   }
   if (regeneration != nullptr && effectNode->hasAttribute("regeneration")) {
-    *regeneration = effectNode->getAttribute("regeneration")->getIntValue();
+    *regeneration = effectNode->getAttribute("regeneration")
+                        ->getIntValueInRange(-maxTypeQuantity, maxTypeQuantity);
   }
 }
 
@@ -52,8 +55,11 @@ double percentOf(int percent, int base) {
   return static_cast<double>(percent) / 100.0 * static_cast<double>(base);
 }
 
+// Held to the ints first: a saved game's or a tech tree's percentage of a large base would not
+// fit, and its conversion would be undefined.
 int truncated(double value) {
-  return static_cast<int>(value);
+  return static_cast<int>(
+      std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 void floorAtZero(int &value) {
@@ -210,7 +216,7 @@ void UpgradeType::load(const std::string &dir, const TechTree *techTree,
     image = loadImage("image");
     cancelImage = loadImage("image-cancel");
 
-    productionTime = intValue(upgradeNode, "time");
+    productionTime = intValue(upgradeNode, "time", 0, maxTypeQuantity);
 
     // The lists are taken in name order, so that a name given twice counts once.
     const NameList units = gatherNames(upgradeNode->getChild("unit-requirements"), "unit", false);
@@ -429,10 +435,22 @@ void saveList(XmlNode *node, const char *childName, const std::map<std::string, 
   }
 }
 
+// A saved total: the sum of at most 64 upgrades of a tech tree's largest quantity, so that the
+// totals and what the units add to them stay far from the ends of int.
+constexpr int maxSavedUpgradeTotal = 64 * maxTypeQuantity;
+
+int savedTotal(const XmlNode *node, const char *attributeName) {
+  const int value = Shared::Xml::savedIntAttribute(node, attributeName);
+  if (value < -maxSavedUpgradeTotal || value > maxSavedUpgradeTotal) {
+    throw korvane_runtime_error(std::string("Xml Attribute int out of range: ") + attributeName +
+                                ": " + node->getAttribute(attributeName)->getValue());
+  }
+  return value;
+}
+
 void loadList(const XmlNode *node, const char *childName, std::map<std::string, int> &list) {
   for (const XmlNode *entryNode : node->getChildList(childName)) {
-    list.emplace(entryNode->getAttribute("key")->getValue(),
-                 entryNode->getAttribute("value")->getIntValue());
+    list.emplace(entryNode->getAttribute("key")->getValue(), savedTotal(entryNode, "value"));
   }
 }
 
@@ -469,7 +487,7 @@ void TotalUpgrade::saveGame(XmlNode *rootNode) const {
 void TotalUpgrade::loadGame(const XmlNode *rootNode) {
   const XmlNode *node = rootNode->getChild("TotalUpgrade");
   const auto intAttribute = [node](const char *attributeName) {
-    return node->getAttribute(attributeName)->getIntValue();
+    return savedTotal(node, attributeName);
   };
   const auto flagAttribute = [&intAttribute](const char *attributeName) {
     return intAttribute(attributeName) != 0;

@@ -35,6 +35,7 @@
 #include "util/system_flags.h"
 #include "world/tileset.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -153,11 +154,6 @@ bool isHeaderLevel(int32_t value) {
   return value >= minHeaderLevel && value <= maxHeaderLevel;
 }
 
-// A surface coordinate of the file whose cell coordinate (twice it) is still an int.
-bool fitsCellCoordinate(int32_t value) {
-  return value >= INT32_MIN / cellsPerSurfaceCell && value <= INT32_MAX / cellsPerSurfaceCell;
-}
-
 // Each component of a cross product and each squared length is formed in double from single
 // operands and rounded once, as every peer does.
 Vec3f crossOnce(const Vec3f &u, const Vec3f &v) {
@@ -202,7 +198,14 @@ void readFlagList(const XmlNode *batch, const char *attribute, int surfaceSize,
           static_cast<int>(flags.size()), static_cast<int>(cells.size()), savedTeamFlagCount));
     }
     std::vector<bool> cell;
-    for (const std::string &flag : flags) cell.push_back(Shared::Util::parseInt(flag) != 0);
+    for (const std::string &flag : flags) {
+      int value = 0;
+      if (!Shared::Util::tryParseInt(flag, &value)) {
+        throw korvane_runtime_error(
+            formatText("Saved %s holds a flag that is no number: [%s]", attribute, flag.c_str()));
+      }
+      cell.push_back(value != 0);
+    }
     cells.push_back(std::move(cell));
   }
 }
@@ -263,14 +266,15 @@ void Cell::loadGame(const Shared::Xml::XmlNode *rootNode, int cellIndex, World *
   for (unsigned int i = 0; i < childCount; ++i) {
     if (cellNode->hasChildAtIndex("units", i)) {
       const Shared::Xml::XmlNode *unitNode = cellNode->getChild("units", i);
-      const int field = unitNode->getAttribute("field")->getIntValue();
-      restored.setUnit(field, world->findUnitById(unitNode->getAttribute("unitid")->getIntValue()));
+      const int field = Shared::Xml::savedIntAttribute(unitNode, "field");
+      restored.setUnit(field,
+                       world->findUnitById(Shared::Xml::savedIntAttribute(unitNode, "unitid")));
     }
     if (cellNode->hasChildAtIndex("unitsWithEmptyCellMap", i)) {
       const Shared::Xml::XmlNode *unitNode = cellNode->getChild("unitsWithEmptyCellMap", i);
-      const int field = unitNode->getAttribute("field")->getIntValue();
+      const int field = Shared::Xml::savedIntAttribute(unitNode, "field");
       restored.setUnitWithEmptyCellMap(
-          field, world->findUnitById(unitNode->getAttribute("unitid")->getIntValue()));
+          field, world->findUnitById(Shared::Xml::savedIntAttribute(unitNode, "unitid")));
     }
   }
   *this = restored;
@@ -454,8 +458,8 @@ Shared::Util::Checksum Map::load(const std::string &path, const TechTree *techTr
       const int32_t x = reader.i32();
       reader.setFailureText(shortReadText(siteStartLocationY));
       const int32_t y = reader.i32();
-      // Doubled into cell coordinates, which must stay an int.
-      if (!fitsCellCoordinate(x) || !fitsCellCoordinate(y)) {
+      // On the map: units are placed around it, and the cells of the map are all there is.
+      if (x < 0 || y < 0 || x >= sw || y >= sh) {
         throw korvane_runtime_error(
             formatText("Invalid start location [%d,%d] of player %d", x, y, i));
       }

@@ -20,6 +20,7 @@
 #include "world/object_type.h"
 #include "world/tileset.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -246,7 +247,7 @@ void Minimap::loadGame(const Shared::Xml::XmlNode *rootNode) {
   // Every entry is read before any is applied.
   std::vector<std::pair<int, uint8_t>> entries;
   for (const Shared::Xml::XmlNode *pixelNode : minimapNode->getChildList("fowPixmap1")) {
-    const int index = pixelNode->getAttribute("index")->getIntValue();
+    const int index = Shared::Xml::savedIntAttribute(pixelNode, "index");
     const int pixel = pixelNode->getAttribute("pixel")->getIntValueInRange(0, 255);
     entries.emplace_back(index, static_cast<uint8_t>(pixel));
   }

@@ -13,6 +13,7 @@
 #include "world/map.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -95,14 +96,14 @@ void ParticleDamager::loadGame(const XmlNode *rootNode, void *genericData) {
   UnitReference loadedAttacker;
   loadedAttacker.loadGame(node, context->world);
   const std::string loadedAstName = node->getAttribute("astName")->getValue();
-  const int loadedAstClass = node->getAttribute("astClass")->getIntValue();
+  const int loadedAstClass = Shared::Xml::savedIntAttribute(node, "astClass");
   const Vec2i loadedTargetPos = parseTargetPos(node->getAttribute("targetPos")->getValue());
-  const int loadedTargetField = node->getAttribute("targetField")->getIntValue();
+  const int loadedTargetField = Shared::Xml::savedIntAttribute(node, "targetField");
 
   if (loadedAstClass != scAttack) {
-    throw korvane_runtime_error(
-        formatText("Saved %s names the skill [%s] of class [%d], which is not an attack skill",
-                   nodeName, loadedAstName.c_str(), loadedAstClass));
+    throw korvane_runtime_error(formatText(
+        "Saved %s astClass names the skill [%s] of class [%d], which is not an attack skill",
+        nodeName, loadedAstName.c_str(), loadedAstClass));
   }
   const Map *map = context->world->getMap();
   if (!map->isInside(loadedTargetPos)) {

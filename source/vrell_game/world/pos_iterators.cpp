@@ -15,22 +15,35 @@ using Shared::Graphics::Vec2i;
 // ---- CircularPosIterator
 
 CircularPosIterator::CircularPosIterator(const Map *map, const Vec2i &center, int radius)
-    : map(map), center(center), radius(radius), pos(center.x - radius - 1, center.y - radius) {}
+    : map(map), center(center), radius(radius) {
+  // Only the part of the disc's square that lies on the cell grid is walked: a huge radius costs
+  // no more than the map, and the cells and their order are the same.
+  const int64_t r = radius;
+  const int64_t w = map->getW();
+  const int64_t h = map->getH();
+  xFirst = static_cast<int>(std::clamp<int64_t>(center.x - r, 0, w));
+  xLast = static_cast<int>(std::clamp<int64_t>(center.x + r, -1, w - 1));
+  const int yFirst = static_cast<int>(std::clamp<int64_t>(center.y - r, 0, h));
+  yLast = static_cast<int>(std::clamp<int64_t>(center.y + r, -1, h - 1));
+  // A square beside the grid (or a negative radius): nothing to walk.
+  if (xFirst > xLast) yLast = yFirst - 1;
+  pos = Vec2i(xFirst - 1, yFirst);
+}
 
 bool CircularPosIterator::next() {
-  if (pos.y > center.y + radius) return false;
+  if (pos.y > yLast) return false;
   for (;;) {
     ++pos.x;
-    if (pos.x > center.x + radius) {
-      pos.x = center.x - radius;
+    if (pos.x > xLast) {
+      pos.x = xFirst;
       ++pos.y;
     }
-    if (pos.y > center.y + radius) return false;
+    if (pos.y > yLast) return false;
 
     const int dx = center.x - pos.x;
     const int dy = center.y - pos.y;
     const float distance = DetMath::floor(DetMath::sqrt(static_cast<float>(dx * dx + dy * dy)));
-    if (distance >= static_cast<float>(radius + 1)) continue;
+    if (distance >= static_cast<float>(int64_t{radius} + 1)) continue;
     if (!map->isInside(pos) || !map->isInsideSurface(Map::toSurfaceCoords(pos))) continue;
     return true;
   }

@@ -26,6 +26,10 @@ class CircularPosIterator {
   const Map *map;
   Shared::Graphics::Vec2i center;
   int radius;
+  // The part of the disc's square that lies on the cell grid.
+  int xFirst;
+  int xLast;
+  int yLast;
   Shared::Graphics::Vec2i pos;
 };
 

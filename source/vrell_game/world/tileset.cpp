@@ -42,6 +42,21 @@ constexpr int waterComponents = 4;
 constexpr float tiledPartWeight = -1.0f;
 // A surface kind without an i-th "surface" element takes this one's textures.
 constexpr unsigned int fallbackSurfaceElement = 2;
+// Tilesets come from peers: a partsize of 1 on a large image would cut millions of pixmaps. A
+// tiled surface holds at most this many parts (32 per side), and no surface image is wider or
+// higher than maxSurfaceImageSide pixels (48 MiB of RGB).
+constexpr int maxTiledSurfaceParts = 1024;
+constexpr int maxTiledSurfacePartsPerSide = 32;
+static_assert(maxTiledSurfacePartsPerSide * maxTiledSurfacePartsPerSide == maxTiledSurfaceParts);
+constexpr int maxSurfaceImageSide = 4096;
+
+void refuseOversizedImage(int surface, const Pixmap2D &image, const std::string &path) {
+  if (image.getW() > maxSurfaceImageSide || image.getH() > maxSurfaceImageSide) {
+    throw korvane_runtime_error(formatText(
+        "Surface %d: the image [%s] of %d x %d pixels is larger than %d x %d", surface,
+        path.c_str(), image.getW(), image.getH(), maxSurfaceImageSide, maxSurfaceImageSide));
+  }
+}
 
 // A path attribute of the tileset file: the file it names and its value as written there.
 struct TilesetPath {
@@ -229,12 +244,20 @@ void Tileset::loadSurfaces(const XmlNode *surfacesNode, const std::string &curre
       Pixmap2D image(surfaceComponents);
       image.load(path.resolved);
       recordLoadedFile(loadedFileList, path.resolved, xmlPath, path.asWritten);
+      refuseOversizedImage(i, image, path.resolved);
       if (partsize < 1 || partsize > image.getW()) {
         throw korvane_runtime_error(
             formatText("Surface %d: the partsize %d must lie in 1 to the image width %d", i,
                        partsize, image.getW()));
       }
       const int partCount = image.getW() / partsize;
+      if (partCount > maxTiledSurfacePartsPerSide) {
+        throw korvane_runtime_error(
+            formatText("Surface %d: the partsize %d cuts the image [%s] of width %d into %d x %d "
+                       "parts, more than the %d parts a surface may have",
+                       i, partsize, path.resolved.c_str(), image.getW(), partCount, partCount,
+                       maxTiledSurfaceParts));
+      }
       if (static_cast<int64_t>(partCount) * partsize > image.getH()) {
         throw korvane_runtime_error(
             formatText("Surface %d: the image of %d x %d pixels is too low for %d rows of parts of "
@@ -267,6 +290,7 @@ void Tileset::loadSurfaces(const XmlNode *surfacesNode, const std::string &curre
       if (!RuntimeFlags::headless) {
         auto image = std::make_unique<Pixmap2D>(surfaceComponents);
         image->load(path.resolved);
+        refuseOversizedImage(i, *image, path.resolved);
         surfPixmaps[i][j] = std::move(image);
       }
       recordLoadedFile(loadedFileList, path.resolved, xmlPath, path.asWritten);

@@ -1,5 +1,6 @@
 // The world's fog of war: the visibility each team rebuilds once a second, the cells around one
 // unit, the minimap's fog and what the local player may see.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -123,8 +124,14 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
   const Vec2i surfacePos = Map::toSurfaceCoords(newPos);
   const int visibleRadius = sightRange / 2 + 1;
   const int exploredRadius = visibleRadius + exploredRingSurfaceCells;
-  for (int i = -exploredRadius; i <= exploredRadius; ++i) {
-    for (int j = -exploredRadius; j <= exploredRadius; ++j) {
+  // Only the part of the square that lies on the map is walked: a huge sight costs no more than
+  // the map, and the cells and their order are the same as over the whole square.
+  const int iFirst = std::max(-exploredRadius, -surfacePos.x);
+  const int iLast = std::min(exploredRadius, map.getSurfaceW() - 1 - surfacePos.x);
+  const int jFirst = std::max(-exploredRadius, -surfacePos.y);
+  const int jLast = std::min(exploredRadius, map.getSurfaceH() - 1 - surfacePos.y);
+  for (int i = iFirst; i <= iLast; ++i) {
+    for (int j = jFirst; j <= jLast; ++j) {
       const Vec2i current(surfacePos.x + i, surfacePos.y + j);
       if (!map.isInsideSurface(current)) continue;
       SurfaceCell *sc = map.getSurfaceCell(current);

@@ -38,6 +38,10 @@ constexpr int savedFloatDecimals = 16;
 constexpr int loadedProjectileParticleCount = 1000;
 // Slots of a match: the keys of the next-unit-id table.
 constexpr int maxFactionIndex = GameSettings::maxSlots - 1;
+// The latest frame a saved match may be at: 310 days of play at 40 frames a second, and far
+// enough from the end of int that the frames still to come and the frame-stamped timers counted
+// from it do not wrap.
+constexpr int maxSavedFrameCount = 1 << 30;
 
 void saveInt(XmlNode *node, const char *name, int64_t value) {
   node->addAttribute(name, formatInt64(value));
@@ -92,7 +96,7 @@ SavedWorldValues readSavedWorldValues(const XmlNode *worldNode, int factionCount
   values.random = savedInt(worldNode, "random", 0, Shared::Util::RandomGen::modulus - 1);
   values.thisFactionIndex = savedInt(worldNode, "thisFactionIndex", 0, factionCount - 1);
   values.thisTeamIndex = savedInt(worldNode, "thisTeamIndex", 0, observerTeamIndex);
-  values.frameCount = savedInt(worldNode, "frameCount", 0, INT32_MAX);
+  values.frameCount = savedInt(worldNode, "frameCount", 0, maxSavedFrameCount);
   for (const XmlNode *entry : worldNode->getChildList("FactionNextUnitId")) {
     const int key = savedInt(entry, "key", 0, maxFactionIndex);
     values.factionNextUnitId[key] = savedInt(entry, "value", 0, INT32_MAX);
@@ -233,20 +237,24 @@ void UnitUpdater::loadGame(const XmlNode *worldNode) {
                                 range->getValue());
   }
   // Every projectile is read before any is handed to the game: a damaged one leaves none.
+  // Their splashes are held too until then, so that a later fault frees them with the rest.
   std::vector<std::unique_ptr<Shared::Graphics::ProjectileParticleSystem>> projectiles;
+  std::vector<std::unique_ptr<Shared::Graphics::SplashParticleSystem>> splashes;
   for (const XmlNode *node : updaterNode->getChildList("ProjectileParticleSystem")) {
     auto projectile =
         std::make_unique<Shared::Graphics::ProjectileParticleSystem>(loadedProjectileParticleCount);
     projectile->loadGame(node);
+    splashes.emplace_back(projectile->getSplash());
     projectiles.push_back(std::move(projectile));
   }
   if (pathFinder != nullptr) pathFinder->loadGame(updaterNode);
   attackWarnRange = loadedRange;
   Renderer &renderer = Renderer::getInstance();
-  for (auto &projectile : projectiles) {
-    Shared::Graphics::SplashParticleSystem *splash = projectile->getSplash();
-    renderer.manageParticleSystem(projectile.release(), Shared::Graphics::rsGame);
-    if (splash != nullptr) renderer.manageParticleSystem(splash, Shared::Graphics::rsGame);
+  for (std::size_t i = 0; i < projectiles.size(); ++i) {
+    renderer.manageParticleSystem(projectiles[i].release(), Shared::Graphics::rsGame);
+    if (splashes[i] != nullptr) {
+      renderer.manageParticleSystem(splashes[i].release(), Shared::Graphics::rsGame);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -176,9 +177,10 @@ void World::update() {
 }
 
 float World::minimapFogBlendFactor() const {
-  // A skip below 0 from the settings blends every frame: -1 would divide by 0.
-  const int period = std::max(0, fogOfWarSmoothingFrameSkip) + 1;
-  if (!fogOfWarSmoothing || (frameCount + 1) % period != 0) return -1.0f;
+  // A skip below 0 from the settings blends every frame: -1 would divide by 0. The settings and
+  // saved games may give the largest int, whose period is one past it.
+  const int64_t period = int64_t{std::max(0, fogOfWarSmoothingFrameSkip)} + 1;
+  if (!fogOfWarSmoothing || (int64_t{frameCount} + 1) % period != 0) return -1.0f;
   const int fps = GameConstants::updateFps;
   const float t = static_cast<float>(frameCount % fps) / static_cast<float>(fps);
   return std::clamp(t, 0.0f, 1.0f);

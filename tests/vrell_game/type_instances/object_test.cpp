@@ -374,7 +374,7 @@ TEST_F(ObjectTest, TheSavedObjectNodeHoldsTheClassEffectsResourceAndPlacementAnd
       {"type", "gold", "Resource Type not found: gold"},
       {"variation", "1", "Saved object variation 1 does not exist: its object class has 1 models"},
       {"variation", "-1", "Saved object variation -1 does not exist"},
-      {"rotation", "fast", "Error converting from string to float, found: [fast]"},
+      {"rotation", "fast", "Saved attribute is not a number: rotation: fast"},
   };
   for (const Case &c : cases) {
     Shared::Xml::XmlNode hostile("Map");

@@ -212,6 +212,20 @@ TEST_F(AttackSkillTest, TheAttackElementsOneEditAtATime) {
       loadError(attackSkill(
           {"<attack-fields><field value=\"land\"/><field value=\"sea\"/></attack-fields>"})),
       StartsWith("Not a valid field: sea: " + unitFolder() + "\n"));
+
+  // Quantities past the million the simulation's sums allow, and at the ends of int, are
+  // refused naming the element; the skill's own quantities as well.
+  for (const char *name : {"attack-strenght", "attack-var", "attack-range", "ep-cost", "hp-cost",
+                           "speed", "anim-speed"}) {
+    for (const std::string value : {"2147483647", "1000001"}) {
+      SCOPED_TRACE(std::string(name) + " " + value);
+      EXPECT_THAT(
+          loadError(attackSkill({"<" + std::string(name) + " value=\"" + value + "\"/>"})),
+          StartsWith("Xml Attribute int out of range: " + std::string(name) + ": " + value));
+    }
+  }
+  EXPECT_THAT(loadError(attackSkill({"<speed value=\"-1\"/>"})),
+              StartsWith("Xml Attribute int out of range: speed: -1"));
 }
 
 TEST_F(AttackSkillTest, TotalsWithUpgradesNeverGoBelowZero) {

@@ -444,6 +444,12 @@ TEST_F(UnitTypeTest, EachFaultOfAUnitFileNamesTheFile) {
       {"a light colour out of range",
        {.parameterEdits = {"<light enabled=\"true\" red=\"2\" green=\"0\" blue=\"0\"/>"}},
        "Xml attribute float out of range: red: 2"},
+      {"a sight beyond a thousand cells",
+       {.parameterEdits = {"<sight value=\"1001\"/>"}},
+       "Xml Attribute int out of range: sight: 1001"},
+      {"a negative sight",
+       {.parameterEdits = {"<sight value=\"-1\"/>"}},
+       "Xml Attribute int out of range: sight: -1"},
       {"energy without its regeneration",
        {.parameterEdits = {"<max-ep value=\"5\"/>"}},
        "\"max-ep\" node doesn't have a attribute named \"regeneration\""},
@@ -461,6 +467,39 @@ TEST_F(UnitTypeTest, EachFaultOfAUnitFileNamesTheFile) {
     }
     EXPECT_EQ(error.find("Stack Trace:"), error.rfind("Stack Trace:")) << "one stack trace";
   }
+  // The quantities at the ends of int, and past the million that the simulation's sums allow,
+  // are refused naming the value's element or attribute. Each element's "%" takes the value.
+  const struct {
+    const char *element;
+    const char *name;
+  } quantities[] = {
+      {"<height value=\"%\"/>", "height"},
+      {"<max-hp value=\"%\" regeneration=\"2\"/>", "max-hp"},
+      {"<max-hp value=\"100\" regeneration=\"%\"/>", "regeneration"},
+      {"<max-ep value=\"%\" regeneration=\"1\"/>", "max-ep"},
+      {"<max-ep value=\"5\" regeneration=\"%\"/>", "regeneration"},
+      {"<max-unit-count value=\"%\"/>", "max-unit-count"},
+      {"<armor value=\"%\"/>", "armor"},
+      {"<sight value=\"%\"/>", "sight"},
+      {"<time value=\"%\"/>", "time"},
+      {"<levels><level name=\"elite\" kills=\"%\"/></levels>", "kills"},
+      {"<resource-requirements><resource name=\"ore\" amount=\"%\"/></resource-requirements>",
+       "amount"},
+      {"<resources-stored><resource name=\"ore\" amount=\"%\"/></resources-stored>", "amount"},
+  };
+  for (const auto &q : quantities) {
+    for (const std::string value : {"2147483647", "-2147483648", "1000001", "-1000001"}) {
+      std::string element = q.element;
+      element.replace(element.find('%'), 1, value);
+      SCOPED_TRACE(element);
+      testing::internal::CaptureStdout();
+      const std::string error = unitError({.parameterEdits = {element}});
+      testing::internal::GetCapturedStdout();
+      EXPECT_THAT(error, StartsWith("Error loading UnitType: " + unitFile +
+                                    "\nXml Attribute int out of range: " + q.name + ": " + value));
+    }
+  }
+
   writeFile(unitFile, "<unit><skills/><commands/></unit>");
   auto north = std::make_unique<FactionType>();
   KorvaneTest::TechTypeBuilder::nameFaction(*north, "north", {"knight"});

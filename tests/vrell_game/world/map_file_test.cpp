@@ -98,15 +98,15 @@ TEST_F(MapLoadTest, HeaderFieldsLieAtTheirOffsetsAndScaleAsTheFileSays) {
   RawMapFile file = RawMapFile::flat(4, 2, 9);
   file.title = std::string(200, 'T');
   file.maxFactions = 3;
-  // The last one at the ends of the range whose doubling stays an int.
-  file.startLocations = {{10, 20}, {3, 1}, {-(1 << 30), (1 << 30) - 1}};
+  // Each on the map, the corners included.
+  file.startLocations = {{2, 1}, {3, 1}, {0, 0}};
   Map map;
   ASSERT_EQ(load(map, file), "(no error)");
   EXPECT_EQ(map.getTitle(), std::string(128, 'T'));
   EXPECT_EQ(map.getMaxPlayers(), 3);
-  EXPECT_EQ(map.getStartLocation(0), Vec2i(20, 40));
+  EXPECT_EQ(map.getStartLocation(0), Vec2i(4, 2));
   EXPECT_EQ(map.getStartLocation(1), Vec2i(6, 2));
-  EXPECT_EQ(map.getStartLocation(2), Vec2i(INT32_MIN, INT32_MAX - 1));
+  EXPECT_EQ(map.getStartLocation(2), Vec2i(0, 0));
   EXPECT_EQ(map.getSurfaceW(), 4);
   EXPECT_EQ(map.getSurfaceH(), 2);
   EXPECT_EQ(map.getW(), 8);
@@ -224,7 +224,7 @@ TEST_F(MapLoadTest, MalformedAndHostileFilesFailWithTheirCauseAndChangeNothing) 
        all, "Invalid height at surface cell [2,3]"},
       {edited([](RawMapFile &f) { f.heights[f.at(0, 1)] = -INFINITY; }), all,
        "Invalid height at surface cell [0,1]"},
-      // Start locations whose cell coordinates (twice them) leave the int range.
+      // Start locations whose cell coordinates (twice them) would leave the int range.
       {edited([](RawMapFile &f) {
          f.startLocations = {{INT32_MAX, 0}};
        }),
@@ -233,6 +233,19 @@ TEST_F(MapLoadTest, MalformedAndHostileFilesFailWithTheirCauseAndChangeNothing) 
          f.startLocations = {{0, -(1 << 30) - 1}};
        }),
        all, "Invalid start location [0,-1073741825] of player 0"},
+      // Off the 4 x 4 surface cells: no unit could be placed there.
+      {edited([](RawMapFile &f) {
+         f.startLocations = {{4, 0}};
+       }),
+       all, "Invalid start location [4,0] of player 0"},
+      {edited([](RawMapFile &f) {
+         f.startLocations = {{3, -1}};
+       }),
+       all, "Invalid start location [3,-1] of player 0"},
+      {edited([](RawMapFile &f) {
+         f.startLocations = {{0, 4}};
+       }),
+       all, "Invalid start location [0,4] of player 0"},
   };
 
   // A loaded map keeps what it holds through every failed load.

@@ -184,7 +184,7 @@ TEST_F(MapSavedStateTest, ASavedNodeThatDoesNotFitTheMapIsRefusedAndChangesNothi
        "Saved exploredList holds flags of more surface cells than the map has (4)"},
       {setList("visibleList", "0|0|0|0|0|0|0|0|1"),
        "Saved visibleList holds 9 flags for surface cell 0; a cell has at most 8"},
-      {setList("exploredList", "x"), "Error converting from string to int, found: [x]"},
+      {setList("exploredList", "x"), "Saved exploredList holds a flag that is no number: [x]"},
       {[](XmlNode *m) {
          m->getChild("SurfaceCell0")->getAttribute("vertex")->setValue("x [nan] y [1] z [0]");
        },

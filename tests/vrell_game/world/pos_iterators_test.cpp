@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <vector>
 
@@ -75,6 +76,35 @@ TEST_F(PosIterators, DiscCellsMustAlsoLieOnTheSurfaceGrid) {
   MapBuilder(uneven).grids(16, 16, 4, 4);  // cells 8 and beyond have no surface cell
   const std::vector<Vec2i> cells = visit(CircularPosIterator(&uneven, Vec2i(8, 4), 1));
   EXPECT_EQ(cells, (std::vector<Vec2i>{{7, 3}, {7, 4}, {7, 5}}));
+}
+
+// The disc's cells on the map, found by walking its whole square.
+std::vector<Vec2i> discByItsSquare(const Map &map, Vec2i center, int radius) {
+  std::vector<Vec2i> cells;
+  for (int y = center.y - radius; y <= center.y + radius; ++y) {
+    for (int x = center.x - radius; x <= center.x + radius; ++x) {
+      const int dx = center.x - x, dy = center.y - y;
+      const float distance = std::floor(std::sqrt(static_cast<float>(dx * dx + dy * dy)));
+      if (distance < static_cast<float>(radius + 1) && map.isInside(x, y)) cells.emplace_back(x, y);
+    }
+  }
+  return cells;
+}
+
+TEST_F(PosIterators, ADiscReachingPastTheMapWalksOnlyTheMapsPartWithTheSameCells) {
+  const struct {
+    Vec2i center;
+    int radius;
+  } cases[] = {{{0, 0}, 9},    {{63, 2}, 20},   {{30, 63}, 40}, {{-5, 10}, 7},
+               {{70, 70}, 12}, {{32, 32}, 100}, {{-50, 10}, 7}, {{10, 200}, 5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.center.toString() + " radius " + std::to_string(c.radius));
+    EXPECT_EQ(visit(CircularPosIterator(&map, c.center, c.radius)),
+              discByItsSquare(map, c.center, c.radius));
+  }
+  // A sight from a hostile file: the whole map, at the cost of the map.
+  EXPECT_EQ(visit(CircularPosIterator(&map, Vec2i(32, 32), 2147483647)).size(), 64u * 64u);
+  EXPECT_TRUE(visit(CircularPosIterator(&map, Vec2i(32, 32), -2147483647 - 1)).empty());
 }
 
 // The diamond (4, 0), (0, 4), (8, 4), (4, 8) on a lattice of step 2. Inside strictly means

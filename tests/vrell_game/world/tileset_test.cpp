@@ -594,18 +594,35 @@ TEST_F(TilesetTest, HostileCopiesFailWithTheFileAndTheCause) {
     const uint8_t grey[3] = {9, 9, 9};
     low.setPixels(grey);
     low.save(folder + "/textures/low.png");
+    // Cut by a partsize of 1 it would make 4.2 million parts.
+    Pixmap2D large(2048, 2048, 3);
+    large.setPixels(grey);
+    large.save(folder + "/textures/large.png");
+    Pixmap2D wide(4097, 8, 3);
+    wide.setPixels(grey);
+    wide.save(folder + "/textures/wide.png");
   }
   struct Case {
     const char *what;
     const char *from;
     const char *to;
-    const char *cause;
+    std::string cause;
   };
   const Case cases[] = {
       {"a part wider than the image", "partsize=\"128\"", "partsize=\"600\"",
        "Surface 4: the partsize 600 must lie in 1 to the image width 512"},
       {"a negative part", "partsize=\"128\"", "partsize=\"-128\"",
        "Surface 4: the partsize -128 must lie in 1 to the image width 512"},
+      {"a partsize that cuts too many parts",
+       "<surface partsize=\"128\">\n\t\t\t<texture path=\"textures/paving.png\"",
+       "<surface partsize=\"1\">\n\t\t\t<texture path=\"textures/large.png\"",
+       "Surface 4: the partsize 1 cuts the image [" + folder +
+           "/textures/large.png] of width 2048 into 2048 x 2048 parts, more than the 1024 parts "
+           "a surface may have"},
+      {"a tiled image too wide", "textures/paving.png", "textures/wide.png",
+       "Surface 4: the image [" + folder +
+           "/textures/wide.png] of 4097 x 8 pixels is larger "
+           "than 4096 x 4096"},
       {"an image too low for its parts", "textures/paving.png", "textures/low.png",
        "Surface 4: the image of 512 x 256 pixels is too low for 4 rows of parts of 128 pixels"},
       {"a surface without texture", "<texture path=\"textures/dirt.bmp\" prob=\"1\"/>", "",
@@ -651,6 +668,13 @@ TEST_F(TilesetTest, HostileCopiesFailWithTheFileAndTheCause) {
                 AllOf(StartsWith("Error: " + xmlPath + "\n"), HasSubstr(c.cause)))
         << c.what;
   }
+  // Images of variations are read only with graphics.
+  useGraphics();
+  edit("textures/dirt.bmp", "textures/wide.png");
+  Tileset tileset;
+  EXPECT_THAT(errorMessageOf([&] { load(tileset); }),
+              HasSubstr("Surface 1: the image [" + folder +
+                        "/textures/wide.png] of 4097 x 8 pixels is larger than 4096 x 4096"));
 }
 
 }  // namespace

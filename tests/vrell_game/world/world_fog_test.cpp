@@ -4,6 +4,7 @@
 // scripts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,51 @@ TEST_F(WorldFogTest, ACacheHitMarksTheRememberedCellsForAnyTeamAndKeepsItsLists)
   world.exploreCells(Vec2i(40, 40), 10, 1);
   EXPECT_TRUE(world.getMap()->getSurfaceCell(20, 20)->isVisible(1));
   EXPECT_EQ(world.getExploredCellsCacheReport().substr(0, 16), "pos [1] sight [1");
+}
+
+// The surface cells within distance of the surface cell under pos, found by walking the whole
+// square around it, in the order of the walk (x outer, y inner).
+std::vector<const SurfaceCell *> discBySquare(const Map &map, Vec2i pos, int radius) {
+  std::vector<const SurfaceCell *> cells;
+  const Vec2i s = Map::toSurfaceCoords(pos);
+  for (int i = -radius; i <= radius; ++i) {
+    for (int j = -radius; j <= radius; ++j) {
+      if (!map.isInsideSurface(s.x + i, s.y + j)) continue;
+      if (std::sqrt(static_cast<float>(i * i + j * j)) < static_cast<float>(radius)) {
+        cells.push_back(map.getSurfaceCell(s.x + i, s.y + j));
+      }
+    }
+  }
+  return cells;
+}
+
+TEST_F(WorldFogTest, ASightPastTheMapsEdgeMarksTheSameCellsAndAHugeOneStaysCheap) {
+  CacheWorld world;
+  KorvaneTest::MapBuilder(*world.getMap()).surface(64, 64);
+  const Map &map = *world.getMap();
+  const struct {
+    Vec2i pos;
+    int sight;
+  } cases[] = {{{0, 0}, 10}, {{127, 60}, 24}, {{60, 1}, 7}, {{126, 127}, 40}, {{64, 64}, 150}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.pos.toString() + " sight " + std::to_string(c.sight));
+    world.exploreCells(c.pos, c.sight, 2);
+    const auto &item = world.ExploredCellsLookupItemCache.at(c.pos).at(c.sight);
+    const int visibleRadius = c.sight / 2 + 1;
+    EXPECT_EQ(std::vector<const SurfaceCell *>(item.visibleSurfaceCells.begin(),
+                                               item.visibleSurfaceCells.end()),
+              discBySquare(map, c.pos, visibleRadius));
+    EXPECT_EQ(std::vector<const SurfaceCell *>(item.exploredSurfaceCells.begin(),
+                                               item.exploredSurfaceCells.end()),
+              discBySquare(map, c.pos, visibleRadius + 6));
+  }
+  // The largest int as sight: every cell of the map, at once.
+  world.exploreCells(Vec2i(64, 64), 2147483647, 3);
+  int explored = 0;
+  for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < 64; ++y) explored += map.getSurfaceCell(x, y)->isExplored(3);
+  }
+  EXPECT_EQ(explored, 64 * 64);
 }
 
 // Full at 9500 positions: each new position replaces the one stored last, and the oldest stay.

@@ -418,6 +418,16 @@ TEST_F(WorldScriptFacadeTest, ResourcesAndMacros) {
   w.giveResource("ore", 1, 100000);
   EXPECT_EQ(w.getResourceAmount("ore", 1), 1000);
   EXPECT_THROW(w.giveResource("no_such_resource", 1, 1), std::exception);
+  // A script's amounts at the ends of int: the sums stay at the ends rather than wrap.
+  constexpr int most = 2147483647, least = -2147483647 - 1;
+  w.giveResource("ore", 1, most);
+  EXPECT_EQ(w.getResourceAmount("ore", 1), 1000);
+  w.giveResource("ore", 1, least);
+  w.giveResource("ore", 1, least);
+  EXPECT_EQ(w.getResourceAmount("ore", 1), least);
+  w.giveResource("quarters", 1, most);
+  w.giveResource("quarters", 1, most);
+  EXPECT_EQ(w.getResourceAmount("quarters", 1), most);
 
   // The match's own settings, to read and to change; none without a match.
   EXPECT_EQ(w.getGameSettings(), match->getGameSettings());

@@ -1,6 +1,7 @@
 #include "graphics/particle_attributes.h"
 
 #include "util/conversion.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Shared {
@@ -48,15 +49,15 @@ void addText(XmlNode *node, const std::string &name, const std::string &value) {
 }
 
 int readInt(const XmlNode *node, const std::string &name) {
-  return node->getAttribute(name)->getIntValue();
+  return Shared::Xml::savedIntAttribute(node, name);
 }
 
 bool readBool(const XmlNode *node, const std::string &name) {
-  return node->getAttribute(name)->getIntValue() != 0;
+  return Shared::Xml::savedIntAttribute(node, name) != 0;
 }
 
 float readFloat(const XmlNode *node, const std::string &name) {
-  return node->getAttribute(name)->getFloatValue();
+  return Shared::Xml::savedFloatAttribute(node, name);
 }
 
 Vec3f readVec3(const XmlNode *node, const std::string &name) {
