@@ -13,6 +13,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "world/map.h"
+#include "world/placement_search.h"
 #include "world/world.h"
 
 namespace KorvaneWorldRun {
@@ -81,10 +82,10 @@ Vec2i freeSite(const Map *map, const Vec2i &from, const UnitType *building) {
 }
 
 void placeFinished(World &world, Faction *faction, const UnitType *type, const Vec2i &near,
-                   bool spaced = true) {
+                   bool spaced = true, PlacementSearch *batch = nullptr) {
   auto *unit = new Unit(world.getNextUnitId(faction), new UnitPathBasic(), Vec2i(0, 0), type,
                         faction, world.getMap(), 0);
-  if (!world.placeUnit(near, buildingPlacementRadius, unit, spaced)) {
+  if (!world.placeUnit(near, buildingPlacementRadius, unit, spaced, batch)) {
     delete unit;
     return;
   }
@@ -137,8 +138,9 @@ void addHarvesters(World &world, int count) {
     const std::vector<Unit *> workers = harvestersOf(faction);
     if (workers.empty()) continue;
     const Vec2i start = world.getMap()->getStartLocation(faction->getStartLocationIndex());
+    PlacementSearch search;
     for (int i = 0; i < count; ++i) {
-      placeFinished(world, faction, workers.front()->getType(), start);
+      placeFinished(world, faction, workers.front()->getType(), start, true, &search);
     }
   }
 }

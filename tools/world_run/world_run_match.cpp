@@ -25,6 +25,7 @@
 #include "util/properties.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_skirmish.h"
+#include "world/placement_search.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
@@ -208,15 +209,21 @@ WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
     return;
   }
 
-  for (int f = 0; f < w.getFactionCount(); ++f) {
-    Faction *faction = w.getFaction(f);
+  topUpUnits(w, options.unitsPerFaction);
+}
+
+void topUpUnits(World &world, int unitsPerFaction) {
+  for (int f = 0; f < world.getFactionCount(); ++f) {
+    Faction *faction = world.getFaction(f);
     const UnitType *walker = walkerOf(faction->getType());
     if (walker == nullptr) continue;
-    const Vec2i start = w.getMap()->getStartLocation(faction->getStartLocationIndex());
-    while (faction->getUnitCount() < options.unitsPerFaction) {
-      auto unit = std::make_unique<Unit>(w.getNextUnitId(faction), new UnitPathBasic(), Vec2i(0, 0),
-                                         walker, faction, w.getMap(), 0);
-      if (!w.placeUnit(start, placementRadius, unit.get(), true)) break;
+    const Vec2i start = world.getMap()->getStartLocation(faction->getStartLocationIndex());
+    // Only placements fill the map meanwhile: each search goes on where the last one stopped.
+    PlacementSearch search;
+    while (faction->getUnitCount() < unitsPerFaction) {
+      auto unit = std::make_unique<Unit>(world.getNextUnitId(faction), new UnitPathBasic(),
+                                         Vec2i(0, 0), walker, faction, world.getMap(), 0);
+      if (!world.placeUnit(start, placementRadius, unit.get(), true, &search)) break;
       Unit *placed = unit.release();
       placed->create(true);
       placed->born(nullptr);

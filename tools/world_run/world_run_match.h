@@ -70,6 +70,10 @@ std::string worldRunUsage();
 // it has one, followed by the run's own lines. No user's settings are read or written.
 void useRunSettings(const std::string &folder, const std::string &dataFolder);
 
+// Tops every faction up to unitsPerFaction units of its first walking type, each placed spaced
+// within 100 cells of its start; a faction's top-up ends at the first unit that finds no room.
+void topUpUnits(Vrell::Game::World &world, int unitsPerFaction);
+
 class WorldRunMatch {
  public:
   explicit WorldRunMatch(const WorldRunOptions &options);

@@ -1,5 +1,6 @@
 #include "world/map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -613,8 +614,14 @@ void Map::smoothHeights(const Tileset *tileset) {
 }
 
 void Map::computeNormals() {
-  for (int x = 1; x < surfaceW - 1; ++x) {
-    for (int y = 1; y < surfaceH - 1; ++y) {
+  computeNormalsIn(wholeSurface());
+}
+
+void Map::computeNormalsIn(const SurfaceArea &area) {
+  const int x1 = std::min(area.x1, surfaceW - 2);
+  const int y1 = std::min(area.y1, surfaceH - 2);
+  for (int x = std::max(area.x0, 1); x <= x1; ++x) {
+    for (int y = std::max(area.y0, 1); y <= y1; ++y) {
       const Vec3f centre = getSurfaceCell(x, y)->getVertex();
       const Vec3f around[4] = {
           getSurfaceCell(x, y - 1)->getVertex(), getSurfaceCell(x + 1, y)->getVertex(),
@@ -633,20 +640,29 @@ void Map::computeNormals() {
 }
 
 void Map::computeInterpolatedHeights() {
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      getCell(x, y)->setHeight(getSurfaceCell(toSurfaceCoords(Vec2i(x, y)))->getHeight());
-    }
-  }
-  for (int i = 1; i < surfaceW - 1; ++i) {
-    for (int j = 1; j < surfaceH - 1; ++j) {
+  computeInterpolatedHeightsIn(wholeSurface());
+}
+
+void Map::computeInterpolatedHeightsIn(const SurfaceArea &area) {
+  const int x1 = std::min(area.x1, surfaceW - 1);
+  const int y1 = std::min(area.y1, surfaceH - 1);
+  for (int i = std::max(area.x0, 0); i <= x1; ++i) {
+    for (int j = std::max(area.y0, 0); j <= y1; ++j) {
+      const int x = i * cellsPerSurfaceCell;
+      const int y = j * cellsPerSurfaceCell;
+      if (i == 0 || j == 0 || i == surfaceW - 1 || j == surfaceH - 1) {
+        // A border surface cell's cells are not interpolated.
+        const float height = getSurfaceCell(i, j)->getHeight();
+        for (int k = 0; k < cellsPerSurfaceCell; ++k) {
+          for (int l = 0; l < cellsPerSurfaceCell; ++l) getCell(x + k, y + l)->setHeight(height);
+        }
+        continue;
+      }
       // Sums and products in double in this order, rounded once to single.
       const double h00 = getSurfaceCell(i, j)->getHeight();
       const double h10 = getSurfaceCell(i + 1, j)->getHeight();
       const double h01 = getSurfaceCell(i, j + 1)->getHeight();
       const double h11 = getSurfaceCell(i + 1, j + 1)->getHeight();
-      const int x = i * cellsPerSurfaceCell;
-      const int y = j * cellsPerSurfaceCell;
       getCell(x, y)->setHeight(static_cast<float>(h00));
       getCell(x, y + 1)->setHeight(static_cast<float>((h00 + h01) * 0.5));
       getCell(x + 1, y)->setHeight(static_cast<float>((h00 + h10) * 0.5));
@@ -702,6 +718,18 @@ void Map::flattenTerrain(const Unit *unit) {
   }
 }
 
+Map::SurfaceArea Map::levellingArea(const Unit *unit) const {
+  // The levelling window runs one cell beyond the footprint on every side.
+  const int size = unit->getType()->getSize();
+  const Vec2i from(std::max(unit->getPos().x - 1, 0), std::max(unit->getPos().y - 1, 0));
+  const Vec2i to(std::min(unit->getPos().x + size, w - 1),
+                 std::min(unit->getPos().y + size, h - 1));
+  if (from.x > to.x || from.y > to.y) return {0, 0, -1, -1};
+  const Vec2i surfaceFrom = toSurfaceCoords(from);
+  const Vec2i surfaceTo = toSurfaceCoords(to);
+  return {surfaceFrom.x, surfaceFrom.y, surfaceTo.x, surfaceTo.y};
+}
+
 void Map::prepareTerrain(const Unit *unit) {
   // The stopwatch runs only for the log that reads it; it is not reset between the steps.
   const bool timed = SystemFlags::isEnabled(SystemFlags::debugPerformance);
@@ -712,12 +740,15 @@ void Map::prepareTerrain(const Unit *unit) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
                   static_cast<long long>(chrono.getMillis()));
   }
-  computeNormals();
+  // Only a levelled height can have changed: a normal reads its own and its four neighbours'
+  // heights, the cells of a surface cell read it and its neighbours to the right and below.
+  const SurfaceArea levelled = levellingArea(unit);
+  computeNormalsIn({levelled.x0 - 1, levelled.y0 - 1, levelled.x1 + 1, levelled.y1 + 1});
   if (timed && chrono.getMillis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
                   static_cast<long long>(chrono.getMillis()));
   }
-  computeInterpolatedHeights();
+  computeInterpolatedHeightsIn({levelled.x0 - 1, levelled.y0 - 1, levelled.x1, levelled.y1});
   if (timed && chrono.getMillis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
                   static_cast<long long>(chrono.getMillis()));

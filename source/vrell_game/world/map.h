@@ -257,7 +257,8 @@ class Map {
   // Terrain preparation; each step changes the grids in place and reaches them through the
   // accessors. Inner surface cells are those not on the border of the surface grid.
   //
-  // Levels the ground under a new building and recomputes normals and cell heights; with
+  // Levels the ground under a new building and recomputes the normals and cell heights that
+  // read a levelled height, which gives the bits of a recomputation over the whole map; with
   // debugPerformance on, logs the time of each step.
   void prepareTerrain(const Unit *unit);
   // The surface cells under the unit's footprint and a margin of one cell take the height of
@@ -492,6 +493,18 @@ class Map {
 
  private:
   friend class KorvaneTest::MapBuilder;
+
+  // A rectangle of surface cells, both corners included; empty when a corner passes the other.
+  struct SurfaceArea {
+    int x0, y0, x1, y1;
+  };
+  SurfaceArea wholeSurface() const { return {0, 0, surfaceW - 1, surfaceH - 1}; }
+  // The surface cells that levelling under the unit may change.
+  SurfaceArea levellingArea(const Unit *unit) const;
+  // The normals of the inner surface cells in the area.
+  void computeNormalsIn(const SurfaceArea &area);
+  // The heights of the cells of the surface cells in the area.
+  void computeInterpolatedHeightsIn(const SurfaceArea &area);
 
   [[noreturn]] void throwCellIndexError(int64_t arrayIndex) const;
   [[noreturn]] void throwSurfaceIndexError(int64_t arrayIndex, int sx, int sy) const;

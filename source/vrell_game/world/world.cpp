@@ -27,6 +27,7 @@
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
+#include "world/placement_search.h"
 #include "world/unit_updater.h"
 
 namespace Vrell {
@@ -383,6 +384,8 @@ void World::initUnits() {
       const GameSettings *gs = getGameSettings();
       for (Faction *faction : factions) {
         const FactionType *ft = faction->getType();
+        // Placing units only fills the map: the faction's placements go on one from another.
+        PlacementSearch startSearch;
         for (int i = 0; i < ft->getStartingUnitCount(); ++i) {
           const UnitType *unitType = ft->getStartingUnit(i);
           for (int n = 0; n < ft->getStartingUnitAmount(i); ++n) {
@@ -393,7 +396,7 @@ void World::initUnits() {
             Unit *unit = new Unit(getNextUnitId(faction), new UnitPathBasic(), Vec2i(0, 0),
                                   unitType, faction, &map, 0);
             placeUnitAtLocation(map.getStartLocation(faction->getStartLocationIndex()),
-                                startLocationSearchRadius, unit, true);
+                                startLocationSearchRadius, unit, true, &startSearch);
           }
         }
         faction->limitResourcesToStore();
@@ -418,8 +421,9 @@ void World::initUnits() {
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
 }
 
-void World::placeUnitAtLocation(const Vec2i &location, int, Unit *unit, bool spaced) {
-  if (placeUnit(location, startLocationSearchRadius, unit, spaced)) {
+void World::placeUnitAtLocation(const Vec2i &location, int, Unit *unit, bool spaced,
+                                PlacementSearch *batch) {
+  if (placeUnit(location, startLocationSearchRadius, unit, spaced, batch)) {
     unit->create(true);
     unit->born(nullptr);
     if (unit->getType()->hasSkillClass(scBeBuilt)) map.flattenTerrain(unit);
@@ -437,24 +441,26 @@ void World::placeUnitAtLocation(const Vec2i &location, int, Unit *unit, bool spa
       unitTypeName, factionIndex, factionTypeName));
 }
 
-bool World::placeUnit(const Vec2i &pos, int radius, Unit *unit, bool spaced) {
+bool World::placeUnit(const Vec2i &pos, int radius, Unit *unit, bool spaced,
+                      PlacementSearch *batch) {
   if (unit == nullptr) throw korvane_runtime_error("unit == NULL");
   const int size = unit->getType()->getSize();
   const int field = unit->getCurrField();
-  for (int r = 1; r < radius; ++r) {
-    for (int i = -r; i < r; ++i) {
-      for (int j = -r; j < r; ++j) {
-        const Vec2i candidate(pos.x + i, pos.y + j);
-        const bool free =
-            spaced ? map.isFreeCells(Vec2i(candidate.x - spacedMargin, candidate.y - spacedMargin),
-                                     size + 2 * spacedMargin, field)
-                   : map.isFreeCells(candidate, size, field);
-        if (free) {
-          unit->setPos(candidate);
-          unit->setMeetingPos(Vec2i(candidate.x - 1, candidate.y - 1));
-          return true;
-        }
-      }
+  // Each ring tries only the sites that the smaller squares before it did not: those were all
+  // taken, and nothing changes the map during the search.
+  PlacementSearch single;
+  PlacementSearch &search = batch != nullptr ? *batch : single;
+  search.aimAt(pos, size, field, spaced);
+  for (; search.getRing() < radius; search.advance()) {
+    const Vec2i candidate = pos + search.getOffset();
+    const bool free =
+        spaced ? map.isFreeCells(Vec2i(candidate.x - spacedMargin, candidate.y - spacedMargin),
+                                 size + 2 * spacedMargin, field)
+               : map.isFreeCells(candidate, size, field);
+    if (free) {
+      unit->setPos(candidate);
+      unit->setMeetingPos(Vec2i(candidate.x - 1, candidate.y - 1));
+      return true;
     }
   }
   return false;

@@ -46,6 +46,7 @@ class ResourceType;
 class FogOfWarSkillType;
 class Game;
 class GameSettings;
+class PlacementSearch;
 class ScriptManager;
 class TechTree;
 class Unit;
@@ -169,11 +170,14 @@ class World {
   // Starting and produced units: the next free cells near pos (searching up to radius - 1
   // cells away) where the unit's footprint fits, with a margin of two free cells when spaced.
   // The unit moves there and meets at the cell up-left of it; false when no cell was found.
-  bool placeUnit(const Shared::Graphics::Vec2i &pos, int radius, Unit *unit, bool spaced = false);
+  // A batch of placements hands every one the same search, which goes on where the last one
+  // stopped (see PlacementSearch).
+  bool placeUnit(const Shared::Graphics::Vec2i &pos, int radius, Unit *unit, bool spaced = false,
+                 PlacementSearch *batch = nullptr);
   // Places a unit not yet on the map (always searching 100 cells) and brings it into its
   // faction. A unit that cannot be placed is deleted and the crowded start raised.
   void placeUnitAtLocation(const Shared::Graphics::Vec2i &location, int radius, Unit *unit,
-                           bool spaced);
+                           bool spaced, PlacementSearch *batch = nullptr);
   // The faction's next unit id; the first is the faction's index x 100000. Any thread.
   int getNextUnitId(const Faction *faction);
   // The next-unit-id table, for the saved game.

@@ -3,10 +3,14 @@
 // process and locale, and the levelling under a building with its timings.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "match_kit/map_builder.h"
 #include "match_kit/tech_type_builder.h"
@@ -17,9 +21,11 @@
 #include "types/faction_type.h"
 #include "util/checksum.h"
 #include "util/deterministic_math.h"
+#include "util/random_gen.h"
 #include "util/system_flags.h"
 #include "vrell_game/main/child_run.h"
 #include "vrell_game/world/map_file_support.h"
+#include "vrell_game/world/pack_world_support.h"
 #include "world/map.h"
 #include "world/object_type.h"
 
@@ -291,6 +297,88 @@ TEST_F(LevellingTest, PreparationTimesItsStepsOnlyWithThePerformanceLog) {
   const std::string text = KorvaneTest::readFile(log);
   EXPECT_EQ(KorvaneTest::countOf(text, "Vrell::Game::Map::prepareTerrain"), 3) << text;
   EXPECT_EQ(KorvaneTest::countOf(text, " took msecs: "), 3) << text;
+}
+
+// Every surface height and normal, then every cell height, in grid order.
+std::vector<float> terrainValues(const Map &map) {
+  std::vector<float> values;
+  for (int i = 0; i < map.getSurfaceCellArraySize(); ++i) {
+    const SurfaceCell *sc = map.getSurfaceCell(i % map.getSurfaceW(), i / map.getSurfaceW());
+    values.insert(values.end(),
+                  {sc->getHeight(), sc->getNormal().x, sc->getNormal().y, sc->getNormal().z});
+  }
+  for (int i = 0; i < map.getCellArraySize(); ++i) {
+    values.push_back(map.getCell(i % map.getW(), i / map.getW())->getHeight());
+  }
+  return values;
+}
+
+// The first value of the map whose bits differ from those kept: "surface cell (x, y)" or
+// "cell (x, y)"; "" when none does.
+std::string firstDifference(const Map &map, const std::vector<float> &kept) {
+  const std::vector<float> values = terrainValues(map);
+  const std::size_t surfaceValues = 4 * static_cast<std::size_t>(map.getSurfaceCellArraySize());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (std::bit_cast<uint32_t>(values[i]) == std::bit_cast<uint32_t>(kept[i])) continue;
+    if (i < surfaceValues) {
+      const int index = static_cast<int>(i / 4);
+      return "surface cell " +
+             Vec2i(index % map.getSurfaceW(), index / map.getSurfaceW()).toString();
+    }
+    const int index = static_cast<int>(i - surfaceValues);
+    return "cell " + Vec2i(index % map.getW(), index / map.getW()).toString();
+  }
+  return "";
+}
+
+using PackTerrainTest = PackWorldTest::PackWorldFixture;
+
+// Buildings of sizes 1 to 3 go up at random sites of every pack map, first in its four corners,
+// and now and then one comes down again, which frees its cells for the next levelling. After
+// each preparation the whole map is prepared again: no value may move.
+TEST_F(PackTerrainTest, ABuildingsPreparationLeavesWhatAPreparationOfTheWholeMapWould) {
+  using Vrell::Game::Unit;
+  const char *buildingTypes[] = {"tinker", "depot", "drill_yard", "moot_hall"};
+  for (const char *mapName : {"drill_square", "split_estuary", "stone_ring", "eight_shoals"}) {
+    SCOPED_TRACE(mapName);
+    Vrell::Game::World &world = loadMatch(PackWorldTest::packSettings(mapName, 2));
+    world.init(game(), false, true);
+    Map &map = *world.getMap();
+    Shared::Util::RandomGen random;
+    random.init(68);
+    std::vector<std::unique_ptr<Unit>> standing;
+    constexpr int buildings = 40;
+    for (int n = 0; n < buildings; ++n) {
+      std::unique_ptr<Unit> building(PackWorldTest::PackWorldFixture::newUnit(
+          world, 0, buildingTypes[random.randRange(0, 3)]));
+      const int size = building->getType()->getSize();
+      const int right = map.getW() - size;
+      const int bottom = map.getH() - size;
+      const Vec2i corners[] = {{0, 0}, {right, 0}, {0, bottom}, {right, bottom}};
+      const Vec2i pos =
+          n < 4 ? corners[n] : Vec2i(random.randRange(0, right), random.randRange(0, bottom));
+      building->setPos(pos);
+      // A site that is taken still gets levelled where its cells are free.
+      const bool placed = map.isFreeCells(pos, size, Vrell::Game::fLand);
+      if (placed) map.putUnitCells(building.get(), pos);
+      map.prepareTerrain(building.get());
+
+      const std::vector<float> prepared = terrainValues(map);
+      map.computeNormals();
+      map.computeInterpolatedHeights();
+      ASSERT_EQ(firstDifference(map, prepared), "")
+          << "building " << n << " of size " << size << " at " << pos.toString();
+
+      if (placed) standing.push_back(std::move(building));
+      if (!standing.empty() && random.randRange(0, 2) == 0) {
+        const std::size_t gone =
+            static_cast<std::size_t>(random.randRange(0, static_cast<int>(standing.size()) - 1));
+        map.clearUnitCells(standing[gone].get(), standing[gone]->getPos());
+        standing.erase(standing.begin() + static_cast<std::ptrdiff_t>(gone));
+      }
+    }
+    for (const auto &building : standing) map.clearUnitCells(building.get(), building->getPos());
+  }
 }
 
 }  // namespace

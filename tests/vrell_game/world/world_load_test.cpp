@@ -28,6 +28,7 @@
 #include "util/checksum.h"
 #include "util/properties.h"
 #include "vrell_game/world/pack_world_support.h"
+#include "world/placement_search.h"
 #include "world/world.h"
 
 using namespace Vrell::Game;
@@ -194,7 +195,7 @@ TEST_F(WorldLoadTest, ThePlayersColourIsThePixelAtTheOriginOfItsFactionTexture) 
                 world.getStats()->getPlayer(1)->playerColor.z);
 }
 
-// The scan: whole squares of side 2r around pos, x outer, y inner; the first pass tries
+// The scan: squares of side 2r around pos, x outer, y inner; the first pass tries
 // (x - 1, y - 1), (x - 1, y), (x, y - 1) and pos.
 TEST_F(WorldLoadTest, PlacingAUnitTakesTheFirstFreeCellOfTheScanAndMeetsUpLeftOfIt) {
   World &world = loadMatch(packSettings("drill_square", 2));
@@ -255,6 +256,73 @@ TEST_F(WorldLoadTest, PlacingAUnitTakesTheFirstFreeCellOfTheScanAndMeetsUpLeftOf
   EXPECT_EQ(world.getFaction(1)->getUnitCount(), 1);
   EXPECT_EQ(starting->getPos(), map.getStartLocation(1) - Vec2i(1, 1));
   EXPECT_EQ(map.getCell(starting->getPos())->getUnit(fLand), starting);
+}
+
+// The first free site of whole squares of side 2r around pos, r from 1 up to radius - 1, x outer
+// and y inner: what a placement finds, tried the long way; (-1, -1) for none.
+Vec2i siteOfWholeSquares(const Map &map, Vec2i pos, int radius, int size, bool spaced) {
+  constexpr int margin = 2;
+  for (int r = 1; r < radius; ++r) {
+    for (int i = -r; i < r; ++i) {
+      for (int j = -r; j < r; ++j) {
+        const Vec2i site = pos + Vec2i(i, j);
+        if (spaced ? map.isFreeCells(site - Vec2i(margin, margin), size + 2 * margin, fLand)
+                   : map.isFreeCells(site, size, fLand)) {
+          return site;
+        }
+      }
+    }
+  }
+  return Vec2i(-1, -1);
+}
+
+// A batch of placements that goes on from one search to the next finds the sites of searches
+// from the start: around a start among the pack's trees and ore, with a larger unit now and
+// then (which starts its own search), from a corner until the radius is full and then further.
+TEST_F(WorldLoadTest, PlacementsThatGoOnFromTheLastSearchFindTheSitesOfWholeSearches) {
+  World &world = loadMatch(packSettings("stone_ring", 2));
+  world.init(game(), false, true);
+  const Map &map = *world.getMap();
+  const struct {
+    const char *name;
+    Vec2i pos;
+    int radius;
+    bool spaced;
+    int units;
+    int depotEvery;  // 0: tinkers only
+  } cases[] = {
+      {"a start, spaced", map.getStartLocation(0), 100, true, 150, 0},
+      {"a start, depots among them", map.getStartLocation(1), 100, true, 60, 7},
+      // The 16 sites inside the map are too few: the last searches find nothing.
+      {"a corner, unspaced, radius 4", Vec2i(1, 1), 4, false, 20, 0},
+      {"the corner again, radius 8", Vec2i(1, 1), 8, false, 20, 5},
+  };
+  PlacementSearch cornerSearch;
+  std::vector<int> placedCounts;
+  for (const auto &c : cases) {
+    PlacementSearch startSearch;
+    PlacementSearch &search = c.pos == Vec2i(1, 1) ? cornerSearch : startSearch;
+    int placedCount = 0;
+    for (int n = 0; n < c.units; ++n) {
+      const bool depot = c.depotEvery != 0 && n % c.depotEvery == c.depotEvery - 1;
+      Unit *unit = newUnit(world, 0, depot ? "depot" : "tinker");
+      const Vec2i expected =
+          siteOfWholeSquares(map, c.pos, c.radius, unit->getType()->getSize(), c.spaced);
+      const bool placed = world.placeUnit(c.pos, c.radius, unit, c.spaced, &search);
+      ASSERT_EQ(placed, expected.x >= 0) << c.name << ", unit " << n;
+      if (!placed) {
+        delete unit;
+        continue;
+      }
+      ASSERT_EQ(unit->getPos(), expected) << c.name << ", unit " << n;
+      unit->create(true);
+      ++placedCount;
+    }
+    placedCounts.push_back(placedCount);
+  }
+  EXPECT_EQ(placedCounts[0], 150);
+  EXPECT_LT(placedCounts[2], 20) << "the radius ran out";
+  EXPECT_GT(placedCounts[3], 0) << "the larger radius went on";
 }
 
 TEST_F(WorldLoadTest, ASetupThatCannotBePlayedFailsWithItsText) {
