@@ -26,13 +26,14 @@ double threadCpuSeconds() {
 }
 
 void BM_StartingUnitTopUp(benchmark::State &state) {
-  KorvaneBench::ScratchDir scratch("starting-units");
   int units = 0;
   double total = 0;
   double totalCpu = 0;
   for (auto _ : state) {
-    auto match = KorvaneBench::openWorldRunMatch(scratch, factionCount, 0, "");
-    Vrell::Game::World &world = match->world();
+    KorvaneBench::BenchWorldRun match(
+        "starting-units", KorvaneBench::packRunOptions(factionCount, 0, "", "",
+                                                       Vrell::Game::FactionHandOff::threads));
+    Vrell::Game::World &world = match.world();
     const double startCpu = threadCpuSeconds();
     const KorvaneBench::Clock::time_point start = KorvaneBench::Clock::now();
     KorvaneWorldRun::topUpUnits(world, unitsPerFaction);
@@ -40,7 +41,7 @@ void BM_StartingUnitTopUp(benchmark::State &state) {
     totalCpu += threadCpuSeconds() - startCpu;
     state.SetIterationTime(seconds);
     total += seconds;
-    units = match->unitCount();
+    units = match.run().unitCount();
   }
   const double seconds = total / static_cast<double>(state.iterations());
   state.counters["units"] = units;
