@@ -8,6 +8,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/ticks.h"
 #include "sound/sound.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -232,7 +233,9 @@ void StreamSoundSource::fillBufferAndQueue(ALuint buffer) {
     StrSound *following = sound->getNext() != nullptr ? sound->getNext() : sound;
     if (std::find(emptyAfterRestart.begin(), emptyAfterRestart.end(), following) !=
         emptyAfterRestart.end()) {
-      throw std::runtime_error("Sound stream has no data to play: " + following->getFileName());
+      // The players write this text as it stands to standard error: no stack trace.
+      throw korvane_runtime_error("Sound stream has no data to play: " + following->getFileName(),
+                                  true);
     }
     following->restart();
     following->setVolume(sound->getVolume());
