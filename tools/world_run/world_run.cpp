@@ -18,11 +18,11 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/platform_exception_handler.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_match.h"
@@ -40,7 +40,7 @@ class RunFolder {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "korvane-world-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("Cannot make a temporary folder");
+      throw Shared::Platform::korvane_runtime_error("Cannot make a temporary folder");
     }
     path = pattern + "/";
   }
