@@ -16,7 +16,6 @@
 #include "map/map_file_handle.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
-#include "platform/sdl/chrono.h"
 #include "type_instances/command.h"
 #include "type_instances/object.h"
 #include "type_instances/resource.h"
@@ -29,6 +28,7 @@
 #include "util/byte_reader.h"
 #include "util/conversion.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
@@ -687,23 +687,21 @@ void Map::flattenTerrain(const Unit *unit) {
 
 void Map::prepareTerrain(const Unit *unit) {
   // The stopwatch runs only for the log that reads it; it is not reset between the steps.
-  const bool timed = SystemFlags::isEnabled(SystemFlags::debugPerformance);
-  Shared::Platform::Chrono chrono;
-  if (timed) chrono.start();
+  const Shared::Util::ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
   flattenTerrain(unit);
-  if (timed && chrono.getMillis() > 0) {
+  if (timer.millis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
-                  static_cast<long long>(chrono.getMillis()));
+                  static_cast<long long>(timer.millis()));
   }
   computeNormals();
-  if (timed && chrono.getMillis() > 0) {
+  if (timer.millis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
-                  static_cast<long long>(chrono.getMillis()));
+                  static_cast<long long>(timer.millis()));
   }
   computeInterpolatedHeights();
-  if (timed && chrono.getMillis() > 0) {
+  if (timer.millis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
-                  static_cast<long long>(chrono.getMillis()));
+                  static_cast<long long>(timer.millis()));
   }
 }
 
