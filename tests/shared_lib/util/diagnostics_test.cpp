@@ -38,6 +38,8 @@ struct Site {
          "In [{anonymous}::Probe::Site::layouts]"},
         {formatText(KORVANE_SYNCH_LOCATION_FORMAT, KORVANE_SOURCE_FILE, __LINE__), __LINE__,
          "[diagnostics_test.cpp::%d]"},
+        {formatText(KORVANE_AT_FILE_LINE_FORMAT, KORVANE_SOURCE_FILE, __LINE__), __LINE__,
+         "at file: [diagnostics_test.cpp], line: %d"},
         {KORVANE_SITE_TAG, __LINE__, "diagnostics_test.cpp_%d"},
         {here(KORVANE_HERE), __LINE__,
          "In [diagnostics_test.cpp::{anonymous}::Probe::Site::layouts %d]"},

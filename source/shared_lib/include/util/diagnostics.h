@@ -34,6 +34,9 @@
 // "[file::n]", the world-synch log's place of an entry, with a file name and a line.
 #define KORVANE_SYNCH_LOCATION_FORMAT "[%s::%d]"
 
+// "at file: [file], line: n", after an OpenGL error's text, with a file name and a line.
+#define KORVANE_AT_FILE_LINE_FORMAT "at file: [%s], line: %d"
+
 // The text "file_n" that names one site once, as the unique id of a thread or a lock owner.
 #define KORVANE_SITE_TAG (std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__))
 
