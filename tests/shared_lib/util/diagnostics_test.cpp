@@ -36,6 +36,18 @@ struct Site {
          "In [{anonymous}::Probe::Site::layouts Line: %d]"},
         {formatText(KORVANE_FUNCTION_ONLY_FORMAT, KORVANE_FUNCTION_ARGS), __LINE__,
          "In [{anonymous}::Probe::Site::layouts]"},
+        {formatText(KORVANE_FILE_FUNCTION_FORMAT, KORVANE_FILE_FUNCTION_ARGS), __LINE__,
+         "In [diagnostics_test.cpp::{anonymous}::Probe::Site::layouts]"},
+        {formatText(KORVANE_BARE_FUNCTION_FORMAT, KORVANE_BARE_FUNCTION_ARGS), __LINE__,
+         "In [layouts] Line: %d"},
+        {formatText(KORVANE_GL_ERROR_LOCATION_FORMAT, KORVANE_LOCATION_ARGS), __LINE__,
+         "[diagnostics_test.cpp::{anonymous}::Probe::Site::layouts] Line %d"},
+        {formatText(KORVANE_SPACED_LOCATION_FORMAT, KORVANE_LOCATION_ARGS), __LINE__,
+         "diagnostics_test.cpp {anonymous}::Probe::Site::layouts %d"},
+        {formatText(KORVANE_FILE_LINE_FORMAT, KORVANE_SOURCE_FILE, __LINE__), __LINE__,
+         "diagnostics_test.cpp line: %d"},
+        {formatText(KORVANE_IN_FILE_ON_LINE_FORMAT, KORVANE_SOURCE_FILE, __LINE__), __LINE__,
+         "in [diagnostics_test.cpp] on line: %d"},
         {formatText(KORVANE_SYNCH_LOCATION_FORMAT, KORVANE_SOURCE_FILE, __LINE__), __LINE__,
          "[diagnostics_test.cpp::%d]"},
         {formatText(KORVANE_AT_FILE_LINE_FORMAT, KORVANE_SOURCE_FILE, __LINE__), __LINE__,
@@ -43,11 +55,15 @@ struct Site {
         {KORVANE_SITE_TAG, __LINE__, "diagnostics_test.cpp_%d"},
         {here(KORVANE_HERE), __LINE__,
          "In [diagnostics_test.cpp::{anonymous}::Probe::Site::layouts %d]"},
+        {functionOf(KORVANE_HERE), __LINE__, "In [{anonymous}::Probe::Site::layouts]"},
     };
   }
   // A site handed on is reported with the caller's place, not the helper's.
   static std::string here(Shared::Util::SourceSite site) {
     return formatText(KORVANE_LOCATION_SHORT_FORMAT, KORVANE_SITE_ARGS(site));
+  }
+  static std::string functionOf(Shared::Util::SourceSite site) {
+    return formatText(KORVANE_FUNCTION_ONLY_FORMAT, KORVANE_SITE_FUNCTION_ARGS(site));
   }
 };
 }  // namespace Probe

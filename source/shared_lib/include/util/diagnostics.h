@@ -31,6 +31,24 @@
 // "In [function]", with KORVANE_FUNCTION_ARGS.
 #define KORVANE_FUNCTION_ONLY_FORMAT "In [%.*s]"
 
+// "In [file::function]", without the line, with KORVANE_FILE_FUNCTION_ARGS.
+#define KORVANE_FILE_FUNCTION_FORMAT "In [%s::%.*s]"
+#define KORVANE_FILE_FUNCTION_ARGS KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS
+// "In [function] Line: n", the function's own name without its scopes, as the video back end's
+// callbacks name themselves; with KORVANE_BARE_FUNCTION_ARGS.
+#define KORVANE_BARE_FUNCTION_FORMAT "In [%s] Line: %d"
+#define KORVANE_BARE_FUNCTION_ARGS __func__, __LINE__
+// "[file::function] Line n", before the code of an OpenGL error that is printed and passed
+// over; with KORVANE_LOCATION_ARGS.
+#define KORVANE_GL_ERROR_LOCATION_FORMAT "[%s::%.*s] Line %d"
+// "file function n", blanks between, the message of a failed OpenAL call that has no text of
+// its own; with KORVANE_LOCATION_ARGS.
+#define KORVANE_SPACED_LOCATION_FORMAT "%s %.*s %d"
+// "file line: n", with a file name and a line.
+#define KORVANE_FILE_LINE_FORMAT "%s line: %d"
+// "in [file] on line: n", with a file name and a line.
+#define KORVANE_IN_FILE_ON_LINE_FORMAT "in [%s] on line: %d"
+
 // "[file::n]", the world-synch log's place of an entry, with a file name and a line.
 #define KORVANE_SYNCH_LOCATION_FORMAT "[%s::%d]"
 
@@ -55,8 +73,10 @@ struct SourceSite {
 #define KORVANE_HERE \
   (::Shared::Util::SourceSite{KORVANE_SOURCE_FILE, __PRETTY_FUNCTION__, __LINE__})
 // A site's place in the arguments order of the layouts above.
-#define KORVANE_SITE_ARGS(site) \
-  (site).file, static_cast<int>((site).function().size()), (site).function().data(), (site).line
+#define KORVANE_SITE_ARGS(site) (site).file, KORVANE_SITE_FUNCTION_ARGS(site), (site).line
+// A site's function for a "%.*s" conversion, as KORVANE_FUNCTION_ARGS gives it.
+#define KORVANE_SITE_FUNCTION_ARGS(site) \
+  static_cast<int>((site).function().size()), (site).function().data()
 
 // Traces one entry of a debug type with one of the layouts, as KORVANE_TRACE does with its own.
 #define KORVANE_TRACE_LAYOUT(type, layout, format, ...)                                           \
