@@ -108,6 +108,7 @@ TEST_F(DiagnosticsTimer, AStoppedTimerWorksOutNothingAndKeepsNothing) {
   testing::internal::CaptureStdout();
   KORVANE_TIMER_TRACE(timer, SystemFlags::debugPathFinder, " %d\n", counted());
   KORVANE_TIMER_KEEP(timer, " %d\n", counted());
+  KORVANE_TIMER_PRINT(timer, " %d\n", counted());
   timer.keep("kept\n");
   timer.printKeptIfSlow(0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -140,6 +141,22 @@ TEST_F(DiagnosticsTimer, ARunningTimerTracesTheStepsThatTookTimeWithTheirPlace) 
   testing::internal::CaptureStdout();
   timer.printKeptIfSlow(0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(DiagnosticsTimer, ARunningTimerPrintsEveryStepToStandardOutputWhateverItTook) {
+  ScopeTimer timer(true);
+  record().enabled = false;
+  testing::internal::CaptureStdout();
+  const int line = __LINE__ + 1;
+  KORVANE_TIMER_PRINT(timer, " %d\n", counted());
+  ticks.advance(40);
+  KORVANE_TIMER_PRINT(timer, "\n");
+  const std::string place =
+      "In [diagnostics_test.cpp::{anonymous}::DiagnosticsTimer_"
+      "ARunningTimerPrintsEveryStepToStandardOutputWhateverItTook_Test::TestBody Line: ";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            formatText("%s%d] took msecs: 0 7\n%s%d] took msecs: 40\n", place.c_str(), line,
+                       place.c_str(), line + 2));
 }
 
 TEST_F(DiagnosticsTimer, KeptLinesArePrintedOnlyForASlowCall) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,20 @@ class ScopeTimer {
                                                  korvaneTookMillis __VA_OPT__(, ) __VA_ARGS__); \
       }                                                                                         \
     }                                                                                           \
+  } while (false)
+
+// "In [file::function Line: n] took msecs: m", the line of a step of verbose output; the
+// milliseconds follow the location arguments as a long long.
+#define KORVANE_VERBOSE_TOOK_FORMAT KORVANE_LOCATION_FORMAT " took msecs: %lld"
+
+// Prints the step to standard output when the timer runs, however long it took. The format
+// follows the milliseconds.
+#define KORVANE_TIMER_PRINT(timer, format, ...)                                         \
+  do {                                                                                  \
+    if ((timer).on()) {                                                                 \
+      std::printf(KORVANE_VERBOSE_TOOK_FORMAT format, KORVANE_LOCATION_ARGS,            \
+                  static_cast<long long>((timer).millis()) __VA_OPT__(, ) __VA_ARGS__); \
+    }                                                                                   \
   } while (false)
 
 // Keeps the step's line, with the milliseconds since the timer's start, when the timer keeps
