@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
+
+#include "platform/common/korvane_runtime_error.h"
 
 namespace KorvaneTools {
 
@@ -17,7 +18,10 @@ void writeText(const fs::path &path, const std::string &text) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << xmlHeader << text;
-  if (!out) throw std::runtime_error("Cannot write the generated file " + path.string());
+  if (!out) {
+    throw Shared::Platform::korvane_runtime_error(
+        "Cannot write the generated file " + path.string(), true);
+  }
 }
 
 std::string numbered(const char *prefix, int i, int digits) {

@@ -30,7 +30,7 @@ constexpr int generatedParticleFilesPerUnitType = 2;
 
 // Writes the tree "<techsFolder>/<name>/", replacing what was there, and returns its faction
 // names in byte order. Throws std::invalid_argument for a shape outside 1 to the limits above,
-// and std::runtime_error when a file cannot be written.
+// and Shared::Platform::korvane_runtime_error when a file cannot be written.
 std::vector<std::string> writeGeneratedTechTree(const std::string &techsFolder,
                                                 const std::string &name,
                                                 const TechTreeShape &shape);

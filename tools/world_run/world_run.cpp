@@ -27,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/platform_exception_handler.h"
 #include "type_instances/faction.h"
 #include "type_instances/resource.h"
@@ -49,7 +50,7 @@ class RunFolder {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "korvane-world-run-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("Cannot make a temporary folder");
+      throw Shared::Platform::korvane_runtime_error("Cannot make a temporary folder");
     }
     path = pattern + "/";
   }

@@ -1,7 +1,6 @@
 #include "ai/path_finder.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "global/config.h"
@@ -14,6 +13,7 @@
 #include "types/command_type.h"
 #include "types/unit_type.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -604,7 +604,7 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
   if (!inBailout && unitPos != finalPos) {
     // A unit that cannot leave its cell, or a destination that no neighbour may enter, needs
     // no search.
-    const auto startTime = std::chrono::steady_clock::now();
+    const Shared::Util::ScopeTimer checkTimer(distanceOutput);
     const auto allNeighboursFail = [&](const Vec2i &centre, bool intoCentre) {
       failureCount = 0;
       cellCount = 0;
@@ -626,9 +626,7 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
       nodeLimitReached = true;
       pathFound = false;
       if (distanceOutput) {
-        const long long msecs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - startTime)
-                                    .count();
+        const long long msecs = checkTimer.millis();
         printf(
             "**Check if %s blocked [%d - %d], unit [%d - %s] from [%s] to [%s] distance %.2f "
             "took msecs: %lld nodeLimitReached = %d, failureCount = %d [%d]\n",
@@ -658,13 +656,12 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
           nodeLimitReached, whileLoopCount, factionIndex, pathFound, finalPos.toString().c_str(),
           maxNodeCount, frameIndex);
     });
-    const auto searchStart = std::chrono::steady_clock::now();
+    const Shared::Util::ScopeTimer searchTimer(
+        distanceOutput || SystemFlags::isEnabled(SystemFlags::debugPerformance));
     doAStarPathSearch(nodeLimitReached, whileLoopCount, factionIndex, pathFound, node, finalPos,
                       unit, maxNodeCount);
     if (distanceOutput) {
-      const long long msecs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - searchStart)
-                                  .count();
+      const long long msecs = searchTimer.millis();
       if (msecs > slowSearchMsecs) {
         printf(
             "Distance for unit [%d - %s] from [%s] to [%s] is %.2f took msecs: %lld "
@@ -677,10 +674,8 @@ TravelState PathFinder::aStar(Unit *unit, const Vec2i &targetPos, bool inBailout
     KORVANE_TRACE(
         SystemFlags::debugPerformance,
         " took msecs: %lld nodeLimitReached = %d whileLoopCount = %d nodePoolCount = %d\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - searchStart)
-                                   .count()),
-        nodeLimitReached, whileLoopCount, state.nodePoolCount);
+        static_cast<long long>(searchTimer.millis()), nodeLimitReached, whileLoopCount,
+        state.nodePoolCount);
     state.lastWhileLoopCount = whileLoopCount;
     if (searchedNodeCount != nullptr) *searchedNodeCount = static_cast<uint32_t>(whileLoopCount);
     unit->setPathfindFailedConsecutiveFrameCount(

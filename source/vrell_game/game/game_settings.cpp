@@ -1,6 +1,7 @@
 #include "game/game_settings.h"
 
 #include "platform/common/korvane_runtime_error.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 
@@ -16,8 +17,8 @@ T &slotOf(T (&values)[GameSettings::maxSlots], uint32_t factionIndex, int nameLe
           const char *accessorName) {
   if (factionIndex >= static_cast<uint32_t>(GameSettings::maxSlots)) {
     throw Shared::Platform::korvane_runtime_error(
-        Shared::Util::formatText("In [%.*s] Invalid factionIndex = %d\n", nameLength, accessorName,
-                                 static_cast<int>(factionIndex)));
+        Shared::Util::formatText(KORVANE_FUNCTION_ONLY_FORMAT " Invalid factionIndex = %d\n",
+                                 nameLength, accessorName, static_cast<int>(factionIndex)));
   }
   return values[factionIndex];
 }

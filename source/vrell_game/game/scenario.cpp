@@ -10,6 +10,7 @@
 #include "platform/common/path_util.h"
 #include "platform/posix/socket.h"
 #include "types/type_loading.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/path_names.h"
 #include "util/properties.h"
@@ -145,7 +146,8 @@ void Scenario::loadScenarioInfo(const std::string &file, ScenarioInfo *scenarioI
   if (verbose()) {
     std::printf(KORVANE_LOCATION_FORMAT " file [%s]\n", KORVANE_LOCATION_ARGS, file.c_str());
   }
-  if (scenarioInfo == nullptr) throw std::runtime_error("scenarioInfo == NULL");
+  if (scenarioInfo == nullptr)
+    throw Shared::Platform::korvane_runtime_error("scenarioInfo == NULL");
   ScenarioInfo &info = *scenarioInfo;
 
   const std::string scenarioFolder =
@@ -299,8 +301,9 @@ Shared::Util::Checksum Scenario::load(const std::string &file) {
       scripts.push_back(Script{buildScriptName(scriptNode), scriptNode->getText()});
     }
   } catch (const std::exception &e) {
-    const std::string text = formatText("In [%s::%.*s %d]\nError loading scenario [%s]:\n%s\n",
-                                        KORVANE_LOCATION_ARGS, file.c_str(), e.what());
+    const std::string text =
+        formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError loading scenario [%s]:\n%s\n",
+                   KORVANE_LOCATION_ARGS, file.c_str(), e.what());
     if (SystemFlags::isEnabled(SystemFlags::debugError)) {
       SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     }
@@ -315,8 +318,10 @@ Shared::Util::Checksum Scenario::load(const std::string &file) {
 void Scenario::fillGameSettings(const std::vector<std::string> &dirList,
                                 const ScenarioInfo *scenarioInfo, GameSettings *gameSettings,
                                 const std::string &scenarioDescription) {
-  if (scenarioInfo == nullptr) throw std::runtime_error("scenarioInfo == NULL");
-  if (gameSettings == nullptr) throw std::runtime_error("gameSettings == NULL");
+  if (scenarioInfo == nullptr)
+    throw Shared::Platform::korvane_runtime_error("scenarioInfo == NULL");
+  if (gameSettings == nullptr)
+    throw Shared::Platform::korvane_runtime_error("gameSettings == NULL");
   const ScenarioInfo &info = *scenarioInfo;
   GameSettings &settings = *gameSettings;
   const Config &config = Config::getInstance();

@@ -30,6 +30,7 @@
 #include "platform/sdl/window.h"
 #include "platform/sdl/window_gl.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -56,11 +57,11 @@ bool canDraw() {
 }
 
 // The lifecycle steps trace themselves on standard output in verbose mode.
-#define KORVANE_VERBOSE_STEP()                                                                 \
-  do {                                                                                         \
-    if (RuntimeFlags::verbose) {                                                               \
-      std::printf("In [%s::%.*s %d]\n", KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__); \
-    }                                                                                          \
+#define KORVANE_VERBOSE_STEP()                                                \
+  do {                                                                        \
+    if (RuntimeFlags::verbose) {                                              \
+      std::printf(KORVANE_LOCATION_SHORT_FORMAT "\n", KORVANE_LOCATION_ARGS); \
+    }                                                                         \
   } while (false)
 
 // How often the screenshot thread looks at its queue, in milliseconds: it writes at most one
@@ -132,8 +133,7 @@ Renderer::Renderer() : saveScreenShotThreadAccessor(KORVANE_MUTEX_OWNER_ID) {
   }
 
   if (!RuntimeFlags::headless) {
-    static const std::string threadId =
-        std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+    static const std::string threadId = KORVANE_SITE_TAG;
     auto thread = std::make_unique<Shared::PlatformCommon::SimpleTaskThread>(
         &screenshotTask, 0, screenshotPassMilliseconds, false);
     thread->setUniqueID(threadId);

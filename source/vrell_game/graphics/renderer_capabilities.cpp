@@ -10,6 +10,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 
 namespace Vrell {
@@ -86,7 +87,7 @@ void Renderer::checkGlOptionalCaps() {
 
 void Renderer::checkExtension(const std::string &extension, const std::string &requiredFor) {
   if (RuntimeFlags::verbose) {
-    std::printf("In [%s::%.*s %d]\n", KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__);
+    std::printf(KORVANE_LOCATION_SHORT_FORMAT "\n", KORVANE_LOCATION_ARGS);
   }
   if (RuntimeFlags::headless) return;
   if (!DriverQueries::getInstance().isExtensionSupported(extension.c_str())) {
@@ -94,7 +95,7 @@ void Renderer::checkExtension(const std::string &extension, const std::string &r
                                 requiredFor);
   }
   if (RuntimeFlags::verbose) {
-    std::printf("In [%s::%.*s %d]\n", KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__);
+    std::printf(KORVANE_LOCATION_SHORT_FORMAT "\n", KORVANE_LOCATION_ARGS);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "types/unit_type.h"
 #include "util/conversion.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "world/map.h"
@@ -247,27 +248,24 @@ void Renderer::renderSelectionEffects() {
 void Renderer::renderMouse3d() {
   if (RuntimeFlags::headless || recordMode()) return;
   if (game == nullptr) {
-    throw korvane_runtime_error(Shared::Util::formatText("In [%s::%.*s] Line: %d game == NULL",
-                                                         KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS,
-                                                         __LINE__));
+    throw korvane_runtime_error(Shared::Util::formatText(
+        KORVANE_LOCATION_LINE_AFTER_FORMAT " game == NULL", KORVANE_LOCATION_ARGS));
   }
   const Gui *gui = game->getGui();
   if (gui == nullptr) {
-    throw korvane_runtime_error(
-        Shared::Util::formatText("In [%s::%.*s] Line: %d game->getGui() == NULL",
-                                 KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__));
+    throw korvane_runtime_error(Shared::Util::formatText(
+        KORVANE_LOCATION_LINE_AFTER_FORMAT " game->getGui() == NULL", KORVANE_LOCATION_ARGS));
   }
   const Mouse3d *mouse3d = gui->getMouse3d();
   if (mouse3d == nullptr) {
-    throw korvane_runtime_error(
-        Shared::Util::formatText("In [%s::%.*s] Line: %d game->getGui()->getMouse3d() == NULL",
-                                 KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__));
+    throw korvane_runtime_error(Shared::Util::formatText(KORVANE_LOCATION_LINE_AFTER_FORMAT
+                                                         " game->getGui()->getMouse3d() == NULL",
+                                                         KORVANE_LOCATION_ARGS));
   }
   const Map *map = game->getWorld() != nullptr ? game->getWorld()->getMap() : nullptr;
   if (map == nullptr) {
-    throw korvane_runtime_error(Shared::Util::formatText("In [%s::%.*s] Line: %d map == NULL",
-                                                         KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS,
-                                                         __LINE__));
+    throw korvane_runtime_error(Shared::Util::formatText(
+        KORVANE_LOCATION_LINE_AFTER_FORMAT " map == NULL", KORVANE_LOCATION_ARGS));
   }
   if (!(mouse3d->isEnabled() || gui->isPlacingBuilding()) || !gui->isValidPosObjWorld()) return;
 

@@ -20,6 +20,7 @@
 #include "type_instances/unit.h"
 #include "types/unit_type.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "world/map.h"
 #include "world/world.h"
@@ -82,11 +83,11 @@ void loadGameProjectionPlainFar() {
                  Renderer::perspFarPlane);
 }
 
-void printSelectionError(int line) {
+void printSelectionError(Shared::Util::SourceSite site) {
   const GLenum error = glGetError();
-  std::printf("OpenGL error #%d [0x%X] : [%s] at file: [%s], line: %d\n", static_cast<int>(error),
-              static_cast<unsigned>(error), reinterpret_cast<const char *>(gluErrorString(error)),
-              KORVANE_SOURCE_FILE, line);
+  std::printf("OpenGL error #%d [0x%X] : [%s] " KORVANE_AT_FILE_LINE_FORMAT "\n",
+              static_cast<int>(error), static_cast<unsigned>(error),
+              reinterpret_cast<const char *>(gluErrorString(error)), site.file, site.line);
   std::fflush(stdout);
 }
 
@@ -141,7 +142,7 @@ void Renderer::pickBySelectionBuffer(std::vector<Unit *> &units, const Object *&
   if (RuntimeFlags::headless || game == nullptr) return;
   std::array<GLuint, selectionBufferEntries> buffer{};
   glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
-  if (glRenderMode(GL_SELECT) < 0) printSelectionError(__LINE__);
+  if (glRenderMode(GL_SELECT) < 0) printSelectionError(KORVANE_HERE);
 
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -154,7 +155,7 @@ void Renderer::pickBySelectionBuffer(std::vector<Unit *> &units, const Object *&
 
   const GLint hits = glRenderMode(GL_RENDER);
   if (hits < 0) {
-    printSelectionError(__LINE__);
+    printSelectionError(KORVANE_HERE);
     return;
   }
   const ViewContentsCache &cache = getViewContents(true, false);

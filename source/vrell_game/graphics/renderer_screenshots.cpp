@@ -12,6 +12,7 @@
 #include "graphics/pixmap.h"
 #include "graphics/renderer.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -22,16 +23,6 @@ using Shared::Graphics::Pixmap2D;
 using Shared::Platform::RuntimeFlags;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::SystemFlags;
-
-// The screenshot thread's queue traces write their location as "Line %d", without the colon of
-// the other traces; log readers match them as they stand.
-#define KORVANE_SCREENSHOT_QUEUE_TRACE(format, ...)                                      \
-  do {                                                                                   \
-    if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {                              \
-      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s Line %d]" format, \
-                               KORVANE_LOCATION_ARGS, __VA_ARGS__);                      \
-    }                                                                                    \
-  } while (false)
 
 void Renderer::saveScreen(const std::string &path, int width, int height) {
   // Without a window there is no frame to read.
@@ -57,15 +48,15 @@ int Renderer::getSaveScreenQueueSize() {
 bool Renderer::takeQueuedScreenshot(SaveScreenEntry &entry) {
   ScopedMutexLock lock(&saveScreenShotThreadAccessor, KORVANE_MUTEX_OWNER_ID);
   if (saveScreenQueue.empty()) return false;
-  KORVANE_SCREENSHOT_QUEUE_TRACE(" saveScreenQueue.size() = %d\n",
-                                 static_cast<int>(saveScreenQueue.size()));
+  KORVANE_TRACE_NO_COLON(SystemFlags::debugSystem, " saveScreenQueue.size() = %d\n",
+                         static_cast<int>(saveScreenQueue.size()));
   entry = std::move(saveScreenQueue.front());
   saveScreenQueue.pop_front();
   return true;
 }
 
 void Renderer::writeScreenshot(const SaveScreenEntry &entry) {
-  KORVANE_SCREENSHOT_QUEUE_TRACE(" about to save [%s]\n", entry.first.c_str());
+  KORVANE_TRACE_NO_COLON(SystemFlags::debugSystem, " about to save [%s]\n", entry.first.c_str());
   try {
     entry.second->save(entry.first);
   } catch (const std::exception &e) {
@@ -98,7 +89,8 @@ void Renderer::cleanupScreenshotThread() {
   // The thread is still writing an image: the rest are dropped rather than written beside it.
   ScopedMutexLock lock(&saveScreenShotThreadAccessor, KORVANE_MUTEX_OWNER_ID);
   if (saveScreenQueue.empty()) return;
-  KORVANE_SCREENSHOT_QUEUE_TRACE(
+  KORVANE_TRACE_NO_COLON(
+      SystemFlags::debugSystem,
       " FORCING MEMORY CLEANUP and NOT SAVING screenshots, saveScreenQueue.size() = %d\n",
       static_cast<int>(saveScreenQueue.size()));
   saveScreenQueue.clear();

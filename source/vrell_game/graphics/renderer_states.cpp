@@ -11,6 +11,7 @@
 #include "graphics/renderer.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "world/tileset.h"
@@ -103,9 +104,10 @@ void Renderer::render2dMenuSetup() {
   glFrontFace(GL_CCW);
   if (!Shared::Graphics::Gl::DriverQueries::getInstance().hasActiveTexture()) {
     throw Shared::Platform::korvane_runtime_error(Shared::Util::formatText(
-        "In [%s::%.*s] Line: %d\nglActiveTexture == NULL\nglActiveTexture is only supported if "
+        KORVANE_LOCATION_LINE_AFTER_FORMAT
+        "\nglActiveTexture == NULL\nglActiveTexture is only supported if "
         "the GL version is 1.3 or greater,\nor if the ARB_multitexture extension is supported!",
-        KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__));
+        KORVANE_LOCATION_ARGS));
   }
   setTextureUnit(GL_TEXTURE0, false);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

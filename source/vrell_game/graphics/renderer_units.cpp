@@ -29,6 +29,7 @@
 #include "types/skill_type.h"
 #include "types/unit_type.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "world/map.h"
@@ -312,9 +313,8 @@ void Renderer::renderGhostModel(const UnitType *buildType, const Vec2i &pos, int
   const Map *map =
       game != nullptr && game->getWorld() != nullptr ? game->getWorld()->getMap() : nullptr;
   if (map == nullptr) {
-    throw Shared::Platform::korvane_runtime_error(
-        Shared::Util::formatText("In [%s::%.*s] Line: %d map == NULL", KORVANE_SOURCE_FILE,
-                                 KORVANE_FUNCTION_ARGS, __LINE__));
+    throw Shared::Platform::korvane_runtime_error(Shared::Util::formatText(
+        KORVANE_LOCATION_LINE_AFTER_FORMAT " map == NULL", KORVANE_LOCATION_ARGS));
   }
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

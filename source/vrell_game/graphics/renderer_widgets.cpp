@@ -410,9 +410,8 @@ void Renderer::renderMessageBox(const GraphicMessageBox *box) {
   try {
     renderMessageBoxContent(box);
   } catch (const std::exception &e) {
-    const std::string text =
-        Shared::Util::formatText("In [%s::%.*s Line: %d]\nError [%s]\n", KORVANE_SOURCE_FILE,
-                                 KORVANE_FUNCTION_ARGS, __LINE__, e.what());
+    const std::string text = Shared::Util::formatText(KORVANE_LOCATION_FORMAT "\nError [%s]\n",
+                                                      KORVANE_LOCATION_ARGS, e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     KORVANE_TRACE(SystemFlags::debugSystem, "%s", text.c_str());
     throw Shared::Platform::korvane_runtime_error(text);

@@ -11,6 +11,7 @@
 #include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "xml/xml_node.h"
 
@@ -207,12 +208,12 @@ void UnitParticleSystemType::saveGame(XmlNode *rootNode) const {
 namespace {
 
 // Creations and deletions of object templates, "In [<qualified function> Line: n] NEW [address]".
-#define KORVANE_ANNOUNCE_OBJECT_TEMPLATE()                                          \
-  do {                                                                              \
-    if (Shared::Platform::RuntimeFlags::verbose) {                                  \
-      std::printf("In [%.*s Line: %d] NEW [%p]\n", KORVANE_FUNCTION_ARGS, __LINE__, \
-                  static_cast<const void *>(this));                                 \
-    }                                                                               \
+#define KORVANE_ANNOUNCE_OBJECT_TEMPLATE()                                                        \
+  do {                                                                                            \
+    if (Shared::Platform::RuntimeFlags::verbose) {                                                \
+      std::printf(KORVANE_FUNCTION_LOCATION_FORMAT " NEW [%p]\n", KORVANE_FUNCTION_LOCATION_ARGS, \
+                  static_cast<const void *>(this));                                               \
+    }                                                                                             \
   } while (false)
 
 }  // namespace

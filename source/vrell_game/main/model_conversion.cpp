@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "graphics/text_renderer.h"
 #include "main/command_line.h"
 #include "platform/common/file_search.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/window.h"
@@ -129,7 +129,10 @@ int convertModels(int argc, char **argv) {
     bool loaded = false;
     try {
       // Without a window (the headless server) the renderer makes no models.
-      if (model == nullptr) throw std::runtime_error("models are not loaded without a window");
+      if (model == nullptr) {
+        throw Shared::Platform::korvane_runtime_error("models are not loaded without a window",
+                                                      true);
+      }
       model->load(path);
       loaded = true;
     } catch (const std::exception &e) {

@@ -25,6 +25,7 @@
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/window_gl.h"
 #include "sound/sound_renderer.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -40,82 +41,8 @@ using Shared::Util::SystemFlags;
 
 namespace {
 
-// The frame's performance lines name their place as "In [file::function] Line: n", apart from
-// the ones that follow the common prefix.
-#define KV_PERF_LOCATION_FORMAT "In [%s::%.*s] Line: %d"
-
 // A frame at least this long prints its performance lines when "ShowPerfStats" is on.
 constexpr int64_t slowFrameMillis = 100;
-
-// The phases of one frame: traced on debugPerformance, and collected for "ShowPerfStats".
-class FramePerformance {
- public:
-  explicit FramePerformance(bool showPerfStats)
-      : collect(showPerfStats),
-        trace(SystemFlags::isEnabled(SystemFlags::debugPerformance)),
-        frame(collect || trace),
-        phase(collect || trace) {}
-
-  bool active() const { return collect || trace; }
-  // Milliseconds of the phase just ended; the next phase starts now.
-  int64_t endPhase() {
-    const int64_t millis = phase.getMillis();
-    phase.reset();
-    return millis;
-  }
-  void addLine(const std::string &line) {
-    if (collect) lines.push_back(line);
-  }
-  int64_t frameMillis() { return frame.getMillis(); }
-  bool tracing() const { return trace; }
-  void printIfSlow() {
-    if (!collect || frame.getMillis() < slowFrameMillis) return;
-    for (const std::string &line : lines) std::printf("%s", line.c_str());
-  }
-
- private:
-  bool collect;
-  bool trace;
-  Chrono frame;
-  Chrono phase;
-  std::vector<std::string> lines;
-};
-
-#define KV_PERF_LINE(perf, millis)                                                       \
-  (perf).addLine(Shared::Util::formatText(KV_PERF_LOCATION_FORMAT " took msecs: %lld\n", \
-                                          KORVANE_LOCATION_ARGS, static_cast<long long>(millis)))
-#define KV_PERF_UPDATE_LINE(perf, millis, count)                                              \
-  (perf).addLine(                                                                             \
-      Shared::Util::formatText(KV_PERF_LOCATION_FORMAT " took msecs: %lld updateCount: %d\n", \
-                               KORVANE_LOCATION_ARGS, static_cast<long long>(millis), (count)))
-#define KV_PERF_TRACE(perf, format, ...)                                                      \
-  do {                                                                                        \
-    if ((perf).tracing()) {                                                                   \
-      SystemFlags::handleDebug(SystemFlags::debugPerformance, KV_PERF_LOCATION_FORMAT format, \
-                               KORVANE_LOCATION_ARGS, __VA_ARGS__);                           \
-    }                                                                                         \
-  } while (false)
-
-// Ends the frame's current phase when its performance is watched: `trace` runs when the phase
-// took any time, then `line` keeps it for "ShowPerfStats"; both see the phase's `millis`.
-#define KV_PERF_PHASE(perf, trace, line)        \
-  do {                                          \
-    if ((perf).active()) {                      \
-      const int64_t millis = (perf).endPhase(); \
-      if (millis > 0) {                         \
-        trace;                                  \
-      }                                         \
-      line;                                     \
-    }                                           \
-  } while (false)
-
-// Prints the location of a destructor step when "--verbose" is on.
-#define KV_VERBOSE_LOCATION()                                           \
-  do {                                                                  \
-    if (RuntimeFlags::verbose) {                                        \
-      std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS); \
-    }                                                                   \
-  } while (false)
 
 bool isEscapeOrPlainReturn(const SDL_KeyboardEvent &key) {
   if (Shared::Platform::isKeyPressed(SDLK_ESCAPE, key, false)) return true;
@@ -132,16 +59,16 @@ Program::Program() {
 }
 
 Program::~Program() {
-  KV_VERBOSE_LOCATION();
+  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   delete programState;
   programState = nullptr;
-  KV_VERBOSE_LOCATION();
+  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   Renderer::getInstance().end();
-  KV_VERBOSE_LOCATION();
+  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   CoreData::getInstance().cleanup();
-  KV_VERBOSE_LOCATION();
+  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   stopSoundThread();
-  KV_VERBOSE_LOCATION();
+  if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
 }
 
 void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool toggleFullScreen) {
@@ -184,8 +111,7 @@ void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool t
     KORVANE_TRACE(SystemFlags::debugSystem, " initOk = %d\n", initOk ? 1 : 0);
     if (!initOk) showMessage("Sound System could not be initialized!");
     if (soundRenderer.runningThreaded()) {
-      static const std::string initThreadId =
-          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+      static const std::string initThreadId = KORVANE_SITE_TAG;
       stopSoundThread();
       startSoundThread(initThreadId);
     }
@@ -241,8 +167,7 @@ void Program::stopSoundThread() {
 void Program::restartSoundThread() {
   stopSoundThread();
   if (SoundRenderer::getInstance().runningThreaded()) {
-    static const std::string restartThreadId =
-        std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+    static const std::string restartThreadId = KORVANE_SITE_TAG;
     startSoundThread(restartThreadId);
   }
 }
@@ -263,89 +188,115 @@ void Program::loopWorker() {
   if (firstScreenRestartPending) restartFirstScreen();
   if (quitRequested || programState == nullptr) return;
 
-  FramePerformance perf(Config::getInstance().getBool("ShowPerfStats", "false"));
+  // The phases of one frame: traced on debugPerformance, and kept for "ShowPerfStats".
+  const bool showPerfStats = Config::getInstance().getBool("ShowPerfStats", "false");
+  Shared::Util::ScopeTimer perf(
+      showPerfStats || SystemFlags::isEnabled(SystemFlags::debugPerformance), showPerfStats);
 
   ProgramState *prevState = programState;
   programState->render();
-  KV_PERF_PHASE(perf,
-                KV_PERF_TRACE(perf,
-                              " programState->render took msecs: %lld ==============> MAIN LOOP "
-                              "RENDERING\n",
-                              static_cast<long long>(millis)),
-                KV_PERF_LINE(perf, millis));
+  if (perf.on()) {
+    const int64_t millis = perf.endPhase();
+    if (millis > 0) {
+      KORVANE_TRACE_LINE_AFTER(SystemFlags::debugPerformance,
+                               " programState->render took msecs: %lld ==============> MAIN LOOP "
+                               "RENDERING\n",
+                               static_cast<long long>(millis));
+    }
+    KORVANE_TIMER_KEEP_MILLIS(perf, millis, "\n");
+  }
 
   while (programState != nullptr && updateCameraTimer.isDue()) programState->updateCamera();
-  KV_PERF_PHASE(
-      perf,
-      KV_PERF_TRACE(perf,
-                    " programState->render took msecs: %lld ==============> MAIN LOOP CAMERA "
-                    "UPDATING\n",
-                    static_cast<long long>(millis)),
-      KV_PERF_LINE(perf, millis));
+  if (perf.on()) {
+    const int64_t millis = perf.endPhase();
+    if (millis > 0) {
+      KORVANE_TRACE_LINE_AFTER(SystemFlags::debugPerformance,
+                               " programState->render took msecs: %lld ==============> MAIN LOOP "
+                               "CAMERA UPDATING\n",
+                               static_cast<long long>(millis));
+    }
+    KORVANE_TIMER_KEEP_MILLIS(perf, millis, "\n");
+  }
 
   int updateCount = 0;
   while (programState == prevState && updateTimer.isDue()) {
     GraphicComponent::update();
     programState->update();
-    KV_PERF_PHASE(perf,
-                  KORVANE_TRACE(SystemFlags::debugPerformance,
-                                " programState->update took msecs: %lld, updateCount = %d\n",
-                                static_cast<long long>(millis), updateCount),
-                  KV_PERF_UPDATE_LINE(perf, millis, updateCount));
+    if (perf.on()) {
+      const int64_t millis = perf.endPhase();
+      if (millis > 0) {
+        KORVANE_TRACE(SystemFlags::debugPerformance,
+                      " programState->update took msecs: %lld, updateCount = %d\n",
+                      static_cast<long long>(millis), updateCount);
+      }
+      KORVANE_TIMER_KEEP_MILLIS(perf, millis, " updateCount: %d\n", updateCount);
+    }
     if (programState == prevState) {
       if (soundThreadManager == nullptr || soundThreadManager->isThreadExecutionLagging()) {
         if (soundThreadManager != nullptr) {
           for (const auto type : {SystemFlags::debugSystem, SystemFlags::debugError}) {
-            if (SystemFlags::isEnabled(type)) {
-              SystemFlags::handleDebug(type,
-                                       "In [%s::%.*s %d] ERROR / WARNING "
-                                       "soundThreadManager->isThreadExecutionLagging is TRUE\n",
-                                       KORVANE_LOCATION_ARGS);
-            }
+            KORVANE_TRACE_SHORT(type,
+                                " ERROR / WARNING "
+                                "soundThreadManager->isThreadExecutionLagging is TRUE\n");
           }
         }
         SoundRenderer::getInstance().update();
-        KV_PERF_PHASE(perf,
-                      KORVANE_TRACE(SystemFlags::debugPerformance,
-                                    " SoundRenderer::getInstance().update() took msecs: %lld, "
-                                    "updateCount = %d\n",
-                                    static_cast<long long>(millis), updateCount),
-                      KV_PERF_UPDATE_LINE(perf, millis, updateCount));
+        if (perf.on()) {
+          const int64_t millis = perf.endPhase();
+          if (millis > 0) {
+            KORVANE_TRACE(SystemFlags::debugPerformance,
+                          " SoundRenderer::getInstance().update() took msecs: %lld, "
+                          "updateCount = %d\n",
+                          static_cast<long long>(millis), updateCount);
+          }
+          KORVANE_TIMER_KEEP_MILLIS(perf, millis, " updateCount: %d\n", updateCount);
+        }
       }
       NetworkManager::getInstance().update();
-      KV_PERF_PHASE(perf,
-                    KORVANE_TRACE(SystemFlags::debugPerformance,
-                                  " NetworkManager::getInstance().update() took msecs: %lld, "
-                                  "updateCount = %d\n",
-                                  static_cast<long long>(millis), updateCount),
-                    KV_PERF_UPDATE_LINE(perf, millis, updateCount));
+      if (perf.on()) {
+        const int64_t millis = perf.endPhase();
+        if (millis > 0) {
+          KORVANE_TRACE(SystemFlags::debugPerformance,
+                        " NetworkManager::getInstance().update() took msecs: %lld, "
+                        "updateCount = %d\n",
+                        static_cast<long long>(millis), updateCount);
+        }
+        KORVANE_TIMER_KEEP_MILLIS(perf, millis, " updateCount: %d\n", updateCount);
+      }
     }
     ++updateCount;
   }
-  KV_PERF_PHASE(
-      perf,
-      KV_PERF_TRACE(perf,
-                    " AFTER programState->update took msecs: %lld ==============> MAIN LOOP "
-                    "BODY LOGIC, updateCount = %d\n",
-                    static_cast<long long>(millis), updateCount),
-      KV_PERF_LINE(perf, millis));
+  if (perf.on()) {
+    const int64_t millis = perf.endPhase();
+    if (millis > 0) {
+      KORVANE_TRACE_LINE_AFTER(SystemFlags::debugPerformance,
+                               " AFTER programState->update took msecs: %lld ==============> MAIN "
+                               "LOOP BODY LOGIC, updateCount = %d\n",
+                               static_cast<long long>(millis), updateCount);
+    }
+    KORVANE_TIMER_KEEP_MILLIS(perf, millis, "\n");
+  }
 
   if (programState == prevState) {
     while (fpsTimer.isDue()) programState->tick();
-    KV_PERF_PHASE(perf,
-                  KV_PERF_TRACE(perf,
-                                " programState->render took msecs: %lld ==============> MAIN LOOP "
-                                "TICKING\n",
-                                static_cast<long long>(millis)),
-                  KV_PERF_LINE(perf, millis));
+    if (perf.on()) {
+      const int64_t millis = perf.endPhase();
+      if (millis > 0) {
+        KORVANE_TRACE_LINE_AFTER(SystemFlags::debugPerformance,
+                                 " programState->render took msecs: %lld ==============> MAIN "
+                                 "LOOP TICKING\n",
+                                 static_cast<long long>(millis));
+      }
+      KORVANE_TIMER_KEEP_MILLIS(perf, millis, "\n");
+    }
   }
 
-  if (perf.active()) {
-    perf.printIfSlow();
+  if (perf.on()) {
+    perf.printKeptIfSlow(slowFrameMillis);
     KORVANE_TRACE(SystemFlags::debugPerformance,
                   " ------------------------------- MAIN LOOP END, stats: loop took msecs: %lld "
                   "-------------------------------\n",
-                  static_cast<long long>(perf.frameMillis()));
+                  static_cast<long long>(perf.millis()));
   }
 }
 
@@ -423,10 +374,7 @@ void Program::restartFirstScreen() {
 
 void Program::showMessage(const char *msg) {
   const char *text = msg != nullptr ? msg : "";
-  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s %d] msg [%s]\n",
-                             KORVANE_LOCATION_ARGS, text);
-  }
+  KORVANE_TRACE_SHORT(SystemFlags::debugSystem, " msg [%s]\n", text);
   msgBox.setText(text);
   msgBox.setVisible(true);
   if (!RuntimeFlags::headless) return;

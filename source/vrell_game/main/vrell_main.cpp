@@ -45,6 +45,7 @@
 #include "platform/sdl/window.h"
 #include "sound/sound_renderer.h"
 #include "util/properties.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -174,7 +175,7 @@ void handleMainRoutineError(std::exception_ptr error) {
 }
 
 int vrellMain(int argc, char **argv) {
-  // A: the switches that everything after them reads.
+  // Early switches: the ones that everything after them reads.
   RuntimeFlags::verbose = false;
   SystemFlags::VERBOSE_MODE_ENABLED = false;
   if (hasOption(argc, argv, "--verbose")) {
@@ -200,7 +201,7 @@ int vrellMain(int argc, char **argv) {
     return 2;
   }
 
-  // B: the information modes, before any settings file is read.
+  // Information modes, served before any settings file is read.
   Shared::Platform::SocketManager socketManager;
   const bool informationMode = hasInformationOption(argc, argv);
   // None of these modes shows a screen to play a video on.
@@ -227,10 +228,10 @@ int vrellMain(int argc, char **argv) {
     laterMode = laterMode || hasOption(argc, argv, option);
   if (libraryMode && !laterMode) return 0;
 
-  // C: the mod, before any settings file is read.
+  // Mod selection, before any settings file is read.
   if (const int status = applyLoadModOption(argc, argv); status != 0) return status;
 
-  // D: logging, paths, the settings and the switches they drive.
+  // Logging, paths, the settings and the switches they drive.
   SystemFlags::init(informationMode);
   ExceptionHandler exceptionHandler;
   exceptionHandler.install(getCrashDumpFileName());
@@ -274,7 +275,7 @@ int vrellMain(int argc, char **argv) {
       return 0;
     }
 
-    // E: the graphics switches and the language.
+    // Graphics switches, the language and the automatic test.
     applyGraphicsSwitches(config, argc, argv);
     Lang &lang = Lang::getInstance();
     std::string language;
@@ -287,10 +288,10 @@ int vrellMain(int argc, char **argv) {
     notifyStartupStep(startupStepLanguageLoaded);
     if (const int status = applyFontOptions(config, argc, argv); status != 0) return status;
 
-    // F: the checksum and listing modes, before any window exists.
+    // Checksum and listing modes, served before any window exists.
     if (const std::optional<int> status = runContentToolMode(argc, argv, config)) return *status;
 
-    // G: the shell, its window and the first screen.
+    // The shell, its window and the start mode with the first screen.
     if (const int status = checkWindowSize(config); status != 0) return status;
     auto ownedProgram = std::make_unique<Program>();
     Program *program = ownedProgram.get();
@@ -351,7 +352,7 @@ int vrellMain(int argc, char **argv) {
       const std::vector<std::string> techDataPaths = config.getPathListForType(dfTechs);
       crcPreCacheThread = new Shared::PlatformCommon::FileCRCPreCacheThread();
       static const std::string preCacheId =
-          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+          KORVANE_SITE_TAG;
       crcPreCacheThread->setUniqueID(preCacheId);
       crcPreCacheThread->setTechDataPaths(techDataPaths);
       crcPreCacheThread->start();
@@ -361,13 +362,13 @@ int vrellMain(int argc, char **argv) {
       languageNameGenerator = std::make_unique<NavtiveLanguageNameListCacheGenerator>();
       languageNameThread.reset(new SimpleTaskThread(languageNameGenerator.get(), 1, 0, false));
       static const std::string languageNamesId =
-          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+          KORVANE_SITE_TAG;
       languageNameThread->setUniqueID(languageNamesId);
       languageNameThread->start();
       notifyStartupStep(startupStepLanguageNames);
     }
 
-    // H: the main loop and the shutdown.
+    // Main loop and shutdown.
     notifyStartupStep(startupStepMainLoop);
     runMainLoop(*program);
     const int status = program->getExitStatus();

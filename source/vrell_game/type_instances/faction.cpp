@@ -18,6 +18,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/saturating_math.h"
 #include "util/source_file.h"
@@ -116,8 +117,7 @@ void Faction::init(const FactionType *factionType, ControlType control, const Te
   // Path-finder type 0 is the only one whose steps a worker can prepare.
   stopWorkerThread();
   if (game != nullptr && game->getGameSettings()->getPathFinderType() == 0) {
-    static const std::string workerId =
-        std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+    static const std::string workerId = KORVANE_SITE_TAG;
     workerThread = new FactionThread(this);
     workerThread->setUniqueID(workerId);
     workerThread->start();
@@ -633,7 +633,8 @@ void Faction::traceCacheChange(const char *operation, const Vec2i &pos, int line
   if (!SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) return;
   const int frame = worldFrameCount();
   SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "%s", cacheBannerStart(frame).c_str());
-  SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "[%s::%d]\n", KORVANE_SOURCE_FILE, line);
+  SystemFlags::handleDebug(SystemFlags::debugWorldSynch, KORVANE_SYNCH_LOCATION_FORMAT "\n",
+                           KORVANE_SOURCE_FILE, line);
   SystemFlags::handleDebug(
       SystemFlags::debugWorldSynch, "%s\n",
       Shared::Util::formatText("[%s] pos [%s]cacheResourceTargetList.size() [%zu]", operation,
@@ -773,7 +774,8 @@ void Faction::cleanupOldResourceTargets(const std::vector<Vec2i> &deleteList, in
     const bool needToCleanup =
         frame % (GameConstants::updateFps * resourceTargetCleanupSeconds) == 0;
     std::string text = cacheBannerStart(frame);
-    text += Shared::Util::formatText("[%s::%d]\n", KORVANE_SOURCE_FILE, __LINE__);
+    text +=
+        Shared::Util::formatText(KORVANE_SYNCH_LOCATION_FORMAT "\n", KORVANE_SOURCE_FILE, __LINE__);
     text += Shared::Util::formatText(
         "%s\n",
         Shared::Util::formatText("[cleaning old resource targets] deleteList.size() [%zu] "

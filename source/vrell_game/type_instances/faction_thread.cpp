@@ -13,6 +13,7 @@
 #include "type_instances/unit.h"
 #include "types/faction_type.h"
 #include "types/skill_type.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -29,15 +30,6 @@ using Shared::Util::formatText;
 using Shared::Util::SystemFlags;
 
 namespace {
-
-// The shape of this thread's entry and exit traces, "In [file::function] Line: n".
-#define KORVANE_FACTION_THREAD_TRACE(format, ...)                                         \
-  do {                                                                                    \
-    if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {                               \
-      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s] Line: %d" format, \
-                               KORVANE_LOCATION_ARGS __VA_OPT__(, ) __VA_ARGS__);         \
-    }                                                                                     \
-  } while (false)
 
 // Every blocking wait of the hand-off lasts at most this long, in milliseconds: a master
 // controller's wait then looks whether a worker that can no longer report (its body ended) leaves
@@ -72,10 +64,10 @@ FactionThread::~FactionThread() {
 }
 
 void FactionThread::setQuitStatus(bool value) {
-  KORVANE_FACTION_THREAD_TRACE(" value = %d\n", value);
+  KORVANE_TRACE_LINE_AFTER(SystemFlags::debugSystem, " value = %d\n", value);
   BaseThread::setQuitStatus(value);
   if (value) semaphore.signal();
-  KORVANE_FACTION_THREAD_TRACE("\n");
+  KORVANE_TRACE_LINE_AFTER(SystemFlags::debugSystem, "\n");
 }
 
 bool FactionThread::canShutdown(bool deleteSelfIfShutdownDelayed) {
@@ -171,11 +163,12 @@ void FactionThread::execute() {
     // running flag is clear, which happens before the entry would see the error.
     keepExecutionError(std::make_exception_ptr(korvane_runtime_error(e.what(), true)));
   } catch (...) {
-    const std::string text = formatText("In [%s::%.*s %d] UNKNOWN error\n", KORVANE_LOCATION_ARGS);
+    const std::string text =
+        formatText(KORVANE_LOCATION_SHORT_FORMAT " UNKNOWN error\n", KORVANE_LOCATION_ARGS);
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     keepExecutionError(std::make_exception_ptr(korvane_runtime_error(text, true)));
   }
-  KORVANE_FACTION_THREAD_TRACE("\n");
+  KORVANE_TRACE_LINE_AFTER(SystemFlags::debugSystem, "\n");
 }
 
 void FactionThread::runFrames() {

@@ -34,6 +34,7 @@
 #include "types/upgrade_type.h"
 #include "util/conversion.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -348,8 +349,8 @@ void Unit::undertake() {
     faction->deleteLivingUnits(this);
     faction->removeUnit(this);
   } catch (const korvane_runtime_error &e) {
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d]\nerror [%s]\n",
-                             KORVANE_SOURCE_FILE, "Vrell::Game::Unit::undertake", __LINE__,
+    SystemFlags::handleDebug(SystemFlags::debugError,
+                             KORVANE_LOCATION_SHORT_FORMAT "\nerror [%s]\n", KORVANE_LOCATION_ARGS,
                              e.what());
     throw;
   }
@@ -2173,8 +2174,8 @@ void Unit::logSynchDataCommon(const std::string &file, int line, const std::stri
       "----------------------------------- START [FRAME %d UNIT: %d - %s] "
       "------------------------------------------------\n",
       frame, id, typeName.c_str());
-  entry +=
-      formatText("[%s::%d]\n", Shared::PlatformCommon::getFileNameFromPath(file).c_str(), line);
+  entry += formatText(KORVANE_SYNCH_LOCATION_FORMAT "\n",
+                      Shared::PlatformCommon::getFileNameFromPath(file).c_str(), line);
   if (!source.empty()) entry += formatText("%s ", source.c_str());
   entry += formatText("%s\n", state.c_str());
   entry += formatText(

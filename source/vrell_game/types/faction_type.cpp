@@ -17,6 +17,7 @@
 #include "types/resource_type.h"
 #include "types/tech_tree.h"
 #include "util/checksum.h"
+#include "util/diagnostics.h"
 #include "util/path_names.h"
 #include "util/properties.h"
 #include "util/source_file.h"
@@ -34,45 +35,30 @@ using Shared::Xml::XmlNode;
 
 namespace {
 
-// Where a lookup was made, for its listing.
-struct LookupSite {
-  const char *file;
-  std::string_view function;
-  int line;
-};
-
-#define KORVANE_LOOKUP_SITE                                                                 \
-  LookupSite {                                                                              \
-    KORVANE_SOURCE_FILE, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__ \
-  }
-
 // The first type of the untranslated name. A failed search is always listed on standard
 // output, so that a broken faction can be read off the console of a player who runs without
 // debug logs, and then thrown as "<kind> type not found: [<name>] in faction type [<faction>]".
 template <typename Type>
 const Type *findByName(const std::vector<Type> &types, const std::string &name, const char *kind,
-                       const std::string &factionName, LookupSite site) {
+                       const std::string &factionName, Shared::Util::SourceSite site) {
   for (const Type &type : types) {
     if (type.getName(false) == name) return &type;
   }
-  const int functionLength = static_cast<int>(site.function.size());
-  std::printf("In [%s::%.*s Line: %d] scanning [%s] size = %zu\n", site.file, functionLength,
-              site.function.data(), site.line, name.c_str(), types.size());
+  std::printf(KORVANE_LOCATION_FORMAT " scanning [%s] size = %zu\n", KORVANE_SITE_ARGS(site),
+              name.c_str(), types.size());
   for (std::size_t i = 0; i < types.size(); ++i) {
-    std::printf("In [%s::%.*s Line: %d] scanning [%s] idx = %d [%s]\n", site.file, functionLength,
-                site.function.data(), site.line, name.c_str(), static_cast<int>(i),
-                types[i].getName(false).c_str());
+    std::printf(KORVANE_LOCATION_FORMAT " scanning [%s] idx = %d [%s]\n", KORVANE_SITE_ARGS(site),
+                name.c_str(), static_cast<int>(i), types[i].getName(false).c_str());
   }
   if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%.*s Line: %d] scanning [%s] size = %d\n", site.file,
-                             functionLength, site.function.data(), site.line, name.c_str(),
-                             static_cast<int>(types.size()));
+                             KORVANE_LOCATION_FORMAT " scanning [%s] size = %d\n",
+                             KORVANE_SITE_ARGS(site), name.c_str(), static_cast<int>(types.size()));
     for (std::size_t i = 0; i < types.size(); ++i) {
       SystemFlags::handleDebug(SystemFlags::debugSystem,
-                               "In [%s::%.*s Line: %d] scanning [%s] idx = %d [%s]\n", site.file,
-                               functionLength, site.function.data(), site.line, name.c_str(),
-                               static_cast<int>(i), types[i].getName(false).c_str());
+                               KORVANE_LOCATION_FORMAT " scanning [%s] idx = %d [%s]\n",
+                               KORVANE_SITE_ARGS(site), name.c_str(), static_cast<int>(i),
+                               types[i].getName(false).c_str());
     }
   }
   throw Shared::Platform::korvane_runtime_error(std::string(kind) + " type not found: [" + name +
@@ -143,11 +129,11 @@ std::string FactionType::getName(bool translatedValue) const {
 }
 
 const UnitType *FactionType::getUnitType(const std::string &name) const {
-  return findByName(unitTypes, name, "Unit", this->name, KORVANE_LOOKUP_SITE);
+  return findByName(unitTypes, name, "Unit", this->name, KORVANE_HERE);
 }
 
 const UpgradeType *FactionType::getUpgradeType(const std::string &name) const {
-  return findByName(upgradeTypes, name, "Upgrade", this->name, KORVANE_LOOKUP_SITE);
+  return findByName(upgradeTypes, name, "Upgrade", this->name, KORVANE_HERE);
 }
 
 void FactionType::load(const std::string &factionName, const TechTree *techTree,

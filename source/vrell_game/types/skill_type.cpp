@@ -17,6 +17,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/saturating_math.h"
 #include "util/source_file.h"
@@ -88,11 +89,10 @@ void SkillType::load(const XmlNode *sn, const XmlNode *attackBoostsNode, const s
       const std::string path = pathAttribute->getRestrictedValue(currentPath);
       if (!Shared::PlatformCommon::fileExists(path)) {
         if (SystemFlags::isEnabled(SystemFlags::debugError)) {
-          SystemFlags::handleDebug(
-              SystemFlags::debugError,
-              "In [%s::%.*s Line %d] WARNING CANNOT LOAD MODEL [%s] for parentLoader [%s]\n",
-              KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, path.c_str(),
-              parentLoader.c_str());
+          SystemFlags::handleDebug(SystemFlags::debugError,
+                                   KORVANE_LOCATION_NO_COLON_FORMAT
+                                   " WARNING CANNOT LOAD MODEL [%s] for parentLoader [%s]\n",
+                                   KORVANE_LOCATION_ARGS, path.c_str(), parentLoader.c_str());
         }
         continue;
       }

@@ -17,7 +17,6 @@
 #include "map/map_file_handle.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
-#include "platform/sdl/chrono.h"
 #include "type_instances/command.h"
 #include "type_instances/object.h"
 #include "type_instances/resource.h"
@@ -30,6 +29,7 @@
 #include "util/byte_reader.h"
 #include "util/conversion.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
@@ -732,26 +732,24 @@ Map::SurfaceArea Map::levellingArea(const Unit *unit) const {
 
 void Map::prepareTerrain(const Unit *unit) {
   // The stopwatch runs only for the log that reads it; it is not reset between the steps.
-  const bool timed = SystemFlags::isEnabled(SystemFlags::debugPerformance);
-  Shared::Platform::Chrono chrono;
-  if (timed) chrono.start();
+  const Shared::Util::ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
   flattenTerrain(unit);
-  if (timed && chrono.getMillis() > 0) {
+  if (timer.millis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
-                  static_cast<long long>(chrono.getMillis()));
+                  static_cast<long long>(timer.millis()));
   }
   // Only a levelled height can have changed: a normal reads its own and its four neighbours'
   // heights, the cells of a surface cell read it and its neighbours to the right and below.
   const SurfaceArea levelled = levellingArea(unit);
   computeNormalsIn({levelled.x0 - 1, levelled.y0 - 1, levelled.x1 + 1, levelled.y1 + 1});
-  if (timed && chrono.getMillis() > 0) {
+  if (timer.millis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
-                  static_cast<long long>(chrono.getMillis()));
+                  static_cast<long long>(timer.millis()));
   }
   computeInterpolatedHeightsIn({levelled.x0 - 1, levelled.y0 - 1, levelled.x1, levelled.y1});
-  if (timed && chrono.getMillis() > 0) {
+  if (timer.millis() > 0) {
     KORVANE_TRACE(SystemFlags::debugPerformance, " took msecs: %lld\n",
-                  static_cast<long long>(chrono.getMillis()));
+                  static_cast<long long>(timer.millis()));
   }
 }
 

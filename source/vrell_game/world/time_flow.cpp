@@ -5,6 +5,7 @@
 #include "graphics/game_particle.h"
 #include "graphics/particle_attributes.h"
 #include "sound/sound_renderer.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/tileset.h"
@@ -36,10 +37,7 @@ void TimeFlow::init(Tileset *newTileset) {
   lastTime = startHour;
   timeInc = 1.0f / dayTime * hoursPerDay / static_cast<float>(GameConstants::updateFps);
   // This line has always shown "Line" without its colon; log readers look for it so.
-  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s Line %d] timeInc = %f\n",
-                             KORVANE_LOCATION_ARGS, static_cast<double>(timeInc));
-  }
+  KORVANE_TRACE_NO_COLON(SystemFlags::debugSystem, " timeInc = %f\n", static_cast<double>(timeInc));
 }
 
 void TimeFlow::update() {

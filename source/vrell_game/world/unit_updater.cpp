@@ -1,8 +1,6 @@
 #include "world/unit_updater.h"
 
-#include <chrono>
 #include <string>
-#include <string_view>
 
 #include "ai/path_finder.h"
 #include "game/console.h"
@@ -25,6 +23,7 @@
 #include "types/skill_type.h"
 #include "types/unit_type.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -65,37 +64,6 @@ bool hasSkillOfClass(const Unit *unit, SkillClass skillClass) {
   return unit->getCurrSkill() != nullptr && unit->getCurrSkill()->getClass() == skillClass;
 }
 
-// The elapsed milliseconds of the steps of one call under the performance debug type; with the
-// type off no clock is read.
-class StepTimer {
- public:
-  explicit StepTimer(std::string_view prettyFunction)
-      : function(Shared::Util::qualifiedFunctionName(prettyFunction)),
-        on(SystemFlags::isEnabled(SystemFlags::debugPerformance)) {
-    if (on) start = std::chrono::steady_clock::now();
-  }
-  void step(int line, const char *what) const {
-    if (!on) return;
-    const long long msecs = elapsed();
-    if (msecs > 0) {
-      SystemFlags::handleDebug(SystemFlags::debugPerformance,
-                               "In [%s::%.*s] Line: %d took msecs: %lld %s\n", KORVANE_SOURCE_FILE,
-                               static_cast<int>(function.size()), function.data(), line, msecs,
-                               what);
-    }
-  }
-
- private:
-  long long elapsed() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start)
-        .count();
-  }
-  std::string_view function;
-  bool on;
-  std::chrono::steady_clock::time_point start;
-};
-
 constexpr const char *methodStart =
     "--------------------------- [START OF METHOD] ---------------------------";
 constexpr const char *methodEnd =
@@ -129,8 +97,8 @@ void UnitUpdater::init(Game *game) {
 }
 
 bool UnitUpdater::updateUnit(Unit *unit) {
-  const StepTimer timer(__PRETTY_FUNCTION__);
-  timer.step(__LINE__, methodStart);
+  const Shared::Util::ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " %s\n", methodStart);
 
   if (const SkillType *skill = unit->getCurrSkill(); skill != nullptr) {
     // The skill owns its sounds; drawing one only moves the container's pick.
@@ -144,36 +112,37 @@ bool UnitUpdater::updateUnit(Unit *unit) {
       }
     }
   }
-  timer.step(__LINE__, "[after playing skill sound]");
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after playing skill sound]\n");
 
   unit->startQueuedUnitParticleSystems();
-  timer.step(__LINE__, "[after startQueuedUnitParticleSystems]");
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance,
+                      " [after startQueuedUnitParticleSystems]\n");
 
   if (hasSkillOfClass(unit, scAttack)) {
     const auto *ast = static_cast<const AttackSkillType *>(unit->getCurrSkill());
     if (passesStartTime(unit, ast->getAttackStartTime())) launchAttack(unit);
   }
-  timer.step(__LINE__, "[after launchAttack]");
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after launchAttack]\n");
 
   const bool cycleEnded = unit->update();
-  timer.step(__LINE__, "[after unit->update()]");
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after unit->update()]\n");
 
   if (cycleEnded) {
     updateUnitCommand(unit, -1);
-    timer.step(__LINE__, "[after updateUnitCommand()]");
+    KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after updateUnitCommand()]\n");
     stopWithoutEnergy(unit);
-    timer.step(__LINE__, "[after computeEp()]");
+    KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after computeEp()]\n");
     spawnUnits(unit);
-    timer.step(__LINE__, "[after spawning units]");
+    KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after spawning units]\n");
     if (hasSkillOfClass(unit, scMove)) {
       world->moveUnitCells(unit);
       playWaterSound(unit);
-      timer.step(__LINE__, "[after moveUnitCells()]");
+      KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after moveUnitCells()]\n");
     }
   }
 
   if (!unit->isAlive() && !hasSkillOfClass(unit, scDie)) unit->kill();
-  timer.step(__LINE__, methodEnd);
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " %s\n", methodEnd);
   return cycleEnded;
 }
 
@@ -251,8 +220,8 @@ void UnitUpdater::playWaterSound(Unit *unit) {
 }
 
 void UnitUpdater::updateUnitCommand(Unit *unit, int frameIndex) {
-  const StepTimer timer(__PRETTY_FUNCTION__);
-  timer.step(__LINE__, methodStart);
+  const Shared::Util::ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " %s\n", methodStart);
 
   if (unit->hasAnyCommand(false)) {
     const Command *command = unit->getCurrentCommand();
@@ -270,7 +239,7 @@ void UnitUpdater::updateUnitCommand(Unit *unit, int frameIndex) {
       ct->update(this, unit, frameIndex);
     }
   }
-  timer.step(__LINE__, "[after command update]");
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " [after command update]\n");
 
   if (frameIndex < 0 && !unit->hasAnyCommand() && unit->isOperative()) {
     const UnitType *type = unit->getType();
@@ -279,7 +248,7 @@ void UnitUpdater::updateUnitCommand(Unit *unit, int frameIndex) {
       unit->giveCommand(new Command(stop, Vec2i(0, 0)), false);
     }
   }
-  timer.step(__LINE__, methodEnd);
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance, " %s\n", methodEnd);
 }
 
 void UnitUpdater::removeUnitPrecache(Unit *unit) {

@@ -24,6 +24,7 @@
 #include "types/faction_type.h"
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -64,17 +65,17 @@ struct PreparedError {
   bool keptUnchanged = false;
 };
 
-PreparedError prepareCaughtError(const std::exception &caught, std::string_view function,
-                                 int line) {
+PreparedError prepareCaughtError(const std::exception &caught, Shared::Util::SourceSite site) {
   PreparedError prepared;
   const auto *own = dynamic_cast<const korvane_runtime_error *>(&caught);
   if (own != nullptr && !own->wantStackTrace()) {
     prepared.text = caught.what();
     prepared.keptUnchanged = true;
   } else {
+    // The place names the world's source as the peers' logs have always named it.
+    site.file = worldSourceName;
     prepared.text =
-        Shared::Util::formatText("In [%s::%.*s %d]", worldSourceName,
-                                 static_cast<int>(function.size()), function.data(), line) +
+        Shared::Util::formatText(KORVANE_LOCATION_SHORT_FORMAT, KORVANE_SITE_ARGS(site)) +
         "\nerror [" + caught.what() + "]\n";
   }
   if (SystemFlags::isEnabled(SystemFlags::debugError)) {
@@ -217,8 +218,7 @@ void World::init(Game *game, bool createUnits, bool createFactions) {
       if (createUnits) initUnits();
     } catch (const std::exception &e) {
       caught = true;
-      prepared =
-          prepareCaughtError(e, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
+      prepared = prepareCaughtError(e, KORVANE_HERE);
     }
 
     if (loadWorldNode != nullptr) {
@@ -412,8 +412,7 @@ void World::initUnits() {
     }
   } catch (const std::exception &e) {
     caught = true;
-    prepared =
-        prepareCaughtError(e, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__);
+    prepared = prepareCaughtError(e, KORVANE_HERE);
   }
   map.computeNormals();
   map.computeInterpolatedHeights();

@@ -5,19 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "game/game.h"
 #include "global/config.h"
 #include "graphics/particle.h"
 #include "platform/common/korvane_runtime_error.h"
-#include "platform/sdl/chrono.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "types/skill_type.h"
 #include "types/unit_type.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -44,8 +43,9 @@ constexpr float insideAlpha = 1.0f;
 // Bytes a cached cell pointer or alpha counts for in the reports, and a cached position.
 constexpr uint64_t reportedEntryBytes = 4;
 constexpr uint64_t reportedPositionBytes = 8;
-// A fog computation slower than this many milliseconds prints its phases under "ShowPerfStats".
-constexpr int64_t slowFowMillis = 50;
+// A fog computation of this many milliseconds or more prints its phases under "ShowPerfStats"
+// (one slower than 50).
+constexpr int64_t slowFowMillis = 51;
 
 bool seenBy(const SurfaceCell *sc, int teamIndex) {
   return sc->isVisible(teamIndex) && sc->isExplored(teamIndex);
@@ -157,18 +157,7 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
 }
 
 void World::computeFow(int factionIdxToTick) {
-  const bool showPerfStats = Config::getInstance().getBool("ShowPerfStats", "false");
-  Shared::Platform::Chrono chrono;
-  if (showPerfStats) chrono.start();
-  std::vector<std::string> perfLines;
-  const std::string_view function = Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__);
-  const auto notePhase = [&](int line) {
-    if (!showPerfStats) return;
-    perfLines.push_back(Shared::Util::formatText("In [%s::%.*s] Line: %d took msecs: %lld\n",
-                                                 KORVANE_SOURCE_FILE,
-                                                 static_cast<int>(function.size()), function.data(),
-                                                 line, static_cast<long long>(chrono.getMillis())));
-  };
+  Shared::Util::ScopeTimer perf(Config::getInstance().getBool("ShowPerfStats", "false"), true);
 
   const bool localTick = factionIdxToTick == -1 || factionIdxToTick == thisFactionIndex;
   // Every peer must hold the same flags for every team (the path finder reads them), so their
@@ -178,7 +167,7 @@ void World::computeFow(int factionIdxToTick) {
   const int surfaceH = map.getSurfaceH();
 
   minimap.resetFowTexture();
-  notePhase(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (teamTick && fogOfWar) {
     for (int x = 0; x < surfaceW; ++x) {
@@ -206,10 +195,10 @@ void World::computeFow(int factionIdxToTick) {
       }
     }
   }
-  notePhase(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (teamTick) refreshAllUnitExplorations();
-  notePhase(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (localTick) {
     const bool revealed = isWorldRevealedToPlayer(thisFactionIndex);
@@ -223,7 +212,7 @@ void World::computeFow(int factionIdxToTick) {
       }
     }
   }
-  notePhase(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (fogOfWar) {
     for (const Faction *faction : factions) {
@@ -240,11 +229,9 @@ void World::computeFow(int factionIdxToTick) {
       }
     }
   }
-  notePhase(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
-  if (showPerfStats && chrono.getMillis() > slowFowMillis) {
-    for (const std::string &line : perfLines) std::printf("%s", line.c_str());
-  }
+  perf.printKeptIfSlow(slowFowMillis);
 }
 
 bool World::isWorldRevealedToPlayer(int factionIndex, bool ignoreFogOverride) const {

@@ -2,14 +2,12 @@
 // the main pass, and the World services the unit updater calls while units move.
 #include <algorithm>
 #include <chrono>
-#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "game/script_manager.h"
@@ -29,6 +27,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -71,43 +70,11 @@ constexpr int teardownWaitMilliseconds = factionWorkerWaitMilliseconds;
 // While it waits it looks this often (ms).
 constexpr int teardownPollMilliseconds = 5;
 
-// The "ShowPerfStats" lines of one step: recorded only when the setting is on, printed to the
+// The "ShowPerfStats" lines of a step are kept only when the setting is on, and printed to the
 // standard output when the step took perfReportMilliseconds or more.
-class PerfLines {
- public:
-  PerfLines() : enabled(Config::getInstance().getBool("ShowPerfStats", "false")), chrono(true) {}
-
-  bool on() const { return enabled; }
-  int64_t millis() { return chrono.getMillis(); }
-  // "In [file::function] Line: n took msecs: m" followed by the tail.
-  void record(const char *file, std::string_view function, int line, const std::string &tail) {
-    if (!enabled) return;
-    lines.push_back(formatText("In [%s::%.*s] Line: %d took msecs: %" PRId64, file,
-                               static_cast<int>(function.size()), function.data(), line, millis()) +
-                    tail);
-  }
-  void add(const std::string &text) {
-    if (enabled) lines.push_back(text);
-  }
-  void printIfSlow() {
-    if (!enabled || millis() < perfReportMilliseconds) return;
-    for (const std::string &line : lines) std::printf("%s", line.c_str());
-  }
-
- private:
-  bool enabled;
-  Chrono chrono;
-  std::vector<std::string> lines;
-};
-
-// The tail is built only while the lines are on.
-#define KORVANE_PERF_LINE(perf, tail)                                                            \
-  do {                                                                                           \
-    if ((perf).on()) {                                                                           \
-      (perf).record(KORVANE_SOURCE_FILE,                                                         \
-                    ::Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__), __LINE__, tail); \
-    }                                                                                            \
-  } while (false)
+bool showPerfStats() {
+  return Config::getInstance().getBool("ShowPerfStats", "false");
+}
 
 // Counts of command and skill classes for the report of one faction.
 struct ClassCounts {
@@ -146,34 +113,34 @@ int World::staggeredTickInterval() {
 }
 
 void World::update() {
-  PerfLines perf;
+  Shared::Util::ScopeTimer perf(showPerfStats(), true);
   ++frameCount;
 
   timeFlow.update();
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
   if (scriptManager != nullptr) scriptManager->onDayNightTriggerEvent();
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
   waterEffects.update(waterEffectsAmount);
   attackEffects.update(attackEffectsAmount);
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
   updateTilesetObjects();
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (!factions.empty()) {
     updateAllFactionUnits();
-    KORVANE_PERF_LINE(perf, "\n");
+    KORVANE_TIMER_KEEP(perf, "\n");
     underTakeDeadFactionUnits();
-    KORVANE_PERF_LINE(perf, "\n");
+    KORVANE_TIMER_KEEP(perf, "\n");
     applyConsumableCosts();
-    KORVANE_PERF_LINE(perf, "\n");
+    KORVANE_TIMER_KEEP(perf, "\n");
 
     if (const float t = minimapFogBlendFactor(); t >= 0.0f) minimap.updateFowTexture(t);
-    KORVANE_PERF_LINE(perf, "\n");
+    KORVANE_TIMER_KEEP(perf, "\n");
 
     if (needToTick()) tick();
-    KORVANE_PERF_LINE(perf, "\n");
+    KORVANE_TIMER_KEEP(perf, "\n");
   }
-  perf.printIfSlow();
+  perf.printKeptIfSlow(perfReportMilliseconds);
 }
 
 float World::minimapFogBlendFactor() const {
@@ -253,9 +220,9 @@ void World::handOffToFactionWorkers() {
 }
 
 void World::updateAllFactionUnits() {
-  PerfLines perf;
+  Shared::Util::ScopeTimer perf(showPerfStats(), true);
   if (scriptManager != nullptr) scriptManager->onTimerTriggerEvent();
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   for (Faction *faction : factions) {
     faction->clearUnitsPathfinding();
@@ -267,7 +234,7 @@ void World::updateAllFactionUnits() {
   const WallClock::time_point mainPassStart = WallClock::now();
   lastFrameTimes.handOffMillis =
       std::chrono::duration<double, std::milli>(mainPassStart - handOffStart).count();
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   Chrono mainPass(true);
   int totalUnitsProcessed = 0;
@@ -284,7 +251,7 @@ void World::updateAllFactionUnits() {
     for (int i = 0; i < unitCount; ++i) {
       Unit *unit = faction->getUnit(i);
       if (unit == nullptr) throw korvane_runtime_error("unit == NULL");
-      if (perf.on()) {
+      if (perf.keepsLines()) {
         ++counts.commands[commandClassOf(unit)];
         ++counts.skills[skillClassOf(unit)];
       }
@@ -294,16 +261,16 @@ void World::updateAllFactionUnits() {
       if (unitUpdater->updateUnit(unit)) ++unitCountUpdated;
     }
     totalUnitsProcessed += unitCount;
-    if (perf.on()) {
-      KORVANE_PERF_LINE(
-          perf, formatText(" faction: %d / %d unitCount = %d unitCountUpdated = %d "
-                           "unitCountStuck = %d\n",
-                           f, getFactionCount(), unitCount, unitCountUpdated, unitCountStuck));
+    if (perf.keepsLines()) {
+      KORVANE_TIMER_KEEP(perf,
+                         " faction: %d / %d unitCount = %d unitCountUpdated = %d "
+                         "unitCountStuck = %d\n",
+                         f, getFactionCount(), unitCount, unitCountUpdated, unitCountStuck);
       for (const auto &[commandClass, count] : counts.commands) {
-        perf.add(formatText("Command class = %d, count = %d\n", commandClass, count));
+        perf.keep(formatText("Command class = %d, count = %d\n", commandClass, count));
       }
       for (const auto &[skillClass, count] : counts.skills) {
-        perf.add(formatText("Skill class = %d, count = %d\n", skillClass, count));
+        perf.keep(formatText("Skill class = %d, count = %d\n", skillClass, count));
       }
     }
   }
@@ -317,8 +284,8 @@ void World::updateAllFactionUnits() {
                 KORVANE_LOCATION_ARGS, static_cast<long long>(mainPassTook), getFactionCount(),
                 frameCount);
   }
-  KORVANE_PERF_LINE(perf, formatText(" totalUnitsProcessed = %d\n", totalUnitsProcessed));
-  perf.printIfSlow();
+  KORVANE_TIMER_KEEP(perf, " totalUnitsProcessed = %d\n", totalUnitsProcessed);
+  perf.printKeptIfSlow(perfReportMilliseconds);
 }
 
 void World::underTakeDeadFactionUnits() {
@@ -380,16 +347,16 @@ void World::updateTilesetObjects() {
 }
 
 void World::tick() {
-  PerfLines perf;
+  Shared::Util::ScopeTimer perf(showPerfStats(), true);
   int k = -1;
   if (staggeredFactionUpdates) {
     k = tickFactionIndex();
     if (k < 0) return;
   }
   computeFow(k);
-  KORVANE_PERF_LINE(perf, formatText(" fogOfWar: %d\n", fogOfWar));
+  KORVANE_TIMER_KEEP(perf, " fogOfWar: %d\n", fogOfWar);
   if ((k == -1 || k == 0) && !fogOfWarSmoothing) minimap.updateFowTexture(1.0f);
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   for (int f = 0; f < getFactionCount(); ++f) {
     if (k != -1 && k != f) continue;
@@ -400,7 +367,7 @@ void World::tick() {
       unit->tick();
     }
   }
-  KORVANE_PERF_LINE(perf, "\n");
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   for (int f = 0; f < getFactionCount(); ++f) {
     if (k != -1 && k != f) continue;
@@ -417,8 +384,8 @@ void World::tick() {
       faction->setResourceBalance(rt, balance);
     }
   }
-  KORVANE_PERF_LINE(perf, "\n");
-  perf.printIfSlow();
+  KORVANE_TIMER_KEEP(perf, "\n");
+  perf.printKeptIfSlow(perfReportMilliseconds);
 }
 
 void World::moveUnitCells(Unit *unit) {

@@ -3,9 +3,9 @@
 // hand and stay as they are.
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 #include <string>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "tideforge_media.h"
 #include "tideforge_models.h"
 #include "tideforge_roster.h"
@@ -174,7 +174,8 @@ class TreeWriter {
     } else if (const Tideforge::UnitArt *morphed = findUnit(target("to_"))) {
       picture(relative, Glyph::tower, unit.trim, morphed->main);
     } else {
-      throw std::runtime_error("no picture is known for the command " + command);
+      throw Shared::Platform::korvane_runtime_error(
+          "no picture is known for the command " + command, true);
     }
   }
 

@@ -20,7 +20,8 @@
 namespace Shared {
 namespace Util {
 class ByteReader;
-}
+struct SourceSite;
+}  // namespace Util
 
 namespace Graphics {
 
@@ -157,12 +158,13 @@ class Mesh {
                                 const std::string &textureFormat,
                                 TextureDeleteList &textureDeleteList, bool keepsmallest,
                                 const std::string &modelFile, const std::string &textureRoot);
-  // loadMeshTexture without its messages; numberedLines adds its verbose "#2" and "#3" lines.
+  // loadMeshTexture without its messages; a numberedFor site adds its verbose "#2" and "#3"
+  // lines, named after that site's function.
   Texture2D *findOrLoadTexture(TextureManager *manager, const std::string &textureFile,
                                int componentCount, bool &owned, bool deletePixelsAfterLoad,
                                LoadedFileList *loadedFileList, const std::string &sourceLoader,
                                const std::string &modelFile, const std::string &exactPrefix,
-                               bool numberedLines);
+                               const Util::SourceSite *numberedFor);
   void dropIndices();
   // Ends the textures this mesh created.
   void releaseTextures();

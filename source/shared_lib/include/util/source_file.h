@@ -50,16 +50,6 @@ std::string_view qualifiedFunctionName(std::string_view prettyFunction);
     }                                                                                             \
   } while (false)
 
-// The same with the shorter prefix "In [file::function n]", without the word "Line", that some
-// traces (the sound players') carry.
-#define KORVANE_TRACE_SHORT(type, format, ...)                                                    \
-  do {                                                                                            \
-    if (::Shared::Util::SystemFlags::isEnabled(type)) {                                           \
-      ::Shared::Util::SystemFlags::handleDebug(type, "In [%s::%.*s %d]" format,                   \
-                                               KORVANE_LOCATION_ARGS __VA_OPT__(, ) __VA_ARGS__); \
-    }                                                                                             \
-  } while (false)
-
 // Raises korvane_runtime_error with the location prefix before the formatted text.
 // Needs "platform/common/korvane_runtime_error.h" and "util/format.h".
 #define KORVANE_THROW(format, ...)                                            \

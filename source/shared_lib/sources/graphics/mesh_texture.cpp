@@ -13,6 +13,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -24,7 +25,6 @@ using PlatformCommon::fileExists;
 
 namespace {
 
-constexpr const char *loadMeshTextureName = "Shared::Graphics::Mesh::loadMeshTexture";
 // The other image extensions tried, in this order, when a texture's file does not open.
 constexpr const char *fallbackExtensions[] = {"png", "jpg", "tga", "bmp"};
 
@@ -82,12 +82,13 @@ Texture2D *Mesh::loadMeshTexture(int meshIndex, int textureIndex, TextureManager
                                  const std::string &sourceLoader, const std::string &modelFile,
                                  const std::string &exactPrefix) {
   if (RuntimeFlags::verbose) {
-    std::printf("In [%s] #1 load texture [%s] modelFile [%s]\n", loadMeshTextureName,
-                textureFile.c_str(), modelFile.c_str());
+    std::printf(KORVANE_FUNCTION_ONLY_FORMAT " #1 load texture [%s] modelFile [%s]\n",
+                KORVANE_FUNCTION_ARGS, textureFile.c_str(), modelFile.c_str());
   }
+  const Util::SourceSite here = KORVANE_HERE;
   Texture2D *texture =
       findOrLoadTexture(manager, textureFile, componentCount, owned, deletePixelsAfterLoad,
-                        loadedFileList, sourceLoader, modelFile, exactPrefix, true);
+                        loadedFileList, sourceLoader, modelFile, exactPrefix, &here);
   if (texture == nullptr) {
     KORVANE_TRACE(Util::SystemFlags::debugError,
                   " Error v4 model is missing texture [%s] textureFlags = %d meshIndex = %d "
@@ -102,7 +103,7 @@ Texture2D *Mesh::findOrLoadTexture(TextureManager *manager, const std::string &t
                                    int componentCount, bool &owned, bool deletePixelsAfterLoad,
                                    LoadedFileList *loadedFileList, const std::string &sourceLoader,
                                    const std::string &modelFile, const std::string &exactPrefix,
-                                   bool numberedLines) {
+                                   const Util::SourceSite *numberedFor) {
   if (manager == nullptr) return nullptr;
   if (auto *found = dynamic_cast<Texture2D *>(manager->getTexture(textureFile))) return found;
 
@@ -117,19 +118,21 @@ Texture2D *Mesh::findOrLoadTexture(TextureManager *manager, const std::string &t
     }
   }
   const std::string shown = path.empty() ? textureFile : path;
-  if (numberedLines && RuntimeFlags::verbose) {
-    std::printf("In [%s] #2 load texture [%s]\n", loadMeshTextureName, shown.c_str());
+  const bool numbered = numberedFor != nullptr && RuntimeFlags::verbose;
+  if (numbered) {
+    std::printf(KORVANE_FUNCTION_ONLY_FORMAT " #2 load texture [%s]\n",
+                KORVANE_SITE_FUNCTION_ARGS(*numberedFor), shown.c_str());
   }
   if (path.empty()) {
-    if (numberedLines && RuntimeFlags::verbose) {
-      std::printf("In [%s] #3 cannot load texture [%s] modelFile [%s]\n", loadMeshTextureName,
-                  shown.c_str(), modelFile.c_str());
+    if (numbered) {
+      std::printf(KORVANE_FUNCTION_ONLY_FORMAT " #3 cannot load texture [%s] modelFile [%s]\n",
+                  KORVANE_SITE_FUNCTION_ARGS(*numberedFor), shown.c_str(), modelFile.c_str());
     }
     return nullptr;
   }
-  if (numberedLines && RuntimeFlags::verbose) {
-    std::printf("In [%s] #3 load texture [%s] modelFile [%s]\n", loadMeshTextureName, path.c_str(),
-                modelFile.c_str());
+  if (numbered) {
+    std::printf(KORVANE_FUNCTION_ONLY_FORMAT " #3 load texture [%s] modelFile [%s]\n",
+                KORVANE_SITE_FUNCTION_ARGS(*numberedFor), path.c_str(), modelFile.c_str());
   }
   Texture2D *texture = manager->newTexture2D();
   // Without a graphics factory there is nothing to load into.

@@ -9,6 +9,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/byte_reader.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -63,9 +64,8 @@ void Model::loadV3d(const std::string &path, bool deletePixelsAfterLoad,
   try {
     std::unique_ptr<std::FILE, ModelIo::FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (file == nullptr) {
-      const std::string_view function = Util::qualifiedFunctionName(__PRETTY_FUNCTION__);
-      std::printf("In [%s::%.*s] cannot load file = [%s]\n", KORVANE_SOURCE_FILE,
-                  static_cast<int>(function.size()), function.data(), path.c_str());
+      std::printf(KORVANE_FILE_FUNCTION_FORMAT " cannot load file = [%s]\n",
+                  KORVANE_FILE_FUNCTION_ARGS, path.c_str());
       throw korvane_runtime_error("Error opening v3d model file [" + path + "]", true);
     }
     if (loadedFileList != nullptr) (*loadedFileList)[path].emplace_back(loader, loader);
@@ -80,11 +80,9 @@ void Model::loadV3d(const std::string &path, bool deletePixelsAfterLoad,
     reader.read(id, sizeof(id));
     const uint8_t version = reader.u8();
     if (id[0] != 'V' || id[1] != '3' || id[2] != 'D') {
-      const std::string_view function = Util::qualifiedFunctionName(__PRETTY_FUNCTION__);
       const std::string idText(id, sizeof(id));
-      std::printf("In [%s::%.*s] file = [%s] fileheader.id = [%s][%c]\n", KORVANE_SOURCE_FILE,
-                  static_cast<int>(function.size()), function.data(), path.c_str(), idText.c_str(),
-                  id[0]);
+      std::printf(KORVANE_FILE_FUNCTION_FORMAT " file = [%s] fileheader.id = [%s][%c]\n",
+                  KORVANE_FILE_FUNCTION_ARGS, path.c_str(), idText.c_str(), id[0]);
       throw korvane_runtime_error("Not a valid V3D model", true);
     }
     fileVersion = version;

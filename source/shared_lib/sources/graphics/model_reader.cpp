@@ -289,7 +289,7 @@ void Mesh::loadOldDiffuseTexture(int version, int meshIndex, const std::string &
   }
   textures[mtDiffuse] = findOrLoadTexture(
       manager, mapPath, ModelIo::textureComponentCounts[mtDiffuse], texturesOwned[mtDiffuse],
-      deletePixelsAfterLoad, loadedFileList, sourceLoader, modelFile, textureFolder, false);
+      deletePixelsAfterLoad, loadedFileList, sourceLoader, modelFile, textureFolder, nullptr);
   if (textures[mtDiffuse] != nullptr) return;
   if (version == 3) {
     KORVANE_TRACE(Util::SystemFlags::debugError,

@@ -2,14 +2,12 @@
 
 #include "graphics/game_particle.h"
 #include "graphics/particle.h"
-#include "platform/sdl/chrono.h"
-#include "util/source_file.h"
+#include "util/diagnostics.h"
 #include "util/system_flags.h"
 
 namespace Shared {
 namespace Graphics {
 
-using Shared::Platform::Chrono;
 using Shared::Util::SystemFlags;
 
 namespace {
@@ -35,9 +33,7 @@ ParticleManager::~ParticleManager() {
 }
 
 void ParticleManager::update(int) {
-  const bool timed = SystemFlags::isEnabled(SystemFlags::debugPerformance);
-  Chrono chrono;
-  if (timed) chrono.start();
+  Shared::Util::ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
   const int particleSystemCount = getParticleSystemCount();
   int currentParticleCount = 0;
 
@@ -57,18 +53,9 @@ void ParticleManager::update(int) {
   }
   deleteParticleSystems(finishedParticleSystems);
 
-  if (timed) {
-    const int64_t millis = chrono.getMillis();
-    if (millis >= 1) {
-      const std::string_view function = Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__);
-      SystemFlags::handleDebug(SystemFlags::debugPerformance,
-                               "In [%s::%.*s] Line: %d took msecs: %lld, particleSystemCount = %d, "
-                               "currentParticleCount = %d\n",
-                               KORVANE_SOURCE_FILE, static_cast<int>(function.size()),
-                               function.data(), __LINE__, static_cast<long long>(millis),
-                               particleSystemCount, currentParticleCount);
-    }
-  }
+  KORVANE_TIMER_TRACE(timer, SystemFlags::debugPerformance,
+                      ", particleSystemCount = %d, currentParticleCount = %d\n",
+                      particleSystemCount, currentParticleCount);
 }
 
 void ParticleManager::render(ParticleRenderer *particleRenderer,

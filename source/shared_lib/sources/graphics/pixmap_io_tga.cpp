@@ -5,6 +5,7 @@
 #include "image_headers.h"
 #include "pixel_conversion.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 
@@ -29,13 +30,14 @@ std::string messageOf(const korvane_runtime_error &error) {
 
 korvane_runtime_error wrapped(const korvane_runtime_error &error, int line) {
   return korvane_runtime_error(
-      Util::formatText("Error in [%s] on line: %d msg: %s\n", KORVANE_SOURCE_FILE, line,
-                       messageOf(error).c_str()),
+      Util::formatText("Error " KORVANE_IN_FILE_ON_LINE_FORMAT " msg: %s\n", KORVANE_SOURCE_FILE,
+                       line, messageOf(error).c_str()),
       !error.wantStackTrace());
 }
 
 korvane_runtime_error wrapped(const std::exception &error, int line) {
-  return korvane_runtime_error(Util::formatText("Error in [%s] on line: %d msg: %s\n",
+  return korvane_runtime_error(Util::formatText("Error " KORVANE_IN_FILE_ON_LINE_FORMAT
+                                                " msg: %s\n",
                                                 KORVANE_SOURCE_FILE, line, error.what()));
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/sdl/wall_clock.h"
+#include "util/diagnostics.h"
 
 namespace Shared {
 namespace Graphics {
@@ -66,7 +67,8 @@ constexpr NamedEvent mediaPlayerEvents[] = {
 
 void *lock(void *data, void **planes) {
   VideoPlayerContext *context = contextOf(data);
-  if (context->verboseEnabled) std::printf("In [%s] Line: %d\n", __func__, __LINE__);
+  if (context->verboseEnabled)
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT "\n", KORVANE_BARE_FUNCTION_ARGS);
   context->mutex->p();
   context->mutex->setOwnerId(KORVANE_MUTEX_OWNER_ID);
   SDL_LockSurface(context->surf);
@@ -76,19 +78,22 @@ void *lock(void *data, void **planes) {
 
 void unlock(void *data, void *, void *const *) {
   VideoPlayerContext *context = contextOf(data);
-  if (context->verboseEnabled) std::printf("In [%s] Line: %d\n", __func__, __LINE__);
+  if (context->verboseEnabled)
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT "\n", KORVANE_BARE_FUNCTION_ARGS);
   SDL_UnlockSurface(context->surf);
   context->mutex->v();
 }
 
 void display(void *data, void *) {
-  if (contextOf(data)->verboseEnabled) std::printf("In [%s] Line: %d\n", __func__, __LINE__);
+  if (contextOf(data)->verboseEnabled)
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT "\n", KORVANE_BARE_FUNCTION_ARGS);
 }
 
 void callbacks(const libvlc_event_t *event, void *data) {
   VideoPlayerContext *context = contextOf(data);
   if (context->verboseEnabled) {
-    std::printf("In [%s] Line: %d event [%d]\n", __func__, __LINE__, event->type);
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT " event [%d]\n", KORVANE_BARE_FUNCTION_ARGS,
+                event->type);
     const char *name = libvlc_event_type_name(event->type);
     std::printf("libvlc_%s\n", name != nullptr ? name : "");
   }
@@ -124,7 +129,8 @@ void callbacks(const libvlc_event_t *event, void *data) {
 }
 
 void loadTexture(VideoPlayerContext *context) {
-  if (context->verboseEnabled) std::printf("In [%s] Line: %d\n", __func__, __LINE__);
+  if (context->verboseEnabled)
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT "\n", KORVANE_BARE_FUNCTION_ARGS);
   {
     Platform::ScopedMutexLock guard(context->mutex.get(), KORVANE_MUTEX_OWNER_ID);
     context->converter->convertUpsideDown(context->surf, context->rawData.data());
@@ -248,7 +254,7 @@ bool VideoPlayer::initPlayer(const std::string &source) {
   for (const std::string &option : ctx.vlc_argv) argv.push_back(option.c_str());
   ctx.libvlc = libvlc_new(static_cast<int>(argv.size()), argv.data());
   if (verboseEnabled) {
-    std::printf("In [%s] Line: %d, libvlc [%p]\n", __func__, __LINE__,
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT ", libvlc [%p]\n", KORVANE_BARE_FUNCTION_ARGS,
                 static_cast<void *>(ctx.libvlc));
   }
   if (ctx.libvlc == nullptr) return successLoadingLib;
@@ -263,14 +269,16 @@ bool VideoPlayer::initPlayer(const std::string &source) {
     ctx.m = libvlc_media_new_path(ctx.libvlc, source.c_str());
   }
   if (verboseEnabled) {
-    std::printf("In [%s] Line: %d, m [%p]\n", __func__, __LINE__, static_cast<void *>(ctx.m));
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT ", m [%p]\n", KORVANE_BARE_FUNCTION_ARGS,
+                static_cast<void *>(ctx.m));
   }
   if (ctx.m == nullptr) return successLoadingLib;
   if (loop) libvlc_media_add_option(ctx.m, loopMediaOption);
 
   ctx.mp = stream ? libvlc_media_player_new(ctx.libvlc) : libvlc_media_player_new_from_media(ctx.m);
   if (verboseEnabled) {
-    std::printf("In [%s] Line: %d, mp [%p]\n", __func__, __LINE__, static_cast<void *>(ctx.mp));
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT ", mp [%p]\n", KORVANE_BARE_FUNCTION_ARGS,
+                static_cast<void *>(ctx.mp));
   }
   if (ctx.mp == nullptr) {
     libvlc_media_release(ctx.m);
@@ -309,7 +317,8 @@ bool VideoPlayer::initPlayer(const std::string &source) {
     playResult = libvlc_media_player_play(ctx.mp);
   }
   if (verboseEnabled) {
-    std::printf("In [%s] Line: %d, play_result [%d]\n", __func__, __LINE__, playResult);
+    std::printf(KORVANE_BARE_FUNCTION_FORMAT ", play_result [%d]\n", KORVANE_BARE_FUNCTION_ARGS,
+                playResult);
   }
   successLoadingLib = playResult == 0;
   return successLoadingLib;

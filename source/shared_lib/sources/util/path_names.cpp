@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "platform/common/korvane_runtime_error.h"
-#include "util/source_file.h"
+#include "util/diagnostics.h"
+#include "util/format.h"
 
 namespace Shared {
 namespace Util {
@@ -16,9 +17,9 @@ std::string getLastPathComponent(const std::string &path) {
   while (true) {
     const std::size_t pos = rest.find_last_of("/\\");
     if (pos == std::string::npos || rest.empty()) {
-      throw korvane_runtime_error(std::string(KORVANE_SOURCE_FILE) +
-                                  " line: " + std::to_string(__LINE__) +
-                                  " pos == string::npos for [" + rest + "]");
+      throw korvane_runtime_error(formatText(KORVANE_FILE_LINE_FORMAT " pos == string::npos for [",
+                                             KORVANE_SOURCE_FILE, __LINE__) +
+                                  rest + "]");
     }
     if (pos + 1 < rest.size()) return rest.substr(pos + 1);
     rest.pop_back();

@@ -14,6 +14,7 @@
 #include "platform/sdl/mutex.h"
 #include "platform/sdl/wall_clock.h"
 #include "platform/win32/wide_path.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 
@@ -159,8 +160,8 @@ void SystemFlags::init(bool quietConsole) {
   if (curl_handle == nullptr) {
     curl_handle = initHTTP();
     if ((*debugTypeTable.load())[debugSystem].enabled) {
-      handleDebug(debugSystem, "In [%s::%.*s Line %d] curl_handle = %p\n", KORVANE_SOURCE_FILE,
-                  KORVANE_FUNCTION_ARGS, __LINE__, static_cast<void *>(curl_handle));
+      handleDebug(debugSystem, KORVANE_LOCATION_NO_COLON_FORMAT " curl_handle = %p\n",
+                  KORVANE_LOCATION_ARGS, static_cast<void *>(curl_handle));
     }
   }
 }

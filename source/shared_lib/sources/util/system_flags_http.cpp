@@ -10,6 +10,7 @@
 
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -81,46 +82,45 @@ CURL *SystemFlags::initHTTP() {
     ScopedMutexLock lock(&globalInitMutex(), KORVANE_MUTEX_OWNER_ID);
     if (!globalInitDone) {
       if (trace) {
-        handleDebug(debugSystem, "In [%s::%.*s Line %d] calling curl_global_init\n",
-                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__);
+        handleDebug(debugSystem, KORVANE_LOCATION_NO_COLON_FORMAT " calling curl_global_init\n",
+                    KORVANE_LOCATION_ARGS);
       }
       if (VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%.*s Line %d] calling curl_global_init\n", KORVANE_SOURCE_FILE,
-                    KORVANE_FUNCTION_ARGS, __LINE__);
+        std::printf(KORVANE_LOCATION_NO_COLON_FORMAT " calling curl_global_init\n",
+                    KORVANE_LOCATION_ARGS);
       }
       const CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
       globalInitDone = true;
       if (trace) {
         handleDebug(debugSystem,
-                    "In [%s::%.*s Line %d] curl_global_init called and returned: result %d [%s]\n",
-                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, result,
-                    curl_easy_strerror(result));
+                    KORVANE_LOCATION_NO_COLON_FORMAT
+                    " curl_global_init called and returned: result %d [%s]\n",
+                    KORVANE_LOCATION_ARGS, result, curl_easy_strerror(result));
       }
       if (VERBOSE_MODE_ENABLED) {
-        std::printf("In [%s::%.*s Line %d] curl_global_init called and returned: result %d [%s]\n",
-                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, result,
-                    curl_easy_strerror(result));
+        std::printf(KORVANE_LOCATION_NO_COLON_FORMAT
+                    " curl_global_init called and returned: result %d [%s]\n",
+                    KORVANE_LOCATION_ARGS, result, curl_easy_strerror(result));
       }
     }
   }
 
   if (trace) {
-    handleDebug(debugSystem, "In [%s::%.*s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__);
+    handleDebug(debugSystem, KORVANE_LOCATION_NO_COLON_FORMAT " calling curl_easy_init\n",
+                KORVANE_LOCATION_ARGS);
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%.*s Line %d] calling curl_easy_init\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__);
+    std::printf(KORVANE_LOCATION_NO_COLON_FORMAT " calling curl_easy_init\n",
+                KORVANE_LOCATION_ARGS);
   }
   CURL *handle = curl_easy_init();
   if (handle == nullptr) {
     if (trace) {
-      handleDebug(debugSystem, "In [%s::%.*s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE,
-                  KORVANE_FUNCTION_ARGS, __LINE__);
+      handleDebug(debugSystem, KORVANE_LOCATION_NO_COLON_FORMAT " ERROR handle = NULL\n",
+                  KORVANE_LOCATION_ARGS);
     }
     if (VERBOSE_MODE_ENABLED) {
-      std::printf("In [%s::%.*s Line %d] ERROR handle = NULL\n", KORVANE_SOURCE_FILE,
-                  KORVANE_FUNCTION_ARGS, __LINE__);
+      std::printf(KORVANE_LOCATION_NO_COLON_FORMAT " ERROR handle = NULL\n", KORVANE_LOCATION_ARGS);
     }
     return nullptr;
   }
@@ -128,12 +128,12 @@ CURL *SystemFlags::initHTTP() {
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   if (trace) {
-    handleDebug(debugSystem, "In [%s::%.*s Line %d] handle = %p\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__, static_cast<void *>(handle));
+    handleDebug(debugSystem, KORVANE_LOCATION_NO_COLON_FORMAT " handle = %p\n",
+                KORVANE_LOCATION_ARGS, static_cast<void *>(handle));
   }
   if (VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%.*s Line %d] handle = %p\n", KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS,
-                __LINE__, static_cast<void *>(handle));
+    std::printf(KORVANE_LOCATION_NO_COLON_FORMAT " handle = %p\n", KORVANE_LOCATION_ARGS,
+                static_cast<void *>(handle));
   }
   return handle;
 }
@@ -183,8 +183,8 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
     std::printf("CURL errbuf [%s]\n", errorBuffer);
   }
   if (systemTraceOn()) {
-    handleDebug(debugSystem, "In [%s::%.*s Line %d] return code [%d] [%s]\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__, result, errorBuffer);
+    handleDebug(debugSystem, KORVANE_LOCATION_NO_COLON_FORMAT " return code [%d] [%s]\n",
+                KORVANE_LOCATION_ARGS, result, errorBuffer);
   }
 
   // Callers read the reply as a text.
@@ -200,8 +200,8 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
   }
 
   if (systemTraceOn()) {
-    handleDebug(debugSystem, "In [%s::%.*s Line %d] serverResponse [%s]\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__, reply.c_str());
+    handleDebug(debugSystem, KORVANE_LOCATION_NO_COLON_FORMAT " serverResponse [%s]\n",
+                KORVANE_LOCATION_ARGS, reply.c_str());
   }
   return reply;
 }

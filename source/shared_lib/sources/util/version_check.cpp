@@ -184,8 +184,8 @@ bool checkVersionComptability(const std::string &clientVersionString,
     }
   }
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("\n\n------> In [%s::%.*s Line: %d] compatible returning as: %d\n",
-                KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, compatible ? 1 : 0);
+    std::printf("\n\n------> " KORVANE_LOCATION_FORMAT " compatible returning as: %d\n",
+                KORVANE_LOCATION_ARGS, compatible ? 1 : 0);
   }
   return compatible;
 }

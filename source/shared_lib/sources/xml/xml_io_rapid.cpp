@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +18,9 @@
 
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
-#include "platform/sdl/chrono.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/path_tags.h"
 #include "util/source_file.h"
@@ -31,7 +30,6 @@
 #include "xml_node_storage.h"
 
 using Shared::Platform::carriesStackTrace;
-using Shared::Platform::Chrono;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::formatText;
@@ -41,15 +39,6 @@ namespace Shared {
 namespace Xml {
 
 namespace {
-
-// A macro, so that each step's line names its own location.
-#define KORVANE_PRINT_ELAPSED(verbose, chrono)                                                 \
-  do {                                                                                         \
-    if (verbose) {                                                                             \
-      std::printf(KORVANE_LOCATION_FORMAT " took msecs: %" PRId64 "\n", KORVANE_LOCATION_ARGS, \
-                  (chrono).getMillis());                                                       \
-    }                                                                                          \
-  } while (false)
 
 // Cuts every span from "<!--" to the end of the next "-->"; an opening without a later closing
 // stays with everything after it. The same cut as replaceAllBetweenTokens with an empty
@@ -485,8 +474,8 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
   (void)noValidation;
   (void)skipStackCheck;
   try {
-    Chrono chrono(true);
     const bool verbose = SystemFlags::VERBOSE_MODE_ENABLED;
+    Shared::Util::ScopeTimer timer(verbose);
     if (verbose) std::printf("Using RapidXml to load file [%s]\n", path.c_str());
 
     if (Shared::PlatformCommon::isDirectory(path)) {
@@ -497,16 +486,16 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
     std::size_t size = 0;
     {
       const OpenFile file = openForReading(path);
-      KORVANE_PRINT_ELAPSED(verbose, chrono);
+      KORVANE_TIMER_PRINT(timer, "\n");
       const long fileSize = fileSizeOf(file.get());
-      KORVANE_PRINT_ELAPSED(verbose, chrono);
+      KORVANE_TIMER_PRINT(timer, "\n");
       buffer = readWholeFile(file.get(), fileSize, path);
       size = static_cast<std::size_t>(fileSize);
     }
-    KORVANE_PRINT_ELAPSED(verbose, chrono);
+    KORVANE_TIMER_PRINT(timer, "\n");
 
     size = removeComments(buffer.get(), size);
-    KORVANE_PRINT_ELAPSED(verbose, chrono);
+    KORVANE_TIMER_PRINT(timer, "\n");
 
     if (deepestElementNesting(buffer.get(), maxXmlElementDepth) > maxXmlElementDepth) {
       throw korvane_runtime_error(
@@ -522,14 +511,14 @@ std::unique_ptr<XmlNode> XmlIoRapid::load(const std::string &path,
       auto document = std::make_unique<RapidDocument>();
       document->set_allocator(&ParserMemory::allocate, &ParserMemory::release);
       document->parse<rapidxml::parse_no_data_nodes>(buffer.get());
-      KORVANE_PRINT_ELAPSED(verbose, chrono);
+      KORVANE_TIMER_PRINT(timer, "\n");
 
       RapidConversion conversion(tagReplacementMap, *loaded);
       root = conversion.convert(document->first_node(), true);
     }
     loaded->keepBytes(std::move(buffer));
     XmlNodeBuilder::keepLoadedText(*root, std::move(loaded));
-    KORVANE_PRINT_ELAPSED(verbose, chrono);
+    KORVANE_TIMER_PRINT(timer, "\n");
     // The root is never in a load's memory, so a plain owner deletes it the same way.
     return std::unique_ptr<XmlNode>(root.release());
   } catch (const std::exception &e) {

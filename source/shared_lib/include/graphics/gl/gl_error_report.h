@@ -1,8 +1,10 @@
 // OpenGL errors met by the font, text and texture code are printed, not thrown: the operation
-// goes on. Needs <GL/glew.h> (or <GL/gl.h>) before it and "util/source_file.h".
+// goes on. Needs <GL/glew.h> (or <GL/gl.h>) before it.
 #pragma once
 
 #include <cstdio>
+
+#include "util/diagnostics.h"
 
 namespace Shared {
 namespace Graphics {
@@ -21,8 +23,8 @@ const char *glErrorText(unsigned int error);
   do {                                                                                             \
     const GLenum korvaneGlError = glGetError();                                                    \
     if (korvaneGlError != GL_NO_ERROR) {                                                           \
-      std::printf("\n[%s::%.*s] Line %d Error = %d [%s]" suffixFormat, KORVANE_LOCATION_ARGS,      \
-                  static_cast<int>(korvaneGlError),                                                \
+      std::printf("\n" KORVANE_GL_ERROR_LOCATION_FORMAT " Error = %d [%s]" suffixFormat,           \
+                  KORVANE_LOCATION_ARGS, static_cast<int>(korvaneGlError),                         \
                   ::Shared::Graphics::Gl::glErrorText(korvaneGlError) __VA_OPT__(, ) __VA_ARGS__); \
       std::fflush(stdout);                                                                         \
     }                                                                                              \

@@ -11,6 +11,7 @@
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/wall_clock.h"
 #include "util/checksum.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -173,8 +174,7 @@ void FileCRCPreCacheThread::runController() {
       }
       if (getQuitStatus()) break;
 
-      static const std::string workerId =
-          std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__);
+      static const std::string workerId = KORVANE_SITE_TAG;
       preCacheWorkerThreadList.push_back(
           std::make_unique<FileCRCPreCacheThread>(techDataPaths, workerTechs, processTechCB));
       preCacheWorkerThreadList.back()->setUniqueID(workerId);

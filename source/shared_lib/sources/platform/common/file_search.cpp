@@ -11,6 +11,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/win32/wide_path.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -120,8 +121,9 @@ void findAll(const std::string &pattern, std::vector<std::string> &results, bool
   std::string searched = pattern;
   if (searched.size() > 1 && endsWith(searched, "*."))
     searched.replace(searched.size() - 2, 2, "*");
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s] scanning [%s]\n",
-                           KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, searched.c_str());
+  SystemFlags::handleDebug(SystemFlags::debugSystem,
+                           KORVANE_FILE_FUNCTION_FORMAT " scanning [%s]\n",
+                           KORVANE_FILE_FUNCTION_ARGS, searched.c_str());
 
   for (const GlobEntry &entry : globEntries(searched)) {
     if (entry.name == "." || entry.name == ".." || entry.name == ".svn") {
@@ -211,8 +213,9 @@ void collectTree(const std::string &path, const std::string &filterFileExt, bool
   }
 
   if (tracing) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%.*s] scanning [%s]\n",
-                             KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, pattern.c_str());
+    SystemFlags::handleDebug(SystemFlags::debugSystem,
+                             KORVANE_FILE_FUNCTION_FORMAT " scanning [%s]\n",
+                             KORVANE_FILE_FUNCTION_ARGS, pattern.c_str());
   }
 }
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/sdl/mutex.h"
 #include "platform/win32/wide_path.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -258,8 +259,8 @@ std::pair<bool, time_t> hasCachedFileCRCValue(const std::string &crcCacheFile, u
   std::pair<bool, time_t> result(false, 0);
   if (tracing()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%.*s] Line: %d for Cache file [%s]\n", KORVANE_SOURCE_FILE,
-                             KORVANE_FUNCTION_ARGS, __LINE__, crcCacheFile.c_str());
+                             KORVANE_LOCATION_LINE_AFTER_FORMAT " for Cache file [%s]\n",
+                             KORVANE_LOCATION_ARGS, crcCacheFile.c_str());
   }
   if (!fileExists(crcCacheFile)) {
     if (tracing()) {

@@ -200,8 +200,8 @@ LogFileThread::LogFileThread()
 
 LogFileThread::~LogFileThread() {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("#1 In [%s::%.*s Line: %d] LogFile thread is deleting\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__);
+    std::printf("#1 " KORVANE_LOCATION_FORMAT " LogFile thread is deleting\n",
+                KORVANE_LOCATION_ARGS);
   }
   stopBeforeDestruction();
 }

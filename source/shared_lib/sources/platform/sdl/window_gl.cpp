@@ -10,6 +10,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/gl_wrap.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -91,8 +92,8 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
                                bool hardwareAcceleration, bool fullScreenAntiAliasing,
                                float gammaValue) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%.*s %d] preserveContext = %d\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__, preserveContext);
+    std::printf(KORVANE_LOCATION_SHORT_FORMAT " preserveContext = %d\n", KORVANE_LOCATION_ARGS,
+                preserveContext);
   }
   // Headless, or before the first video mode, there is no context whose objects could be lost.
   const bool keepObjects = preserveContext && !RuntimeFlags::headless &&
@@ -101,8 +102,8 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
   if (keepObjects) {
     if (!haveWindowInfo()) {
       SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%.*s %d] SDL_GetWMInfo #1 failed\n", KORVANE_SOURCE_FILE,
-                               KORVANE_FUNCTION_ARGS, __LINE__);
+                               KORVANE_LOCATION_SHORT_FORMAT " SDL_GetWMInfo #1 failed\n",
+                               KORVANE_LOCATION_ARGS);
       return false;
     }
     probe = std::make_unique<ContextProbe>();
@@ -118,15 +119,16 @@ bool WindowGl::ChangeVideoMode(bool preserveContext, int width, int height, bool
   if (keepObjects) {
     if (!haveWindowInfo()) {
       SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%.*s %d] SDL_GetWMInfo #2 failed\n", KORVANE_SOURCE_FILE,
-                               KORVANE_FUNCTION_ARGS, __LINE__);
+                               KORVANE_LOCATION_SHORT_FORMAT " SDL_GetWMInfo #2 failed\n",
+                               KORVANE_LOCATION_ARGS);
       return false;
     }
     if (!probe->survived()) {
       SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%.*s %d] the OpenGL context was not kept across the "
+                               KORVANE_LOCATION_SHORT_FORMAT
+                               " the OpenGL context was not kept across the "
                                "video-mode change\n",
-                               KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__);
+                               KORVANE_LOCATION_ARGS);
       return false;
     }
   }

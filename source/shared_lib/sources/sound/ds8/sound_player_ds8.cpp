@@ -7,6 +7,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "sound/sound.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 

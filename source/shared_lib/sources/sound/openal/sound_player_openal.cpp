@@ -8,6 +8,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/ticks.h"
 #include "sound/sound.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -26,20 +27,27 @@ namespace {
 constexpr int stopWaitPollMs = 1;
 constexpr int stopWaitMaxPolls = 1000;
 
-// Where no message is given, a failed OpenAL call names its place: file, function and line.
-#define AL_LOCATION                                                                \
-  (std::string(KORVANE_SOURCE_FILE) + " " +                                        \
-   std::string(::Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__)) + " " + \
-   std::to_string(__LINE__))
-
-void checkAlError(const std::string &message) {
-  const ALenum error = alGetError();
-  if (error == AL_NO_ERROR) return;
+[[noreturn]] void throwAlError(ALenum error, const std::string &message) {
   const ALchar *name = alGetString(error);
   const std::string text =
       Shared::Util::formatText("%s [%s]", message.c_str(), name != nullptr ? name : "");
   std::printf("openal error [%s]\n", text.c_str());
   throw std::runtime_error(text);
+}
+
+void checkAlError(const std::string &message) {
+  const ALenum error = alGetError();
+  if (error != AL_NO_ERROR) throwAlError(error, message);
+}
+
+// Where no message is given, a failed OpenAL call names its place; the text is made only when
+// the call has failed.
+void checkAlError(const Shared::Util::SourceSite &site) {
+  const ALenum error = alGetError();
+  if (error != AL_NO_ERROR) {
+    throwAlError(error,
+                 Shared::Util::formatText(KORVANE_SPACED_LOCATION_FORMAT, KORVANE_SITE_ARGS(site)));
+  }
 }
 
 // What a trace prints for a library text that is not there (no context is current).
@@ -76,7 +84,7 @@ SoundSource::~SoundSource() {
   try {
     stop();
     alDeleteSources(1, &source);
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
   } catch (const std::exception &e) {
     KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
   }
@@ -90,12 +98,12 @@ bool SoundSource::playing() {
 
 void SoundSource::stop() {
   alSourceStop(source);
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
   unQueueBuffers();
   alSourcei(source, AL_BUFFER, 0);
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
   alSourceRewind(source);
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
   // OpenAL leaves the playing state at once after a stop; the wait is bounded should it not.
   for (int poll = 0; playing(); ++poll) {
     if (poll == stopWaitMaxPolls) {
@@ -104,7 +112,7 @@ void SoundSource::stop() {
     }
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
     Shared::Platform::sleep(stopWaitPollMs);
     std::printf("$$$ WAITING FOR OPENAL TO STOP state = %d!\n", state);
   }
@@ -120,7 +128,7 @@ void SoundSource::unQueueBuffers() {
   for (ALint i = 0; i < processed; ++i) {
     ALuint buffer = 0;
     alSourceUnqueueBuffers(source, 1, &buffer);
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
   }
 }
 
@@ -142,7 +150,7 @@ void StaticSoundSource::play(StaticSound *sound) {
   if (bufferAllocated) {
     stop();
     alDeleteBuffers(1, &buffer);
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
     bufferAllocated = false;
   }
   const ALenum format = getFormat(sound);
@@ -158,20 +166,20 @@ void StaticSoundSource::play(StaticSound *sound) {
   bufferAllocated = true;
   alBufferData(buffer, format, sound->getSamples(), static_cast<ALsizei>(info->getSize()),
                static_cast<ALsizei>(info->getSamplesPerSecond()));
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
   alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
   alSourcef(source, AL_GAIN, sound->getVolume());
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
   alSourcePlay(source);
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
 }
 
 // ===================== StreamSoundSource =====================
 
 StreamSoundSource::StreamSoundSource() : block(streamBufferBytes) {
   alGenBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
 }
 
 StreamSoundSource::~StreamSoundSource() {
@@ -213,9 +221,9 @@ void StreamSoundSource::play(StrSound *newSound, int64_t fadeOn) {
       fade = fadeOn;
       chrono.start();
     }
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
     alSourcePlay(source);
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
   } catch (...) {
     // A stream that could not start leaves the source free, not a stuck underrun.
     becomeIdleAfterError();
@@ -232,7 +240,9 @@ void StreamSoundSource::fillBufferAndQueue(ALuint buffer) {
     StrSound *following = sound->getNext() != nullptr ? sound->getNext() : sound;
     if (std::find(emptyAfterRestart.begin(), emptyAfterRestart.end(), following) !=
         emptyAfterRestart.end()) {
-      throw std::runtime_error("Sound stream has no data to play: " + following->getFileName());
+      // The players write this text as it stands to standard error: no stack trace.
+      throw korvane_runtime_error("Sound stream has no data to play: " + following->getFileName(),
+                                  true);
     }
     following->restart();
     following->setVolume(sound->getVolume());
@@ -256,16 +266,16 @@ void StreamSoundSource::update() {
   if (sound == nullptr) return;
   if (fadeState == NoFading) {
     alSourcef(source, AL_GAIN, sound->getVolume());
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
   }
 
   ALint processed = 0;
   alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-  checkAlError(AL_LOCATION);
+  checkAlError(KORVANE_HERE);
   for (ALint i = 0; i < processed; ++i) {
     ALuint buffer = 0;
     alSourceUnqueueBuffers(source, 1, &buffer);
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
     try {
       fillBufferAndQueue(buffer);
     } catch (...) {
@@ -280,7 +290,7 @@ void StreamSoundSource::update() {
                         " Restarting audio source because of buffer underrun.\n");
     std::fprintf(stderr, "Restarting audio source because of buffer underrun.\n");
     alSourcePlay(source);
-    checkAlError(AL_LOCATION);
+    checkAlError(KORVANE_HERE);
   }
 
   if (fadeState == NoFading) return;
@@ -294,7 +304,7 @@ void StreamSoundSource::update() {
       } else {
         alSourcef(source, AL_GAIN, static_cast<float>(ratio * sound->getVolume()));
       }
-      checkAlError(AL_LOCATION);
+      checkAlError(KORVANE_HERE);
       break;
     case FadingOff:
       if (elapsed > fade) {
@@ -302,7 +312,7 @@ void StreamSoundSource::update() {
       } else {
         alSourcef(source, AL_GAIN, static_cast<float>(sound->getVolume() * (1.0 - ratio)));
       }
-      checkAlError(AL_LOCATION);
+      checkAlError(KORVANE_HERE);
       break;
     case NoFading:
       break;
@@ -386,7 +396,7 @@ void SoundPlayerOpenAL::end() {
 
   if (context != nullptr) {
     alcMakeContextCurrent(nullptr);
-    checkAlcError(AL_LOCATION);
+    checkAlcError(Shared::Util::formatText(KORVANE_SPACED_LOCATION_FORMAT, KORVANE_LOCATION_ARGS));
     alcDestroyContext(context);
     context = nullptr;
   }
