@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "support/content_pack.h"
@@ -52,7 +53,8 @@ std::string keptLines(const KeptMatch &match) {
   return lines;
 }
 
-// What the tool prints for the match's first frames, or why it printed nothing.
+// What the tool prints for the match's first frames up to its closing summary, or why it printed
+// nothing.
 std::string playedLines(const KeptMatch &match, const std::string &mode) {
   const std::string command = "cd '" + KorvaneTest::scratchDir() +
                               "' && '" KORVANE_BINARY_DIR "/tools/korvane_world_run' '" +
@@ -63,7 +65,11 @@ std::string playedLines(const KeptMatch &match, const std::string &mode) {
   if (child == nullptr) return "(not started)";
   std::string lines;
   char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, child) != nullptr) lines += buffer;
+  bool summary = false;
+  while (std::fgets(buffer, sizeof buffer, child) != nullptr) {
+    summary = summary || std::string_view(buffer).rfind("summary after frame", 0) == 0;
+    if (!summary) lines += buffer;
+  }
   const int status = pclose(child);
   return status == 0 ? lines : lines + "(status " + std::to_string(status) + ")";
 }
