@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/game.h"
@@ -46,6 +48,35 @@ constexpr uint64_t reportedPositionBytes = 8;
 // A fog computation slower than this many milliseconds prints its phases under "ShowPerfStats".
 constexpr int64_t slowFowMillis = 50;
 
+// A cell of the square around a sighting unit that its disc marks, as an offset in surface cells.
+struct SightDiscCell {
+  int i = 0;
+  int j = 0;
+  bool explored = false;
+  bool visible = false;
+};
+
+// The cells of the disc of a visible radius and of its explored ring, in the order the square is
+// walked, x outer: the same for every position, where each miss of the explored-cells cache took
+// a square root for every cell of the square. Kept per thread, as any thread may run a world.
+const std::vector<SightDiscCell> &sightDisc(int visibleRadius) {
+  namespace DetMath = Shared::Util::DetMath;
+  thread_local std::map<int, std::vector<SightDiscCell>> discs;
+  const auto known = discs.find(visibleRadius);
+  if (known != discs.end()) return known->second;
+  std::vector<SightDiscCell> disc;
+  const int exploredRadius = visibleRadius + exploredRingSurfaceCells;
+  for (int i = -exploredRadius; i <= exploredRadius; ++i) {
+    for (int j = -exploredRadius; j <= exploredRadius; ++j) {
+      const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
+      const bool explored = distance < static_cast<float>(exploredRadius);
+      const bool visible = distance < static_cast<float>(visibleRadius);
+      if (explored || visible) disc.push_back({i, j, explored, visible});
+    }
+  }
+  return discs.emplace(visibleRadius, std::move(disc)).first->second;
+}
+
 bool seenBy(const SurfaceCell *sc, int teamIndex) {
   return sc->isVisible(teamIndex) && sc->isExplored(teamIndex);
 }
@@ -59,7 +90,6 @@ float World::borderAlpha(int x, int y, int w, int h) {
 }
 
 void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
-  namespace DetMath = Shared::Util::DetMath;
   bool evicted = false;
   if (maxExploredCellsCachePositions > 0) {
     const int gridSize = map.getSurfaceCellArraySize();
@@ -121,22 +151,17 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
 
   ExploredCellsLookupItem item;
   const Vec2i surfacePos = Map::toSurfaceCoords(newPos);
-  const int visibleRadius = sightRange / 2 + 1;
-  const int exploredRadius = visibleRadius + exploredRingSurfaceCells;
-  for (int i = -exploredRadius; i <= exploredRadius; ++i) {
-    for (int j = -exploredRadius; j <= exploredRadius; ++j) {
-      const Vec2i current(surfacePos.x + i, surfacePos.y + j);
-      if (!map.isInsideSurface(current)) continue;
-      SurfaceCell *sc = map.getSurfaceCell(current);
-      const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
-      if (distance < static_cast<float>(exploredRadius)) {
-        sc->setExplored(teamIndex, true);
-        item.exploredSurfaceCells.push_back(sc);
-      }
-      if (distance < static_cast<float>(visibleRadius)) {
-        sc->setVisible(teamIndex, true);
-        item.visibleSurfaceCells.push_back(sc);
-      }
+  for (const SightDiscCell &offset : sightDisc(sightRange / 2 + 1)) {
+    const Vec2i current(surfacePos.x + offset.i, surfacePos.y + offset.j);
+    if (!map.isInsideSurface(current)) continue;
+    SurfaceCell *sc = map.getSurfaceCell(current);
+    if (offset.explored) {
+      sc->setExplored(teamIndex, true);
+      item.exploredSurfaceCells.push_back(sc);
+    }
+    if (offset.visible) {
+      sc->setVisible(teamIndex, true);
+      item.visibleSurfaceCells.push_back(sc);
     }
   }
 
