@@ -32,8 +32,7 @@ class MapBuilder {
     return *this;
   }
   MapBuilder &water(float waterLevel, float heightFactor) {
-    map.waterLevel = waterLevel;
-    map.heightFactor = heightFactor;
+    map.setWater(waterLevel, heightFactor);
     return *this;
   }
   // In cell coordinates; their number is the map's player count.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "game/game.h"
 #include "game/script_manager.h"
@@ -1439,10 +1440,13 @@ bool Unit::update() {
   } else {
     fireSystem->setPos(getCurrVector());
   }
-  const Vec3f at = getCurrVector();
+  // Worked out for the first system that follows the unit: most units carry none, and the
+  // drawing position takes a dozen roundings.
+  std::optional<Vec3f> at;
   forEachAttachedParticleSystem([&](UnitParticleSystem *ups) {
     if (!isManaged(ups)) return;
-    ups->setPos(at);
+    if (!at) at = getCurrVector();
+    ups->setPos(*at);
     ups->setRotation(rotation);
   });
 

@@ -536,8 +536,7 @@ Shared::Util::Checksum Map::load(const std::string &path, const TechTree *techTr
     file.reset();
 
     title = header.title;
-    heightFactor = loadedHeightFactor;
-    waterLevel = worldLevel(header.waterLevel, loadedHeightFactor);
+    setWater(worldLevel(header.waterLevel, loadedHeightFactor), loadedHeightFactor);
     cliffLevel = loadedCliffLevel;
     cameraHeight = loadedCameraHeight;
     surfaceW = sw;
@@ -888,18 +887,16 @@ void Map::throwMissingArray(const char *text) {
   throw korvane_runtime_error(text);
 }
 
-float Map::getDeepWaterThreshold() const {
+void Map::setWater(float level, float factor) {
+  waterLevel = level;
+  heightFactor = factor;
+  deepWaterThreshold = deepWaterThresholdOf(level, factor);
+}
+
+float Map::deepWaterThresholdOf(float waterLevel, float heightFactor) {
   // Formed in double from the two floats and rounded once, as every peer does.
   return static_cast<float>(static_cast<double>(waterLevel) -
                             1.5 / static_cast<double>(heightFactor));
-}
-
-bool Map::isDeepWater(const SurfaceCell *sc) const {
-  return getDeepWaterThreshold() > sc->getHeight();
-}
-
-bool Map::isDeepWater(const Cell *c) const {
-  return getDeepWaterThreshold() > c->getHeight();
 }
 
 namespace {

@@ -360,8 +360,8 @@ class Map {
   // Strictly below the water surface.
   bool isSubmerged(const SurfaceCell *sc) const { return sc->getHeight() < waterLevel; }
   // Strictly below the deep-water threshold, 1.5 file height units under the water surface.
-  bool isDeepWater(const SurfaceCell *sc) const;
-  bool isDeepWater(const Cell *c) const;
+  bool isDeepWater(const SurfaceCell *sc) const { return deepWaterThreshold > sc->getHeight(); }
+  bool isDeepWater(const Cell *c) const { return deepWaterThreshold > c->getHeight(); }
 
   // Placement, main thread only. A unit of type size s covers the s x s cells whose top-left
   // corner is the position, thinned by the type's cell map; a type whose cell map is allowed to
@@ -509,7 +509,9 @@ class Map {
   [[noreturn]] void throwCellIndexError(int64_t arrayIndex) const;
   [[noreturn]] void throwSurfaceIndexError(int64_t arrayIndex, int sx, int sy) const;
   [[noreturn]] static void throwMissingArray(const char *text);
-  float getDeepWaterThreshold() const;
+  static float deepWaterThresholdOf(float waterLevel, float heightFactor);
+  // The water surface and the height factor, with the deep-water threshold that they give.
+  void setWater(float level, float factor);
   bool isInsideBoth(const Shared::Graphics::Vec2i &pos) const {
     return isInside(pos) && isInsideSurface(toSurfaceCoords(pos));
   }
@@ -528,6 +530,8 @@ class Map {
   float waterLevel = 0;
   // Divides file heights into world heights.
   float heightFactor = 0;
+  // Set with the two above: the free tests of the path finder ask for it on every cell.
+  float deepWaterThreshold = deepWaterThresholdOf(0, 0);
   // The height step that makes a cliff; at or below 0.1 the map has none.
   float cliffLevel = 0;
   // Given by the map file; 0 when it gives none.

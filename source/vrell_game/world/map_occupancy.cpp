@@ -339,12 +339,12 @@ bool freeSoonForTeamAt(const Map &map, float deepWaterThreshold, const Vec2i &or
 
 bool Map::isCellFreeSoon(const Vec2i &origin, const Vec2i &pos, int field) const {
   if (!isInsideBoth(pos)) return false;
-  return freeSoonAt(*this, getDeepWaterThreshold(), origin, pos, field,
+  return freeSoonAt(*this, deepWaterThreshold, origin, pos, field,
                     getSurfaceCell(toSurfaceCoords(pos)));
 }
 
 bool Map::isCellFreeSoonForTeam(const Vec2i &origin, const Vec2i &pos, int field, int team) const {
-  return freeSoonForTeamAt(*this, getDeepWaterThreshold(), origin, pos, field, team);
+  return freeSoonForTeamAt(*this, deepWaterThreshold, origin, pos, field, team);
 }
 
 bool Map::canStepSoonForTeam(const Unit *unit, const Vec2i &pos1, const Vec2i &pos2) const {
@@ -355,7 +355,6 @@ bool Map::canStepSoonForTeam(const Unit *unit, const Vec2i &pos1, const Vec2i &p
   const int team = unit->getTeam();
   // Read without the unit's lock: only the main thread moves units, never while workers search.
   const Vec2i origin = unit->getPosNotThreadSafe();
-  const float deepWaterThreshold = getDeepWaterThreshold();
   const auto freeSoon = [&](const Vec2i &cell) {
     return freeSoonForTeamAt(*this, deepWaterThreshold, origin, cell, field, team);
   };

@@ -8,11 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "graphics/vec.h"
 #include "platform/sdl/mutex.h"
+#include "world/cell_position_hash.h"
 
 namespace Shared {
 namespace Xml {
@@ -48,7 +50,8 @@ struct AttackWarning {
 // The cells within a range of a unit: cell position, then unit size, then range. Geometry only:
 // the units in the cells are looked up again on every use.
 using UnitRangeCellsCache =
-    std::map<Shared::Graphics::Vec2i, std::map<int, std::map<int, std::vector<Cell *>>>>;
+    std::unordered_map<Shared::Graphics::Vec2i, std::map<int, std::map<int, std::vector<Cell *>>>,
+                       CellPositionHash>;
 
 class UnitUpdater {
  public:

@@ -388,8 +388,13 @@ void UnitUpdater::updateAttack(Unit *unit, int frameIndex) {
   } else {
     pos = command->getPos();
   }
-  logSynch("[updateAttack] pos [" + pos.toString() + "] unit->getPos() [" +
-           unit->getPos().toString() + "]");
+  // Formatted only for a synch log that takes them: the two positions went through the streams
+  // on every attacker's update, a few per cent of a skirmish frame.
+  if (mainThread &&
+      Shared::Util::SystemFlags::isEnabled(Shared::Util::SystemFlags::debugWorldSynch)) {
+    logSynch("[updateAttack] pos [" + pos.toString() + "] unit->getPos() [" +
+             unit->getPos().toString() + "]");
+  }
   if (world->getGameSettings()->getPathFinderType() != 0) {
     throw Shared::Platform::korvane_runtime_error("detected unsupported pathfinder type!");
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "types/type_loading.h"
 #include "util/checksum.h"
 #include "util/random_gen.h"
+#include "world/cell_position_hash.h"
 #include "world/map.h"
 #include "world/minimap.h"
 #include "world/tileset.h"
@@ -442,7 +444,8 @@ class World {
   static int staggeredTickInterval();
 
   // The explored-cells lookup caches of exploreCells.
-  std::map<Shared::Graphics::Vec2i, std::map<int, ExploredCellsLookupItem>>
+  std::unordered_map<Shared::Graphics::Vec2i, std::map<int, ExploredCellsLookupItem>,
+                     CellPositionHash>
       ExploredCellsLookupItemCache;
   std::map<int, ExploredCellsCacheKey> exploredCellsCacheAges;
   int exploredCellsCacheAgeCounter = 0;

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/game.h"
@@ -47,6 +50,35 @@ constexpr uint64_t reportedPositionBytes = 8;
 // (one slower than 50).
 constexpr int64_t slowFowMillis = 51;
 
+// A cell of the square around a sighting unit that its disc marks, as an offset in surface cells.
+struct SightDiscCell {
+  int i = 0;
+  int j = 0;
+  bool explored = false;
+  bool visible = false;
+};
+
+// The cells of the disc of a visible radius and of its explored ring, in the order the square is
+// walked, x outer: the same for every position, where each miss of the explored-cells cache took
+// a square root for every cell of the square. Kept per thread, as any thread may run a world.
+const std::vector<SightDiscCell> &sightDisc(int visibleRadius) {
+  namespace DetMath = Shared::Util::DetMath;
+  thread_local std::map<int, std::vector<SightDiscCell>> discs;
+  const auto known = discs.find(visibleRadius);
+  if (known != discs.end()) return known->second;
+  std::vector<SightDiscCell> disc;
+  const int exploredRadius = visibleRadius + exploredRingSurfaceCells;
+  for (int i = -exploredRadius; i <= exploredRadius; ++i) {
+    for (int j = -exploredRadius; j <= exploredRadius; ++j) {
+      const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
+      const bool explored = distance < static_cast<float>(exploredRadius);
+      const bool visible = distance < static_cast<float>(visibleRadius);
+      if (explored || visible) disc.push_back({i, j, explored, visible});
+    }
+  }
+  return discs.emplace(visibleRadius, std::move(disc)).first->second;
+}
+
 bool seenBy(const SurfaceCell *sc, int teamIndex) {
   return sc->isVisible(teamIndex) && sc->isExplored(teamIndex);
 }
@@ -60,7 +92,6 @@ float World::borderAlpha(int x, int y, int w, int h) {
 }
 
 void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
-  namespace DetMath = Shared::Util::DetMath;
   bool evicted = false;
   if (maxExploredCellsCachePositions > 0) {
     const int gridSize = map.getSurfaceCellArraySize();
@@ -130,19 +161,32 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
   const int iLast = std::min(exploredRadius, map.getSurfaceW() - 1 - surfacePos.x);
   const int jFirst = std::max(-exploredRadius, -surfacePos.y);
   const int jLast = std::min(exploredRadius, map.getSurfaceH() - 1 - surfacePos.y);
-  for (int i = iFirst; i <= iLast; ++i) {
-    for (int j = jFirst; j <= jLast; ++j) {
-      const Vec2i current(surfacePos.x + i, surfacePos.y + j);
-      if (!map.isInsideSurface(current)) continue;
-      SurfaceCell *sc = map.getSurfaceCell(current);
-      const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
-      if (distance < static_cast<float>(exploredRadius)) {
-        sc->setExplored(teamIndex, true);
-        item.exploredSurfaceCells.push_back(sc);
-      }
-      if (distance < static_cast<float>(visibleRadius)) {
-        sc->setVisible(teamIndex, true);
-        item.visibleSurfaceCells.push_back(sc);
+  const auto mark = [&](SurfaceCell *sc, bool explored, bool visible) {
+    if (explored) {
+      sc->setExplored(teamIndex, true);
+      item.exploredSurfaceCells.push_back(sc);
+    }
+    if (visible) {
+      sc->setVisible(teamIndex, true);
+      item.visibleSurfaceCells.push_back(sc);
+    }
+  };
+  if (exploredRadius >= 0 && iFirst == -exploredRadius && iLast == exploredRadius &&
+      jFirst == -exploredRadius && jLast == exploredRadius) {
+    // The whole square lies on the map: its disc, worked out once for the radius, in the same
+    // order.
+    for (const SightDiscCell &offset : sightDisc(visibleRadius)) {
+      const Vec2i current(surfacePos.x + offset.i, surfacePos.y + offset.j);
+      mark(map.getSurfaceCell(current), offset.explored, offset.visible);
+    }
+  } else {
+    for (int i = iFirst; i <= iLast; ++i) {
+      for (int j = jFirst; j <= jLast; ++j) {
+        const Vec2i current(surfacePos.x + i, surfacePos.y + j);
+        if (!map.isInsideSurface(current)) continue;
+        const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
+        mark(map.getSurfaceCell(current), distance < static_cast<float>(exploredRadius),
+             distance < static_cast<float>(visibleRadius));
       }
     }
   }

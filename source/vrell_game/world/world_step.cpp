@@ -105,6 +105,18 @@ int skillClassOf(const Unit *unit) {
   std::_Exit(EXIT_FAILURE);
 }
 
+// The main pass takes the units one after another, and each is a few kilobytes of which the
+// update reads a scatter; with every faction's units between two visits, little of one is still
+// cached. Asking for the next while this one is updated hides most of that wait. A hint only:
+// nothing is read or written.
+void prefetchUnit(const Unit *unit) {
+  const char *bytes = reinterpret_cast<const char *>(unit);
+  constexpr std::size_t cacheLine = 64;
+  for (std::size_t offset = 0; offset < sizeof(Unit); offset += cacheLine) {
+    __builtin_prefetch(bytes + offset);
+  }
+}
+
 }  // namespace
 
 int World::staggeredTickInterval() {
@@ -251,6 +263,7 @@ void World::updateAllFactionUnits() {
     for (int i = 0; i < unitCount; ++i) {
       Unit *unit = faction->getUnit(i);
       if (unit == nullptr) throw korvane_runtime_error("unit == NULL");
+      if (i + 1 < unitCount) prefetchUnit(faction->getUnit(i + 1));
       if (perf.keepsLines()) {
         ++counts.commands[commandClassOf(unit)];
         ++counts.skills[skillClassOf(unit)];
