@@ -184,7 +184,7 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       for (int j = jFirst; j <= jLast; ++j) {
         const Vec2i current(surfacePos.x + i, surfacePos.y + j);
         if (!map.isInsideSurface(current)) continue;
-        const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
+        const float distance = Shared::Util::DetMath::sqrt(static_cast<float>(i * i + j * j));
         mark(map.getSurfaceCell(current), distance < static_cast<float>(exploredRadius),
              distance < static_cast<float>(visibleRadius));
       }
