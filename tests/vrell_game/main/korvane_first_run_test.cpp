@@ -3,9 +3,12 @@
 // system's reason, and a bad option value ends with the error alone, naming no crash dump.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "vrell_game/main/korvane_process.h"
 
@@ -60,15 +63,19 @@ TEST(KorvaneFirstRun, AReadOnlyHomeIsReportedWithTheUserFileAndTheSystemsReason)
   std::filesystem::create_directories(home);
   ASSERT_EQ(::chmod(home.c_str(), 0555), 0);
   const std::string shipped = readFile(folder + "vrell.ini");
-  // As the unprivileged user nobody, whom the folder's owner maps to: root would pass the
-  // permissions by. The leak check cannot watch the process from inside the user namespace.
   KorvaneProcess::Environment environment = plainLocale;
   // The shipped settings put the user's folder at "$HOME/.korvane/".
   environment["HOME"] = folder + "home";
-  environment["ASAN_OPTIONS"] = "detect_leaks=0";
-  const KorvaneResult run = runKorvane(
-      {"--user", "--map-user=65534", "--map-group=65534", korvaneBinary(), "--list-maps"}, folder,
-      environment, "/usr/bin/unshare");
+  // Root passes permissions by: as root the program runs without the two capabilities that let
+  // it, so the folder's own mode refuses it as it refuses any other user.
+  const bool root = ::geteuid() == 0;
+  std::vector<std::string> arguments = {"--list-maps"};
+  if (root) {
+    arguments.insert(arguments.begin(),
+                     {"--bounding-set=-dac_override,-dac_read_search", korvaneBinary()});
+  }
+  const KorvaneResult run = runKorvane(arguments, folder, environment,
+                                       root ? std::string("/usr/bin/setpriv") : korvaneBinary());
   ::chmod(home.c_str(), 0755);
   EXPECT_EQ(run.status, 0) << both(run);
   EXPECT_NE(run.out.find("WARNING: the new player id could not be saved to [" + home +

@@ -2,7 +2,7 @@
 // skirmish with attacks in flight, walkers under way) have every attribute set in turn to each
 // hostile value, and each copy either resumes and steps on or is refused with an error that names
 // the attribute. Any overflow or stray read on the way is a sanitizer report, which ends the run.
-// Each save and value is split in three tests (every third attribute), so that ctest spreads
+// Each save and value is split in eight tests (every eighth attribute), so that ctest spreads
 // them.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ using Vrell::Game::World;
 // Frames a resumed copy is stepped: past the first tick of every faction and a fog tick.
 constexpr int resumedFrames = 4;
 // The tests each save and value is split into.
-constexpr int partsPerValue = 3;
+constexpr int partsPerValue = 8;
 
 struct PackSave {
   const char *name;
