@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "support/network_namespace.h"
+
 namespace KorvaneTest {
 void setScratchDir(const std::string &dir);
 }
+
+// Defined by network_program.cpp in the programs whose tests open sockets.
+extern "C" bool korvaneTestUsesOwnNetwork() __attribute__((weak));
 
 // The sanitizers' settings live in the test programs themselves, so that a test run by hand gets
 // the same as one run by ctest; an environment variable that is set still wins.
@@ -30,6 +36,12 @@ extern "C" const char *__tsan_default_options() {
 
 int main(int argc, char **argv) {
   namespace fs = std::filesystem;
+  // First, while the program has no thread: a user namespace cannot be entered after.
+  if (korvaneTestUsesOwnNetwork != nullptr) {
+    std::string whyNot;
+    if (!KorvaneTest::enterOwnNetworkNamespace(whyNot))
+      std::fprintf(stderr, "network tests skip: %s\n", whyNot.c_str());
+  }
   // A test that runs part of itself in a child process (child_run.h) hands its folder on, so that
   // both see the same files; the parent removes it.
   const char *inherited = std::getenv("KORVANE_TEST_SCRATCH");
