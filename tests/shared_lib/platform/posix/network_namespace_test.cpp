@@ -16,8 +16,8 @@ namespace {
 
 std::vector<std::string> linkNames() {
   std::vector<std::string> names;
-  if_nameindex *list = if_nameindex();
-  for (if_nameindex *at = list; at != nullptr && at->if_index != 0; ++at)
+  struct if_nameindex *list = if_nameindex();
+  for (struct if_nameindex *at = list; at != nullptr && at->if_index != 0; ++at)
     names.push_back(at->if_name);
   if_freenameindex(list);
   return names;
