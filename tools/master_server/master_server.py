@@ -376,7 +376,10 @@ def main(argv=None):
         parser.exit(1, "master_server: cannot listen on %s:%d: %s\n"
                     % (options.bind, options.port, error.strerror))
     print("listening %d" % server.port, flush=True)
-    server.serve_forever()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
     return 0
 
 

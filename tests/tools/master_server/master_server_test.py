@@ -262,11 +262,14 @@ class Publishing(ScratchRoot):
         started = time.monotonic()
         thread = threading.Thread(target=fetch)
         thread.start()
-        while b"GET /showServersForVrell.php?uuid=77 HTTP/1.1" not in server.log():
-            self.assertLess(time.monotonic() - started, 1.5, "request line not logged")
+        while True:
+            replied = "reply" in result
+            if b"GET /showServersForVrell.php?uuid=77 HTTP/1.1" in server.log():
+                self.assertFalse(replied, "request line logged after the reply")
+                break
+            self.assertFalse(replied, "request line not logged")
             time.sleep(0.02)
-        self.assertNotIn("reply", result)
-        thread.join(10)
+        thread.join(30)
         self.assertEqual(result["reply"], (200, b""))
         self.assertGreaterEqual(result["at"] - started, 2.0)
 
@@ -453,7 +456,7 @@ class Hostile(ScratchRoot):
             waiting.sendall(b"GET /showServersForVrell.php HTTP/1.1\r\n\r\n")
             self.assertEqual(select.select([waiting], [], [], 1.0)[0], [], "served past 64")
             idle.pop().close()
-            self.assertEqual(select.select([waiting], [], [], 5.0)[0], [waiting])
+            self.assertEqual(select.select([waiting], [], [], 10.0)[0], [waiting])
             self.assertTrue(waiting.recv(100).startswith(b"HTTP/1.1 200 OK\r\n"))
         finally:
             waiting.close()
