@@ -35,8 +35,8 @@ MasterServer::MasterServer(const std::string &root, const std::vector<std::strin
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("master server: pipe: ") + std::strerror(errno));
-  std::vector<std::string> words{KORVANE_PYTHON3, KORVANE_MASTER_SERVER, "--port=0",
-                                 "--root=" + root, "--log=" + requestLog};
+  std::vector<std::string> words{KORVANE_MASTER_SERVER, "--port=0", "--root=" + root,
+                                 "--log=" + requestLog};
   words.insert(words.end(), options.begin(), options.end());
   std::vector<char *> argv;
   for (std::string &word : words) argv.push_back(word.data());
@@ -51,8 +51,8 @@ MasterServer::MasterServer(const std::string &root, const std::vector<std::strin
   if (spawned != 0) {
     close(output[0]);
     pid = -1;
-    throw std::runtime_error(std::string("master server: cannot start ") + KORVANE_PYTHON3 + ": " +
-                             std::strerror(spawned));
+    throw std::runtime_error(std::string("master server: cannot start ") + KORVANE_MASTER_SERVER +
+                             ": " + std::strerror(spawned));
   }
 
   // The server's first line is "listening <port>".
