@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +128,42 @@ struct LoopbackPair {
 };
 
 constexpr int testPort = 61400;
+
+TEST(SocketCreation, NewSocketsTakeTheProcessWideOptions) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto option = [](const Socket &socket, int level, int name) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    getsockopt(socket.getSocketId(), level, name, &value, &length);
+    return value;
+  };
+  {
+    testing::internal::CaptureStdout();
+    ClientSocket plain;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(option(plain, IPPROTO_TCP, TCP_NODELAY), 0);
+    EXPECT_TRUE(plain.getBlock());
+  }
+  Socket::disableNagle = true;
+  Socket::defaultSendBufferSize = 16384;
+  Socket::defaultReceiveBufferSize = 32768;
+  testing::internal::CaptureStdout();
+  ClientSocket tuned;
+  const std::string printed = testing::internal::GetCapturedStdout();
+  Socket::disableNagle = false;
+  Socket::defaultSendBufferSize = -1;
+  Socket::defaultReceiveBufferSize = -1;
+  EXPECT_EQ(option(tuned, IPPROTO_TCP, TCP_NODELAY), 1);
+  // Linux keeps twice the size asked for, its bookkeeping included.
+  EXPECT_EQ(option(tuned, SOL_SOCKET, SO_SNDBUF), 2 * 16384);
+  EXPECT_EQ(option(tuned, SOL_SOCKET, SO_RCVBUF), 2 * 32768);
+  EXPECT_TRUE(
+      std::regex_match(printed, std::regex("Original setsockopt\\(SO_SNDBUF\\) = \\[[0-9]+\\] "
+                                           "new will be \\[16384\\] ret = 0\n"
+                                           "Original setsockopt\\(SO_RCVBUF\\) = \\[[0-9]+\\] "
+                                           "new will be \\[32768\\] ret = 0\n")))
+      << printed;
+}
 
 TEST(SocketTransfer, PeerCloseEndsAReceive) {
   KORVANE_REQUIRE_OWN_NETWORK();
