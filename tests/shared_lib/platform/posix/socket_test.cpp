@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -278,6 +279,50 @@ TEST(SocketTransfer, AFullSendBufferStillCountsAsWritable) {
   EXPECT_NE(log.find(" i = 0 sock = " + std::to_string(pair.client.getSocketId())),
             std::string::npos);
   EXPECT_TRUE(pair.client.isConnected());
+}
+
+TEST(SocketThreads, DisconnectEndsAReceiveBlockedInAnotherThread) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  LoopbackPair pair(testPort);
+  ASSERT_NE(pair.accepted, nullptr);
+  ASSERT_TRUE(pair.accepted->getBlock());
+  std::atomic<int> received{1};
+  std::atomic<bool> entered{false};
+  std::thread reader([&] {
+    char buffer[8];
+    entered = true;
+    received = pair.accepted->receive(buffer, sizeof buffer, true);
+  });
+  while (!entered) std::this_thread::yield();
+  usleep(50000);  // into the blocking recv, holding the read lock
+  // Nothing arrives and the peer stays: only the disconnect can end the receive.
+  pair.accepted->disconnectSocket();
+  reader.join();
+  EXPECT_EQ(received, 0);
+  EXPECT_FALSE(pair.accepted->isSocketValid());
+  EXPECT_TRUE(pair.client.isConnected() || !pair.client.isSocketValid());
+}
+
+TEST(SocketThreads, DestroyingASocketLetsACallInsideLeave) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  LoopbackPair pair(testPort);
+  ASSERT_NE(pair.accepted, nullptr);
+  std::atomic<int> received{1};
+  std::atomic<bool> entered{false};
+  Socket *accepted = pair.accepted.get();
+  std::thread reader([&] {
+    char buffer[8];
+    entered = true;
+    received = accepted->receive(buffer, sizeof buffer, true);
+  });
+  while (!entered) std::this_thread::yield();
+  usleep(50000);
+  testing::internal::CaptureStdout();
+  pair.accepted.reset();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  reader.join();
+  EXPECT_EQ(received, 0);
+  EXPECT_TRUE(printed.empty() || printed == "Waiting in socket destructor\n") << printed;
 }
 
 TEST(SocketConnect, RefusedConnectLeavesNoAddress) {
