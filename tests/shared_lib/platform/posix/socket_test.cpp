@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -421,14 +422,46 @@ TEST(SocketListen, OnePortTakesOneListener) {
   EXPECT_FALSE(second.isPortBound());
 }
 
-TEST(SocketListen, AcceptWithoutASocket) {
+TEST(SocketListen, FailedAcceptsThrowOrGiveNone) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ServerSocket server(true);
   server.disconnectSocket();
   EXPECT_EQ(server.accept(false), nullptr);
+  Socket::setLastSocketError(0);
+  EXPECT_EQ(KorvaneTest::errorMessageOf([&] { server.accept(true); }),
+            "socket is invalid! (Error: 0 - [: No error (0)])");
+
+  // Made anew by listen, non-blocking: with nobody waiting the accept would block.
+  server.setBindAddress("127.0.0.1");
+  server.listen(1);
+  EXPECT_EQ(server.accept(false), nullptr);
+  const std::string message = KorvaneTest::errorMessageOf([&] { server.accept(true); });
+  const std::string wouldBlock = "(Error: 10035 - [: Operation would block (10035)])";
   EXPECT_EQ(
-      KorvaneTest::errorMessageOf([&] { server.accept(true); }).rfind("socket is invalid! ", 0),
-      0u);
+      std::regex_replace(message, std::regex("Line: [0-9]+\\]"), "Line: N]"),
+      "In [socket.cpp::Shared::Platform::ServerSocket::accept Line: N] Error accepting socket "
+      "connection sock = " +
+          std::to_string(server.getSocketId()) + ", err = -1, error = " + wouldBlock + "\n " +
+          wouldBlock);
+}
+
+TEST(SocketCreation, NoHandleLeftIsThrownAtConstruction) {
+  // In a child, whose handle limit can drop to nothing without harm to the test program.
+  const pid_t child = fork();
+  if (child == 0) {
+    // The sanitizer's type checks open files the first time they meet a type: meet it before.
+    { ClientSocket warm; }
+    KorvaneTest::errorMessageOf([] { Socket::throwSocketError("warm"); });
+    rlimit none{0, 0};
+    getrlimit(RLIMIT_NOFILE, &none);
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &none);
+    const std::string message = KorvaneTest::errorMessageOf([] { ClientSocket socket; });
+    _exit(message == "Error creating socket (Error: 10024 - [: Too many open sockets (10024)])"
+              ? 0
+              : 1);
+  }
+  EXPECT_EQ(KorvaneTest::waitForProcess(child, 10000), 0);
 }
 
 TEST(SocketReadiness, OneTestCoversTheFirst64Handles) {

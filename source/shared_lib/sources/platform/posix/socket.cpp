@@ -952,8 +952,10 @@ ClientSocket::~ClientSocket() {
 void ClientSocket::connect(const IpAddress &ip, int port) {
   const Held held = hold();
   const std::string host = ip.getString();
-  KORVANE_TRACE(SystemFlags::debugNetwork, " Connecting to host [%s] on port = %d\n", host.c_str(),
-                port);
+  if (SystemFlags::isEnabled(SystemFlags::debugNetwork)) {
+    SystemFlags::handleDebug(SystemFlags::debugNetwork, "Connecting to host [%s] on port = %d\n",
+                             host.c_str(), port);
+  }
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
     std::printf("Connecting to host [%s] on port = %d\n", host.c_str(), port);
   }
@@ -969,9 +971,11 @@ void ClientSocket::connect(const IpAddress &ip, int port) {
   const int result =
       ::connect(held->handle, reinterpret_cast<const sockaddr *>(&destination), sizeof destination);
   if (result >= 0) {
-    KORVANE_TRACE(SystemFlags::debugNetwork,
-                  " Connected to host [%s] on port = %d sock = %d err = %d", host.c_str(), port,
-                  held->handle, 0);
+    if (SystemFlags::isEnabled(SystemFlags::debugNetwork)) {
+      SystemFlags::handleDebug(SystemFlags::debugNetwork,
+                               "Connected to host [%s] on port = %d sock = %d err = %d",
+                               host.c_str(), port, held->handle, 0);
+    }
     setConnectedAddress(host);
     return;
   }
