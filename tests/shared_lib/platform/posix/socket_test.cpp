@@ -4,6 +4,7 @@
 #include "platform/posix/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -165,6 +166,21 @@ TEST(SocketCreation, NewSocketsTakeTheProcessWideOptions) {
                                            "Original setsockopt\\(SO_RCVBUF\\) = \\[[0-9]+\\] "
                                            "new will be \\[32768\\] ret = 0\n")))
       << printed;
+}
+
+TEST(SocketCreation, HandleZeroIsNeverASocketsHandle) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // In a child, which may give its standard input away.
+  const pid_t child = fork();
+  if (child == 0) {
+    close(0);
+    ClientSocket socket;
+    const bool moved = socket.getSocketId() > 0 && socket.isSocketValid();
+    const PLATFORM_SOCKET zero = 0;
+    const bool zeroInvalid = !Socket::isSocketValid(&zero) && !Socket(0).isSocketValid();
+    _exit(moved && zeroInvalid && fcntl(0, F_GETFD) == -1 ? 0 : 1);
+  }
+  EXPECT_EQ(KorvaneTest::waitForProcess(child, 10000), 0);
 }
 
 TEST(SocketTransfer, PeerCloseEndsAReceive) {
