@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -461,6 +462,30 @@ TEST(SocketListen, FailedAcceptsThrowOrGiveNone) {
           wouldBlock);
 }
 
+TEST(SocketListen, FailedListenThrowsItsTextWithTheError) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ServerSocket other(true);
+  other.setBindAddress("127.0.0.1");
+  other.bind(testPort);
+  other.listen(1);
+  // Bound, then connected behind the layer's back: such a socket cannot listen.
+  ServerSocket server(true);
+  server.setBindAddress("127.0.0.1");
+  server.bind(testPort + 2);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(testPort);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(server.getSocketId(), reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+  const std::string message = KorvaneTest::errorMessageOf([&] { server.listen(1); });
+  const std::string invalid = "(Error: 10022 - [: Invalid argument (10022)])";
+  EXPECT_EQ(message,
+            "In [socket.cpp::Shared::Platform::ServerSocket::listen] Error listening "
+            "socket sock = " +
+                std::to_string(server.getSocketId()) + ", err = -1, error = " + invalid + "\n " +
+                invalid);
+}
+
 TEST(SocketCreation, NoHandleLeftIsThrownAtConstruction) {
   // In a child, whose handle limit can drop to nothing without harm to the test program.
   const pid_t child = fork();
@@ -524,6 +549,28 @@ TEST(SocketReadiness, OneTestCoversTheFirst64Handles) {
   EXPECT_FALSE(Socket::hasDataToRead(none));
 }
 
+TEST(SocketReadiness, HandlesAbove1023AreTestedToo) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  constexpr int high = 1500;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= high) GTEST_SKIP() << "handle limit";
+  const rlimit previous = limit;
+  limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, high + 1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  ASSERT_EQ(dup2(ends[0], high), high);
+  EXPECT_FALSE(Socket::hasDataToRead(high));
+  ASSERT_EQ(write(ends[1], "d", 1), 1);
+  EXPECT_TRUE(Socket::hasDataToReadWithWait(high, 1000));
+  std::map<PLATFORM_SOCKET, bool> triggered{{high, false}};
+  EXPECT_TRUE(Socket::hasDataToRead(triggered));
+  EXPECT_TRUE(triggered[high]);
+  for (int fd : {high, ends[0], ends[1]}) close(fd);
+  setrlimit(RLIMIT_NOFILE, &previous);
+}
+
 TEST(LocalAddresses, LoopbackAloneGivesNone) {
   KORVANE_REQUIRE_OWN_NETWORK();
   EXPECT_TRUE(Socket::getLocalIPAddressList().empty());
@@ -535,14 +582,23 @@ TEST(LocalAddresses, BroadcastAddressOfRealLinks) {
   KORVANE_REQUIRE_OWN_NETWORK();
   KorvaneTest::ChildNetworkNamespace child("198.18.1.20/24", "198.18.1.21/24");
   KORVANE_REQUIRE_CHILD_NETWORK(child);
+  // A link without IFF_BROADCAST: a tun link, or where its device is root's alone (a plain user
+  // here), loopback, which has no broadcast either.
+  const bool tun = access("/dev/net/tun", R_OK | W_OK) == 0;
+  const std::string add = tun ? "ip tuntap add mode tun name ktun0 && "
+                                "ip addr add 198.18.3.7/24 dev ktun0"
+                              : "ip addr add 198.18.3.7/24 dev lo";
+  const std::string remove = tun ? "ip link del ktun0" : "ip addr del 198.18.3.7/24 dev lo";
   std::string output;
-  ASSERT_EQ(KorvaneTest::runCommand("ip tuntap add mode tun name ktun0 && "
-                                    "ip addr add 198.18.3.7/24 dev ktun0",
-                                    &output),
-            0)
-      << output;
-  EXPECT_EQ(Socket::getLocalIPAddressList(),
-            (std::vector<std::string>{"198.18.1.20", "198.18.3.7"}));
+  ASSERT_EQ(KorvaneTest::runCommand(add, &output), 0) << output;
+  struct Removal {
+    const std::string &command;
+    ~Removal() { KorvaneTest::runCommand(command); }
+  } removal{remove};
+  // In the order of the interfaces, which loopback leads.
+  std::vector<std::string> local = Socket::getLocalIPAddressList();
+  std::sort(local.begin(), local.end());
+  EXPECT_EQ(local, (std::vector<std::string>{"198.18.1.20", "198.18.3.7"}));
   EXPECT_EQ(Socket::getBroadcastAddressFor("198.18.1.20"), "198.18.1.255");
   EXPECT_EQ(Socket::getBroadcastAddressFor("198.18.1.21"), "");  // the child's, not ours
   EXPECT_EQ(Socket::getBroadcastAddressFor("198.18.9.9"), "");
