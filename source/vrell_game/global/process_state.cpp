@@ -16,10 +16,6 @@ std::string errorReportAddress;
 Shared::PlatformCommon::FileCRCPreCacheThread *crcPreCacheThread = nullptr;
 
 bool ProcessSwitches::useOldProtocol = true;
-int ProcessSwitches::broadcastPort = 61357;
-bool ProcessSwitches::disableNagle = false;
-int ProcessSwitches::socketSendBufferSize = -1;
-int ProcessSwitches::socketReceiveBufferSize = -1;
 bool ProcessSwitches::upnpEnabled = true;
 bool ProcessSwitches::videoPlaybackDisabled = false;
 bool ProcessSwitches::forceFTGLFonts = false;

@@ -50,17 +50,12 @@ void setGameFlag(int64_t flags);
 bool isGameFlagSet(int64_t flags);
 
 // Switches that the start-up reads from the settings and the command line for layers that take
-// them over when they arrive (the socket and protocol layers, the video player, the font and
+// them over when they arrive (the port-mapping and protocol layers, the video player, the font and
 // renderer switches without a home yet). Each starts with the value those layers would have.
 struct ProcessSwitches {
   // The network layer speaks its old protocol unless "--enable-new-protocol" is given.
   static bool useOldProtocol;
-  // UDP port of the LAN game announcements.
-  static int broadcastPort;
-  static bool disableNagle;
-  // Socket buffer sizes in bytes; -1 leaves the system's.
-  static int socketSendBufferSize;
-  static int socketReceiveBufferSize;
+  // "DisableUPNP" turned round, until the port-mapping layer takes it over.
   static bool upnpEnabled;
   static bool videoPlaybackDisabled;
   static bool forceFTGLFonts;

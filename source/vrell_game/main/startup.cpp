@@ -23,6 +23,7 @@
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
+#include "platform/posix/socket.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "platform/win32/font_display_lists.h"
@@ -133,23 +134,23 @@ void applyProcessSettings(Config &config, int argc, char **argv, int64_t &shutdo
     std::printf("*NOTE: enabling new newtork protocol.\n");
     ProcessSwitches::useOldProtocol = false;
   }
-  ProcessSwitches::broadcastPort =
-      config.getInt("BroadcastPort", intText(ProcessSwitches::broadcastPort).c_str());
-  ProcessSwitches::disableNagle = config.getBool("DisableNagle", "false");
-  if (ProcessSwitches::disableNagle) {
+  using Shared::Platform::Socket;
+  Socket::broadcastPort = config.getInt("BroadcastPort", intText(Socket::broadcastPort).c_str());
+  Socket::disableNagle = config.getBool("DisableNagle", "false");
+  if (Socket::disableNagle) {
     std::printf("*WARNING users wants to disable the socket nagle algorithm.\n");
   }
-  ProcessSwitches::socketSendBufferSize = config.getInt(
-      "DefaultSocketSendBufferSize", intText(ProcessSwitches::socketSendBufferSize).c_str());
-  if (ProcessSwitches::socketSendBufferSize >= 0) {
+  Socket::defaultSendBufferSize =
+      config.getInt("DefaultSocketSendBufferSize", intText(Socket::defaultSendBufferSize).c_str());
+  if (Socket::defaultSendBufferSize >= 0) {
     std::printf("*WARNING users wants to set default socket send buffer size to: %d\n",
-                ProcessSwitches::socketSendBufferSize);
+                Socket::defaultSendBufferSize);
   }
-  ProcessSwitches::socketReceiveBufferSize = config.getInt(
-      "DefaultSocketReceiveBufferSize", intText(ProcessSwitches::socketReceiveBufferSize).c_str());
-  if (ProcessSwitches::socketReceiveBufferSize >= 0) {
+  Socket::defaultReceiveBufferSize = config.getInt(
+      "DefaultSocketReceiveBufferSize", intText(Socket::defaultReceiveBufferSize).c_str());
+  if (Socket::defaultReceiveBufferSize >= 0) {
     std::printf("*WARNING users wants to set default socket receive buffer size to: %d\n",
-                ProcessSwitches::socketReceiveBufferSize);
+                Socket::defaultReceiveBufferSize);
   }
   shutdownFadeMillis = config.getInt("ShutdownFadeSoundMilliseconds", "1000");
 }
@@ -214,6 +215,27 @@ int applyPortsOption(Config &config, int argc, char **argv) {
     const int statusPort = Shared::Util::parseInt(items[2]);
     std::printf("Forcing status port# %d\n", statusPort);
     config.setInt("ServerAdminPort", statusPort, true);
+  }
+  return 0;
+}
+
+int queryHeadlessServerStatus(const Config &config) {
+  using Shared::Platform::ClientSocket;
+  // localhost's IPv4 loopback: the status port listens there by default.
+  const Shared::Platform::IpAddress address("127.0.0.1");
+  const int port = config.getInt("ServerAdminPort", intText(serverAdminPortDefault).c_str());
+  ClientSocket socket;
+  socket.setBlock(false);
+  socket.connect(address, port);
+  if (socket.isConnected()) {
+    socket.setBlock(true);
+    char buffer[serverStatusBufferSize] = {};
+    // One byte stays zero, whatever the server sends: the text always ends in the buffer.
+    socket.receive(buffer, serverStatusBufferSize - 1, true);
+    std::printf("%s\n", buffer);
+  } else {
+    std::printf("Could not connect (possibly no clients connected) to host: %s port: %d\n",
+                address.getString().c_str(), port);
   }
   return 0;
 }

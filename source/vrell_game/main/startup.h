@@ -31,6 +31,13 @@ std::string setupUserDataFolders(const Config &config);
 // "--use-ports": the hosted game's ports as temporary overrides.
 int applyPortsOption(Config &config, int argc, char **argv);
 
+// "--headless-server-status": prints the status text that a headless server on this machine
+// answers on its status port ("ServerAdminPort"), or that nothing answered; status 0 either way.
+int queryHeadlessServerStatus(const Config &config);
+constexpr int serverAdminPortDefault = 61355;
+// The status text is read into a buffer of this size, of which the last byte stays zero.
+constexpr int serverStatusBufferSize = 8096;
+
 // No sound output with "--disable-sound" or headless; then the display, font and video switches
 // with the options that force them.
 int applyDisplaySwitches(Config &config, int argc, char **argv);

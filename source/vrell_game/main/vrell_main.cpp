@@ -38,14 +38,15 @@
 #include "platform/common/path_util.h"
 #include "platform/common/simple_threads.h"
 #include "platform/common/video_mode.h"
+#include "platform/posix/socket.h"
 #include "platform/posix/socket_manager.h"
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/window.h"
 #include "sound/sound_renderer.h"
-#include "util/properties.h"
 #include "util/diagnostics.h"
+#include "util/properties.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -61,6 +62,9 @@ namespace {
 // How long the sound fades out at shutdown until the setting "ShutdownFadeSoundMilliseconds" is
 // read.
 constexpr int64_t defaultShutdownFadeSoundMillis = 1000;
+
+// The positions of a hosted game; the UPnP side maps one file-transfer port for each.
+constexpr int hostedGamePlayerSlots = 8;
 
 struct TaskThreadStopper {
   void operator()(SimpleTaskThread *thread) const {
@@ -106,13 +110,6 @@ bool reportInvalidArguments(int argc, char **argv) {
     }
   }
   return foundInvalid;
-}
-
-int reportUnbuiltMode(std::string mode) {
-  // A mode that needs its value is named without the "=".
-  if (!mode.empty() && mode.back() == '=') mode.pop_back();
-  std::fprintf(stderr, "%s: this mode is not available yet.\n", mode.c_str());
-  return 1;
 }
 
 // The start modes whose screens are not built yet: their options are accepted and the normal
@@ -193,6 +190,8 @@ int vrellMain(int argc, char **argv) {
   Shared::Util::Properties::setApplicationPath(
       Shared::PlatformCommon::getDirectoryFromPath(executablePath));
   Shared::Util::Properties::setGameVersion(getGameVersion());
+  // One file-transfer port per player slot of a hosted game.
+  Shared::Platform::ServerSocket::setMaxPlayerCount(hostedGamePlayerSlots);
   if (hasOption(argc, argv, "--disable-backtrace")) Shared::Platform::disableBacktrace = true;
 
   const bool foundInvalidArguments = reportInvalidArguments(argc, argv);
@@ -261,9 +260,7 @@ int vrellMain(int argc, char **argv) {
     notifyStartupStep(startupStepUserDataFolders);
     const std::string userDataRoot = setupUserDataFolders(config);
     if (const int status = applyPortsOption(config, argc, argv); status != 0) return status;
-    if (hasOption(argc, argv, "--headless-server-status")) {
-      return reportUnbuiltMode("--headless-server-status");
-    }
+    if (hasOption(argc, argv, "--headless-server-status")) return queryHeadlessServerStatus(config);
     if (const int status = applyDisplaySwitches(config, argc, argv); status != 0) return status;
     notifyStartupStep(startupStepDebugLogging);
     setupDebugLogging(config, informationMode);
@@ -351,8 +348,7 @@ int vrellMain(int argc, char **argv) {
       }
       const std::vector<std::string> techDataPaths = config.getPathListForType(dfTechs);
       crcPreCacheThread = new Shared::PlatformCommon::FileCRCPreCacheThread();
-      static const std::string preCacheId =
-          KORVANE_SITE_TAG;
+      static const std::string preCacheId = KORVANE_SITE_TAG;
       crcPreCacheThread->setUniqueID(preCacheId);
       crcPreCacheThread->setTechDataPaths(techDataPaths);
       crcPreCacheThread->start();
@@ -361,8 +357,7 @@ int vrellMain(int argc, char **argv) {
     if (config.getBool("PreCacheNativeLanguageNamesThread", "true") && !RuntimeFlags::headless) {
       languageNameGenerator = std::make_unique<NavtiveLanguageNameListCacheGenerator>();
       languageNameThread.reset(new SimpleTaskThread(languageNameGenerator.get(), 1, 0, false));
-      static const std::string languageNamesId =
-          KORVANE_SITE_TAG;
+      static const std::string languageNamesId = KORVANE_SITE_TAG;
       languageNameThread->setUniqueID(languageNamesId);
       languageNameThread->start();
       notifyStartupStep(startupStepLanguageNames);

@@ -12,6 +12,7 @@
 
 #include "global/config.h"
 #include "platform/common/object_cache.h"
+#include "platform/posix/socket.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 
@@ -71,6 +72,39 @@ TEST(UsePortsOption, SetsTheHostedGamesPortsForThisRunOnly) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), b.message);
   }
   EXPECT_EQ(config.getInt("PortServer"), 6000) << "a bad value changes nothing";
+}
+
+TEST(ProcessSettings, SocketSettingsReachTheSocketLayerWithTheirWarnings) {
+  using Shared::Platform::Socket;
+  Config &config = KorvaneTest::registeredGameSettings();
+  int64_t fadeMillis = 0;
+  Arguments none({});
+  testing::internal::CaptureStdout();
+  applyProcessSettings(config, none.argc(), none.argv(), fadeMillis);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(Socket::broadcastPort, 61357);
+  EXPECT_FALSE(Socket::disableNagle);
+  EXPECT_EQ(Socket::defaultSendBufferSize, -1);
+  EXPECT_EQ(Socket::defaultReceiveBufferSize, -1);
+
+  config.setInt("BroadcastPort", 61999, true);
+  config.setBool("DisableNagle", true, true);
+  config.setInt("DefaultSocketSendBufferSize", 0, true);
+  config.setInt("DefaultSocketReceiveBufferSize", 65536, true);
+  testing::internal::CaptureStdout();
+  applyProcessSettings(config, none.argc(), none.argv(), fadeMillis);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "*WARNING users wants to disable the socket nagle algorithm.\n"
+            "*WARNING users wants to set default socket send buffer size to: 0\n"
+            "*WARNING users wants to set default socket receive buffer size to: 65536\n");
+  EXPECT_EQ(Socket::broadcastPort, 61999);
+  EXPECT_TRUE(Socket::disableNagle);
+  EXPECT_EQ(Socket::defaultSendBufferSize, 0);
+  EXPECT_EQ(Socket::defaultReceiveBufferSize, 65536);
+  Socket::broadcastPort = 61357;
+  Socket::disableNagle = false;
+  Socket::defaultSendBufferSize = -1;
+  Socket::defaultReceiveBufferSize = -1;
 }
 
 TEST(SystemLocale, TheFirstSetVariableGivesItsTwoLettersAndTheCLocaleGivesNothing) {
