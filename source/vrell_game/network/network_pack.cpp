@@ -313,8 +313,10 @@ bool unpackRecord(const unsigned char *in, std::size_t size, const char *format,
   auto *field = static_cast<unsigned char *>(record);
   ByteReader reader(in, size, "packed record");
   bool wellFormed = true;
+  std::size_t fieldStart = 0;
   forEachFormatField(format, [&](char letter, std::size_t maxLength) {
     if (!wellFormed) return;
+    fieldStart = static_cast<std::size_t>(reader.offset());
     const std::size_t width = letter == 's' ? 2 : formatLetterWidth(letter);
     if (reader.remaining() < width) {
       wellFormed = false;
@@ -342,7 +344,9 @@ bool unpackRecord(const unsigned char *in, std::size_t size, const char *format,
     const auto filled = static_cast<std::size_t>(field - static_cast<unsigned char *>(record));
     if (filled < rawSize) std::memset(field, 0, rawSize - filled);
   }
-  if (wellFormedBytes != nullptr) *wellFormedBytes = static_cast<std::size_t>(reader.offset());
+  if (wellFormedBytes != nullptr) {
+    *wellFormedBytes = wellFormed ? static_cast<std::size_t>(reader.offset()) : fieldStart;
+  }
   return wellFormed;
 }
 

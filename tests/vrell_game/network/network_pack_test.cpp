@@ -169,7 +169,7 @@ TEST(NetworkPackTest, ARecordWhoseTextLengthNoSenderWritesIsMalformed) {
     bad[2] = length;
     std::memset(&back, '#', sizeof(back));
     EXPECT_FALSE(unpackRecord(bad.data(), bad.size(), "c8sl", &back, &wellFormed));
-    EXPECT_EQ(wellFormed, 3u) << "the type byte and the length came before the bad text";
+    EXPECT_EQ(wellFormed, 1u) << "the type byte came before the bad text";
     EXPECT_EQ(back.type, 3);
     EXPECT_EQ(back.name[0], 0) << "what was not read is zero, not old memory";
     EXPECT_EQ(int32_t{back.value}, 0);
