@@ -114,6 +114,9 @@ void NetworkCommand::loadGame(const Shared::Xml::XmlNode *node) {
 
 void NetworkCommand::toEndian() {
   using Shared::Util::toCommonEndian;
+  // One test for the record rather than one in every field's conversion: lists convert dozens of
+  // records per keyframe.
+  if (!Shared::Util::isBigEndianHost()) return;
   networkCommandType = toCommonEndian(networkCommandType);
   unitId = toCommonEndian(unitId);
   unitTypeId = toCommonEndian(unitTypeId);

@@ -83,6 +83,11 @@ void NetworkMessageCommandList::encodeHeader(unsigned char *out, bool packed) co
 }
 
 void NetworkMessageCommandList::encodeCommands(unsigned char *out, bool packed) const {
+  if (!packed && !Shared::Util::isBigEndianHost()) {
+    // The host's order is the wire's: the records are their own bytes.
+    if (!commands.empty()) std::memcpy(out, commands.data(), commands.size() * commandSize);
+    return;
+  }
   for (const NetworkCommand &command : commands) {
     if (packed) {
       packRecord(out, NetworkFormat::networkCommand, &command);
@@ -107,6 +112,10 @@ void NetworkMessageCommandList::decodeHeader(const unsigned char *in, bool packe
 
 void NetworkMessageCommandList::decodeCommands(const unsigned char *in, bool packed) {
   commands.resize(header.commandCount);
+  if (!packed && !Shared::Util::isBigEndianHost()) {
+    if (!commands.empty()) std::memcpy(commands.data(), in, commands.size() * commandSize);
+    return;
+  }
   for (NetworkCommand &command : commands) {
     if (packed) {
       unpackRecord(in, packedCommandSize, NetworkFormat::networkCommand, &command);
@@ -154,7 +163,9 @@ bool NetworkMessageCommandList::receive(Shared::Platform::Socket *socket) {
     } else {
       commands.resize(count);
       if (!NetworkMessage::receive(socket, commands.data(), size, true)) return false;
-      for (NetworkCommand &command : commands) command.fromEndian();
+      if (Shared::Util::isBigEndianHost()) {
+        for (NetworkCommand &command : commands) command.fromEndian();
+      }
     }
   }
   guard.finish();

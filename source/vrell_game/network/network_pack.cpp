@@ -312,6 +312,24 @@ bool unpackRecord(const unsigned char *in, std::size_t size, const char *format,
                   std::size_t *wellFormedBytes) {
   auto *field = static_cast<unsigned char *>(record);
   ByteReader reader(in, size, "packed record");
+  bool hasText = false;
+  std::size_t packedSize = 0;
+  forEachFormatField(format, [&](char letter, std::size_t) {
+    hasText = hasText || letter == 's';
+    packedSize += formatLetterWidth(letter);
+  });
+  if (!hasText && reader.remaining() >= packedSize) {
+    // Every field's bytes are there, checked once: the command records of a list take this way.
+    reader.skip(packedSize);
+    forEachFormatField(format, [&](char letter, std::size_t) {
+      const std::size_t width = formatLetterWidth(letter);
+      storeField(field, readBigEndian(in, width), width);
+      in += width;
+      field += width;
+    });
+    if (wellFormedBytes != nullptr) *wellFormedBytes = packedSize;
+    return true;
+  }
   bool wellFormed = true;
   std::size_t fieldStart = 0;
   forEachFormatField(format, [&](char letter, std::size_t maxLength) {

@@ -119,17 +119,7 @@ class NetworkCommandWorldTest : public TaskWorldFixture {
  protected:
   // What the network debug log received while the action ran; the log is off again after.
   std::string networkLogWhile(const std::function<void()> &action) {
-    const std::string path = KorvaneTest::scratchDir() + "network-log-while.log";
-    std::remove(path.c_str());
-    auto &log = SystemFlags::getDebugTypeSettings(SystemFlags::debugNetwork);
-    log.enabled = true;
-    log.logFileName = path;
-    action();
-    SystemFlags::Close();
-    auto &closed = SystemFlags::getDebugTypeSettings(SystemFlags::debugNetwork);
-    closed.enabled = false;
-    closed.logFileName = "";
-    return KorvaneTest::readFile(path);
+    return KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, action);
   }
 };
 

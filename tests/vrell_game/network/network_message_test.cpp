@@ -4,11 +4,16 @@
 #include "network/network_message.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "global/process_state.h"
@@ -94,17 +99,7 @@ void inEncoding(bool packed, const std::function<void()> &action) {
 }
 
 std::string networkLogWhile(const std::function<void()> &action) {
-  const std::string path = KorvaneTest::scratchDir() + "message-network.log";
-  std::remove(path.c_str());
-  auto &log = SystemFlags::getDebugTypeSettings(SystemFlags::debugNetwork);
-  log.enabled = true;
-  log.logFileName = path;
-  action();
-  SystemFlags::Close();
-  auto &closed = SystemFlags::getDebugTypeSettings(SystemFlags::debugNetwork);
-  closed.enabled = false;
-  closed.logFileName = "";
-  return KorvaneTest::readFile(path);
+  return KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, action);
 }
 
 // Waits until n bytes wait on the socket (at most a few seconds).
@@ -289,6 +284,50 @@ TEST_F(NetworkMessageTest, AListSentToAPeerThatHasGoneIsLoggedNotThrown) {
   EXPECT_NE(log.find("socket has been disconnected"), std::string::npos) << log;
   // Without a socket nothing is sent.
   list.send(nullptr);
+}
+
+// A peer that stays connected but reads only a trickle: every blocking write gives up with part of
+// the records sent once its send timeout passes, the socket layer stops retrying at its deadline
+// with the connection still open, and the list throws the short send.
+TEST_F(NetworkMessageTest, AListThatCannotLeaveWhileTheConnectionStaysOpenThrows) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  LoopbackPair pair(firstPort + 11);
+  ASSERT_NE(pair.accepted, nullptr);
+  const int small = 4096;
+  const timeval sendTimeout{1, 600000};
+  pair.client.setBlock(true);
+  const int client = pair.client.getSocketId();
+  ASSERT_EQ(setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)), 0);
+  ASSERT_EQ(setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout)), 0);
+  const int peer = pair.accepted->getSocketId();
+  ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    // About 20 KB a second, far short of the 2 MB of records within the layer's retries.
+    char buffer[1024];
+    while (!stop.load()) {
+      (void)::recv(peer, buffer, sizeof(buffer), MSG_DONTWAIT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  NetworkMessageCommandList list(1);
+  const NetworkCommand record(nullptr, nctCancelCommand, 5);
+  while (list.addCommand(&record)) {
+  }
+  const std::string error = KorvaneTest::errorMessageOf([&] { list.send(&pair.client); });
+  stop = true;
+  trickle.join();
+  int sent = -1;
+  int size = -1;
+  ASSERT_EQ(
+      std::sscanf(error.c_str(), "Error sending NetworkMessage, sendResult = %d, dataSize = %d",
+                  &sent, &size),
+      2)
+      << error;
+  EXPECT_EQ(size, 32 * 65535) << "the records' write, after the header's";
+  EXPECT_GT(sent, 0);
+  EXPECT_LT(sent, size);
+  EXPECT_TRUE(pair.client.isSocketValid());
 }
 
 TEST_F(NetworkMessageTest, ThePacketDumpShowsEveryByteOnlyWhenAskedFor) {
