@@ -11,18 +11,6 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "xml/xml_node.h"
 
-namespace {
-
-constexpr const char *names[] = {"networkCommandType", "unitId",
-                                 "unitTypeId",         "commandTypeId",
-                                 "positionX",          "positionY",
-                                 "targetId",           "wantQueue",
-                                 "fromFactionIndex",   "unitFactionUnitCount",
-                                 "unitFactionIndex",   "commandStateType",
-                                 "commandStateValue",  "unitCommandGroupId"};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   Shared::Platform::disableBacktrace = true;
   return 0;
@@ -32,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   const std::string input(reinterpret_cast<const char *>(data), size);
   Shared::Xml::XmlNode node("NetworkCommand");
   std::size_t start = 0;
-  for (const char *name : names) {
+  for (const char *name : Vrell::Game::NetworkCommand::attributeNames) {
     if (start > input.size()) break;
     std::size_t end = input.find('\n', start);
     if (end == std::string::npos) end = input.size();

@@ -23,17 +23,18 @@ static_assert(sizeof(NetworkCommand) == rawSizeOfFormat(NetworkFormat::networkCo
 
 namespace {
 
-// The saved-game attribute names, in field order.
 constexpr const char *nodeName = "NetworkCommand";
-constexpr const char *attributeNames[] = {"networkCommandType", "unitId",
-                                          "unitTypeId",         "commandTypeId",
-                                          "positionX",          "positionY",
-                                          "targetId",           "wantQueue",
-                                          "fromFactionIndex",   "unitFactionUnitCount",
-                                          "unitFactionIndex",   "commandStateType",
-                                          "commandStateValue",  "unitCommandGroupId"};
 
 }  // namespace
+
+const char *const NetworkCommand::attributeNames[attributeCount] = {
+    "networkCommandType", "unitId",
+    "unitTypeId",         "commandTypeId",
+    "positionX",          "positionY",
+    "targetId",           "wantQueue",
+    "fromFactionIndex",   "unitFactionUnitCount",
+    "unitFactionIndex",   "commandStateType",
+    "commandStateValue",  "unitCommandGroupId"};
 
 NetworkCommand::NetworkCommand(const World *world, int networkCommandType, int unitId,
                                int commandTypeId, const Shared::Graphics::Vec2i &pos,

@@ -68,6 +68,10 @@ class NetworkCommand {
   // is logged to the network debug log; nothing changes.
   void preprocessNetworkCommand(const World *world) const;
 
+  // The saved form's attribute names, one per field, in field order.
+  static constexpr std::size_t attributeCount = 14;
+  static const char *const attributeNames[attributeCount];
+
   // A "NetworkCommand" child of the node with one attribute per field, in field order.
   void saveGame(Shared::Xml::XmlNode *rootNode) const;
   // The fields from the attributes of the given node (the child that saveGame adds); each is

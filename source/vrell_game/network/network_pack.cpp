@@ -311,16 +311,14 @@ std::size_t packRecord(unsigned char *out, const char *format, const void *recor
 bool unpackRecord(const unsigned char *in, std::size_t size, const char *format, void *record,
                   std::size_t *wellFormedBytes) {
   auto *field = static_cast<unsigned char *>(record);
-  ByteReader reader(in, size, "packed record");
   bool hasText = false;
   std::size_t packedSize = 0;
   forEachFormatField(format, [&](char letter, std::size_t) {
     hasText = hasText || letter == 's';
     packedSize += formatLetterWidth(letter);
   });
-  if (!hasText && reader.remaining() >= packedSize) {
+  if (!hasText && size >= packedSize) {
     // Every field's bytes are there, checked once: the command records of a list take this way.
-    reader.skip(packedSize);
     forEachFormatField(format, [&](char letter, std::size_t) {
       const std::size_t width = formatLetterWidth(letter);
       storeField(field, readBigEndian(in, width), width);
@@ -330,6 +328,7 @@ bool unpackRecord(const unsigned char *in, std::size_t size, const char *format,
     if (wellFormedBytes != nullptr) *wellFormedBytes = packedSize;
     return true;
   }
+  ByteReader reader(in, size, "packed record");
   bool wellFormed = true;
   std::size_t fieldStart = 0;
   forEachFormatField(format, [&](char letter, std::size_t maxLength) {

@@ -20,16 +20,15 @@
 #include "network/network_message_command_list.h"
 #include "platform/posix/socket.h"
 #include "support/game_settings_fixture.h"
+#include "support/loopback_pair.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 
 namespace {
 
+using KorvaneTest::LoopbackPair;
 using namespace Vrell::Game;
-using Shared::Platform::ClientSocket;
-using Shared::Platform::IpAddress;
-using Shared::Platform::ServerSocket;
 using Shared::Platform::Socket;
 using Shared::Util::SystemFlags;
 
@@ -68,19 +67,6 @@ class HandshakeShapedMessage : public NetworkMessage {
   bool receiveBytes(Socket *socket, void *bytes, std::size_t size, bool untilAll) {
     return NetworkMessage::receive(socket, bytes, size, untilAll);
   }
-};
-
-struct LoopbackPair {
-  explicit LoopbackPair(int port) {
-    server.setBindAddress("127.0.0.1");
-    server.bind(port);
-    server.listen(1);
-    client.connect(IpAddress("127.0.0.1"), port);
-    accepted = server.accept(true);
-  }
-  ServerSocket server{true};
-  ClientSocket client;
-  std::unique_ptr<Socket> accepted;
 };
 
 // Each test its own port, should the tests of this program share one namespace.
