@@ -32,6 +32,8 @@ std::string germanLocaleFolder();
 
 // What the error log (debugError) received while the action ran; the log is off again after.
 std::string errorLogWhile(const std::function<void()> &action);
+// The same for any debug type (a SystemFlags::DebugType).
+std::string debugLogWhile(int debugType, const std::function<void()> &action);
 
 // The text of the korvane_runtime_error the action raises, or "(no error)".
 std::string errorOf(const std::function<void()> &action);

@@ -24,11 +24,13 @@
 #include <vector>
 
 #include "support/child_network_namespace.h"
+#include "support/loopback_pair.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 
 namespace {
 
+using KorvaneTest::LoopbackPair;
 using Shared::Platform::ClientSocket;
 using Shared::Platform::formatIPv4;
 using Shared::Platform::IpAddress;
@@ -116,20 +118,6 @@ TEST(IpAddressForms, DottedTextAndNumberAgree) {
   other.sin6_family = AF_INET6;
   EXPECT_EQ(Shared::Platform::sockAddrToNumber(reinterpret_cast<sockaddr *>(&other)), 0u);
 }
-
-// One accepted connection on loopback.
-struct LoopbackPair {
-  explicit LoopbackPair(int port) {
-    server.setBindAddress("127.0.0.1");
-    server.bind(port);
-    server.listen(1);
-    client.connect(IpAddress("127.0.0.1"), port);
-    accepted = server.accept(true);
-  }
-  ServerSocket server{true};
-  ClientSocket client;
-  std::unique_ptr<Socket> accepted;
-};
 
 constexpr int testPort = 61400;
 
