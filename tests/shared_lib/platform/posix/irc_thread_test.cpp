@@ -209,8 +209,8 @@ TEST_F(ScriptedIrcChat, ServerTrafficRefreshesTheNickListAtMostOncePerSevenSecon
 TEST_F(ScriptedIrcChat, LeavingDuringAPendingJoinPartsAgainOnceTheJoinIsConfirmed) {
   (*thread)->leaveChannel();
   ASSERT_NE(server->waitFor("PART #korvane"), "");
-  server->confirmJoin(botNick);
   const std::size_t from = server->mark();
+  server->confirmJoin(botNick);
   EXPECT_NE(server->waitFor("PART #korvane", from), "");
   EXPECT_EQ(server->countAfterQuiet("PART #korvane", 0, 300), 2);
 }

@@ -79,7 +79,7 @@ class IRCThread : public BaseThread {
   // The process shutdown's way: closes the connection at once, without QUIT.
   void disconnect();
 
-  std::string getChannel() const { return channel; }
+  std::string getChannel();
   void setCallbackObject(IRCCallbackInterface *cb);
   IRCCallbackInterface *getCallbackObject(bool lock = true);
   bool getNickListComplete();

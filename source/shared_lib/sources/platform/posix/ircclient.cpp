@@ -117,6 +117,12 @@ bool IRCThread::hasSessionWithContext() {
   return ircSession != nullptr && irc_get_ctx(ircSession) != nullptr;
 }
 
+std::string IRCThread::getChannel() {
+  // Set by the thread when it starts.
+  ScopedMutexLock lock(&mutexIRCSession, KORVANE_MUTEX_OWNER_ID);
+  return channel;
+}
+
 void IRCThread::setCallbackObject(IRCCallbackInterface *cb) {
   ScopedMutexLock lock(&mutexIRCCB, KORVANE_MUTEX_OWNER_ID);
   callbackObj = cb;
