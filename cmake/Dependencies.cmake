@@ -24,3 +24,10 @@ pkg_check_modules(LIBVLC REQUIRED IMPORTED_TARGET libvlc)
 find_path(RAPIDXML_INCLUDE_DIR rapidxml.hpp PATH_SUFFIXES rapidxml REQUIRED)
 add_library(korvane_rapidxml INTERFACE)
 target_include_directories(korvane_rapidxml SYSTEM INTERFACE ${RAPIDXML_INCLUDE_DIR})
+
+# libircclient ships neither a pkg-config file nor a CMake package.
+find_path(LIBIRCCLIENT_INCLUDE_DIR libircclient.h REQUIRED)
+find_library(LIBIRCCLIENT_LIBRARY ircclient REQUIRED)
+add_library(korvane_ircclient INTERFACE)
+target_include_directories(korvane_ircclient SYSTEM INTERFACE ${LIBIRCCLIENT_INCLUDE_DIR})
+target_link_libraries(korvane_ircclient INTERFACE ${LIBIRCCLIENT_LIBRARY})

@@ -14,6 +14,7 @@
 #include "platform/common/file_crc_pre_cache_thread.h"
 #include "platform/common/object_cache.h"
 #include "platform/common/video_mode.h"
+#include "platform/posix/ircclient.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/thread.h"
 #include "platform/sdl/ticks.h"
@@ -52,6 +53,23 @@ int64_t secondsSince(int64_t start) {
 template <typename T>
 void releaseReaderLists() {
   for (auto &entry : Shared::FileReader<T>::getReadersByExtension()) entry.second.reset();
+}
+
+// Under the key's lock: the chat thread deletes itself when its connection ends, and its
+// destructor clears the entry under the same lock, so the pointer stays good while it is used.
+void disconnectCachedChatClient() {
+  using Shared::PlatformCommon::IRCThread;
+  using Shared::PlatformCommon::ObjectCache;
+  Shared::Platform::ScopedMutexLock keyLock(
+      ObjectCache::getMutexForItem(GameConstants::ircClientCacheKey), KORVANE_MUTEX_OWNER_ID);
+  IRCThread *chat = *ObjectCache::getItem<IRCThread *>(GameConstants::ircClientCacheKey);
+  if (chat == nullptr) return;
+  verboseLine("#2 IRCCLient Cache SHUTDOWN\n");
+  chat->disconnect();
+  chat->signalQuit();
+  IRCThread *const none = nullptr;
+  ObjectCache::getItem<IRCThread *>(GameConstants::ircClientCacheKey, &none, true);
+  Shared::Platform::sleep(0);
 }
 
 }  // namespace
@@ -97,9 +115,8 @@ void cleanupProcessObjects() {
     Shared::PlatformCommon::restoreDisplayOnExit(true);
   }
 
-  // The chat client registers itself in the object cache; it comes with the network services,
-  // and until then there is none to disconnect.
   verboseLine("#1 IRCCLient Cache SHUTDOWN\n");
+  disconnectCachedChatClient();
   verboseLine("#4 IRCCLient Cache SHUTDOWN\n");
 
   cleanupCRCThread();

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "facilities/game_util.h"
+#include "global/game_constants.h"
 #include "main/command_line.h"
 #include "main/crash_report.h"
 #include "main/process_cleanup.h"
 #include "main/vrell_main.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/posix/ircclient.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/format.h"
 #include "util/source_file.h"
@@ -142,6 +144,7 @@ int runWithCrashDumps(int argc, char **argv) {
 
 int vrellMainSEHWrapper(int argc, char **argv) {
   precomputeVersionTexts();
+  Shared::PlatformCommon::IRCThread::setGlobalCacheContainerName(GameConstants::ircClientCacheKey);
   return runMainRoutineAndCleanUp([argc, argv] { return vrellMain(argc, argv); });
 }
 

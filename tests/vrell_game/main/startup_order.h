@@ -17,6 +17,7 @@
 #include "main/process_entry.h"
 #include "main/program.h"
 #include "main/vrell_main.h"
+#include "platform/posix/ircclient.h"
 #include "support/test_support.h"
 
 namespace KorvaneTest {
@@ -26,10 +27,20 @@ inline std::string &startupStepFile() {
   return path;
 }
 
+inline std::string &chatCacheKeyFile() {
+  static std::string path;
+  return path;
+}
+
 // After the step at which video playback was first found switched off, the line "video playback
-// off" follows.
+// off" follows. The chat client's cache key is kept as the main routine's first step finds it.
 inline void recordStartupStep(const char *step) {
   static bool videoOffRecorded = false;
+  static bool chatCacheKeyRecorded = false;
+  if (!chatCacheKeyRecorded) {
+    writeFile(chatCacheKeyFile(), Shared::PlatformCommon::IRCThread::getGlobalCacheContainerName());
+    chatCacheKeyRecorded = true;
+  }
   if (FILE *file = std::fopen(startupStepFile().c_str(), "a")) {
     std::fprintf(file, "%s\n", step);
     if (!videoOffRecorded && !Shared::Graphics::VideoPlayer::isBackendAvailable()) {
@@ -47,11 +58,14 @@ inline void recordStartupStep(const char *step) {
 struct StartupRecord {
   int status = -1;
   std::vector<std::string> steps;
+  // The chat client's object-cache key at the first step.
+  std::string chatCacheKey;
 };
 
 inline StartupRecord recordStartup(const std::vector<std::string> &options,
                                    const std::string &folder) {
   startupStepFile() = folder + "steps.txt";
+  chatCacheKeyFile() = folder + "chat_cache_key.txt";
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
@@ -79,6 +93,7 @@ inline StartupRecord recordStartup(const std::vector<std::string> &options,
   }
   std::istringstream lines(readFile(startupStepFile()));
   for (std::string line; std::getline(lines, line);) record.steps.push_back(line);
+  record.chatCacheKey = readFile(chatCacheKeyFile());
   return record;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "global/game_constants.h"
 #include "vrell_game/main/korvane_process.h"
 
 using namespace KorvaneTest;
@@ -29,6 +30,16 @@ TEST(StartupOrder, WithoutThePreCacheSettingNoChecksumThreadStarts) {
                                              "language loaded",   "main window",
                                              "content check",     "main loop"};
   EXPECT_EQ(record.steps, expected);
+}
+
+TEST(StartupOrder, TheChatClientsCacheKeyIsSetBeforeTheMainRoutineRuns) {
+  // The chat thread's destructor clears the entry under this key, which the server browser keeps
+  // it in and the process clean-up looks it up by.
+  const StartupRecord record =
+      recordStartup({"--headless-server-mode=vps"},
+                    folderWithSettings("order_chat_key", "PreCacheCRCThread=false\n"));
+  EXPECT_EQ(record.status, 0);
+  EXPECT_EQ(record.chatCacheKey, Vrell::Game::GameConstants::ircClientCacheKey);
 }
 
 TEST(StartupOrder, VideoPlaybackGoesOffForTheSwitchTheSettingAndTheInformationModes) {

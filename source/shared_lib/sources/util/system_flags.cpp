@@ -66,9 +66,10 @@ Mutex &loggerUseMutex() {
   return *mutex;
 }
 
-// Answers traces that arrive after the log has been closed at shutdown.
+// Answers traces that arrive after the log has been closed at shutdown. One per thread: every
+// answer rewrites it, and threads still tracing while the process ends must not share it.
 SystemFlagsType &shutdownFallbackRecord() {
-  static SystemFlagsType record(SystemFlags::debugSystem);
+  thread_local SystemFlagsType record(SystemFlags::debugSystem);
   return record;
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/mutex.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/mutex.h"
 
 namespace Shared {
 namespace PlatformCommon {
@@ -21,6 +21,10 @@ class ObjectCache {
   // containers) being inserted when the key is missing. With set, first stores a copy of *value
   // under the key, or removes the entry when value is null. The address stays valid until the
   // entry is removed.
+  // The key's lock, which getItem takes: held around the use of a stored pointer, it keeps the
+  // entry from being replaced or cleared meanwhile.
+  static Platform::Mutex *getMutexForItem(const std::string &key) { return keyLock(key); }
+
   template <typename T>
   static T *getItem(const std::string &key, const T *value = nullptr, bool set = false) {
     try {
