@@ -56,18 +56,31 @@ int freePort() {
 }
 
 // The file to move, in a folder of the benchmark's own, which both threads share as their
-// working folder.
-void prepareFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
-    std::perror("file_transfer_bench: no scratch folder");
-    std::exit(1);
+// working folder. The folder goes when the program ends: a run would otherwise leave 64 MiB
+// behind on every machine that runs it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr || ::chdir(pattern.c_str()) != 0) {
+      std::perror("file_transfer_bench: no scratch folder");
+      std::exit(1);
+    }
+    path = pattern;
+    std::filesystem::create_directories("maps");
+    std::vector<char> content(fileBytes);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 % 251);
+    std::ofstream(fileName, std::ios::binary).write(content.data(), content.size());
   }
-  std::filesystem::create_directories("maps");
-  std::vector<char> content(fileBytes);
-  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 131 % 251);
-  std::ofstream(fileName, std::ios::binary).write(content.data(), content.size());
-}
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+
+ private:
+  std::filesystem::path path;
+};
 
 ino_t inodeOf(const std::string &path) {
   struct stat status {};
@@ -144,8 +157,7 @@ void bareLoopOnce(int port) {
 }
 
 void BM_FileTransferAgainstBareLockStep(benchmark::State &state) {
-  static const bool prepared = (prepareFolder(), true);
-  benchmark::DoNotOptimize(prepared);
+  static const ScratchFolder folder;
   const int transferPort = freePort();
   const int gamePort = transferPort - Vrell::Game::fileTransferPortOffset;
   std::vector<FileTransferSocketThread *> threads;

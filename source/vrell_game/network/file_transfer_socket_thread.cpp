@@ -42,8 +42,13 @@ namespace {
 // lasts before the sender looks at its quit flag and its time again.
 constexpr int portPollMilliseconds = 20;
 constexpr int acceptPollMicroseconds = 100000;
-// The pause before a receiver asks again, which lets the sender that sent it away finish.
-constexpr int retryPauseMilliseconds = 100;
+// How long one side waits for the other's next packet: a peer that stops answering holds the
+// port no longer than this.
+constexpr int packetWaitMicroseconds = 5000000;
+constexpr std::size_t readPieceBytes = 64 * 1024;
+// The pause before a receiver asks again, which lets the sender that sent it away finish. A
+// client usually asks before the host's sender listens, so every file it fetches waits this once.
+constexpr int retryPauseMilliseconds = 20;
 
 // The transfer ports that a sender of this process holds.
 struct TransferPorts {
@@ -91,8 +96,17 @@ bool sendBytes(Socket &socket, const void *data, std::size_t size) {
   return size == 0 || socket.send(data, static_cast<int>(size)) == static_cast<int>(size);
 }
 
+// Waits for the bytes in the system rather than in the socket layer's would-block retries, which
+// test the connection between attempts: a lock step of small packets is mostly waiting.
 bool receiveBytes(Socket &socket, void *data, std::size_t size) {
-  return size == 0 || socket.receive(data, static_cast<int>(size), true) == static_cast<int>(size);
+  char *bytes = static_cast<char *>(data);
+  for (std::size_t done = 0; done < size;) {
+    if (!socket.hasDataToReadWithWait(packetWaitMicroseconds)) return false;
+    const int got = socket.receive(bytes + done, static_cast<int>(size - done), false);
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
 }
 
 bool receivePacket(Socket &socket, TransferPacket &packet) {
@@ -161,6 +175,9 @@ Connection serveConnection(Socket &socket, const std::string &fileName) {
                   fileName.c_str());
     return Connection::ended;
   }
+  // Read in large pieces: the file goes out in blocks of a few hundred bytes.
+  std::vector<char> readBuffer(readPieceBytes);
+  std::setvbuf(file.get(), readBuffer.data(), _IOFBF, readBuffer.size());
   Checksum checksum;
   checksum.addFile(fileName);
   FileInfo info{fileName, static_cast<uint64_t>(status.st_size), checksum.getSum()};

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "util/checksum.h"
 
 namespace Vrell {
 namespace Game {
@@ -21,7 +24,8 @@ class ReceivedFile {
   ReceivedFile(const ReceivedFile &) = delete;
   ReceivedFile &operator=(const ReceivedFile &) = delete;
 
-  // Raises korvane_runtime_error when the bytes cannot be written.
+  // Raises korvane_runtime_error when the bytes cannot be written. The bytes are gathered and
+  // written in large pieces: the file arrives in blocks of a few hundred bytes.
   void write(const void *data, std::size_t size);
   uint64_t getBytesWritten() const { return bytesWritten; }
   const std::string &getTemporaryPath() const { return temporaryPath; }
@@ -33,11 +37,17 @@ class ReceivedFile {
 
  private:
   void closeDescriptor();
+  void flush();
 
   std::string targetPath;
   std::string temporaryPath;
   int descriptor = -1;
   uint64_t bytesWritten = 0;
+  std::vector<char> pending;
+  // The checksum taken as the bytes arrive, for files whose checksum covers their bytes as they
+  // are; the others are read back once complete.
+  bool streamingChecksum = false;
+  Shared::Util::Checksum streamedChecksum;
   bool committed = false;
 };
 

@@ -37,6 +37,10 @@ constexpr int receivingSide = 0;
 constexpr int blockSize = static_cast<int>(Vrell::Game::transferBlockSize);
 constexpr int packetSize = static_cast<int>(Vrell::Game::transferPacketSize);
 
+// The game ports of the tests lie below the system's range of local ports: a receiver that keeps
+// asking at a port where nobody listens could otherwise meet itself (a connection from that very
+// port to itself) and take its own request for the host's answer.
+
 // Generous bounds for a busy machine under the sanitizers; a passing test takes a fraction.
 constexpr int peerWaitMilliseconds = 10000;
 constexpr int threadEndMilliseconds = 20000;
@@ -221,7 +225,7 @@ TEST(FileTransfer, BothSidesMoveFilesWhole) {
   // under the file's own name, not its temporary one.
   cases.push_back(
       {"techs/t/factions/f/f.xml", "<faction>\n  <!-- note -->\n  <unit/>\n</faction>"});
-  int gamePort = 41000;
+  int gamePort = 21000;
   for (const Case &c : cases) {
     KorvaneTest::writeFile(c.name, c.content);
     const ino_t hostCopy = inodeOf(c.name);
@@ -240,7 +244,7 @@ TEST(FileTransfer, BothSidesMoveFilesWhole) {
 
 TEST(FileTransfer, SenderDescribesTheFileAndSendsEachBlockOnlyAfterItsAnswer) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  int gamePort = 41100;
+  int gamePort = 21100;
   for (const int size : fileSizes) {
     const std::string name = "maps/s" + std::to_string(size) + ".bin";
     const std::string content = patterned(size, 7);
@@ -278,7 +282,7 @@ TEST(FileTransfer, SenderDescribesTheFileAndSendsEachBlockOnlyAfterItsAnswer) {
 
 TEST(FileTransfer, ReceiverAsksFirstAndAnswersEveryBlock) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  int gamePort = 41200;
+  int gamePort = 21200;
   for (const int size : fileSizes) {
     const std::string name = "maps/r" + std::to_string(size) + ".bin";
     const std::string content = patterned(size, 3);
@@ -335,7 +339,7 @@ TEST(FileTransfer, SenderRefusalsGetTheAcknowledgementAlone) {
       {"maps/../maps/served.bin", "maps/../maps/served.bin", false},
       {"maps/missing.bin", "maps/missing.bin", false},
   };
-  int gamePort = 41300;
+  int gamePort = 21300;
   for (const Case &c : cases) {
     FileTransferSocketThread *sender = startTransfer(sendingSide, gamePort, c.served);
     const int port = gamePort + Vrell::Game::fileTransferPortOffset;
@@ -376,7 +380,7 @@ TEST(FileTransfer, AReceiverSentAwayKeepsItsOldFileAndSaysSo) {
       {"away/served.bin", "away/wanted.bin", {"served.bin", "wanted.bin"}},
       {"away/missing.bin", "away/missing.bin", {"served.bin"}},
   };
-  int gamePort = 41400;
+  int gamePort = 21400;
   for (const Case &c : cases) {
     const bool oldFile = c.filesAfter.size() == 2;
     if (oldFile) KorvaneTest::writeFile(c.wanted, "the old file");
@@ -419,7 +423,7 @@ TEST(FileTransfer, ReceiverFailuresKeepTheOldFileAndLeaveNothingBeside) {
        "the host announced 67108865 bytes, more than a content file may have"},
       {"wrong checksum", 2000, crc ^ 1, 2000, "arrived with checksum"},
   };
-  int gamePort = 41500;
+  int gamePort = 21500;
   for (const Case &c : cases) {
     KorvaneTest::writeFile("failing/a.bin", "the old file");
     PeerSocket listener = listenOn(gamePort + Vrell::Game::fileTransferPortOffset);
@@ -457,14 +461,14 @@ TEST(FileTransfer, AReceiverThatNobodyAnswersGivesUpAfterItsRetries) {
   KorvaneTest::FakeTicks ticks;
   KorvaneTest::writeFile("unanswered/a.bin", "the old file");
   const std::string log = KorvaneTest::errorLogWhile([&] {
-    FileTransferSocketThread *receiver = startTransfer(receivingSide, 41600, "unanswered/a.bin");
+    FileTransferSocketThread *receiver = startTransfer(receivingSide, 21600, "unanswered/a.bin");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(Shared::PlatformCommon::BaseThread::isThreadDeleted(receiver))
         << "gave up before its time";
     EXPECT_TRUE(endWithClockAdvancing(ticks, {receiver}));
   });
   EXPECT_NE(
-      log.find("file transfer of [unanswered/a.bin] from 127.0.0.1:41700 failed: nobody listens "
+      log.find("file transfer of [unanswered/a.bin] from 127.0.0.1:21700 failed: nobody listens "
                "there"),
       std::string::npos)
       << log;
@@ -474,7 +478,7 @@ TEST(FileTransfer, AReceiverThatNobodyAnswersGivesUpAfterItsRetries) {
 
 TEST(FileTransfer, AReceiverWritesOnlyBelowItsFolder) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  PeerSocket listener = listenOn(41800 + Vrell::Game::fileTransferPortOffset);
+  PeerSocket listener = listenOn(21800 + Vrell::Game::fileTransferPortOffset);
   ASSERT_TRUE(listener.valid());
   struct Case {
     std::string name;
@@ -488,7 +492,7 @@ TEST(FileTransfer, AReceiverWritesOnlyBelowItsFolder) {
   };
   for (const Case &c : cases) {
     const std::string log = KorvaneTest::errorLogWhile([&] {
-      EXPECT_TRUE(endsWithin(startTransfer(receivingSide, 41800, c.name), threadEndMilliseconds));
+      EXPECT_TRUE(endsWithin(startTransfer(receivingSide, 21800, c.name), threadEndMilliseconds));
     });
     EXPECT_NE(log.find(c.failure), std::string::npos) << c.name << ": " << log;
     EXPECT_FALSE(listener.readable(0)) << c.name << ": it connected";
@@ -509,10 +513,10 @@ TEST(FileTransfer, ThreeClientsFetchingAtOnceAllGetTheirFiles) {
   const std::string log = KorvaneTest::errorLogWhile([&] {
     std::vector<FileTransferSocketThread *> threads;
     for (const std::string &name : names) {
-      threads.push_back(startTransfer(sendingSide, 41900, name));
+      threads.push_back(startTransfer(sendingSide, 21900, name));
     }
     for (const std::string &name : names) {
-      threads.push_back(startTransfer(receivingSide, 41900, name));
+      threads.push_back(startTransfer(receivingSide, 21900, name));
     }
     for (FileTransferSocketThread *thread : threads) {
       EXPECT_TRUE(endsWithin(thread, threadEndMilliseconds));
@@ -532,15 +536,15 @@ TEST(FileTransfer, ASecondSenderWaitsForThePortAndThenServes) {
   const ino_t first = inodeOf("maps/first.bin");
   const ino_t second = inodeOf("maps/second.bin");
   const std::string log = KorvaneTest::errorLogWhile([&] {
-    FileTransferSocketThread *firstSender = startTransfer(sendingSide, 42000, "maps/first.bin");
+    FileTransferSocketThread *firstSender = startTransfer(sendingSide, 22000, "maps/first.bin");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    FileTransferSocketThread *secondSender = startTransfer(sendingSide, 42000, "maps/second.bin");
+    FileTransferSocketThread *secondSender = startTransfer(sendingSide, 22000, "maps/second.bin");
     // The second file's client comes first and meets the first sender.
     FileTransferSocketThread *secondReceiver =
-        startTransfer(receivingSide, 42000, "maps/second.bin");
+        startTransfer(receivingSide, 22000, "maps/second.bin");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(Shared::PlatformCommon::BaseThread::isThreadDeleted(secondSender));
-    FileTransferSocketThread *firstReceiver = startTransfer(receivingSide, 42000, "maps/first.bin");
+    FileTransferSocketThread *firstReceiver = startTransfer(receivingSide, 22000, "maps/first.bin");
     for (FileTransferSocketThread *thread :
          {firstSender, secondSender, secondReceiver, firstReceiver}) {
       EXPECT_TRUE(endsWithin(thread, threadEndMilliseconds));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ uint32_t hostChecksum(const std::string &name, const std::string &content) {
 const std::string xmlContent = "<tech>\n  <!-- notes -->\n  <unit name=\"a\"/>\n</tech>\n";
 
 TEST(ReceivedFile, CheckedBytesReplaceTheTargetAndItsCachedChecksum) {
+  // The cache is the process's: a run before this one may have left the new file's sum under
+  // the target's path.
+  Checksum::clearFileCache();
   const std::string target = "received/techs/t/t.xml";
   KorvaneTest::writeFile(target, "<old/>");
   Checksum before;
@@ -72,6 +76,22 @@ TEST(ReceivedFile, CreatesTheFoldersOfANewTargetAndKeepsItsMode) {
   struct stat status;
   ASSERT_EQ(::stat("fresh/deep/folder/a.bin", &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+// Far more than one piece of what is gathered before a write, in the blocks of a transfer: the
+// bytes reach the disc in order and once, and the checksum taken on the way is the host's.
+TEST(ReceivedFile, AFileOfManyBlocksArrivesWhole) {
+  std::string content(300 * 1024 + 188, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 253);
+  {
+    ReceivedFile file("large/a.bin");
+    for (std::size_t at = 0; at < content.size(); at += 512) {
+      file.write(content.data() + at, std::min<std::size_t>(512, content.size() - at));
+    }
+    EXPECT_EQ(file.getBytesWritten(), content.size());
+    file.commit(content.size(), hostChecksum("large/a.bin", content));
+  }
+  EXPECT_EQ(KorvaneTest::readFile("large/a.bin"), content);
 }
 
 TEST(ReceivedFile, FailuresKeepTheOldFileAndLeaveNothingBeside) {

@@ -41,6 +41,10 @@ class Checksum {
   static void clearFileCache();
   static void removeFileFromCache(const std::string &path);
 
+  // Whether a file's checksum leaves out its layout (an XML file's comments and blanks); the
+  // checksum of any other file is the CRC of its name and then its bytes as they are.
+  static bool skipsLayoutOf(const std::string &path);
+
   // The sum that a set holding only a file at namedPath would give, read from the bytes at path
   // instead: a file received under a temporary name is checked before it takes its real one. Not
   // cached; 0 when path does not open.

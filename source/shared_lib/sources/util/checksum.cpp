@@ -285,7 +285,7 @@ bool Checksum::addFileToSum(const std::string &path, const std::string &namedPat
 
   uint32_t fileSum =
       crcContinue(sum, reinterpret_cast<const unsigned char *>(fileName.data()), fileName.size());
-  const bool isXml = PlatformCommon::endsWith(namedPath, ".xml");
+  const bool isXml = skipsLayoutOf(namedPath);
   const bool tracing = SystemFlags::isEnabled(SystemFlags::debugSystem);
   if (tracing) {
     KORVANE_TRACE(SystemFlags::debugSystem, " file [%s] size = %zu xml = %d\n", path.c_str(), size,
@@ -346,6 +346,10 @@ uint32_t Checksum::getSum() {
                   static_cast<int>(fileList.size()));
   }
   return total;
+}
+
+bool Checksum::skipsLayoutOf(const std::string &path) {
+  return PlatformCommon::endsWith(path, ".xml");
 }
 
 uint32_t Checksum::getFileSumNamed(const std::string &path, const std::string &namedPath) {
