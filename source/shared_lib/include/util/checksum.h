@@ -41,13 +41,22 @@ class Checksum {
   static void clearFileCache();
   static void removeFileFromCache(const std::string &path);
 
+  // Whether a file's checksum leaves out its layout (an XML file's comments and blanks); the
+  // checksum of any other file is the CRC of its name and then its bytes as they are.
+  static bool skipsLayoutOf(const std::string &path);
+
+  // The sum that a set holding only a file at namedPath would give, read from the bytes at path
+  // instead: a file received under a temporary name is checked before it takes its real one. Not
+  // cached; 0 when path does not open.
+  static uint32_t getFileSumNamed(const std::string &path, const std::string &namedPath);
+
  private:
-  // Feeds the file's name (the last component of path; a path without separator raises
-  // korvane_runtime_error) and then its content into sum. XML files (path ending in ".xml",
-  // case-sensitive) are fed without comments and without blanks, tabs and line ends, so that
-  // reformatting a data file keeps its checksum. False, with sum unchanged, when the file does
-  // not open or is not a readable regular file.
-  bool addFileToSum(const std::string &path);
+  // Feeds the file's name (the last component of namedPath; a path without separator raises
+  // korvane_runtime_error) and then the content at path into sum. XML files (namedPath ending in
+  // ".xml", case-sensitive) are fed without comments and without blanks, tabs and line ends, so
+  // that reformatting a data file keeps its checksum. False, with sum unchanged, when the file
+  // does not open or is not a readable regular file.
+  bool addFileToSum(const std::string &path, const std::string &namedPath);
 
   uint32_t sum;
   // The value is always 0: a set of paths, in ascending byte order.

@@ -276,16 +276,16 @@ void Checksum::addFile(const std::string &path) {
   if (!path.empty()) fileList.emplace(path, 0);
 }
 
-bool Checksum::addFileToSum(const std::string &path) {
+bool Checksum::addFileToSum(const std::string &path, const std::string &namedPath) {
   ReadBuffers &buffers = readBuffers();
   std::size_t size = 0;
   if (!readRegularFile(path, buffers.content, size)) return false;
   // The file's name takes part in its checksum; a path without separator raises here.
-  const std::string fileName = getLastPathComponent(path);
+  const std::string fileName = getLastPathComponent(namedPath);
 
   uint32_t fileSum =
       crcContinue(sum, reinterpret_cast<const unsigned char *>(fileName.data()), fileName.size());
-  const bool isXml = PlatformCommon::endsWith(path, ".xml");
+  const bool isXml = skipsLayoutOf(namedPath);
   const bool tracing = SystemFlags::isEnabled(SystemFlags::debugSystem);
   if (tracing) {
     KORVANE_TRACE(SystemFlags::debugSystem, " file [%s] size = %zu xml = %d\n", path.c_str(), size,
@@ -330,7 +330,7 @@ uint32_t Checksum::getSum() {
     // Computed without the lock so that several threads can checksum different files at once;
     // two threads computing the same file get the same value, and the first stored one stays.
     Checksum fileChecksum;
-    fileChecksum.addFileToSum(path);
+    fileChecksum.addFileToSum(path, path);
     const uint32_t fileSum = fileChecksum.sum;
     Platform::ScopedMutexLock lock(&cache.mutex, KORVANE_MUTEX_OWNER_ID);
     auto found = cache.values.find(path);
@@ -346,6 +346,16 @@ uint32_t Checksum::getSum() {
                   static_cast<int>(fileList.size()));
   }
   return total;
+}
+
+bool Checksum::skipsLayoutOf(const std::string &path) {
+  return PlatformCommon::endsWith(path, ".xml");
+}
+
+uint32_t Checksum::getFileSumNamed(const std::string &path, const std::string &namedPath) {
+  Checksum fileChecksum;
+  fileChecksum.addFileToSum(path, namedPath);
+  return fileChecksum.sum;
 }
 
 uint32_t Checksum::getFileListSum() {

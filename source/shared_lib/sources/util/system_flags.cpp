@@ -327,9 +327,9 @@ void SystemFlags::logDebugEntry(DebugType type, const std::string &text, time_t 
   localtime_r(&time, &local);
   std::strftime(timeText, sizeof(timeText), "%Y-%m-%d %H:%M:%S", &local);
 
-  if (!record.logFileName.empty() && record.fileStream == nullptr && debugTypeTable != nullptr) {
-    openLogStream(record);
-  }
+  // The stream is looked at under the opening lock: two threads that log their first line at
+  // once must not both see it missing, nor one read it half set.
+  if (!record.logFileName.empty() && debugTypeTable != nullptr) openLogStream(record);
   if (!record.logFileName.empty() && record.fileStream != nullptr && record.fileStream->is_open()) {
     ScopedMutexLock streamLock(record.mutex, KORVANE_MUTEX_OWNER_ID);
     std::ofstream &out = *record.fileStream;
