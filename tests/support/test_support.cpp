@@ -106,20 +106,25 @@ std::string readFile(const std::string &path) {
   return s.str();
 }
 
-std::string errorLogWhile(const std::function<void()> &action) {
+std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
+                          const std::function<void()> &action) {
   using Shared::Util::SystemFlags;
-  const std::string path = scratchDir() + "error-log-while.log";
+  const std::string path = scratchDir() + "debug-log-while-" + std::to_string(type) + ".log";
   std::remove(path.c_str());
-  auto &log = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
+  auto &log = SystemFlags::getDebugTypeSettings(type);
   log.enabled = true;
   log.logFileName = path;
   action();
   // Closing the log releases the settings records: the next use makes them anew.
   SystemFlags::Close();
-  auto &closed = SystemFlags::getDebugTypeSettings(SystemFlags::debugError);
+  auto &closed = SystemFlags::getDebugTypeSettings(type);
   closed.enabled = false;
   closed.logFileName = "";
   return readFile(path);
+}
+
+std::string errorLogWhile(const std::function<void()> &action) {
+  return debugLogWhile(Shared::Util::SystemFlags::debugError, action);
 }
 
 std::string errorOf(const std::function<void()> &action) {
