@@ -35,6 +35,11 @@
 // "In [file::function]", without the line, with KORVANE_FILE_FUNCTION_ARGS.
 #define KORVANE_FILE_FUNCTION_FORMAT "In [%s::%.*s]"
 #define KORVANE_FILE_FUNCTION_ARGS KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS
+// "[file::function Line: n]", without the "In", as the socket layer's transfer traces begin;
+// with KORVANE_LOCATION_ARGS.
+#define KORVANE_BRACKET_LOCATION_FORMAT "[%s::%.*s Line: %d]"
+// "[file::function]", without the "In" and the line, with KORVANE_FILE_FUNCTION_ARGS.
+#define KORVANE_BRACKET_FILE_FUNCTION_FORMAT "[%s::%.*s]"
 // "In [function] Line: n", the function's own name without its scopes, as the video back end's
 // callbacks name themselves; with KORVANE_BARE_FUNCTION_ARGS.
 #define KORVANE_BARE_FUNCTION_FORMAT "In [%s] Line: %d"
@@ -93,6 +98,14 @@ struct SourceSite {
   KORVANE_TRACE_LAYOUT(type, KORVANE_LOCATION_NO_COLON_FORMAT, format __VA_OPT__(, ) __VA_ARGS__)
 #define KORVANE_TRACE_LINE_AFTER(type, format, ...) \
   KORVANE_TRACE_LAYOUT(type, KORVANE_LOCATION_LINE_AFTER_FORMAT, format __VA_OPT__(, ) __VA_ARGS__)
+// The same with a layout that names file and function but no line (KORVANE_FILE_FUNCTION_ARGS).
+#define KORVANE_TRACE_FILE_FUNCTION(type, layout, format, ...)                         \
+  do {                                                                                 \
+    if (::Shared::Util::SystemFlags::isEnabled(type)) {                                \
+      ::Shared::Util::SystemFlags::handleDebug(                                        \
+          type, layout format, KORVANE_FILE_FUNCTION_ARGS __VA_OPT__(, ) __VA_ARGS__); \
+    }                                                                                  \
+  } while (false)
 
 namespace Shared {
 namespace Util {
