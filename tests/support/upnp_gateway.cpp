@@ -5,22 +5,21 @@
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <thread>
 
+#include "support/child_network_namespace.h"
 #include "support/test_support.h"
 
 namespace KorvaneTest {
@@ -56,29 +55,6 @@ constexpr const char *nftRules = R"(table inet miniupnpd {
 }
 )";
 
-std::string errnoText(const char *what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
-// Runs the command in the gateway's namespace when netns is open, else in this one. Its output
-// goes to the log file. The child dies with this thread, so a crashed test leaves none behind.
-pid_t spawn(const std::vector<std::string> &command, int netns, const std::string &logPath) {
-  std::vector<char *> argv;
-  for (const std::string &word : command) argv.push_back(const_cast<char *>(word.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child != 0) return child;
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (netns >= 0 && setns(netns, CLONE_NEWNET) != 0) _exit(126);
-  const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (out >= 0) {
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-  }
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
 bool canConnect(const char *address, int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -105,10 +81,11 @@ void PrintTo(const UpnpMapping &mapping, std::ostream *out) {
 
 UpnpGateway::UpnpGateway() : UpnpGateway(Options{}) {}
 
-UpnpGateway::UpnpGateway(const Options &options) {
+UpnpGateway::UpnpGateway(const Options &options)
+    : lan(std::string(gameAddress) + "/24", std::string(gatewayAddress) + "/24", gameLink, "lan0") {
   dir = scratchDir() + "upnp-gateway-" + std::to_string(nextGatewayNumber()) + "/";
-  writeFile(dir + "commands.log", "");
-  setUp(options);
+  whyNot = lan.whyNot();
+  if (whyNot.empty()) setUp(options);
 }
 
 UpnpGateway::~UpnpGateway() {
@@ -117,60 +94,9 @@ UpnpGateway::~UpnpGateway() {
     kill(daemon, SIGKILL);
     waitpid(daemon, nullptr, 0);
   }
-  // Both ends at once: a namespace that goes away takes its links only some time later, and
-  // the next gateway of this program makes the same link.
-  if (linked) run({"ip", "link", "del", gameLink}, false);
-  if (holder > 0) {
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-  }
-}
-
-bool UpnpGateway::run(const std::vector<std::string> &command, bool inGateway) {
-  int netns = -1;
-  if (inGateway) {
-    netns = open(("/proc/" + std::to_string(holder) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
-    if (netns < 0) {
-      whyNot = errnoText("open the gateway's namespace");
-      return false;
-    }
-  }
-  const pid_t child = spawn(command, netns, dir + "commands.log");
-  if (netns >= 0) close(netns);
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::string words;
-    for (const std::string &word : command) words += " " + word;
-    whyNot = "failed:" + words + "\n" + readFile(dir + "commands.log");
-    return false;
-  }
-  return true;
 }
 
 void UpnpGateway::setUp(const Options &options) {
-  int ready[2];
-  if (pipe2(ready, O_CLOEXEC) != 0) {
-    whyNot = errnoText("pipe");
-    return;
-  }
-  holder = fork();
-  if (holder == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const char answer = unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
-    (void)!write(ready[1], &answer, 1);
-    for (;;) pause();
-  }
-  close(ready[1]);
-  char answer = 'n';
-  const bool holding = holder > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
-  close(ready[0]);
-  if (!holding) {
-    whyNot = "no child network namespace";
-    return;
-  }
-
-  const std::string holderPid = std::to_string(holder);
   const std::string conf = dir + "miniupnpd.conf";
   std::string confText =
       "ext_ifname=wan0\nlistening_ip=lan0\nport=" + std::to_string(gatewayHttpPort) +
@@ -181,38 +107,39 @@ void UpnpGateway::setUp(const Options &options) {
   for (const std::string &rule : options.rulesBeforeAllow) confText += rule + "\n";
   confText += "allow 1024-65535 0.0.0.0/0 1024-65535\n";
   writeFile(conf, confText);
-  writeFile(dir + "nft.conf", nftRules);
+  const std::string rules = writeFile(dir + "nft.conf", nftRules);
 
-  linked = run(
-      {"ip", "link", "add", gameLink, "type", "veth", "peer", "name", "lan0", "netns", holderPid},
-      false);
-  const bool configured =
-      linked &&
-      run({"ip", "addr", "add", std::string(gameAddress) + "/24", "dev", gameLink}, false) &&
-      run({"ip", "link", "set", gameLink, "up"}, false) &&
-      run({"ip", "link", "set", "lo", "up"}, true) &&
-      run({"ip", "addr", "add", std::string(gatewayAddress) + "/24", "dev", "lan0"}, true) &&
-      run({"ip", "link", "set", "lan0", "up"}, true) &&
-      run({"ip", "route", "add", "default", "via", gatewayAddress}, false) &&
-      run({"ip", "link", "add", "wan0", "type", "veth", "peer", "name", "wan1"}, true) &&
-      run({"ip", "addr", "add", wanAddress, "dev", "wan0"}, true) &&
-      run({"ip", "link", "set", "wan0", "up"}, true) &&
-      run({"ip", "link", "set", "wan1", "up"}, true) &&
-      run({"/usr/sbin/nft", "-f", dir + "nft.conf"}, true);
-  if (!configured || !options.runDaemon) return;
-
-  const int netns = open(("/proc/" + holderPid + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
-  if (netns < 0) {
-    whyNot = errnoText("open the gateway's namespace");
+  std::string output;
+  const std::string route = std::string("ip route add default via ") + gatewayAddress;
+  if (runCommand(route, &output) != 0) {
+    whyNot = route + ": " + output;
     return;
   }
-  daemon = spawn({"/usr/sbin/miniupnpd", "-d", "-f", conf, "-P", dir + "miniupnpd.pid"}, netns,
-                 dir + "miniupnpd.log");
-  close(netns);
+  const std::string wan = std::string("ip link add wan0 type veth peer name wan1 && ip addr add ") +
+                          wanAddress + " dev wan0 && ip link set wan0 up && ip link set wan1 up" +
+                          " && /usr/sbin/nft -f " + rules;
+  if (lan.run(wan, &output) != 0) {
+    whyNot = wan + ": " + output;
+    return;
+  }
+  if (!options.runDaemon) return;
+
+  const std::string logPath = dir + "miniupnpd.log";
+  const std::string pidPath = dir + "miniupnpd.pid";
+  daemon = lan.spawn([&] {
+    const int out = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+    }
+    execl("/usr/sbin/miniupnpd", "miniupnpd", "-d", "-f", conf.c_str(), "-P", pidPath.c_str(),
+          static_cast<char *>(nullptr));
+    return 127;
+  });
   // Up when its HTTP port answers; it joins the search group before it listens there.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!canConnect(gatewayAddress, gatewayHttpPort)) {
-    if (waitpid(daemon, nullptr, WNOHANG) == daemon) {
+    if (daemon < 0 || waitpid(daemon, nullptr, WNOHANG) == daemon) {
       daemon = -1;
       whyNot = "miniupnpd ended:\n" + log();
       return;

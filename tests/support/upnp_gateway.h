@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_network_namespace.h"
+
 namespace KorvaneTest {
 
 struct UpnpMapping {
@@ -35,7 +37,7 @@ class UpnpGateway {
 
   UpnpGateway();
   explicit UpnpGateway(const Options &options);
-  // Stops the daemon and the namespace holder (only the processes it started).
+  // Stops the daemon; the namespace goes with it.
   ~UpnpGateway();
   UpnpGateway(const UpnpGateway &) = delete;
   UpnpGateway &operator=(const UpnpGateway &) = delete;
@@ -52,12 +54,10 @@ class UpnpGateway {
 
  private:
   void setUp(const Options &options);
-  bool run(const std::vector<std::string> &command, bool inGateway);
 
+  ChildNetworkNamespace lan;
   std::string dir;
   std::string whyNot;
-  pid_t holder = -1;
-  bool linked = false;
   pid_t daemon = -1;
 };
 
