@@ -54,6 +54,9 @@ class UPNP_Tools {
 
   // Starts a discovery thread that tells the callback, after waiting for the previous one.
   static void startDiscoveryThread(UPNPInitInterface *callback);
+  // A host's listening socket goes: after any running discovery has ended, the mapping of its
+  // external game port is deleted and the gateway forgotten.
+  static void hostGone(int externalPort);
   // Waits for a running discovery thread to end and forgets it.
   static void waitForDiscoveryThread();
   // Forgets the gateway's URLs, when there are any.

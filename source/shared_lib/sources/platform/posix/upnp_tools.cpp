@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/posix/socket.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -232,6 +233,12 @@ void UPNP_Tools::startDiscoveryThread(UPNPInitInterface *callback) {
   }
 }
 
+void UPNP_Tools::hostGone(int externalPort) {
+  waitForDiscoveryThread();
+  if (gatewayFound) NETremRedirects(externalPort);
+  freeGatewayUrls();
+}
+
 void UPNP_Tools::waitForDiscoveryThread() {
   ScopedMutexLock threadGuard(&threadLock, KORVANE_MUTEX_OWNER_ID);
   if (discoveryThread != nullptr) {
@@ -243,6 +250,27 @@ void UPNP_Tools::waitForDiscoveryThread() {
 void UPNP_Tools::freeGatewayUrls() {
   ScopedMutexLock dataGuard(&dataLock, KORVANE_MUTEX_OWNER_ID);
   forgetGatewayLocked();
+}
+
+// The UPnP side of a hosting ServerSocket
+
+void ServerSocket::NETdiscoverUPnPDevices() {
+  KORVANE_TRACE(SystemFlags::debugNetwork, " UPNP - Start\n");
+  // The callback pointer must be the interface's own, not the socket's: the interface is not
+  // the socket's first base.
+  UPNP_Tools::startDiscoveryThread(static_cast<UPNPInitInterface *>(this));
+}
+
+void ServerSocket::UPNPInitStatus(bool result) {
+  KORVANE_TRACE(SystemFlags::debugNetwork, " result = %d\n", result);
+  if (!result) return;
+  std::vector<int> UPNPPortForwardList{externalPort, listenPort, ftpServerPort, ftpServerPort};
+  for (int clientIndex = 1; clientIndex <= maxPlayerSlots; ++clientIndex) {
+    UPNPPortForwardList.push_back(ftpServerPort + clientIndex);
+    UPNPPortForwardList.push_back(ftpServerPort + clientIndex);
+  }
+  // On the discovery thread itself, which must not wait for its own end.
+  UPNP_Tools::NETaddRedirects(UPNPPortForwardList, false);
 }
 
 }  // namespace Platform
