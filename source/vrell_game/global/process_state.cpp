@@ -20,7 +20,6 @@ int ProcessSwitches::broadcastPort = 61357;
 bool ProcessSwitches::disableNagle = false;
 int ProcessSwitches::socketSendBufferSize = -1;
 int ProcessSwitches::socketReceiveBufferSize = -1;
-bool ProcessSwitches::upnpEnabled = true;
 bool ProcessSwitches::videoPlaybackDisabled = false;
 bool ProcessSwitches::forceFTGLFonts = false;
 bool ProcessSwitches::enable3DFontRendering = true;

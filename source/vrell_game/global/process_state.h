@@ -61,7 +61,6 @@ struct ProcessSwitches {
   // Socket buffer sizes in bytes; -1 leaves the system's.
   static int socketSendBufferSize;
   static int socketReceiveBufferSize;
-  static bool upnpEnabled;
   static bool videoPlaybackDisabled;
   static bool forceFTGLFonts;
   static bool enable3DFontRendering;

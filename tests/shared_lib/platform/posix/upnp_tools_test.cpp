@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/posix/socket.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "support/upnp_gateway.h"
@@ -16,6 +21,7 @@ namespace {
 
 using KorvaneTest::UpnpGateway;
 using KorvaneTest::UpnpMapping;
+using Shared::Platform::ServerSocket;
 using Shared::Platform::UPNP_Tools;
 using Shared::Platform::UPNPInitInterface;
 using Shared::Util::SystemFlags;
@@ -42,14 +48,22 @@ class RecordingCallback : public UPNPInitInterface {
 // The process-wide state as a program starts with it, for tests that share one program.
 class UpnpTools : public ::testing::Test {
  protected:
-  void SetUp() override { resetUpnpState(); }
-  void TearDown() override { resetUpnpState(); }
+  void SetUp() override {
+    resetUpnpState();
+    savedPlayerSlots = ServerSocket::maxPlayerSlots;
+    ServerSocket::maxPlayerSlots = 8;  // as the start-up sets it
+  }
+  void TearDown() override {
+    resetUpnpState();
+    ServerSocket::maxPlayerSlots = savedPlayerSlots;
+  }
   static void resetUpnpState() {
     UPNP_Tools::waitForDiscoveryThread();
     UPNP_Tools::freeGatewayUrls();
     UPNP_Tools::gatewayFound = false;
     UPNP_Tools::isUPNP = true;
   }
+  int savedPlayerSlots = -1;
 };
 
 #define KORVANE_REQUIRE_GATEWAY(gateway) \
@@ -57,6 +71,40 @@ class UpnpTools : public ::testing::Test {
 
 UpnpMapping toGame(int external, int internal) {
   return {external, UpnpGateway::gameAddress, internal, "TCP"};
+}
+
+// A host's mappings: its game port, then the file-transfer port and the eight after it.
+std::vector<UpnpMapping> hostMappings(int gamePort, bool withGamePort = true) {
+  std::vector<UpnpMapping> mappings;
+  if (withGamePort) mappings.push_back(toGame(61357, gamePort));
+  for (int port = 61358; port <= 61366; ++port) mappings.push_back(toGame(port, port));
+  return mappings;
+}
+
+// The external ports of the daemon's AddPortMapping lines, in the order it received them.
+std::vector<int> requestedPorts(const UpnpGateway &gateway) {
+  std::vector<int> ports;
+  std::istringstream lines(gateway.log());
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(addLine);
+    if (at != std::string::npos) ports.push_back(std::atoi(line.c_str() + at + strlen(addLine)));
+  }
+  return ports;
+}
+
+std::vector<int> portRange(int first, int last) {
+  std::vector<int> ports;
+  for (int port = first; port <= last; ++port) ports.push_back(port);
+  return ports;
+}
+
+// A host listening on the game port that has started its gateway discovery.
+std::unique_ptr<ServerSocket> hosting(int gamePort) {
+  auto host = std::make_unique<ServerSocket>();
+  host->bind(gamePort);
+  host->listen(1);
+  host->NETdiscoverUPnPDevices();
+  return host;
 }
 
 TEST_F(UpnpTools, DisabledSwitchAsksNothingAndTellsFalse) {
@@ -170,6 +218,78 @@ TEST_F(UpnpTools, FileServerEntryPointsDiscoverOnlyWhenNoGatewayIsKnown) {
   UPNP_Tools::DeleteUPNPPortForward(61358, 61358);
   EXPECT_EQ(gateway.mappings(), std::vector<UpnpMapping>{toGame(61360, 61359)});
   EXPECT_EQ(gateway.countInLog(searchLine), searches) << gateway.log();
+}
+
+TEST_F(UpnpTools, AHostMapsItsTenPortsInOrderAndTheNextHostDiscoversAfresh) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  UpnpGateway gateway;
+  KORVANE_REQUIRE_GATEWAY(gateway);
+  {
+    auto host = hosting(61357);
+    UPNP_Tools::waitForDiscoveryThread();
+    EXPECT_EQ(requestedPorts(gateway), portRange(61357, 61366));
+    EXPECT_EQ(gateway.mappings(), hostMappings(61357));
+  }
+  // Only the game port's mapping goes with the host.
+  EXPECT_EQ(gateway.mappings(), hostMappings(61357, false));
+  EXPECT_EQ(gateway.countInLog("DeletePortMapping: external port: 61357, protocol: TCP"), 1)
+      << gateway.log();
+  EXPECT_EQ(gateway.countInLog("DeletePortMapping:"), 1) << gateway.log();
+
+  const int searches = gateway.countInLog(searchLine);
+  ASSERT_GT(searches, 0);
+  ServerSocket::setExternalPort(61357);
+  auto host = hosting(6112);
+  EXPECT_FALSE(UPNP_Tools::gatewayFound) << "a new host forgets the last one's gateway";
+  UPNP_Tools::waitForDiscoveryThread();
+  EXPECT_GT(gateway.countInLog(searchLine), searches) << gateway.log();
+  EXPECT_EQ(gateway.mappings(), hostMappings(6112));
+}
+
+TEST_F(UpnpTools, AHostGoingMidSearchWaitsForItThenDeletesOnlyTheGamePort) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  UpnpGateway gateway;
+  KORVANE_REQUIRE_GATEWAY(gateway);
+  hosting(61357).reset();
+  EXPECT_EQ(requestedPorts(gateway), portRange(61357, 61366));
+  EXPECT_EQ(gateway.mappings(), hostMappings(61357, false));
+  EXPECT_EQ(gateway.countInLog("DeletePortMapping:"), 1) << gateway.log();
+}
+
+TEST_F(UpnpTools, AHostGoingMidSearchWithoutGatewayWaitsForTheSearch) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  UpnpGateway::Options options;
+  options.runDaemon = false;
+  UpnpGateway network(options);
+  KORVANE_REQUIRE_GATEWAY(network);
+  const std::string log = KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, [] {
+    hosting(61357).reset();
+    SystemFlags::handleDebug(SystemFlags::debugNetwork, "host gone\n");
+  });
+  const size_t told = log.find(" result = 0\n");
+  ASSERT_NE(told, std::string::npos) << log;
+  EXPECT_LT(log.find("No UPnP devices found.\n"), told) << log;
+  EXPECT_LT(told, log.find("host gone\n")) << log;
+  EXPECT_EQ(log.find("upnp_rem_redir"), std::string::npos) << "deleted without a gateway";
+}
+
+TEST_F(UpnpTools, BackToBackDiscoveriesRunOneAtATime) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  UpnpGateway gateway;
+  KORVANE_REQUIRE_GATEWAY(gateway);
+  ServerSocket host;
+  host.bind(61357);
+  host.listen(1);
+  host.NETdiscoverUPnPDevices();
+  host.NETdiscoverUPnPDevices();
+  UPNP_Tools::waitForDiscoveryThread();
+  EXPECT_TRUE(UPNP_Tools::gatewayFound);
+  // Each discovery mapped the host's ten ports in turn.
+  std::vector<int> twice = portRange(61357, 61366);
+  const std::vector<int> once = twice;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(requestedPorts(gateway), twice);
+  EXPECT_EQ(gateway.mappings(), hostMappings(61357));
 }
 
 }  // namespace
