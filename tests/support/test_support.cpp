@@ -106,14 +106,16 @@ std::string readFile(const std::string &path) {
   return s.str();
 }
 
-std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
-                          const std::function<void()> &action) {
+namespace {
+std::string logWhile(Shared::Util::SystemFlags::DebugType type, const std::function<void()> &action,
+                     bool openFirst) {
   using Shared::Util::SystemFlags;
-  const std::string path = scratchDir() + "debug-log-while-" + std::to_string(type) + ".log";
+  const std::string path = scratchDir() + "log-while-" + std::to_string(type) + ".log";
   std::remove(path.c_str());
   auto &log = SystemFlags::getDebugTypeSettings(type);
   log.enabled = true;
   log.logFileName = path;
+  if (openFirst) SystemFlags::handleDebug(type, "log opened\n");
   action();
   // Closing the log releases the settings records: the next use makes them anew.
   SystemFlags::Close();
@@ -122,9 +124,15 @@ std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
   closed.logFileName = "";
   return readFile(path);
 }
+}  // namespace
+
+std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
+                          const std::function<void()> &action) {
+  return logWhile(type, action, true);
+}
 
 std::string errorLogWhile(const std::function<void()> &action) {
-  return debugLogWhile(Shared::Util::SystemFlags::debugError, action);
+  return logWhile(Shared::Util::SystemFlags::debugError, action, false);
 }
 
 std::string errorOf(const std::function<void()> &action) {
