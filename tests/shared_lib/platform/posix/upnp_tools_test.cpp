@@ -189,18 +189,20 @@ TEST_F(UpnpTools, ARefusedMappingIsLoggedAndTheOthersGoOn) {
   options.rulesBeforeAllow = {"deny 61358 0.0.0.0/0 0-65535"};
   UpnpGateway gateway(options);
   KORVANE_REQUIRE_GATEWAY(gateway);
-  bool refused = true;
+  std::unique_ptr<ServerSocket> host;
   const std::string log = KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, [&] {
-    ASSERT_EQ(UPNP_Tools::upnp_init(nullptr), 1);
-    refused = UPNP_Tools::upnp_add_redirect({61358, 61358}, true);
-    UPNP_Tools::NETaddRedirects({61357, 61357, 61358, 61358, 61359, 61359});
+    host = hosting(61357);
+    UPNP_Tools::waitForDiscoveryThread();
   });
-  EXPECT_FALSE(refused);
   EXPECT_GT(gateway.countInLog("Returning UPnPError 606"), 0) << gateway.log();
   EXPECT_NE(log.find(" AddPortMapping(61358, 61358, 192.168.77.2) failed\n"), std::string::npos)
       << log;
-  EXPECT_EQ(gateway.mappings(),
-            (std::vector<UpnpMapping>{toGame(61357, 61357), toGame(61359, 61359)}));
+  std::vector<UpnpMapping> mapped = hostMappings(61357);
+  mapped.erase(mapped.begin() + 1);
+  EXPECT_EQ(gateway.mappings(), mapped);
+  EXPECT_TRUE(host->isPortBound()) << "the host stopped hosting";
+  // A single refused request answers false.
+  EXPECT_FALSE(UPNP_Tools::upnp_add_redirect({61358, 61358}, true));
 }
 
 TEST_F(UpnpTools, FileServerEntryPointsDiscoverOnlyWhenNoGatewayIsKnown) {
