@@ -176,7 +176,9 @@ std::vector<UpnpMapping> UpnpGateway::mappings() const {
       1) {
     return found;
   }
-  for (int index = 0;; ++index) {
+  // Far more than any test maps; a gateway that never ends its list cannot hang the test.
+  constexpr int maxEntries = 1000;
+  for (int index = 0; index < maxEntries; ++index) {
     char indexText[16];
     std::snprintf(indexText, sizeof indexText, "%d", index);
     char extPort[6] = {}, intClient[16] = {}, intPort[6] = {}, protocol[4] = {};

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/posix/socket.h"
+#include "platform/sdl/wall_clock.h"
 #include "support/child_network_namespace.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -188,6 +190,12 @@ int boundReceiver() {
   return fd;
 }
 
+// A receiver on the broadcast port in the child's namespace, or -1.
+int boundReceiverIn(const ChildNetworkNamespace &child) {
+  InNamespace inChild(child.pid());
+  return inChild.ok() ? boundReceiver() : -1;
+}
+
 std::vector<BroadCastSocketThread *> announceThreads() {
   std::vector<BroadCastSocketThread *> found;
   for (Thread *thread : Thread::getThreadList()) {
@@ -243,12 +251,7 @@ TEST(LanAnnouncement, AHostAnnouncesItselfOnceASecondToItsBroadcastAddress) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ChildNetworkNamespace child("198.18.1.20/24", "198.18.1.21/24");
   KORVANE_REQUIRE_CHILD_NETWORK(child);
-  int receiver = -1;
-  {
-    InNamespace inChild(child.pid());
-    ASSERT_TRUE(inChild.ok());
-    receiver = boundReceiver();
-  }
+  const int receiver = boundReceiverIn(child);
   ASSERT_GE(receiver, 0);
 
   ServerSocket host;
@@ -257,7 +260,8 @@ TEST(LanAnnouncement, AHostAnnouncesItselfOnceASecondToItsBroadcastAddress) {
   ASSERT_TRUE(host.isBroadCastThreadRunning());
   const std::vector<Datagram> announced = receiveFor(receiver, 3200ms);
   ASSERT_GE(announced.size(), 2u);
-  EXPECT_LE(announced.size(), 4u);
+  // One a whole second of the clock, the first at once: 3.2 s can touch five seconds.
+  EXPECT_LE(announced.size(), 5u);
   std::string expected = Socket::getHostName() + ":198.18.1.20:61357";
   expected.resize(announcementSize, '\0');
   for (const Datagram &datagram : announced) {
@@ -276,6 +280,50 @@ TEST(LanAnnouncement, AHostAnnouncesItselfOnceASecondToItsBroadcastAddress) {
   host.listen(1);
   EXPECT_FALSE(receiveFor(receiver, 2200ms).empty());
   EXPECT_EQ(announceThreads(), announcer) << "resumed on another thread";
+  close(receiver);
+}
+
+// The wall clock as the test sets it, while the object lives.
+class HeldWallClock {
+ public:
+  HeldWallClock() {
+    seconds = 1000;
+    Shared::Platform::setWallClockSource([] { return seconds.load(); });
+  }
+  ~HeldWallClock() { Shared::Platform::setWallClockSource(nullptr); }
+  void advance() { ++seconds; }
+
+ private:
+  static inline std::atomic<int64_t> seconds{0};
+};
+
+TEST(LanAnnouncement, OneDatagramASecondOfTheClockLeavesThroughAllDestinations) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ChildNetworkNamespace child("198.18.1.20/24", "198.18.1.21/24");
+  KORVANE_REQUIRE_CHILD_NETWORK(child);
+  // A second subnet on the same link: two broadcast destinations.
+  ASSERT_EQ(KorvaneTest::runCommand("ip addr add 198.18.2.20/24 dev kva"), 0);
+  ASSERT_EQ(child.run("ip addr add 198.18.2.21/24 dev kvb"), 0);
+  const int receiver = boundReceiverIn(child);
+  ASSERT_GE(receiver, 0);
+
+  HeldWallClock clock;
+  ServerSocket host;
+  host.bind(gamePort);
+  host.listen(1);
+  // The first goes out at once; while the second stands still, nothing more.
+  std::vector<Datagram> announced = receiveFor(receiver, 1500ms);
+  ASSERT_EQ(announced.size(), 1u);
+  std::string expected = Socket::getHostName() + ":198.18.1.20:61357:198.18.2.20:61357";
+  expected.resize(announcementSize, '\0');
+  EXPECT_EQ(announced[0].bytes, expected);
+  for (int second = 0; second < 3; ++second) {
+    clock.advance();
+    announced = receiveFor(receiver, 800ms);
+    ASSERT_EQ(announced.size(), 1u) << "second " << second;
+    EXPECT_TRUE(announced[0].to == "198.18.1.255" || announced[0].to == "198.18.2.255")
+        << announced[0].to;
+  }
   close(receiver);
 }
 
@@ -309,26 +357,32 @@ TEST(LanAnnouncement, BasicModeSocketsDoNotAnnounce) {
   EXPECT_TRUE(announceThreads().empty());
 }
 
-TEST(LanDiscovery, AListenerInTheOtherNamespaceFindsTheHost) {
+TEST(LanDiscovery, AJoiningPlayerInTheOtherNamespaceFindsTheHost) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ChildNetworkNamespace child("198.18.1.20/24", "198.18.1.21/24");
   KORVANE_REQUIRE_CHILD_NETWORK(child);
-  ServerListReceiver joinScreen;
-  {
-    InNamespace inChild(child.pid());
-    ASSERT_TRUE(inChild.ok());
+  // The joining player is a process of its own, as on another machine; it writes what its join
+  // screen was told, one entry a line, and how many reports came.
+  const std::string told = KorvaneTest::scratchDir() + "discovered-servers";
+  const pid_t joiner = child.spawn([&] {
+    ServerListReceiver joinScreen;
     ClientSocket::discoverServers(&joinScreen);
-  }
+    const auto found = joinScreen.waitForList(7s);
+    ClientSocket::stopBroadCastClientThread();
+    std::string text;
+    for (const std::string &entry : found.value_or(std::vector<std::string>{}))
+      text += entry + "\n";
+    KorvaneTest::writeFile(told, text + "reports " + std::to_string(joinScreen.reports()) + "\n");
+    return found.has_value() ? 0 : 2;
+  });
+  ASSERT_GT(joiner, 0);
   ASSERT_TRUE(
       waitForUdpPort("/proc/" + std::to_string(child.pid()) + "/net/udp", Socket::broadcastPort));
   ServerSocket host;
   host.bind(gamePort);
   host.listen(1);
-  const auto found = joinScreen.waitForList(7s);
-  ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(*found, std::vector<std::string>{"198.18.1.20:61357"});
-  ClientSocket::stopBroadCastClientThread();
-  EXPECT_EQ(joinScreen.reports(), 1u);
+  EXPECT_EQ(KorvaneTest::waitForProcess(joiner, 9000), 0);
+  EXPECT_EQ(KorvaneTest::readFile(told), "198.18.1.20:61357\nreports 1\n");
 }
 
 TEST(LanDiscovery, NoHostGivesAnEmptyListAfterAboutFiveSeconds) {

@@ -66,6 +66,13 @@ class UpnpTools : public ::testing::Test {
   int savedPlayerSlots = -1;
 };
 
+// The gateway's network alone: a search finds nobody and waits its whole time.
+UpnpGateway::Options withoutDaemon() {
+  UpnpGateway::Options options;
+  options.runDaemon = false;
+  return options;
+}
+
 #define KORVANE_REQUIRE_GATEWAY(gateway) \
   ASSERT_EQ((gateway).failure(), "") << "the test gateway did not come up"
 
@@ -127,9 +134,7 @@ TEST_F(UpnpTools, DisabledSwitchAsksNothingAndTellsFalse) {
 
 TEST_F(UpnpTools, NoGatewayTellsFalseAfterTheSearch) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  UpnpGateway::Options options;
-  options.runDaemon = false;
-  UpnpGateway network(options);
+  UpnpGateway network(withoutDaemon());
   KORVANE_REQUIRE_GATEWAY(network);
   RecordingCallback callback;
   const std::string log = KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, [&] {
@@ -260,9 +265,7 @@ TEST_F(UpnpTools, AHostGoingMidSearchWaitsForItThenDeletesOnlyTheGamePort) {
 
 TEST_F(UpnpTools, AHostGoingMidSearchWithoutGatewayWaitsForTheSearch) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  UpnpGateway::Options options;
-  options.runDaemon = false;
-  UpnpGateway network(options);
+  UpnpGateway network(withoutDaemon());
   KORVANE_REQUIRE_GATEWAY(network);
   const std::string log = KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, [] {
     hosting(61357).reset();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 #include "platform/common/path_util.h"
 #include "platform/posix/socket.h"
@@ -325,7 +326,7 @@ void ServerSocket::startBroadCastThread() {
 
 void ServerSocket::stopBroadCastThread() {
   if (announceThread == nullptr) return;
-  if (announceThread->canShutdown(false)) sleep(0);
+  if (announceThread->canShutdown(false)) std::this_thread::yield();
   if (announceThread->shutdownAndWait()) {
     delete announceThread;
   }
