@@ -106,18 +106,16 @@ std::string readFile(const std::string &path) {
   return s.str();
 }
 
-std::string errorLogWhile(const std::function<void()> &action) {
-  return debugLogWhile(Shared::Util::SystemFlags::debugError, action);
-}
-
-std::string debugLogWhile(int debugType, const std::function<void()> &action) {
+namespace {
+std::string logWhile(Shared::Util::SystemFlags::DebugType type, const std::function<void()> &action,
+                     bool openFirst) {
   using Shared::Util::SystemFlags;
-  const auto type = static_cast<SystemFlags::DebugType>(debugType);
-  const std::string path = scratchDir() + "debug-log-while-" + std::to_string(debugType) + ".log";
+  const std::string path = scratchDir() + "log-while-" + std::to_string(type) + ".log";
   std::remove(path.c_str());
   auto &log = SystemFlags::getDebugTypeSettings(type);
   log.enabled = true;
   log.logFileName = path;
+  if (openFirst) SystemFlags::handleDebug(type, "log opened\n");
   action();
   // Closing the log releases the settings records: the next use makes them anew.
   SystemFlags::Close();
@@ -125,6 +123,16 @@ std::string debugLogWhile(int debugType, const std::function<void()> &action) {
   closed.enabled = false;
   closed.logFileName = "";
   return readFile(path);
+}
+}  // namespace
+
+std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
+                          const std::function<void()> &action) {
+  return logWhile(type, action, true);
+}
+
+std::string errorLogWhile(const std::function<void()> &action) {
+  return logWhile(Shared::Util::SystemFlags::debugError, action, false);
 }
 
 std::string errorOf(const std::function<void()> &action) {

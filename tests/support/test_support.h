@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/system_flags.h"
+
 namespace KorvaneTest {
 
 // The temporary folder this test process runs in, with a trailing '/'.
@@ -30,10 +32,13 @@ std::vector<std::string> tableLines(const std::string &path);
 // be built (the system's own locales then serve, if any).
 std::string germanLocaleFolder();
 
-// What the error log (debugError) received while the action ran; the log is off again after.
+// What the log of a debug type received while the action ran; the log is off again after. A
+// first line, written on this thread before the action, opens the log file: the threads that
+// the action starts then never race to open it.
+std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
+                          const std::function<void()> &action);
+// What the error log (debugError) received while the action ran, without a first line.
 std::string errorLogWhile(const std::function<void()> &action);
-// The same for any debug type (a SystemFlags::DebugType).
-std::string debugLogWhile(int debugType, const std::function<void()> &action);
 
 // The text of the korvane_runtime_error the action raises, or "(no error)".
 std::string errorOf(const std::function<void()> &action);

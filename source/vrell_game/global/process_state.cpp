@@ -16,7 +16,6 @@ std::string errorReportAddress;
 Shared::PlatformCommon::FileCRCPreCacheThread *crcPreCacheThread = nullptr;
 
 bool ProcessSwitches::useOldProtocol = true;
-bool ProcessSwitches::upnpEnabled = true;
 bool ProcessSwitches::videoPlaybackDisabled = false;
 bool ProcessSwitches::forceFTGLFonts = false;
 bool ProcessSwitches::enable3DFontRendering = true;

@@ -55,8 +55,6 @@ bool isGameFlagSet(int64_t flags);
 struct ProcessSwitches {
   // The network layer speaks its old protocol unless "--enable-new-protocol" is given.
   static bool useOldProtocol;
-  // "DisableUPNP" turned round, until the port-mapping layer takes it over.
-  static bool upnpEnabled;
   static bool videoPlaybackDisabled;
   static bool forceFTGLFonts;
   static bool enable3DFontRendering;

@@ -24,6 +24,7 @@
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/posix/socket.h"
+#include "platform/posix/upnp_tools.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "platform/win32/font_display_lists.h"
@@ -358,7 +359,7 @@ int applyDisplaySwitches(Config &config, int argc, char **argv) {
   SystemFlags::threadedLoggingEnabled = config.getBool("ThreadedLogging", "true");
   ProcessSwitches::defaultFontName =
       config.getString("DefaultFont", ProcessSwitches::defaultFontName.c_str());
-  ProcessSwitches::upnpEnabled = !config.getBool("DisableUPNP", "false");
+  Shared::Platform::UPNP_Tools::isUPNP = !config.getBool("DisableUPNP", "false");
   Shared::Graphics::Texture::useTextureCompression =
       config.getBool("EnableTextureCompression", "false");
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/upnp_tools.h"
 #include "platform/sdl/mutex.h"
 
 namespace Shared {
@@ -65,6 +66,10 @@ uint32_t parseIPv4(const char *text);
 // neither IPv4 nor unspecified.
 uint32_t inAddrToNumber(const in_addr *address);
 uint32_t sockAddrToNumber(const sockaddr *address);
+
+class BroadCastSocketThread;
+class BroadCastClientSocketThread;
+class DiscoveredServersInterface;
 
 struct SocketErrorText {
   int code;
@@ -220,9 +225,19 @@ class ClientSocket : public Socket {
   // Meant for a socket its owner switched to non-blocking: waits up to 10 seconds for a
   // pending connection. The outcome is read afterwards from isConnected.
   void connect(const IpAddress &ip, int port);
+
+  // LAN discovery: one listener in the process. Starting one stops the previous one; stopping
+  // ends it without a report, and so does constructing or destroying any ClientSocket.
+  static void discoverServers(DiscoveredServersInterface *cb);
+  static void startBroadCastClientThread(DiscoveredServersInterface *cb);
+  static void stopBroadCastClientThread();
+
+ private:
+  static Mutex broadCastClientThreadAccess;
+  static BroadCastClientSocketThread *broadCastClientThread;
 };
 
-class ServerSocket : public Socket {
+class ServerSocket : public Socket, public UPNPInitInterface {
  public:
   // A basic-mode socket never announces itself on the LAN and takes no part in UPnP.
   explicit ServerSocket(bool basicMode = false);
@@ -256,6 +271,18 @@ class ServerSocket : public Socket {
   static void setMaxPlayerCount(int count) { maxPlayerSlots = count; }
   static int getMaxPlayerCount() { return maxPlayerSlots; }
 
+  // The LAN announcement of a listening host.
+  void startBroadCastThread();
+  void stopBroadCastThread();
+  bool isBroadCastThreadRunning();
+  void pauseAnnounce();
+  void resumeAnnounce();
+
+  // Starts the gateway discovery on a thread of its own; a gateway found gets this host's
+  // mappings (UPNPInitStatus, on that thread).
+  void NETdiscoverUPnPDevices();
+  void UPNPInitStatus(bool result) override;
+
   static int ftpServerPort;   // the file-transfer server's TCP port
   static int externalPort;    // the port the gateway maps to the game port
   static int maxPlayerSlots;  // extra file-transfer ports mapped after ftpServerPort
@@ -270,6 +297,8 @@ class ServerSocket : public Socket {
   std::mutex settingsAccess;  // guards the bind address and the blocked list
   std::string bindAddress;
   std::vector<std::string> blockedAddresses;
+  // Owned; touched only by the thread that owns the socket.
+  BroadCastSocketThread *announceThread = nullptr;
 };
 
 }  // namespace Platform

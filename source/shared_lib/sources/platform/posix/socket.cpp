@@ -942,11 +942,11 @@ std::string Socket::getBroadcastAddressFor(const std::string &address) {
 // ClientSocket
 
 ClientSocket::ClientSocket() {
-  // The LAN discovery listener is stopped here first once it exists.
+  stopBroadCastClientThread();
 }
 
 ClientSocket::~ClientSocket() {
-  // The LAN discovery listener is stopped here first once it exists.
+  stopBroadCastClientThread();
 }
 
 void ClientSocket::connect(const IpAddress &ip, int port) {
@@ -1035,12 +1035,14 @@ int ServerSocket::externalPort = Socket::broadcastPort;
 int ServerSocket::maxPlayerSlots = -1;
 
 ServerSocket::ServerSocket(bool basicMode) : basicMode(basicMode) {
-  // Unless in basic mode, the UPnP gateway-found state is cleared here once UPnP exists.
+  // Each hosted game discovers its gateway afresh.
+  if (!basicMode) UPNP_Tools::gatewayFound = false;
 }
 
 ServerSocket::~ServerSocket() {
-  // The LAN announce thread is stopped here, and unless in basic mode the UPnP mapping of
-  // externalPort removed, once those exist.
+  stopBroadCastThread();
+  // The discovery thread reports to this socket: it ends before the socket goes.
+  if (!basicMode) UPNP_Tools::hostGone(externalPort);
 }
 
 void ServerSocket::disconnectSocket() {
@@ -1116,8 +1118,14 @@ void ServerSocket::listen(int connectionQueueSize) {
   } else {
     disconnectSocket();
   }
-  // Unless in basic mode, the LAN announcement starts (or resumes) here for a positive queue
-  // size and pauses for 0 or less, once it exists.
+  if (basicMode) return;
+  if (connectionQueueSize <= 0) {
+    pauseAnnounce();
+  } else if (!isBroadCastThreadRunning()) {
+    startBroadCastThread();
+  } else {
+    resumeAnnounce();
+  }
 }
 
 std::unique_ptr<Socket> ServerSocket::accept(bool errorOnFail) {
