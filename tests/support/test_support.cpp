@@ -107,15 +107,14 @@ std::string readFile(const std::string &path) {
 }
 
 namespace {
-std::string logWhile(Shared::Util::SystemFlags::DebugType type, const std::function<void()> &action,
-                     bool openFirst) {
+std::string logWhile(Shared::Util::SystemFlags::DebugType type,
+                     const std::function<void()> &action) {
   using Shared::Util::SystemFlags;
   const std::string path = scratchDir() + "log-while-" + std::to_string(type) + ".log";
   std::remove(path.c_str());
   auto &log = SystemFlags::getDebugTypeSettings(type);
   log.enabled = true;
   log.logFileName = path;
-  if (openFirst) SystemFlags::handleDebug(type, "log opened\n");
   action();
   // Closing the log releases the settings records: the next use makes them anew.
   SystemFlags::Close();
@@ -128,11 +127,11 @@ std::string logWhile(Shared::Util::SystemFlags::DebugType type, const std::funct
 
 std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
                           const std::function<void()> &action) {
-  return logWhile(type, action, true);
+  return logWhile(type, action);
 }
 
 std::string errorLogWhile(const std::function<void()> &action) {
-  return logWhile(Shared::Util::SystemFlags::debugError, action, false);
+  return logWhile(Shared::Util::SystemFlags::debugError, action);
 }
 
 std::string errorOf(const std::function<void()> &action) {

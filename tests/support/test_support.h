@@ -32,12 +32,10 @@ std::vector<std::string> tableLines(const std::string &path);
 // be built (the system's own locales then serve, if any).
 std::string germanLocaleFolder();
 
-// What the log of a debug type received while the action ran; the log is off again after. A
-// first line, written on this thread before the action, opens the log file: the threads that
-// the action starts then never race to open it.
+// What the log of a debug type received while the action ran; the log is off again after.
 std::string debugLogWhile(Shared::Util::SystemFlags::DebugType type,
                           const std::function<void()> &action);
-// What the error log (debugError) received while the action ran, without a first line.
+// The same for the error log (debugError).
 std::string errorLogWhile(const std::function<void()> &action);
 
 // The text of the korvane_runtime_error the action raises, or "(no error)".
