@@ -2,6 +2,8 @@
 // edit over one: a node tree written by a save operation, and a file text read back as a tree.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +31,27 @@ inline std::unique_ptr<Shared::Xml::XmlTree> parsedXml(const std::string &text) 
   auto tree = std::make_unique<Shared::Xml::XmlTree>(Shared::Xml::xmlEngineRapidXml);
   tree->load(path, Shared::Xml::TagReplacementMap(), false, true);
   return tree;
+}
+
+// The saved node of a record with saveGame (parent node), as file text.
+template <typename Record>
+std::string savedNodeOf(const Record &record) {
+  return savedXml([&](Shared::Xml::XmlNode *root) { record.saveGame(root); });
+}
+
+// The record's loadGame (parent node) given the root of the file text.
+template <typename Record>
+void loadNodeInto(Record &record, const std::string &text) {
+  const auto tree = parsedXml(text);
+  record.loadGame(tree->getRootNode());
+}
+
+// The text with its first occurrence of from replaced by to; the test fails when there is none.
+inline std::string edited(std::string text, const std::string &from, const std::string &to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
 }
 
 }  // namespace KorvaneTest

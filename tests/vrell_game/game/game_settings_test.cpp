@@ -11,7 +11,10 @@
 #include "support/saved_xml.h"
 #include "support/test_support.h"
 
+using KorvaneTest::edited;
 using KorvaneTest::errorMessageOf;
+using KorvaneTest::loadNodeInto;
+using KorvaneTest::savedNodeOf;
 using Vrell::Game::GameSettings;
 
 namespace {
@@ -69,23 +72,6 @@ GameSettings twoPlayerMatch() {
   s.setMasterserver_admin_factionIndex(1);
   s.setFallbackCpuMultiplier(3);
   return s;
-}
-
-std::string savedNode(const GameSettings &s) {
-  return KorvaneTest::savedXml([&](Shared::Xml::XmlNode *root) { s.saveGame(root); });
-}
-
-void loadNode(GameSettings &s, const std::string &text) {
-  const auto tree = KorvaneTest::parsedXml(text);
-  s.loadGame(tree->getRootNode());
-}
-
-// The text with its first occurrence of from replaced by to; the test fails when there is none.
-std::string edited(std::string text, const std::string &from, const std::string &to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
 }
 
 // The text without every element line that contains the tag.
@@ -211,8 +197,8 @@ TEST_F(GameSettingsTest, APlayerWhoLeftIsPrefixedOnlyWhereTheNameIsAskedForAndMa
   EXPECT_TRUE(settings.isNetworkGame()) << "every slot counts, whatever the faction count";
   EXPECT_EQ(settings.getNetworkPlayerNameByPlayerIndex(7), "Ilse");
   EXPECT_NE(settings.toString().find("networkPlayerName = Ilse\n"), std::string::npos);
-  EXPECT_NE(savedNode(settings).find("name=\"Ilse\""), std::string::npos);
-  EXPECT_EQ(savedNode(settings).find("*AI*"), std::string::npos);
+  EXPECT_NE(savedNodeOf(settings).find("name=\"Ilse\""), std::string::npos);
+  EXPECT_EQ(savedNodeOf(settings).find("*AI*"), std::string::npos);
   settings.setNetworkPlayerStatuses(7, 1);
   EXPECT_EQ(settings.getNetworkPlayerName(7), "Ilse");
   EXPECT_FALSE(settings.isNetworkGame());
@@ -231,7 +217,7 @@ TEST_F(GameSettingsTest, APlayerWhoLeftIsPrefixedOnlyWhereTheNameIsAskedForAndMa
 TEST_F(GameSettingsTest, CopiesKeepTheChecksumListAndTheFallbackMultiplier) {
   GameSettings source = twoPlayerMatch();
   // The game statuses have no setter: a saved game sets one.
-  loadNode(source, edited(savedNode(source), "game_status=\"0\"", "game_status=\"3\""));
+  loadNodeInto(source, edited(savedNodeOf(source), "game_status=\"0\"", "game_status=\"3\""));
   const GameSettings copy(source);
   GameSettings assigned;
   assigned = source;
@@ -239,7 +225,7 @@ TEST_F(GameSettingsTest, CopiesKeepTheChecksumListAndTheFallbackMultiplier) {
     EXPECT_EQ(s->getFactionCRCList(), source.getFactionCRCList());
     EXPECT_EQ(s->getFallbackCpuMultiplier(), 3);
     EXPECT_EQ(s->toString(), source.toString());
-    EXPECT_EQ(savedNode(*s), savedNode(source)) << "the game statuses too";
+    EXPECT_EQ(savedNodeOf(*s), savedNodeOf(source)) << "the game statuses too";
   }
 }
 
@@ -304,15 +290,15 @@ TEST_F(GameSettingsTest, TheDumpListsTheFieldsInItsOrderWithoutStatusesOrFallbac
 }
 
 TEST_F(GameSettingsTest, TheSavedNodeHoldsTheFieldsInItsOrder) {
-  EXPECT_EQ(savedNode(twoPlayerMatch()),
+  EXPECT_EQ(savedNodeOf(twoPlayerMatch()),
             KorvaneTest::readFile(KorvaneTest::fixturePath("game_settings/two_players.xml")));
 }
 
 TEST_F(GameSettingsTest, LoadingASavedNodeReturnsAllButTheChecksumListAndFallbackMultiplier) {
-  const std::string saved = savedNode(twoPlayerMatch());
+  const std::string saved = savedNodeOf(twoPlayerMatch());
   GameSettings loaded;
-  loadNode(loaded, saved);
-  EXPECT_EQ(savedNode(loaded), withoutLines(saved, "<factionCRCList"));
+  loadNodeInto(loaded, saved);
+  EXPECT_EQ(savedNodeOf(loaded), withoutLines(saved, "<factionCRCList"));
   EXPECT_TRUE(loaded.getFactionCRCList().empty());
   EXPECT_EQ(loaded.getFallbackCpuMultiplier(), 1);
   EXPECT_EQ(loaded.getNetworkPlayerStatuses(1), GameSettings::npstDisconnected);
@@ -322,23 +308,23 @@ TEST_F(GameSettingsTest, LoadingASavedNodeReturnsAllButTheChecksumListAndFallbac
   GameSettings kept;
   kept.setFactionCRCList({{"x", 1}});
   kept.setFallbackCpuMultiplier(4);
-  loadNode(kept, saved);
+  loadNodeInto(kept, saved);
   EXPECT_EQ(kept.getFactionCRCList(), (std::vector<GameSettings::FactionCRC>{{"x", 1}}));
   EXPECT_EQ(kept.getFallbackCpuMultiplier(), 4);
 }
 
 TEST_F(GameSettingsTest, OptionalChildrenAndTheAdminFactionKeepTheirValuesWhenMissing) {
-  std::string saved = savedNode(twoPlayerMatch());
+  std::string saved = savedNodeOf(twoPlayerMatch());
   saved = withoutLines(saved, "<networkPlayerUUID");
   saved = withoutLines(saved, "<networkPlayerGameStatus");
   saved = edited(saved, " masterserver_admin_factionIndex=\"1\"", "");
   GameSettings record;
-  loadNode(record, edited(savedNode(record), "game_status=\"0\"", "game_status=\"3\""));
+  loadNodeInto(record, edited(savedNodeOf(record), "game_status=\"0\"", "game_status=\"3\""));
   record.setNetworkPlayerUUID(0, "kept-0");
   record.setNetworkPlayerUUID(7, "kept-7");
   record.setMasterserver_admin_factionIndex(6);
-  loadNode(record, saved);
-  EXPECT_NE(savedNode(record).find("<networkPlayerGameStatus game_status=\"3\"/>"),
+  loadNodeInto(record, saved);
+  EXPECT_NE(savedNodeOf(record).find("<networkPlayerGameStatus game_status=\"3\"/>"),
             std::string::npos)
       << "the game statuses kept";
   EXPECT_EQ(record.getNetworkPlayerUUID(0), "kept-0");
@@ -350,12 +336,13 @@ TEST_F(GameSettingsTest, OptionalChildrenAndTheAdminFactionKeepTheirValuesWhenMi
 }
 
 TEST_F(GameSettingsTest, FlagsLoadAsNonZeroIntegers) {
-  const std::string saved = savedNode(twoPlayerMatch());
+  const std::string saved = savedNodeOf(twoPlayerMatch());
   GameSettings record;
-  loadNode(record, edited(saved, "defaultResources=\"0\"", "defaultResources=\"2\""));
+  loadNodeInto(record, edited(saved, "defaultResources=\"0\"", "defaultResources=\"2\""));
   EXPECT_TRUE(record.getDefaultResources());
-  EXPECT_EQ(errorMessageOf(
-                [&] { loadNode(record, edited(saved, "fogOfWar=\"0\"", "fogOfWar=\"true\"")); }),
+  EXPECT_EQ(errorMessageOf([&] {
+              loadNodeInto(record, edited(saved, "fogOfWar=\"0\"", "fogOfWar=\"true\""));
+            }),
             "Error converting from string to int, found: [true]");
 }
 
@@ -376,7 +363,7 @@ TEST_F(GameSettingsTest, AScenarioPathThatNamesNoFileIsRelocatedToTheDataFolders
   for (const auto &c : cases) {
     source.setScenarioDir(c.saved);
     GameSettings record;
-    loadNode(record, savedNode(source));
+    loadNodeInto(record, savedNodeOf(source));
     EXPECT_EQ(record.getScenarioDir(), c.loaded);
   }
 }
@@ -384,7 +371,7 @@ TEST_F(GameSettingsTest, AScenarioPathThatNamesNoFileIsRelocatedToTheDataFolders
 // Saved games travel between players: a number that later indexes the slots or factions is
 // refused with its attribute and value, and the record keeps every field.
 TEST_F(GameSettingsTest, ANodeWhoseNumbersWouldIndexPastTheSlotsIsRefusedWhole) {
-  const std::string saved = savedNode(twoPlayerMatch());
+  const std::string saved = savedNodeOf(twoPlayerMatch());
   const struct {
     std::string from;
     std::string to;
@@ -406,21 +393,21 @@ TEST_F(GameSettingsTest, ANodeWhoseNumbersWouldIndexPastTheSlotsIsRefusedWhole) 
   GameSettings record;
   record.setMap("before");
   record.setTeam(0, 3);
-  const std::string before = savedNode(record);
+  const std::string before = savedNodeOf(record);
   for (const auto &c : cases) {
-    EXPECT_EQ(errorMessageOf([&] { loadNode(record, edited(saved, c.from, c.to)); }),
+    EXPECT_EQ(errorMessageOf([&] { loadNodeInto(record, edited(saved, c.from, c.to)); }),
               "Xml Attribute int out of range: " + c.error);
-    EXPECT_EQ(savedNode(record), before) << c.to;
+    EXPECT_EQ(savedNodeOf(record), before) << c.to;
   }
   // The edges themselves load.
-  loadNode(record, edited(edited(saved, "thisFactionIndex=\"0\"", "thisFactionIndex=\"-1\""),
-                          "factionCount=\"2\"", "factionCount=\"8\""));
+  loadNodeInto(record, edited(edited(saved, "thisFactionIndex=\"0\"", "thisFactionIndex=\"-1\""),
+                              "factionCount=\"2\"", "factionCount=\"8\""));
   EXPECT_EQ(record.getThisFactionIndex(), -1);
   EXPECT_EQ(record.getFactionCount(), 8);
   EXPECT_EQ(record.getTeam(1), 8);
 
   EXPECT_EQ(errorMessageOf([&] {
-              loadNode(record, withoutLines(saved, "<teams"));
+              loadNodeInto(record, withoutLines(saved, "<teams"));
             }).rfind("Node \"GameSettings\" doesn't have 1 children named  \"teams\"", 0),
             0u);
 }

@@ -9,7 +9,10 @@
 #include "support/saved_xml.h"
 #include "support/test_support.h"
 
+using KorvaneTest::edited;
 using KorvaneTest::errorMessageOf;
+using KorvaneTest::loadNodeInto;
+using KorvaneTest::savedNodeOf;
 using Vrell::Game::Stats;
 
 namespace {
@@ -41,22 +44,6 @@ class StatsTest : public testing::Test {
 
   Stats stats;
 };
-
-std::string savedNode(const Stats &s) {
-  return KorvaneTest::savedXml([&](Shared::Xml::XmlNode *root) { s.saveGame(root); });
-}
-
-void loadNode(Stats &s, const std::string &text) {
-  const auto tree = KorvaneTest::parsedXml(text);
-  s.loadGame(tree->getRootNode());
-}
-
-std::string edited(std::string text, const std::string &from, const std::string &to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 TEST_F(StatsTest, AMatchWithoutFactionsReportsItsFiveLinesAndThePlayTimeInWholeMinutes) {
   EXPECT_EQ(stats.getStats(),
@@ -146,7 +133,7 @@ TEST_F(StatsTest, TheEndOfGameCopyCarriesTheHostModeAndWhatTheSaveLeavesOut) {
 
   // The leaving mark, the host mode and the tech tree stay out of saved games.
   Stats loaded;
-  loadNode(loaded, savedNode(copy));
+  loadNodeInto(loaded, savedNodeOf(copy));
   EXPECT_FALSE(loaded.getPlayerLeftBeforeEnd(1));
   EXPECT_EQ(loaded.getTimePlayerLeft(1), -1);
   EXPECT_FALSE(loaded.getIsMasterserverMode());
@@ -160,7 +147,7 @@ TEST_F(StatsTest, TheEndOfGameCopyCarriesTheHostModeAndWhatTheSaveLeavesOut) {
 TEST_F(StatsTest, ASavedNodeWhoseIndicesLeaveThePlayersIsRefusedWhole) {
   stats.init(2, 0, "pack match", "tideforge");
   stats.setTeam(1, 8);
-  const std::string saved = savedNode(stats);
+  const std::string saved = savedNodeOf(stats);
   const struct {
     std::string from;
     std::string to;
@@ -176,14 +163,14 @@ TEST_F(StatsTest, ASavedNodeWhoseIndicesLeaveThePlayersIsRefusedWhole) {
   Stats record;
   record.init(3, 2, "before", "");
   record.harvest(0, 5);
-  const std::string before = savedNode(record);
+  const std::string before = savedNodeOf(record);
   for (const auto &c : cases) {
-    EXPECT_EQ(errorMessageOf([&] { loadNode(record, edited(saved, c.from, c.to)); }),
+    EXPECT_EQ(errorMessageOf([&] { loadNodeInto(record, edited(saved, c.from, c.to)); }),
               "Saved attribute is out of range: " + c.error);
-    EXPECT_EQ(savedNode(record), before) << c.to;
+    EXPECT_EQ(savedNodeOf(record), before) << c.to;
   }
-  loadNode(record, edited(edited(saved, "thisFactionIndex=\"0\"", "thisFactionIndex=\"-1\""),
-                          "factionCount=\"2\"", "factionCount=\"8\""));
+  loadNodeInto(record, edited(edited(saved, "thisFactionIndex=\"0\"", "thisFactionIndex=\"-1\""),
+                              "factionCount=\"2\"", "factionCount=\"8\""));
   EXPECT_EQ(record.getThisFactionIndex(), -1);
   EXPECT_EQ(record.getFactionCount(), 8);
   EXPECT_EQ(record.getTeam(1), 8);
