@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "xml/xml_node.h"
@@ -52,6 +53,26 @@ inline std::string edited(std::string text, const std::string &from, const std::
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
   return text;
+}
+
+// A hostile edit of a saved node and the end of the error that refuses it.
+struct RefusedEdit {
+  std::string from;
+  std::string to;
+  std::string error;
+};
+
+// Each edit of the saved text is refused with errorPrefix and its error, and leaves the record
+// as it was.
+template <typename Record>
+void expectEditsRefused(Record &record, const std::string &saved,
+                        const std::vector<RefusedEdit> &edits, const std::string &errorPrefix) {
+  const std::string before = savedNodeOf(record);
+  for (const RefusedEdit &e : edits) {
+    EXPECT_EQ(errorMessageOf([&] { loadNodeInto(record, edited(saved, e.from, e.to)); }),
+              errorPrefix + e.error);
+    EXPECT_EQ(savedNodeOf(record), before) << e.to;
+  }
 }
 
 }  // namespace KorvaneTest

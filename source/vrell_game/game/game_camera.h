@@ -82,6 +82,9 @@ class GameCamera {
   // Degrees.
   float getHAng() const { return hAng; }
   float getVAng() const { return vAng; }
+  // Carried by saved games only.
+  float getLastHAng() const { return lastHAng; }
+  float getLastVAng() const { return lastVAng; }
   // x the pitch, y the heading.
   const Shared::Graphics::Vec2f &getDestAng() const { return destAng; }
   float getRotate() const { return rotate; }

@@ -372,11 +372,7 @@ TEST_F(GameSettingsTest, AScenarioPathThatNamesNoFileIsRelocatedToTheDataFolders
 // refused with its attribute and value, and the record keeps every field.
 TEST_F(GameSettingsTest, ANodeWhoseNumbersWouldIndexPastTheSlotsIsRefusedWhole) {
   const std::string saved = savedNodeOf(twoPlayerMatch());
-  const struct {
-    std::string from;
-    std::string to;
-    std::string error;
-  } cases[] = {
+  const std::vector<KorvaneTest::RefusedEdit> edits = {
       {"factionCount=\"2\"", "factionCount=\"9\"", "factionCount: 9"},
       {"factionCount=\"2\"", "factionCount=\"-1\"", "factionCount: -1"},
       {"thisFactionIndex=\"0\"", "thisFactionIndex=\"8\"", "thisFactionIndex: 8"},
@@ -393,12 +389,7 @@ TEST_F(GameSettingsTest, ANodeWhoseNumbersWouldIndexPastTheSlotsIsRefusedWhole) 
   GameSettings record;
   record.setMap("before");
   record.setTeam(0, 3);
-  const std::string before = savedNodeOf(record);
-  for (const auto &c : cases) {
-    EXPECT_EQ(errorMessageOf([&] { loadNodeInto(record, edited(saved, c.from, c.to)); }),
-              "Xml Attribute int out of range: " + c.error);
-    EXPECT_EQ(savedNodeOf(record), before) << c.to;
-  }
+  KorvaneTest::expectEditsRefused(record, saved, edits, "Xml Attribute int out of range: ");
   // The edges themselves load.
   loadNodeInto(record, edited(edited(saved, "thisFactionIndex=\"0\"", "thisFactionIndex=\"-1\""),
                               "factionCount=\"2\"", "factionCount=\"8\""));

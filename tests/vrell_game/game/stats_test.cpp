@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "global/lang.h"
 #include "support/game_settings_fixture.h"
@@ -148,11 +149,7 @@ TEST_F(StatsTest, ASavedNodeWhoseIndicesLeaveThePlayersIsRefusedWhole) {
   stats.init(2, 0, "pack match", "tideforge");
   stats.setTeam(1, 8);
   const std::string saved = savedNodeOf(stats);
-  const struct {
-    std::string from;
-    std::string to;
-    std::string error;
-  } cases[] = {
+  const std::vector<KorvaneTest::RefusedEdit> edits = {
       {"factionCount=\"2\"", "factionCount=\"9\"", "factionCount: 9"},
       {"factionCount=\"2\"", "factionCount=\"-1\"", "factionCount: -1"},
       {"thisFactionIndex=\"0\"", "thisFactionIndex=\"8\"", "thisFactionIndex: 8"},
@@ -163,12 +160,7 @@ TEST_F(StatsTest, ASavedNodeWhoseIndicesLeaveThePlayersIsRefusedWhole) {
   Stats record;
   record.init(3, 2, "before", "");
   record.harvest(0, 5);
-  const std::string before = savedNodeOf(record);
-  for (const auto &c : cases) {
-    EXPECT_EQ(errorMessageOf([&] { loadNodeInto(record, edited(saved, c.from, c.to)); }),
-              "Saved attribute is out of range: " + c.error);
-    EXPECT_EQ(savedNodeOf(record), before) << c.to;
-  }
+  KorvaneTest::expectEditsRefused(record, saved, edits, "Saved attribute is out of range: ");
   loadNodeInto(record, edited(edited(saved, "thisFactionIndex=\"0\"", "thisFactionIndex=\"-1\""),
                               "factionCount=\"2\"", "factionCount=\"8\""));
   EXPECT_EQ(record.getThisFactionIndex(), -1);
