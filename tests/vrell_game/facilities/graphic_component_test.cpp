@@ -168,7 +168,8 @@ TEST(WidgetAnimation, ThePulseWrapsToZeroAtThe51stUpdateAndTheFadeStopsAtOne) {
     GraphicComponent::update();
     EXPECT_LE(GraphicComponent::getAnim(), 1.0f) << i;
   }
-  EXPECT_GT(GraphicComponent::getAnim(), 0.999f) << "just short of 1 in float";
+  EXPECT_GT(GraphicComponent::getAnim(), 0.999f);
+  EXPECT_LT(GraphicComponent::getAnim(), 1.0f) << "just short of 1 in float";
   GraphicComponent::update();
   EXPECT_EQ(GraphicComponent::getAnim(), 0.0f) << "exactly 0, not 0.02 past it";
 
@@ -419,6 +420,11 @@ TEST_F(ListBox, ItemsTheSelectionAndAMissingItem) {
   EXPECT_THAT(logged, HasSubstr("\ninstanceName [listBoxFaction] idx = 1 items[idx] = [beta]\n"));
   EXPECT_EQ(list.getSelectedItemIndex(), 1);
 
+  // An index past the list shows no item and reads none.
+  list.setSelectedItemIndex(5);
+  EXPECT_EQ(list.getText(), "beta");
+  EXPECT_EQ(list.getSelectedItem(), "");
+
   list.setItems({});
   EXPECT_EQ(list.getSelectedItemIndex(), -1);
   EXPECT_EQ(list.getText(), "");
@@ -531,6 +537,15 @@ TEST_F(ScrollBar, ArrangeStacksTheElementsInViewFromTheFarEnd) {
                    : std::vector<int>{-1, -1, -1, -1, -1, -1, 140, 130, 120, 110};
     EXPECT_EQ(places, expected);
   }
+
+  // A list shorter than the element count is arranged as far as it goes.
+  make(true);
+  bar.setVisibleStart(6);
+  GraphicButton only;
+  only.init(-1, -1, 20, 10);
+  std::vector<GraphicComponent *> shortList(7, &only);
+  bar.arrangeComponents(shortList);
+  EXPECT_EQ(only.getX(), 180);
 }
 
 TEST_F(ScrollBar, WithoutElementsTheSliderCoversTheWholeBar) {
