@@ -209,18 +209,14 @@ void GraphicLine::init(int newX, int newY, int newW, int newH) {
 }
 
 void GraphicScrollBar::init(int newX, int newY, bool newHorizontal, int length, int thickness) {
-  x = newX;
-  y = newY;
   horizontal = newHorizontal;
-  w = horizontal ? length : thickness;
-  h = horizontal ? thickness : length;
-  reloadFonts();
+  GraphicComponent::init(newX, newY, horizontal ? length : thickness,
+                         horizontal ? thickness : length);
   visibleCompPosEnd = length;
   visibleStart = 0;
   visibleCompPosStart = 0;
   activated = false;
   lighted = false;
-  enabled = true;
   elementCount = 1;
   visibleSize = 1;
 }
@@ -312,12 +308,7 @@ void GraphicScrollBar::mouseUp(int, int) {
 
 void GraphicLabel::init(int newX, int newY, int newW, int newH, bool newCentered,
                         const Shared::Graphics::Vec3f &newTextColor, bool newWordWrap) {
-  x = newX;
-  y = newY;
-  w = newW;
-  h = newH;
-  reloadFonts();
-  enabled = true;
+  GraphicComponent::init(newX, newY, newW, newH);
   centered = newCentered;
   textColor = newTextColor;
   wordWrap = newWordWrap;
@@ -338,12 +329,7 @@ GraphicListBox::GraphicListBox(const std::string &containerName, const std::stri
 
 void GraphicListBox::init(int newX, int newY, int newW, int newH,
                           const Shared::Graphics::Vec3f &newTextColor) {
-  x = newX;
-  y = newY;
-  w = newW;
-  h = newH;
-  reloadFonts();
-  enabled = true;
+  GraphicComponent::init(newX, newY, newW, newH);
   textColor = newTextColor;
   firstButton.init(x, y, arrowWidth, h);
   firstButton.setText("<");
