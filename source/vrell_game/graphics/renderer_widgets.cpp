@@ -324,8 +324,8 @@ void Renderer::renderLabelLines(const GraphicLabel *label, const Vec4f *color) {
     if (renderText3DEnabled) {
       const Vec4f c = color != nullptr ? *color : Vec4f(1.0f, 1.0f, 1.0f, fade);
       renderTextInBox3D(line, label->getFont3D(), c, x, lineY, w, h, label->getCenteredW(),
-                        label->getCenteredH(), label->getEditModeEnabled(),
-                        label->getMaxEditWidth(), label->getMaxEditRenderWidth());
+                        label->getCenteredH(), label->getTextEditable(), label->getMaxEditWidth(),
+                        label->getMaxEditRenderWidth());
     } else if (color != nullptr) {
       renderText(line, label->getFont(), *color, textX, textY, label->getCentered());
     } else {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "facilities/game_util.h"
+#include "facilities/graphic_component.h"
 #include "global/config.h"
 #include "global/game_constants.h"
 #include "global/lang.h"
@@ -376,6 +377,8 @@ int vrellMain(int argc, char **argv) {
     Renderer::getInstance().setProgram(nullptr);
     mainProgram = nullptr;
     mainWindow.reset();
+    // The screens went with the window: no registry entry may outlive its widget.
+    GraphicComponent::clearRegisteredComponents();
     if (soundThread != nullptr) {
       if (config.getString("FactorySound", "") != "None" &&
           !SoundRenderer::getInstance().isVolumeTurnedOff()) {

@@ -495,6 +495,8 @@ TEST_F(FlatWidgets, AVisibleButDisabledPopupMenuDrawsNothing) {
   menu.init(100, 100, 200, 300);
   menu.setHeader("Menu");
   menu.getMenuItems().resize(2);
+  // A button takes its fonts in init.
+  for (GraphicButton &item : menu.getMenuItems()) item.init(0, 0, 90, 22);
   menu.setEnabled(false);
   renderer.renderPopupMenu(&menu);
   EXPECT_TRUE(rec().primitives.empty());

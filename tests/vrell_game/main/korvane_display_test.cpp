@@ -160,7 +160,7 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
     program->renderMessageBoxAndPopup();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "a message\n");
 
-    // The box is a dark backdrop over the cleared screen; its button, centred 35 virtual pixels
+    // The box is a dark backdrop over the cleared screen; its button, 25 to 47 virtual pixels
     // above the box's bottom edge (255 of 750), shows the button texture of the core data.
     unsigned char button[4] = {};
     unsigned char corner[4] = {};

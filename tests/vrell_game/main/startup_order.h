@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "facilities/graphic_component.h"
 #include "global/process_state.h"
 #include "graphics/video_player.h"
 #include "main/process_entry.h"
@@ -30,6 +31,22 @@ inline std::string &startupStepFile() {
 inline std::string &chatCacheKeyFile() {
   static std::string path;
   return path;
+}
+
+// Whether the record ends with a line telling if the widget registered as the main loop starts
+// is still registered after the routine returned.
+inline bool &reportRegistryAfterShutdown() {
+  static bool report = false;
+  return report;
+}
+
+inline void recordWhetherProbeIsRegistered() {
+  const bool registered =
+      Vrell::Game::GraphicComponent::getGraphicComponent("StartupOrder", "probe") != nullptr;
+  if (FILE *file = std::fopen(startupStepFile().c_str(), "a")) {
+    std::fputs(registered ? "probe registered\n" : "probe not registered\n", file);
+    std::fclose(file);
+  }
 }
 
 // After the step at which video playback was first found switched off, the line "video playback
@@ -52,6 +69,10 @@ inline void recordStartupStep(const char *step) {
   if (std::string(step) == Vrell::Game::startupStepMainLoop &&
       Vrell::Game::mainProgram != nullptr) {
     Vrell::Game::mainProgram->setQuitRequested(true);
+    if (reportRegistryAfterShutdown()) {
+      static Vrell::Game::GraphicComponent probe("StartupOrder", "probe");
+      recordWhetherProbeIsRegistered();
+    }
   }
 }
 
@@ -63,9 +84,10 @@ struct StartupRecord {
 };
 
 inline StartupRecord recordStartup(const std::vector<std::string> &options,
-                                   const std::string &folder) {
+                                   const std::string &folder, bool reportRegistry = false) {
   startupStepFile() = folder + "steps.txt";
   chatCacheKeyFile() = folder + "chat_cache_key.txt";
+  reportRegistryAfterShutdown() = reportRegistry;
   std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
@@ -83,6 +105,7 @@ inline StartupRecord recordStartup(const std::vector<std::string> &options,
     Vrell::Game::startupStepObserver = &recordStartupStep;
     int status = Vrell::Game::mainSetup(argc, argv.data());
     if (status == 0) status = Vrell::Game::vrellMainSEHWrapper(argc, argv.data());
+    if (reportRegistry) recordWhetherProbeIsRegistered();
     std::fflush(stdout);
     _exit(status);
   }

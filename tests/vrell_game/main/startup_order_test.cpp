@@ -21,6 +21,15 @@ TEST(StartupOrder, HeadlessTheFoldersComeBeforeTheLogChannelsAndNoLanguageNameTa
   EXPECT_EQ(record.steps, expected);
 }
 
+TEST(StartupOrder, TheShutdownForgetsEveryRegisteredWidget) {
+  const StartupRecord record =
+      recordStartup({"--headless-server-mode=vps"}, folderWithSettings("order_registry"), true);
+  EXPECT_EQ(record.status, 0);
+  const std::vector<std::string> tail = {"main loop", "probe registered", "probe not registered"};
+  ASSERT_GE(record.steps.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(record.steps.end() - 3, record.steps.end()), tail);
+}
+
 TEST(StartupOrder, WithoutThePreCacheSettingNoChecksumThreadStarts) {
   const StartupRecord record =
       recordStartup({"--headless-server-mode=vps"},
