@@ -1478,16 +1478,19 @@ bool Unit::update() {
 
   updateTarget();
 
-  const float cycle = truncate6(
-      static_cast<float>(static_cast<double>(progress) / static_cast<double>(progressPerCycle)));
-  if (currSkill->getClass() != scStop && cycle < 0.5f && type->hasSkillClass(scMove)) {
-    const float last = lastRotation;
-    const float want = targetRotation;
-    if (std::abs(static_cast<int>(last - want)) < 180) {
-      rotation = last + (want - last) * cycle * 2.0f;
-    } else {
-      const float k = want > last ? -360.0f : 360.0f;
-      rotation = last + (want - last + k) * cycle * 2.0f;
+  if (currSkill->getClass() != scStop && type->hasSkillClass(scMove)) {
+    // Rounded only here: buildings and stopped units never turn.
+    const float cycle = truncate6(
+        static_cast<float>(static_cast<double>(progress) / static_cast<double>(progressPerCycle)));
+    if (cycle < 0.5f) {
+      const float last = lastRotation;
+      const float want = targetRotation;
+      if (std::abs(static_cast<int>(last - want)) < 180) {
+        rotation = last + (want - last) * cycle * 2.0f;
+      } else {
+        const float k = want > last ? -360.0f : 360.0f;
+        rotation = last + (want - last + k) * cycle * 2.0f;
+      }
     }
   }
 
@@ -1629,6 +1632,8 @@ void Unit::startUnitParticleSystem(const UnitParticleSystemType *particleType) {
 }
 
 void Unit::startQueuedUnitParticleSystems() {
+  // Most units have no system queued or running: nothing to round for them.
+  if (queuedUnitParticleSystemTypes.empty() && unitParticleSystems.empty()) return;
   const float at =
       truncate6(static_cast<float>(static_cast<double>(animProgress) / progressPerCycle));
   for (int i = static_cast<int>(queuedUnitParticleSystemTypes.size()) - 1; i >= 0; --i) {
