@@ -9,7 +9,6 @@
 // the main thread's processor time over the wall time of the hand-off. Goal: under 0.10, so the
 // wait blocks instead of spinning a core.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -73,12 +72,6 @@ Match &match() {
   return *instance;
 }
 
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void BM_HandOffEmptyFrame(benchmark::State &state) {
   Match &m = match();
   MasterSlaveThreadController *controller = m.controllerFor(state);
@@ -115,12 +108,12 @@ void BM_MainThreadWhileWorkersWork(benchmark::State &state) {
       std::this_thread::sleep_for(workedFrame);
     });
     held.get_future().wait();
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = KorvaneBench::threadCpuSeconds();
     const auto start = KorvaneBench::Clock::now();
     Vrell::Game::handOffFrameToFactionWorkers(m.factions, ++m.frame, controller,
                                               Vrell::Game::factionWorkerWaitMilliseconds);
     const double seconds = KorvaneBench::secondsSince(start);
-    cpu += threadCpuSeconds() - cpuStart;
+    cpu += KorvaneBench::threadCpuSeconds() - cpuStart;
     wall += seconds;
     state.SetIterationTime(seconds);
     holder.join();

@@ -2,7 +2,6 @@
 // the file, the Ogg stream reader against a bare vorbisfile loop, and the CPU share that
 // updateStreams takes with four Ogg streams at the sound task's 25 ms period.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -25,6 +24,7 @@
 using KorvaneBench::Clock;
 using KorvaneBench::freadSeconds;
 using KorvaneBench::secondsSince;
+using KorvaneBench::threadCpuSeconds;
 using Shared::Sound::SoundPlayerParams;
 using Shared::Sound::StaticSound;
 using Shared::Sound::StrSound;
@@ -75,12 +75,6 @@ struct Files {
 Files &files() {
   static Files instance;
   return instance;
-}
-
-double threadCpuSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BM_StaticSoundLoadAgainstFread(benchmark::State &state) {

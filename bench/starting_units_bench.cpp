@@ -4,7 +4,6 @@
 // (not timed), since the placements fill the map; prints the time over the goal, and the
 // processor time of the placing thread beside it, which a busy machine stretches less.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <memory>
 
@@ -19,12 +18,6 @@ constexpr int factionCount = 8;
 constexpr int unitsPerFaction = 400;
 constexpr double goalSeconds = 0.3;
 
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void BM_StartingUnitTopUp(benchmark::State &state) {
   int units = 0;
   double total = 0;
@@ -34,11 +27,11 @@ void BM_StartingUnitTopUp(benchmark::State &state) {
         "starting-units", KorvaneBench::packRunOptions(factionCount, 0, "", "",
                                                        Vrell::Game::FactionHandOff::threads));
     Vrell::Game::World &world = match.world();
-    const double startCpu = threadCpuSeconds();
+    const double startCpu = KorvaneBench::threadCpuSeconds();
     const KorvaneBench::Clock::time_point start = KorvaneBench::Clock::now();
     KorvaneWorldRun::topUpUnits(world, unitsPerFaction);
     const double seconds = KorvaneBench::secondsSince(start);
-    totalCpu += threadCpuSeconds() - startCpu;
+    totalCpu += KorvaneBench::threadCpuSeconds() - startCpu;
     state.SetIterationTime(seconds);
     total += seconds;
     units = match.run().unitCount();

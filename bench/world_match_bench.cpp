@@ -5,7 +5,8 @@
 // number), and with the faction workers on threads on four cores, which gives the ratio of its
 // whole time to the inline one. Both plays must end on the same simulation digest, or the
 // benchmark fails. Goals (Release): mean at most 2.0 ms, 99th percentile at most 5 ms, worst at
-// most 8 ms, threads at most 0.8 of inline.
+// most 8 ms, threads at most 0.8 of inline. The inline play's frames are also given in the
+// stepping thread's processor time (cpu_*), which other programs on a busy machine stretch less.
 //
 // A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction; the
 // full one is `build/release/bench/world_match_bench`.
@@ -65,7 +66,8 @@ class ProcessorPin {
 };
 
 struct Play {
-  std::vector<double> frameMillis;  // frame 1 first
+  std::vector<double> frameMillis;     // frame 1 first
+  std::vector<double> frameCpuMillis;  // the same frames in the stepping thread's processor time
   uint64_t digest = 0;
   int units = 0;
   int processors = 0;
@@ -81,7 +83,11 @@ Play play(const std::string &orders, FactionHandOff handOff, int cores, int unit
   result.processors = pin.processors();
   result.units = run.run().unitCount();
   result.frameMillis.reserve(static_cast<std::size_t>(frames));
-  while (run.frameCount() < frames) result.frameMillis.push_back(run.step());
+  result.frameCpuMillis.reserve(static_cast<std::size_t>(frames));
+  while (run.frameCount() < frames) {
+    result.frameMillis.push_back(run.step());
+    result.frameCpuMillis.push_back(run.lastStepCpuMillis());
+  }
   result.digest = run.run().digest();
   return result;
 }
@@ -121,6 +127,11 @@ void BM_WholeMatch(benchmark::State &state, const std::string &orders) {
   state.counters["p99_ms"] = percentile99(millis);
   state.counters["worst_ms"] = *worst;
   state.counters["worst_frame"] = static_cast<double>(worst - millis.begin() + 1);
+  const std::vector<double> &cpu = inlinePlay.frameCpuMillis;
+  state.counters["cpu_mean_ms"] =
+      std::accumulate(cpu.begin(), cpu.end(), 0.0) / static_cast<double>(cpu.size());
+  state.counters["cpu_p99_ms"] = percentile99(cpu);
+  state.counters["cpu_worst_ms"] = *std::max_element(cpu.begin(), cpu.end());
   state.counters["threads_cores"] = threadsPlay.processors;
   state.counters["threads_mean_ms"] = threadsPlay.total() / static_cast<double>(millis.size());
   state.counters["threads_ratio"] = ratio;

@@ -56,12 +56,17 @@ class BenchWorldRun {
 
   // One world frame, the first followed by the order set's orders; returns its milliseconds.
   double step() {
+    const double startCpu = threadCpuSeconds();
     const Clock::time_point start = Clock::now();
     match->step();
     const double millis = secondsSince(start) * 1000.0;
+    cpuMillis = (threadCpuSeconds() - startCpu) * 1000.0;
     if (++frame == 1) match->giveFirstFrameOrders();
     return millis;
   }
+  // The processor time of the calling thread in the last step, in milliseconds: with the hand-off
+  // inline, all of the frame's work.
+  double lastStepCpuMillis() const { return cpuMillis; }
   void stepTo(int lastFrame) {
     while (frame < lastFrame) step();
   }
@@ -74,6 +79,7 @@ class BenchWorldRun {
   ScratchDir scratch;
   std::unique_ptr<KorvaneWorldRun::WorldRunMatch> match;
   int frame = 0;
+  double cpuMillis = 0.0;
 };
 
 // A match kept for the whole process: its workers and units outlive the benchmark's own objects.

@@ -541,6 +541,7 @@ bool Faction::canUnitsPathfind() const {
 void Faction::clearCaches() {
   cacheResourceTargetList.clear();
   cachedCloseResourceTargetLookupList.clear();
+  forgetCloseLookupGrid();
   for (Unit *unit : units) unit->clearCaches();
 }
 
@@ -662,19 +663,41 @@ void Faction::removeResourceTargetFromCache(const Vec2i &pos) {
 
 void Faction::addCloseResourceTargetToCache(const Vec2i &pos) {
   const Map *map = cacheMap();
-  if (cacheResourceTargetListDisabled || map == nullptr ||
-      cachedCloseResourceTargetLookupList.count(pos) != 0) {
-    return;
-  }
+  if (cacheResourceTargetListDisabled || map == nullptr || closeLookupListed(map, pos)) return;
   const int radius = resourceTargetScanRadius;
   for (int x = -radius; x <= radius; ++x) {
     for (int y = -radius; y <= radius; ++y) {
       const Vec2i cell = pos + Vec2i(x, y);
-      if (cacheResourceTargetList.count(cell) != 0 || !map->isInside(cell)) continue;
-      if (resourceAt(map, cell) != nullptr) addResourceTargetToCache(cell, true);
+      // The grid first: most cells hold no resource, and the list's tree is slow to ask.
+      if (!map->isInside(cell) || resourceAt(map, cell) == nullptr) continue;
+      if (cacheResourceTargetList.count(cell) == 0) addResourceTargetToCache(cell, true);
     }
   }
   cachedCloseResourceTargetLookupList[pos] = true;
+  if (map->isInside(pos))
+    closeLookupGrid[static_cast<std::size_t>(pos.y * closeLookupGridW + pos.x)] = 1;
+}
+
+bool Faction::closeLookupListed(const Map *map, const Vec2i &pos) {
+  if (closeLookupGridW != map->getW() || closeLookupGridH != map->getH()) {
+    closeLookupGridW = map->getW();
+    closeLookupGridH = map->getH();
+    closeLookupGrid.assign(static_cast<std::size_t>(closeLookupGridW) * closeLookupGridH, 0);
+    for (const auto &entry : cachedCloseResourceTargetLookupList) {
+      if (map->isInside(entry.first)) {
+        closeLookupGrid[static_cast<std::size_t>(entry.first.y * closeLookupGridW +
+                                                 entry.first.x)] = 1;
+      }
+    }
+  }
+  if (!map->isInside(pos)) return cachedCloseResourceTargetLookupList.count(pos) != 0;
+  return closeLookupGrid[static_cast<std::size_t>(pos.y * closeLookupGridW + pos.x)] != 0;
+}
+
+void Faction::forgetCloseLookupGrid() {
+  closeLookupGrid.clear();
+  closeLookupGridW = 0;
+  closeLookupGridH = 0;
 }
 
 Vec2i Faction::findResourceTargetNearPos(const Vec2i &pos, const ResourceType *resourceType) {

@@ -8,6 +8,7 @@
 // frame run; the units mutex guards the list and the id map against the workers' walks.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -306,6 +307,9 @@ class Faction {
   void stopWorkerThread();
   // The map the caches look at; none without a world.
   const Map *cacheMap() const;
+  // Whether the close-lookup list holds pos, read in its grid where pos lies on the map.
+  bool closeLookupListed(const Map *map, const Shared::Graphics::Vec2i &pos);
+  void forgetCloseLookupGrid();
   int worldFrameCount() const;
   // Writes a cache change to the world-synchronisation log at once (any thread).
   void traceCacheChange(const char *operation, const Shared::Graphics::Vec2i &pos, int line) const;
@@ -338,6 +342,13 @@ class Faction {
   bool cacheResourceTargetListDisabled = false;
   std::map<Shared::Graphics::Vec2i, int> cacheResourceTargetList;
   std::map<Shared::Graphics::Vec2i, bool> cachedCloseResourceTargetLookupList;
+  // Which cells of the map the lookup list holds, one byte a cell in grid order, made from the
+  // list when first asked for the map's size (0 x 0: to be made): the list's tree over every cell
+  // the faction's units ever stepped on missed the cache on each of its levels, on every step.
+  // The list stays what the saved game writes.
+  std::vector<uint8_t> closeLookupGrid;
+  int closeLookupGridW = 0;
+  int closeLookupGridH = 0;
   Shared::Util::RandomGen random;
   // Owned; created by init when the path-finder type is 0.
   FactionThread *workerThread = nullptr;

@@ -152,6 +152,7 @@ void Faction::loadGame(const XmlNode *worldNode, int factionIndex, const GameSet
   thisFaction = loadedThisFaction;
   cacheResourceTargetList = std::move(loadedTargets);
   cachedCloseResourceTargetLookupList = std::move(loadedLookups);
+  forgetCloseLookupGrid();
   random.setLastNumber(loadedRandom);
   unitsMovingList = std::move(loadedMoving);
   unitsPathfindingList = std::move(loadedPathfinding);

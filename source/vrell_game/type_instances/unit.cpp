@@ -106,6 +106,47 @@ constexpr int sightFadeCells = 5;
 constexpr int fullAlphaBorder = 2;
 constexpr int dimAlphaBorder = 1;
 constexpr float dimBorderAlpha = 0.3f;
+
+// A cell of a unit's minimap sight disc, as an offset from the unit, with the part of its alpha
+// that depends on the distance alone.
+struct SightDiscOffset {
+  int dx = 0;
+  int dy = 0;
+  bool faded = false;  // beyond the sight, in the fading ring
+  float fadeAlpha = 0.0f;
+};
+
+SightDiscOffset sightDiscOffset(int dx, int dy, int sight) {
+  const float distance = DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
+  SightDiscOffset offset{dx, dy, distance > static_cast<float>(sight), 0.0f};
+  if (offset.faded) {
+    offset.fadeAlpha =
+        1.0f - (distance - static_cast<float>(sight)) / static_cast<float>(sightFadeCells);
+  }
+  return offset;
+}
+
+// Sights up to this many cells keep their disc; a larger one walks the part of the map it covers.
+constexpr int largestKeptSightDisc = 64;
+
+// The disc of cells a sight covers with its fading ring, in the order the circular walk gives
+// them (rows, then columns): the same for every position, where each unit that moved took two
+// square roots for every cell of its square. Kept per thread, as any thread may run a world.
+const std::vector<SightDiscOffset> *sightDiscOffsets(int sight) {
+  if (sight < 0 || sight > largestKeptSightDisc) return nullptr;
+  thread_local std::vector<std::vector<SightDiscOffset>> discs(largestKeptSightDisc + 1);
+  std::vector<SightDiscOffset> &disc = discs[static_cast<std::size_t>(sight)];
+  if (!disc.empty()) return &disc;
+  const int radius = sight + sightFadeCells;
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const float distance = DetMath::floor(DetMath::sqrt(static_cast<float>(dx * dx + dy * dy)));
+      if (distance >= static_cast<float>(radius + 1)) continue;
+      disc.push_back(sightDiscOffset(dx, dy, sight));
+    }
+  }
+  return &disc;
+}
 // A unit stuck this many frames ago is remembered, in hundreds of frames drawn at random: late
 // in a game (from frame 25000) the memory is longer.
 constexpr unsigned int lateGameStuckFrame = 25000;
@@ -1217,12 +1258,9 @@ SightCells Unit::computeSightCells(bool useCache) const {
 
 SightCells Unit::sightCellsAround(const Map *map, const Vec2i &pos, int sight) {
   SightCells result;
-  const int radius = sight + sightFadeCells;
-  CircularPosIterator it(map, pos, radius);
   const int surfaceW = map->getSurfaceW();
   const int surfaceH = map->getSurfaceH();
-  while (it.next()) {
-    const Vec2i c = it.getPos();
+  const auto add = [&](const Vec2i &c, bool faded, float fadeAlpha) {
     const Vec2i s = Map::toSurfaceCoords(c);
     float borderAlpha = 0.0f;
     if (s.x >= fullAlphaBorder && s.x < surfaceW - fullAlphaBorder && s.y >= fullAlphaBorder &&
@@ -1232,17 +1270,24 @@ SightCells Unit::sightCellsAround(const Map *map, const Vec2i &pos, int sight) {
                s.y < surfaceH - dimAlphaBorder) {
       borderAlpha = dimBorderAlpha;
     }
-    const int dx = c.x - pos.x;
-    const int dy = c.y - pos.y;
-    const float distance = DetMath::sqrt(static_cast<float>(dx * dx + dy * dy));
-    float alpha = borderAlpha;
-    if (distance > static_cast<float>(sight)) {
-      alpha = std::clamp(
-          1.0f - (distance - static_cast<float>(sight)) / static_cast<float>(sightFadeCells), 0.0f,
-          borderAlpha);
-    }
     result.cells.push_back(s);
-    result.alphas.push_back(alpha);
+    result.alphas.push_back(faded ? std::clamp(fadeAlpha, 0.0f, borderAlpha) : borderAlpha);
+  };
+  if (const std::vector<SightDiscOffset> *disc = sightDiscOffsets(sight)) {
+    result.cells.reserve(disc->size());
+    result.alphas.reserve(disc->size());
+    for (const SightDiscOffset &offset : *disc) {
+      const Vec2i c(pos.x + offset.dx, pos.y + offset.dy);
+      if (!map->isInside(c) || !map->isInsideSurface(Map::toSurfaceCoords(c))) continue;
+      add(c, offset.faded, offset.fadeAlpha);
+    }
+    return result;
+  }
+  CircularPosIterator it(map, pos, sight + sightFadeCells);
+  while (it.next()) {
+    const Vec2i c = it.getPos();
+    const SightDiscOffset offset = sightDiscOffset(c.x - pos.x, c.y - pos.y, sight);
+    add(c, offset.faded, offset.fadeAlpha);
   }
   return result;
 }
@@ -1271,6 +1316,23 @@ void Unit::clearCaches() {
   sightCellsPos = Vec2i(0, 0);
   if (path != nullptr) path->clearCaches();
   harvestResourcePos = Vec2i(0, 0);
+}
+
+const std::vector<Cell *> *Unit::rememberedRangeCells(uint64_t cacheSerial, const Vec2i &pos,
+                                                      int size, int range) const {
+  for (const RangeCellsMemo &memo : rangeCellsMemos) {
+    if (memo.cacheSerial == cacheSerial && memo.pos == pos && memo.size == size &&
+        memo.range == range) {
+      return memo.cells;
+    }
+  }
+  return nullptr;
+}
+
+void Unit::rememberRangeCells(uint64_t cacheSerial, const Vec2i &pos, int size, int range,
+                              const std::vector<Cell *> *cells) const {
+  rangeCellsMemos[olderRangeCellsMemo] = {cacheSerial, pos, size, range, cells};
+  olderRangeCellsMemo = (olderRangeCellsMemo + 1) % rangeCellsMemoCount;
 }
 
 bool Unit::wasStuckRecently() {
@@ -1416,16 +1478,19 @@ bool Unit::update() {
 
   updateTarget();
 
-  const float cycle = truncate6(
-      static_cast<float>(static_cast<double>(progress) / static_cast<double>(progressPerCycle)));
-  if (currSkill->getClass() != scStop && cycle < 0.5f && type->hasSkillClass(scMove)) {
-    const float last = lastRotation;
-    const float want = targetRotation;
-    if (std::abs(static_cast<int>(last - want)) < 180) {
-      rotation = last + (want - last) * cycle * 2.0f;
-    } else {
-      const float k = want > last ? -360.0f : 360.0f;
-      rotation = last + (want - last + k) * cycle * 2.0f;
+  if (currSkill->getClass() != scStop && type->hasSkillClass(scMove)) {
+    // Rounded only here: buildings and stopped units never turn.
+    const float cycle = truncate6(
+        static_cast<float>(static_cast<double>(progress) / static_cast<double>(progressPerCycle)));
+    if (cycle < 0.5f) {
+      const float last = lastRotation;
+      const float want = targetRotation;
+      if (std::abs(static_cast<int>(last - want)) < 180) {
+        rotation = last + (want - last) * cycle * 2.0f;
+      } else {
+        const float k = want > last ? -360.0f : 360.0f;
+        rotation = last + (want - last + k) * cycle * 2.0f;
+      }
     }
   }
 
@@ -1567,6 +1632,8 @@ void Unit::startUnitParticleSystem(const UnitParticleSystemType *particleType) {
 }
 
 void Unit::startQueuedUnitParticleSystems() {
+  // Most units have no system queued or running: nothing to round for them.
+  if (queuedUnitParticleSystemTypes.empty() && unitParticleSystems.empty()) return;
   const float at =
       truncate6(static_cast<float>(static_cast<double>(animProgress) / progressPerCycle));
   for (int i = static_cast<int>(queuedUnitParticleSystemTypes.size()) - 1; i >= 0; --i) {

@@ -12,8 +12,8 @@
 // keeps of the walk: the requested cell, the bail-out and stuck fields, the count of failed
 // searches and the draw that wasStuckRecently makes from the unit's generator, in unit order, so
 // that the main pass finds the same units whatever the timing; and the height-factor cache, which
-// needToUpdate fills. The commands mutex guards the
-// command queue, the position and the sight-cache position.
+// needToUpdate fills, and the memo of the range cells its target searches used. The commands
+// mutex guards the command queue, the position and the sight-cache position.
 // Everything that draws from the unit's generator runs in the same order on every peer.
 #pragma once
 
@@ -52,6 +52,7 @@ namespace Vrell {
 namespace Game {
 
 class AttackBoost;
+class Cell;
 class Command;
 class CommandType;
 class Faction;
@@ -362,6 +363,17 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   const SightCells &getCachedSightCells() const;
   void refreshSightCache();
   void clearCaches();
+  // The range cells of a target search by the cache that handed them out (its serial, which no
+  // other cache of the process shares), when this unit used them last for the same cell, size
+  // and range; none otherwise. A unit searches again and again from one cell, with its sight and
+  // its attack range.
+  const std::vector<Cell *> *rememberedRangeCells(uint64_t cacheSerial,
+                                                  const Shared::Graphics::Vec2i &pos, int size,
+                                                  int range) const;
+  // Kept in place of the older of the two remembered lists. The cache must keep the list as it is
+  // for as long as it lives.
+  void rememberRangeCells(uint64_t cacheSerial, const Shared::Graphics::Vec2i &pos, int size,
+                          int range, const std::vector<Cell *> *cells) const;
   // Draws once from the unit's generator on every call.
   bool wasStuckRecently();
   void markStuckNow();
@@ -721,6 +733,17 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
     int64_t factor = 0;
   };
   mutable HeightFactorCache heightFactorCache;
+  // Written by the faction's worker too, for its own units only, as their searches run.
+  struct RangeCellsMemo {
+    uint64_t cacheSerial = 0;  // none: serials start at 1
+    Shared::Graphics::Vec2i pos;
+    int size = 0;
+    int range = 0;
+    const std::vector<Cell *> *cells = nullptr;
+  };
+  static constexpr int rangeCellsMemoCount = 2;  // sight and attack range
+  mutable RangeCellsMemo rangeCellsMemos[rangeCellsMemoCount];
+  mutable int olderRangeCellsMemo = 0;
   Shared::Graphics::Vec2i harvestResourcePos;
 };
 

@@ -246,9 +246,10 @@ bool Map::footprintBlocked(const Unit *unit, const Vec2i &to, int size, int fiel
 
 bool Map::isBadHarvestStep(const Unit *unit, const Vec2i &to) {
   const Command *front = unit->getCurrentCommand();
-  return front != nullptr &&
-         dynamic_cast<const HarvestCommandType *>(front->getCommandType()) != nullptr &&
-         unit->isBadHarvestPos(to, true);
+  // The class names the harvest command type alone; a dynamic cast compared type names for every
+  // step that a route search tried.
+  return front != nullptr && front->getCommandType() != nullptr &&
+         front->getCommandType()->getClass() == ccHarvest && unit->isBadHarvestPos(to, true);
 }
 
 bool Map::canMove(const Unit *unit, const Vec2i &from, const Vec2i &to,

@@ -5,6 +5,7 @@
 // so that tests can put scripted ones in their place.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -227,8 +228,12 @@ class UnitUpdater {
   Shared::Platform::Mutex rangeCellsCacheMutex;
   // Cell -> unit size -> range -> the cells within that range, shared by the target searches.
   UnitRangeCellsCache UnitRangeCellsLookupItemCache;
+  // Names this cache to the units that keep its lists: an updater made later at the same address
+  // holds other lists.
+  const uint64_t rangeCellsCacheSerial = newRangeCellsCacheSerial();
 
  private:
+  static uint64_t newRangeCellsCacheSerial();
   // The cached range cells of the key, computed and stored on a miss; null when none lies on
   // the map.
   const std::vector<Cell *> *rangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos,

@@ -1,7 +1,9 @@
 // The target searches of the unit updater, the range cells they share, the attack warnings they
 // raise, and the handlers of attack, guard (attack stopped) and the idle unit's reactions.
 
+#include <atomic>
 #include <cinttypes>
+#include <cstdint>
 
 #include "ai/path_finder.h"
 #include "game/game.h"
@@ -52,11 +54,11 @@ const Unit *liveCommandTarget(const Unit *unit) {
 }
 
 // The enemies of one cell for the searching unit: land, then air, skipping a field the skill
-// cannot hit. With a target only the target counts.
-void collectCellEnemies(const Unit *unit, const Cell *cell, const AttackSkillType *ast,
+// cannot hit (searched[field] false). With a target only the target counts.
+void collectCellEnemies(const Unit *unit, const Cell *cell, const bool (&searched)[cellFieldCount],
                         const Unit *target, std::vector<Unit *> &enemies) {
   for (int field = fLand; field <= fAir; ++field) {
-    if (ast != nullptr && !ast->getAttackField(static_cast<Field>(field))) continue;
+    if (!searched[field]) continue;
     Unit *candidate = cell->getUnit(field);
     if (candidate == nullptr || !candidate->isAlive()) continue;
     if (target == nullptr ? !unit->isAlly(candidate) : candidate == target) {
@@ -94,8 +96,21 @@ void UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size
   }
 }
 
+uint64_t UnitUpdater::newRangeCellsCacheSerial() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 const std::vector<Cell *> *UnitUpdater::rangeCells(const Unit *unit, const Vec2i &pos, int range) {
   const int size = unit->getType()->getSize();
+  // Entries are never changed or removed while the updater lives, so the list may be read after
+  // the lock is released, and the unit may keep it: most searches then take no lock, which every
+  // faction's worker would otherwise take several times a unit.
+  if (const std::vector<Cell *> *kept =
+          unit->rememberedRangeCells(rangeCellsCacheSerial, pos, size, range)) {
+    return kept;
+  }
+  const std::vector<Cell *> *found = nullptr;
   {
     ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
     const auto byPos = UnitRangeCellsLookupItemCache.find(pos);
@@ -103,20 +118,22 @@ const std::vector<Cell *> *UnitUpdater::rangeCells(const Unit *unit, const Vec2i
       const auto bySize = byPos->second.find(size);
       if (bySize != byPos->second.end()) {
         const auto byRange = bySize->second.find(range);
-        // Entries are never changed or removed while the updater lives, so the list may be
-        // read after the lock is released.
-        if (byRange != bySize->second.end()) return &byRange->second;
+        if (byRange != bySize->second.end()) found = &byRange->second;
       }
     }
   }
-  std::vector<Cell *> cells;
-  computeRangeCells(unit, pos, size, range, cells);
-  if (cells.empty()) return nullptr;
-  ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
-  // Another faction's worker may have stored the same geometry meanwhile; either copy serves.
-  return &UnitRangeCellsLookupItemCache[pos][size]
-              .try_emplace(range, std::move(cells))
-              .first->second;
+  if (found == nullptr) {
+    std::vector<Cell *> cells;
+    computeRangeCells(unit, pos, size, range, cells);
+    if (cells.empty()) return nullptr;
+    ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
+    // Another faction's worker may have stored the same geometry meanwhile; either copy serves.
+    found = &UnitRangeCellsLookupItemCache[pos][size]
+                 .try_emplace(range, std::move(cells))
+                 .first->second;
+  }
+  unit->rememberRangeCells(rangeCellsCacheSerial, pos, size, range, found);
+  return found;
 }
 
 void UnitUpdater::collectEnemiesFromCachedCells(Unit *unit, const Vec2i &pos, int range,
@@ -124,7 +141,12 @@ void UnitUpdater::collectEnemiesFromCachedCells(Unit *unit, const Vec2i &pos, in
                                                 std::vector<Unit *> &enemies) {
   const std::vector<Cell *> *cells = rangeCells(unit, pos, range);
   if (cells == nullptr) return;
-  for (const Cell *cell : *cells) collectCellEnemies(unit, cell, ast, target, enemies);
+  // Asked once for the search: each of some thousand cells asked the skill again.
+  bool searched[cellFieldCount];
+  for (int field = 0; field < cellFieldCount; ++field) {
+    searched[field] = ast == nullptr || ast->getAttackField(static_cast<Field>(field));
+  }
+  for (const Cell *cell : *cells) collectCellEnemies(unit, cell, searched, target, enemies);
 }
 
 std::string UnitUpdater::getRangeCellsCacheReport() {

@@ -61,19 +61,29 @@ struct SightDiscCell {
 // The cells of the disc of a visible radius and of its explored ring, in the order the square is
 // walked, x outer: the same for every position, where each miss of the explored-cells cache took
 // a square root for every cell of the square. Kept per thread, as any thread may run a world.
-const std::vector<SightDiscCell> &sightDisc(int visibleRadius) {
+struct SightDisc {
+  std::vector<SightDiscCell> cells;
+  // How many of them are explored and visible: a cache entry's lists are made at their size.
+  std::size_t exploredCount = 0;
+  std::size_t visibleCount = 0;
+};
+
+const SightDisc &sightDisc(int visibleRadius) {
   namespace DetMath = Shared::Util::DetMath;
-  thread_local std::map<int, std::vector<SightDiscCell>> discs;
+  thread_local std::map<int, SightDisc> discs;
   const auto known = discs.find(visibleRadius);
   if (known != discs.end()) return known->second;
-  std::vector<SightDiscCell> disc;
+  SightDisc disc;
   const int exploredRadius = visibleRadius + exploredRingSurfaceCells;
   for (int i = -exploredRadius; i <= exploredRadius; ++i) {
     for (int j = -exploredRadius; j <= exploredRadius; ++j) {
       const float distance = DetMath::sqrt(static_cast<float>(i * i + j * j));
       const bool explored = distance < static_cast<float>(exploredRadius);
       const bool visible = distance < static_cast<float>(visibleRadius);
-      if (explored || visible) disc.push_back({i, j, explored, visible});
+      if (!explored && !visible) continue;
+      disc.cells.push_back({i, j, explored, visible});
+      disc.exploredCount += explored;
+      disc.visibleCount += visible;
     }
   }
   return discs.emplace(visibleRadius, std::move(disc)).first->second;
@@ -175,7 +185,10 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       jFirst == -exploredRadius && jLast == exploredRadius) {
     // The whole square lies on the map: its disc, worked out once for the radius, in the same
     // order.
-    for (const SightDiscCell &offset : sightDisc(visibleRadius)) {
+    const SightDisc &disc = sightDisc(visibleRadius);
+    item.exploredSurfaceCells.reserve(disc.exploredCount);
+    item.visibleSurfaceCells.reserve(disc.visibleCount);
+    for (const SightDiscCell &offset : disc.cells) {
       const Vec2i current(surfacePos.x + offset.i, surfacePos.y + offset.j);
       mark(map.getSurfaceCell(current), offset.explored, offset.visible);
     }
@@ -213,12 +226,11 @@ void World::computeFow(int factionIdxToTick) {
   minimap.resetFowTexture();
   KORVANE_TIMER_KEEP(perf, "\n");
 
-  if (teamTick && fogOfWar) {
-    for (int x = 0; x < surfaceW; ++x) {
-      for (int y = 0; y < surfaceH; ++y) {
-        SurfaceCell *sc = map.getSurfaceCell(x, y);
-        for (int team = 0; team < teamFlagCount; ++team) sc->setVisible(team, false);
-      }
+  if (teamTick && fogOfWar && map.getSurfaceCellArraySize() > 0) {
+    // In memory order: a column walk missed the cache on every cell of a large map.
+    SurfaceCell *const first = map.getSurfaceCell(0, 0);
+    for (SurfaceCell *sc = first; sc != first + map.getSurfaceCellArraySize(); ++sc) {
+      for (int team = 0; team < teamFlagCount; ++team) sc->setVisible(team, false);
     }
   }
   // The local player's minimap shows the whole map (within its dark border) when the map is

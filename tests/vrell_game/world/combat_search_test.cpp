@@ -99,6 +99,41 @@ TEST_F(CombatSearchTest, TheCacheKeepsGeometryOnlyAndReportsWhatItHolds) {
   EXPECT_EQ(report.substr(0, report.find("][")), "pos [2] size [2] range [3");
 }
 
+// A unit keeps the lists of its last searches: after a move, with a third range or through
+// another updater it is answered from the cells of that search.
+TEST_F(CombatSearchTest, ASearchAfterAMoveOrWithAnotherRangeLooksAtItsOwnCells) {
+  Map &map = *combatWorld().getMap();
+  Unit *searcher = spawn(0, "halberdier", Vec2i(30, 30));
+  Unit *east = spawn(1, "axeguard", Vec2i(33, 30));
+  Unit *south = spawn(1, "axeguard", Vec2i(30, 50));
+  const struct {
+    Vec2i pos;
+    int range;
+    const Unit *expected;
+  } steps[] = {
+      {{30, 30}, 4, east},  {{30, 30}, 20, east},  {{30, 30}, 1, nullptr}, {{30, 30}, 4, east},
+      {{30, 47}, 4, south}, {{30, 47}, 20, south}, {{30, 47}, 1, nullptr}, {{30, 30}, 4, east},
+  };
+  for (const auto &step : steps) {
+    if (searcher->getPos() != step.pos) {
+      map.clearUnitCells(searcher, searcher->getPos());
+      searcher->setPos(step.pos);
+      map.putUnitCells(searcher, step.pos);
+    }
+    Unit *found = nullptr;
+    updater->findTargetInRange(searcher, step.range, &found, nullptr, true);
+    EXPECT_EQ(found, step.expected) << "at " << step.pos.toString() << " range " << step.range;
+  }
+
+  OpenUnitUpdater other;
+  other.init(match.get());
+  Unit *found = nullptr;
+  EXPECT_TRUE(other.findTargetInRange(searcher, 4, &found, nullptr, true));
+  EXPECT_EQ(found, east);
+  const std::string report = other.getRangeCellsCacheReport();
+  EXPECT_EQ(report.substr(0, report.find("][")), "pos [1] size [1] range [1") << report;
+}
+
 // Eight faction workers search at once (the thread sanitizer watches this case): every search
 // answers as it does alone and the cache ends up with the same geometry.
 TEST_F(CombatSearchTest, EightWorkersSearchAtOnceAsTheyWouldOneByOne) {

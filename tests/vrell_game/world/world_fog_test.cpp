@@ -4,6 +4,7 @@
 // scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,7 +18,9 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
+#include "util/deterministic_math.h"
 #include "vrell_game/world/pack_world_support.h"
+#include "world/pos_iterators.h"
 #include "world/world.h"
 
 using namespace Vrell::Game;
@@ -462,6 +465,48 @@ TEST_F(WorldFogTest, TheFogListIsTheOneOfTheCellTheUnitLastSteppedTo) {
   EXPECT_EQ(unit->getCachedSightCells().alphas, moved.alphas);
   unit->setPos(start + Vec2i(2, 1));
   EXPECT_EQ(unit->computeSightCells(true).cells, moved.cells);
+}
+
+// A unit's minimap fog list: the surface cells of the map cells of its circle (its sight and five
+// fading cells), in the order of the circular walk, each with the alpha of its distance and of the
+// map's border; the same for a sight kept as a disc and for one past it, at the map's corners and
+// edges as inside.
+TEST_F(WorldFogTest, AFogListHoldsTheCirclesCellsWithTheAlphasOfTheirDistance) {
+  World &world = loadMatch(packSettings("drill_square", 2));
+  world.init(game(), true, true);
+  Unit *unit = world.getFaction(0)->getUnit(0);
+  ASSERT_EQ(unit->getType()->getSize(), 1);
+  auto &type = const_cast<UnitType &>(*unit->getType());
+  const Map &map = *world.getMap();
+  const int w = map.getW();
+  const int h = map.getH();
+  const int surfaceW = map.getSurfaceW();
+  const int surfaceH = map.getSurfaceH();
+  const Vec2i positions[] = {{0, 0}, {w - 1, h - 1}, {w / 2, 1}, {2, h / 2}, {w / 2, h / 2}};
+  for (const int sight : {0, 7, 64, 65, 90}) {
+    KorvaneTest::TechTypeBuilder::setValues(type, {type.getMaxHp(), 0, 0, 0, 0, sight, 1});
+    for (const Vec2i &pos : positions) {
+      SCOPED_TRACE(pos.toString() + " sight " + std::to_string(sight));
+      unit->setPos(pos);
+      SightCells expected;
+      CircularPosIterator it(&map, pos, sight + 5);
+      while (it.next()) {
+        const Vec2i c = it.getPos();
+        const Vec2i s = Map::toSurfaceCoords(c);
+        const float border = World::borderAlpha(s.x, s.y, surfaceW, surfaceH);
+        const float distance = Shared::Util::DetMath::sqrt(
+            static_cast<float>((c.x - pos.x) * (c.x - pos.x) + (c.y - pos.y) * (c.y - pos.y)));
+        const float faded = 1.0f - (distance - static_cast<float>(sight)) / 5.0f;
+        expected.cells.push_back(s);
+        expected.alphas.push_back(
+            distance > static_cast<float>(sight) ? std::clamp(faded, 0.0f, border) : border);
+      }
+      ASSERT_FALSE(expected.cells.empty());
+      const SightCells &cells = unit->getCachedSightCells();
+      EXPECT_EQ(cells.cells, expected.cells);
+      EXPECT_EQ(cells.alphas, expected.alphas);
+    }
+  }
 }
 
 // Exploring all units again, as a resumed game and the fog's tick do, also gives a unit whose
