@@ -289,7 +289,10 @@ TEST_F(FtpServerThreadTest, APortInUseLeavesTheThreadRunningUntilQuit) {
   make(false, false, false, &host);
   startAndWaitForAccounts();
   EXPECT_TRUE(server->getRunningStatus());
-  EXPECT_FALSE(Shared::Platform::ftpIsServerRunning());
+  // The port's own listener takes the connection and says nothing.
+  const int control = connectControl();
+  EXPECT_EQ(replyLine(control, 300), "");
+  close(control);
   EXPECT_TRUE(server->shutdownAndWait());
 }
 

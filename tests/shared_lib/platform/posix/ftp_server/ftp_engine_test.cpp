@@ -146,6 +146,12 @@ class Connection {
   std::string held;
 };
 
+// A command line and the reply it must get.
+struct ReplyCase {
+  const char *sent;
+  const char *reply;
+};
+
 std::string curl(const std::string &arguments, int *status = nullptr) {
   std::string output;
   const int result = KorvaneTest::runCommand("curl -s -S --max-time 20 " + arguments, &output);
@@ -193,6 +199,7 @@ class FtpEngine : public ::testing::Test {
   }
   void TearDown() override {
     stop();
+    ftpSetDataConnectionWaitMillis(ftpDefaultDataConnectionWaitMillis);
     for (const char *name : {"maps", "lister", "writer"}) ftpRemoveAccount(name);
     ftpRegisterHooks(nullptr, nullptr, nullptr, nullptr, nullptr);
     setWallClockSource(nullptr);
@@ -221,11 +228,7 @@ TEST_F(FtpEngine, CommandsAnswerWithTheirCodesAndTexts) {
   start();
   Connection control(serverPort);
   ASSERT_EQ(control.line(), "220 Hi");
-  struct Case {
-    const char *sent;
-    const char *reply;
-  };
-  const Case cases[] = {
+  const ReplyCase cases[] = {
       {"LIST", "530 Please login with USER and PASS."},
       {"SYST", "530 Please login with USER and PASS."},
       {"USER nobody", "331 Please specify the password"},
@@ -260,7 +263,7 @@ TEST_F(FtpEngine, CommandsAnswerWithTheirCodesAndTexts) {
       {"CWD missing", "550 Failed to change directory"},
       {"frob x", "500 FROB x"},
   };
-  for (const Case &c : cases) EXPECT_EQ(control.command(c.sent), c.reply) << c.sent;
+  for (const ReplyCase &c : cases) EXPECT_EQ(control.command(c.sent), c.reply) << c.sent;
   EXPECT_EQ(control.command("QUIT"), "221 Goodby");
   EXPECT_TRUE(control.closedByPeer());
 }
@@ -324,12 +327,8 @@ TEST_F(FtpEngine, ClimbingPathsStayInsideTheRoot) {
   start();
   Connection control(serverPort);
   control.login();
-  struct Case {
-    const char *sent;
-    const char *reply;
-  };
   // Each target exists outside the root ("secret", "b"), none inside.
-  const Case cases[] = {
+  const ReplyCase cases[] = {
       {"RETR ../secret", "550 Invalid path"},
       {"RETR ../../etc/passwd", "550 Invalid path"},
       {"RETR /../secret", "550 Invalid path"},
@@ -346,7 +345,7 @@ TEST_F(FtpEngine, ClimbingPathsStayInsideTheRoot) {
       {"PWD", "257 \"/\""},
       {"SIZE sub//inner.txt", "213 5"},
   };
-  for (const Case &c : cases) EXPECT_EQ(control.command(c.sent), c.reply) << c.sent;
+  for (const ReplyCase &c : cases) EXPECT_EQ(control.command(c.sent), c.reply) << c.sent;
 }
 
 TEST(FtpPathMapping, VirtualPathsNormaliseWithoutClimbingAboveTheRoot) {
@@ -396,9 +395,10 @@ TEST_F(FtpEngine, PassiveListenersSitOnTheSessionsPortAndAreReused) {
 TEST_F(FtpEngine, ListingsInTheirThreeFormats) {
   KORVANE_REQUIRE_OWN_NETWORK();
   setModified(root + "map.gbm", 2001);
-  const time_t now = time(nullptr);
+  struct stat written {};
+  ASSERT_EQ(stat((root + "empty.bin").c_str(), &written), 0);
   tm today{};
-  localtime_r(&now, &today);
+  localtime_r(&written.st_mtime, &today);
   char recent[32];
   strftime(recent, sizeof(recent), "%b %d %H:%M", &today);
   start();
@@ -570,7 +570,6 @@ TEST_F(FtpEngine, ADataConnectionFromAnotherAddressIsRefused) {
   control.send("NLST\r\n");
   EXPECT_EQ(control.line(), "425 Could not establish passive data connection.");
   EXPECT_EQ(control.command("PWD"), "257 \"/\"");
-  ftpSetDataConnectionWaitMillis(ftpDefaultDataConnectionWaitMillis);
 }
 
 TEST_F(FtpEngine, UntrustedAndSurplusClientsAreClosedWithoutAGreeting) {
@@ -588,12 +587,14 @@ TEST_F(FtpEngine, UntrustedAndSurplusClientsAreClosedWithoutAGreeting) {
   }
   Connection surplus(serverPort);
   EXPECT_TRUE(surplus.closedByPeer());
-  // A closed session's slot serves the next client.
+  // A closed session's slot serves the next client, once the engine has seen the close.
   clients.front().reset();
-  for (int tries = 0; tries < 100 && ftpOpenSessionCount() == ftpMaxSessions; ++tries)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  Connection next(serverPort);
-  EXPECT_EQ(next.line(), "220 Hi");
+  std::string greeting;
+  for (int tries = 0; tries < 100 && greeting != "220 Hi"; ++tries) {
+    Connection next(serverPort);
+    greeting = next.line();
+  }
+  EXPECT_EQ(greeting, "220 Hi");
 }
 
 TEST_F(FtpEngine, ASilentSessionTimesOut) {
@@ -617,11 +618,24 @@ TEST_F(FtpEngine, DuringATransferNoopIsDroppedAndAborStopsIt) {
   control.login();
   const int port = control.pasv();
   Connection data(static_cast<uint16_t>(port));
+  // A slow reader keeps the transfer running (and never lets it block the engine for long)
+  // until the abort is answered, then takes what is left.
+  std::atomic<bool> answered{false};
+  size_t received = 0;
+  std::thread reader([&] {
+    std::vector<char> buffer(64 * 1024);
+    for (ssize_t got; (got = recv(data.fd(), buffer.data(), buffer.size(), 0)) > 0;) {
+      received += static_cast<size_t>(got);
+      if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
   control.send("RETR large.bin\r\n");
   EXPECT_EQ(control.line(), "150 Sending file...");
   control.send("NOOP\r\nABOR\r\n");
   EXPECT_EQ(control.line(), "226 Aborted.");
-  EXPECT_LT(data.rest().size(), 64u * 1024 * 1024);
+  answered = true;
+  reader.join();
+  EXPECT_LT(received, 64u * 1024 * 1024);
   EXPECT_EQ(control.command("NOOP"), "200 NOOP command successful");
 }
 

@@ -142,13 +142,17 @@ int cmdRmd(int sessionId, const char *arg, int) {
                        "Could remove directory");
 }
 
-int cmdSize(int sessionId, const char *arg, int) {
+// The information of the mapped argument; false after the 550 reply.
+bool examineArgument(int sessionId, const char *arg, FtpPathInfo &info) {
   const char *path = ftpGetRealPath(sessionId, arg, true);
+  if (path != nullptr && ftpStat(path, &info)) return true;
+  ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
+  return false;
+}
+
+int cmdSize(int sessionId, const char *arg, int) {
   FtpPathInfo info;
-  if (path == nullptr || !ftpStat(path, &info)) {
-    ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
-    return 0;
-  }
+  if (!examineArgument(sessionId, arg, info)) return 0;
   char text[16];
   std::snprintf(text, sizeof(text), "%d", static_cast<int>(info.size));
   ftpSendReply(ftpReplyPlain, sessionId, 213, text);
@@ -156,12 +160,8 @@ int cmdSize(int sessionId, const char *arg, int) {
 }
 
 int cmdMdtm(int sessionId, const char *arg, int) {
-  const char *path = ftpGetRealPath(sessionId, arg, true);
   FtpPathInfo info;
-  if (path == nullptr || !ftpStat(path, &info)) {
-    ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
-    return 0;
-  }
+  if (!examineArgument(sessionId, arg, info)) return 0;
   const FtpPathInfo::Time &t = info.modified;
   char text[64];
   std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,

@@ -149,6 +149,23 @@ void sendListing(int sessionId, int dataSocket, const char *localFolder, Listing
     ftpSendReply(ftpReplyPlain, sessionId, 451, "Could not read directory.");
 }
 
+// Opens the data connection and the local file of RETR (op 1) or STOR (op 2), and runs the
+// transfer's first step.
+void startTransfer(int sessionId, const char *path, int op, uint32_t fileSize) {
+  const int data = openDataConnection(sessionId);
+  if (data < 0) return;
+  ftpSendReply(ftpReplyPlain, sessionId, 150, op == 1 ? "Sending file..." : "Receiving file...");
+  FILE *file = std::fopen(path, op == 1 ? "rb" : "wb");
+  if (file == nullptr) {
+    ftpSendReply(ftpReplyPlain, sessionId, 451, "Could not open file.");
+    ftpCloseSocket(data);
+    return;
+  }
+  ftpGetSession(sessionId)->activeTrans = {op, file, data, fileSize};
+  ++ftpState().transfersRunning;
+  ftpExecTransmission(sessionId);
+}
+
 int listing(int sessionId, ListingFormat format) {
   FtpSession &session = *ftpGetSession(sessionId);
   const int data = openDataConnection(sessionId);
@@ -308,23 +325,11 @@ int ftpCmdRetr(int sessionId, const char *arg, int) {
     ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
     return 0;
   }
-  const int data = openDataConnection(sessionId);
-  if (data < 0) return 0;
-  ftpSendReply(ftpReplyPlain, sessionId, 150, "Sending file...");
-  FILE *file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    ftpSendReply(ftpReplyPlain, sessionId, 451, "Could not open file.");
-    ftpCloseSocket(data);
-    return 0;
-  }
-  session.activeTrans = {1, file, data, info.size};
-  ++ftpState().transfersRunning;
-  ftpExecTransmission(sessionId);
+  startTransfer(sessionId, path, 1, info.size);
   return 0;
 }
 
 int ftpCmdStor(int sessionId, const char *arg, int) {
-  FtpSession &session = *ftpGetSession(sessionId);
   const char *mapped = ftpGetRealPath(sessionId, arg, true);
   if (mapped == nullptr) {
     ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
@@ -332,18 +337,7 @@ int ftpCmdStor(int sessionId, const char *arg, int) {
   }
   char path[ftpMaxPathLen];
   std::memcpy(path, mapped, sizeof(path));
-  const int data = openDataConnection(sessionId);
-  if (data < 0) return 0;
-  ftpSendReply(ftpReplyPlain, sessionId, 150, "Receiving file...");
-  FILE *file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    ftpSendReply(ftpReplyPlain, sessionId, 451, "Could not open file.");
-    ftpCloseSocket(data);
-    return 0;
-  }
-  session.activeTrans = {2, file, data, 0};
-  ++ftpState().transfersRunning;
-  ftpExecTransmission(sessionId);
+  startTransfer(sessionId, path, 2, 0);
   return 0;
 }
 
