@@ -268,6 +268,26 @@ TEST_F(FtpEngine, CommandsAnswerWithTheirCodesAndTexts) {
   EXPECT_TRUE(control.closedByPeer());
 }
 
+TEST_F(FtpEngine, TheVerboseTraceNeverShowsAPassword) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ftpSetVerbose(true);
+  testing::internal::CaptureStdout();
+  start();
+  {
+    Connection control(serverPort);
+    control.login();
+    control.send("pass wrong-one\r\n");
+    control.line();
+  }
+  stop();
+  ftpSetVerbose(false);
+  const std::string trace = testing::internal::GetCapturedStdout();
+  EXPECT_NE(trace.find("USER maps"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("PASS"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find(password), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("wrong-one"), std::string::npos) << trace;
+}
+
 TEST_F(FtpEngine, MdtmGivesTheLocalModificationTime) {
   KORVANE_REQUIRE_OWN_NETWORK();
   setModified(root + "map.gbm", 2001);

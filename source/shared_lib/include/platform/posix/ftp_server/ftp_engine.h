@@ -130,8 +130,9 @@ int ftpOpenSession(int ctrlSocket, uint32_t remoteIp, uint16_t remotePort);
 void ftpCloseSession(int sessionId);
 FtpSession *ftpGetSession(int sessionId);
 int ftpOpenSessionCount();
-// The received bytes of a session, as the step hands them over: every complete line is
-// dispatched in order, the rest kept. False when the session was closed by them.
+// Bytes received on a session's control connection (null: those the step has just put into its
+// buffer): every complete line is dispatched in order, the rest kept for the next bytes. False
+// when the session was closed by them.
 bool ftpHandleReceived(int sessionId, const char *bytes, std::size_t length);
 
 enum FtpReplyKind { ftpReplyPlain, ftpReplyQuoted };
