@@ -139,10 +139,11 @@ enum FtpReplyKind { ftpReplyPlain, ftpReplyQuoted };
 void ftpSendReply(FtpReplyKind kind, int sessionId, int code, const char *text);
 
 // Paths. The local path for a client path, in the engine's one scratch buffer (valid until the
-// next call); null when the session has no account any more.
+// next call); null when the session has no account any more or the path does not fit.
 const char *ftpGetRealPath(int sessionId, const char *path, bool normalize);
-// The virtual path (beginning with "/") for a client path, normalised, into out.
-void ftpVirtualPath(const char *workingDir, const char *path, bool normalize, char *out);
+// The virtual path (beginning with "/") for a client path into out (ftpMaxPathLen bytes); false
+// when it had to be cut.
+bool ftpVirtualPath(const char *workingDir, const char *path, bool normalize, char *out);
 int ftpChangeDir(int sessionId, const char *path);
 
 struct FtpPathInfo {
