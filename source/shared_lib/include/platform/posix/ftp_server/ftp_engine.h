@@ -112,7 +112,6 @@ bool ftpExecute();
 // May also be called while stopped.
 void ftpShutdownServer();
 bool ftpIsServerRunning();
-uint16_t ftpServerPort();
 
 // Accounts; an id is the slot index + 1, 0 for none.
 int ftpAddAccount(const char *name, const char *password, const char *root, int rights);
@@ -129,7 +128,6 @@ int ftpAccountRoot(int id, char *out);
 int ftpOpenSession(int ctrlSocket, uint32_t remoteIp, uint16_t remotePort);
 void ftpCloseSession(int sessionId);
 FtpSession *ftpGetSession(int sessionId);
-int ftpOpenSessionCount();
 // Bytes received on a session's control connection (null: those the step has just put into its
 // buffer): every complete line is dispatched in order, the rest kept for the next bytes. False
 // when the session was closed by them.
