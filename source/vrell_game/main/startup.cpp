@@ -23,6 +23,7 @@
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
+#include "platform/posix/miniftpserver.h"
 #include "platform/posix/socket.h"
 #include "platform/posix/upnp_tools.h"
 #include "platform/sdl/runtime_flags.h"
@@ -360,6 +361,8 @@ int applyDisplaySwitches(Config &config, int argc, char **argv) {
   ProcessSwitches::defaultFontName =
       config.getString("DefaultFont", ProcessSwitches::defaultFontName.c_str());
   Shared::Platform::UPNP_Tools::isUPNP = !config.getBool("DisableUPNP", "false");
+  Shared::PlatformCommon::FTPServerThread::setAccountPassword(config.getString(
+      "FTPAccountPassword", Shared::PlatformCommon::FTPServerThread::defaultAccountPassword));
   Shared::Graphics::Texture::useTextureCompression =
       config.getBool("EnableTextureCompression", "false");
 
