@@ -66,11 +66,12 @@ Mutex &loggerUseMutex() {
   return *mutex;
 }
 
-// Answers traces that arrive after the log has been closed at shutdown. One per thread: every
-// answer rewrites it, and threads still tracing while the process ends must not share it.
+// Answers traces that arrive after the log has been closed at shutdown. Never destroyed: threads
+// may still trace while the process exits (and a thread that never ends must not leave a
+// per-thread copy behind).
 SystemFlagsType &shutdownFallbackRecord() {
-  thread_local SystemFlagsType record(SystemFlags::debugSystem);
-  return record;
+  static SystemFlagsType *record = new SystemFlagsType(SystemFlags::debugSystem);
+  return *record;
 }
 
 // Closes every log at process exit.
@@ -180,7 +181,8 @@ SystemFlagsType *SystemFlags::setupRequiredMembers() {
   }
   SystemFlagsType &fallback = shutdownFallbackRecord();
   fallback.enabled = VERBOSE_MODE_ENABLED;
-  fallback.logFileName.clear();
+  // Written only when a caller named a file in it: threads answered at once then only read it.
+  if (!fallback.logFileName.empty()) fallback.logFileName.clear();
   return &fallback;
 }
 
