@@ -104,13 +104,19 @@ namespace {
 bool enter(std::string &whyNot) {
   if (std::getenv(reexecMarker) != nullptr) {
     unsetenv(reexecMarker);  // children of the tests start as any program would
-  } else if (geteuid() == 0) {
-    if (unshare(CLONE_NEWNET) != 0) {
-      whyNot = errnoText("unshare(CLONE_NEWNET)");
-      return false;
-    }
-  } else if (!unshareAsUser(whyNot)) {
-    if (errno == EINVAL) runAgainUnderUnshare();
+    return bringLoopbackUp(whyNot);
+  }
+  std::string asRoot;
+  if (geteuid() == 0) {
+    if (unshare(CLONE_NEWNET) == 0) return bringLoopbackUp(whyNot);
+    // A root without the right to make namespaces (a container's) may still make a user
+    // namespace of its own.
+    asRoot = errnoText("unshare(CLONE_NEWNET)") + ", then ";
+  }
+  if (!unshareAsUser(whyNot)) {
+    const int error = errno;
+    whyNot = asRoot + whyNot;
+    if (error == EINVAL && asRoot.empty()) runAgainUnderUnshare();
     return false;
   }
   return bringLoopbackUp(whyNot);

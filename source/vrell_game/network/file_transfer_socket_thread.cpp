@@ -168,6 +168,9 @@ Connection serveConnection(Socket &socket, const std::string &fileName) {
                   fileName.c_str());
     return Connection::ended;
   }
+  // Read in large pieces: the file goes out in blocks of a few hundred bytes. The buffer is made
+  // before the stream so that it outlives the stream's close.
+  std::vector<char> readBuffer(readPieceBytes);
   FileHandle file(std::fopen(Shared::Platform::utf8PathToWide(fileName).c_str(), "rb"));
   struct stat status;
   if (!file || ::fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -175,8 +178,6 @@ Connection serveConnection(Socket &socket, const std::string &fileName) {
                   fileName.c_str());
     return Connection::ended;
   }
-  // Read in large pieces: the file goes out in blocks of a few hundred bytes.
-  std::vector<char> readBuffer(readPieceBytes);
   std::setvbuf(file.get(), readBuffer.data(), _IOFBF, readBuffer.size());
   Checksum checksum;
   checksum.addFile(fileName);
