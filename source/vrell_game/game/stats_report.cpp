@@ -44,16 +44,19 @@ const char *controlKey(ControlType control) {
 
 std::string PlayerStats::getStats() const {
   std::string controlText;
+  bool named = true;
   if (personalityType == Stats::observerPersonalityType) {
     controlText = GameConstants::observerSlotName;
   } else if (const char *key = controlKey(control)) {
     controlText = Lang::getInstance().get(key);
   } else {
     std::printf("Error control = %d\n", static_cast<int>(control));
+    named = false;
   }
-  // A human's harvest is never scaled, nor is a network player's while the player stays.
+  // A human's harvest is never scaled, nor is a network player's while the player stays; a
+  // control without a name shows nothing at all between the parentheses.
   const bool networkPlayerStayed = control == ctNetwork && !playerLeftBeforeEnd;
-  if (control != ctHuman && !networkPlayerStayed) {
+  if (named && control != ctHuman && !networkPlayerStayed) {
     controlText += " x " + Shared::Util::formatFloat(resourceMultiplier, 1);
   }
 

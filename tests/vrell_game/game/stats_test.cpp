@@ -111,7 +111,7 @@ TEST_F(StatsTest, PlayerLinesNameTheControlAndTheMultiplierOfComputersAndPlayers
             "# enemy kills: 0 # deaths: 0\n# units produced: 0 # resources harvested: 0\n"
             "player #4 Otto (*Observer*) faction: Reed Mere Team: 0 victory: 0 # kills: 0 "
             "# enemy kills: 0 # deaths: 0\n# units produced: 0 # resources harvested: 0\n"
-            "player #5 Pia ( x 1.0) faction: Reed Mere Team: 1 victory: 0 # kills: 0 "
+            "player #5 Pia () faction: Reed Mere Team: 1 victory: 0 # kills: 0 "
             "# enemy kills: 0 # deaths: 0\n# units produced: 0 # resources harvested: 0\n");
   EXPECT_TRUE(stats.getVictory(0));
   EXPECT_FALSE(stats.getVictory(1));

@@ -189,21 +189,25 @@ TEST_F(ScriptedIrcChat, AWaitForNamesReturnsAfterAboutFiveSecondsWhenTheirEndNev
 
 TEST_F(ScriptedIrcChat, ServerTrafficRefreshesTheNickListAtMostOncePerSevenSeconds) {
   join();
-  const auto notices = [&] {
-    for (int i = 0; i < 3; ++i) {
-      server->sendLine(std::string(":irc.scripted NOTICE ") + botNick + " :traffic");
-    }
-  };
-  const int64_t now = Shared::Platform::wallClockSeconds();
-  const std::size_t from = server->mark();
-  (*thread)->setLastNickListUpdate(now - IRCThread::nickListRefreshSeconds + 1);
-  notices();
-  EXPECT_EQ(server->countAfterQuiet("NAMES", from, 400), 0) << "not yet due";
+  // A notice and a channel line are traffic alike.
+  const std::string kinds[] = {std::string(":irc.scripted NOTICE ") + botNick + " :traffic",
+                               std::string(":alice!alice@h PRIVMSG ") + ircTestChannel + " :hi"};
+  for (const std::string &kind : kinds) {
+    SCOPED_TRACE(kind);
+    const auto traffic = [&] {
+      for (int i = 0; i < 3; ++i) server->sendLine(kind);
+    };
+    const int64_t now = Shared::Platform::wallClockSeconds();
+    const std::size_t from = server->mark();
+    (*thread)->setLastNickListUpdate(now - IRCThread::nickListRefreshSeconds + 1);
+    traffic();
+    EXPECT_EQ(server->countAfterQuiet("NAMES", from, 400), 0) << "not yet due";
 
-  (*thread)->setLastNickListUpdate(now - IRCThread::nickListRefreshSeconds);
-  notices();
-  EXPECT_EQ(server->countAfterQuiet("NAMES", from, 400), 1) << "due: once for three events";
-  EXPECT_GE((*thread)->getLastNickListUpdate(), now);
+    (*thread)->setLastNickListUpdate(now - IRCThread::nickListRefreshSeconds);
+    traffic();
+    EXPECT_EQ(server->countAfterQuiet("NAMES", from, 400), 1) << "due: once for three events";
+    EXPECT_GE((*thread)->getLastNickListUpdate(), now);
+  }
 }
 
 TEST_F(ScriptedIrcChat, LeavingDuringAPendingJoinPartsAgainOnceTheJoinIsConfirmed) {

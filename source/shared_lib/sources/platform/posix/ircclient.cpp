@@ -495,7 +495,7 @@ void IRCThread::notifyChatMessage(const char *origin, const char **params, unsig
   }
 }
 
-void IRCThread::event_channel(irc_session_t *session, const char *, const char *origin,
+void IRCThread::event_channel(irc_session_t *session, const char *event, const char *origin,
                               const char **params, unsigned int count) {
   IRCThread *thread = threadOf(session);
   if (thread == nullptr) return;
@@ -503,6 +503,8 @@ void IRCThread::event_channel(irc_session_t *session, const char *, const char *
     std::printf(KORVANE_LOCATION_LINE_AFTER_FORMAT " count = %u origin = %s\n",
                 KORVANE_LOCATION_ARGS, count, orNull(origin));
   }
+  // Channel lines are traffic like any other: they keep the nick list fresh.
+  logIrcEvent(session, event, origin, params, count);
   if (count != 2 || origin == nullptr || params == nullptr || params[0] == nullptr ||
       params[1] == nullptr) {
     return;
