@@ -155,6 +155,47 @@ void TechTypeBuilder::setFactionType(Faction &faction, const FactionType *factio
   faction.factionType = factionType;
 }
 
+void TechTypeBuilder::setInterfaceValues(UnitType &type, const InterfaceValues &values) {
+  type.image = values.image;
+  type.cancelImage = values.cancelImage;
+  type.meetingPointImage = values.meetingPointImage;
+  type.multiSelect = values.multiSelect;
+  type.meetingPoint = values.meetingPoint;
+  type.rotationAllowed = values.rotationAllowed;
+}
+
+CommandType &TechTypeBuilder::addCommand(UnitType &type, std::unique_ptr<CommandType> command,
+                                         const std::string &name,
+                                         Shared::Graphics::Texture2D *image) {
+  command->id = type.getCommandTypeCount();
+  command->name = name;
+  command->image = image;
+  type.commandTypes.push_back(std::move(command));
+  type.fillFirstOfClassTables();
+  return *type.commandTypes.back();
+}
+
+void TechTypeBuilder::addBuilding(BuildCommandType &command, const UnitType *building) {
+  command.buildings.push_back(building);
+}
+
+void TechTypeBuilder::setProducedUpgrade(UpgradeCommandType &command, const UpgradeType *upgrade) {
+  command.producedUpgrade = upgrade;
+}
+
+void TechTypeBuilder::enlist(Unit &unit, Faction &faction, int id, const UnitType *type,
+                             const Shared::Graphics::Vec2i &pos) {
+  unit.id = id;
+  unit.type = type;
+  unit.faction = &faction;
+  unit.pos = pos;
+  faction.addUnit(&unit);
+}
+
+void TechTypeBuilder::setCurrSkill(Unit &unit, const SkillType *skill) {
+  unit.currSkill = skill;
+}
+
 void TechTypeBuilder::setAttackVar(UnitType &type, const std::string &skillName, int attackVar) {
   for (std::unique_ptr<SkillType> &skill : type.skillTypes) {
     if (skill->getClass() == scAttack && skill->getName() == skillName) {
