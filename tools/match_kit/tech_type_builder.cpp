@@ -184,11 +184,13 @@ void TechTypeBuilder::setProducedUpgrade(UpgradeCommandType &command, const Upgr
 }
 
 void TechTypeBuilder::enlist(Unit &unit, Faction &faction, int id, const UnitType *type,
-                             const Shared::Graphics::Vec2i &pos) {
+                             const Shared::Graphics::Vec2i &pos, Map *map) {
   unit.id = id;
   unit.type = type;
   unit.faction = &faction;
   unit.pos = pos;
+  unit.lastPos = pos;
+  unit.map = map;
   faction.addUnit(&unit);
 }
 

@@ -165,9 +165,11 @@ class TechTypeBuilder {
                           const Vrell::Game::UnitType *building);
   static void setProducedUpgrade(Vrell::Game::UpgradeCommandType &command,
                                  const Vrell::Game::UpgradeType *upgrade);
-  // The unit joins the faction (which then owns it) with these values.
+  // The unit joins the faction (which then owns it) with these values, on the map when one is
+  // given (its cells are not marked).
   static void enlist(Vrell::Game::Unit &unit, Vrell::Game::Faction &faction, int id,
-                     const Vrell::Game::UnitType *type, const Shared::Graphics::Vec2i &pos);
+                     const Vrell::Game::UnitType *type, const Shared::Graphics::Vec2i &pos,
+                     Vrell::Game::Map *map = nullptr);
   // The skill the unit runs now, without its effects.
   static void setCurrSkill(Vrell::Game::Unit &unit, const Vrell::Game::SkillType *skill);
 };

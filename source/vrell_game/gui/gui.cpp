@@ -745,7 +745,7 @@ void Gui::groupKey(int groupIndex) {
 void Gui::centerCameraOnSelection() {
   if (selection.isEmpty() || gameCamera == nullptr) return;
   const Shared::Graphics::Vec3f refPos = selection.getRefPos();
-  gameCamera->setPos(Shared::Graphics::Vec3f(refPos.x, gameCamera->getPos().y, refPos.z));
+  gameCamera->centerOnXZ(refPos.x, refPos.z);
 }
 
 void Gui::hotKey(const SDL_KeyboardEvent &key) {

@@ -211,6 +211,7 @@ class GuiFixture : public ::testing::Test {
     TechTypeBuilder::setInterfaceValues(hall, {&images[2], &images[3], &images[4], false, true});
     TechTypeBuilder::setInterfaceValues(soldier,
                                         {&images[5], &images[6], nullptr, true, false, true});
+    for (UnitType *t : {&worker, &hall, &soldier}) TechTypeBuilder::setSize(*t, 1);
     for (UnitType *t : {&worker, &soldier}) {
       std::vector<std::unique_ptr<SkillType>> skills;
       skills.push_back(std::make_unique<StopSkillType>());
@@ -254,7 +255,8 @@ class GuiFixture : public ::testing::Test {
   // A built unit of the faction at the cell; the faction owns it.
   Unit *addUnit(Faction &faction, int typeIndex, Vec2i pos = Vec2i(10, 10)) {
     auto *unit = new Unit();
-    TechTypeBuilder::enlist(*unit, faction, nextId++, &type(typeIndex), pos);
+    TechTypeBuilder::enlist(*unit, faction, nextId++, &type(typeIndex), pos,
+                            game.fakeWorld->getMap());
     TechTypeBuilder::setCurrSkill(*unit, type(typeIndex).getFirstSkillTypeOfClass(scStop));
     return unit;
   }
