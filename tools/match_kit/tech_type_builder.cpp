@@ -82,6 +82,14 @@ void TechTypeBuilder::giveBuildSounds(const BuildCommandType &bct) {
   }
 }
 
+void TechTypeBuilder::giveUnitSounds(UnitType &type) {
+  for (SoundContainer *sounds : {&type.commandSounds, &type.selectionSounds}) {
+    deleteSounds(*sounds);
+    sounds->resize(1);
+    (*sounds)[0] = new Shared::Sound::StaticSound();
+  }
+}
+
 void TechTypeBuilder::removeMoveSkill(const RepairCommandType &rct) {
   const_cast<RepairCommandType &>(rct).moveSkillType = nullptr;
 }

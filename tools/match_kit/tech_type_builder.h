@@ -64,6 +64,8 @@ class TechTypeBuilder {
   // One start sound and one built sound for the build command, as loaded sound files would give
   // (the headless loading reads none); the command type owns them.
   static void giveBuildSounds(const Vrell::Game::BuildCommandType &bct);
+  // One command sound and one selection sound for the type, which owns them.
+  static void giveUnitSounds(Vrell::Game::UnitType &type);
   // The repair command as a type that cannot walk would give it (no "move-skill").
   static void removeMoveSkill(const Vrell::Game::RepairCommandType &rct);
   // Appended to the type's skills, which own them.

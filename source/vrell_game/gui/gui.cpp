@@ -173,19 +173,18 @@ void Gui::setSelectedResourceObject(const Object *object) {
 void Gui::setPlacingBuilding(const UnitType *type, int facing) {
   choosenBuildingType = type;
   selectingPos = type != nullptr;
+  placingFromOutside = type != nullptr;
   selectedBuildingFacing = facing;
 }
 
 bool Gui::isPlacingBuilding() const {
-  if (!selectingPos) return false;
-  if (activeCommandType != nullptr) {
-    return activeCommandType->getClass() == ccBuild && choosenBuildingType != nullptr;
-  }
-  // A building chosen from outside the panel (the match's scripts) is placed all the same.
-  return choosenBuildingType != nullptr;
+  if (!selectingPos || choosenBuildingType == nullptr) return false;
+  return placingFromOutside ||
+         (activeCommandType != nullptr && activeCommandType->getClass() == ccBuild);
 }
 
 void Gui::resetState() {
+  placingFromOutside = false;
   selectedBuildingFacing = 0;
   selectingBuilding = false;
   selectingPos = false;
@@ -417,9 +416,16 @@ void Gui::playOrderSound(bool paintMouse3d) {
     mouse3d.setEnabled(true);
     mouse3d.setFade(0.0f);
   }
+  playFrontUnitSound(true);
+}
+
+void Gui::playFrontUnitSound(bool commandSound) {
+  // Every other time on average, drawn from the interface's own generator.
   if (random.randRange(0, 1) != 0) return;
   const Unit *front = selection.getFrontUnit();
-  Shared::Sound::StaticSound *sound = front->getType()->getCommandSound();
+  const UnitType *type = front->getType();
+  Shared::Sound::StaticSound *sound =
+      commandSound ? type->getCommandSound() : type->getSelectionSound();
   if (sound == nullptr) return;
   const Shared::Graphics::Vec3f listener =
       gameCamera != nullptr ? gameCamera->getPos() : front->getCurrVector();
@@ -614,10 +620,14 @@ void Gui::mouseDownRightGraphics(int x, int y) {
 
 // ---- Box selection, moves and keys.
 
-bool Gui::quadLongerThanMinimum() const {
+float Gui::quadLength() const {
   const float dx = static_cast<float>(selectionQuad.p0.x - selectionQuad.p1.x);
   const float dy = static_cast<float>(selectionQuad.p0.y - selectionQuad.p1.y);
-  return std::sqrt(dx * dx + dy * dy) > static_cast<float>(minQuadSize);
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+bool Gui::quadLongerThanMinimum() const {
+  return quadLength() > static_cast<float>(minQuadSize);
 }
 
 void Gui::computeSelected(bool doubleClick, bool force) {
@@ -631,9 +641,7 @@ void Gui::computeSelected(bool doubleClick, bool force) {
   std::vector<Unit *> units;
   const Object *object = nullptr;
   Renderer &renderer = Renderer::getInstance();
-  const float dx = static_cast<float>(selectionQuad.p0.x - selectionQuad.p1.x);
-  const float dy = static_cast<float>(selectionQuad.p0.y - selectionQuad.p1.y);
-  if (selectionQuad.enabled && std::sqrt(dx * dx + dy * dy) < static_cast<float>(minQuadSize)) {
+  if (selectionQuad.enabled && quadLength() < static_cast<float>(minQuadSize)) {
     renderer.computeSelected(units, object, true, selectionQuad.p0, selectionQuad.p0);
     if (object != nullptr) selectedResourceObjectPos = object->getMapPos() / surfaceCellScale;
   } else {
@@ -695,15 +703,7 @@ void Gui::mouseUpLeftGraphics(int x, int y) {
   if (selectingPos || selectingMeetingPoint || !selectionQuad.enabled) return;
   selectionQuad.p1 = Vec2i(x, y);
   if (quadLongerThanMinimum()) computeSelected(false, true);
-  if (selection.isCommandable() && random.randRange(0, 1) == 0) {
-    const Unit *front = selection.getFrontUnit();
-    Shared::Sound::StaticSound *sound = front->getType()->getSelectionSound();
-    if (sound != nullptr) {
-      const Shared::Graphics::Vec3f listener =
-          gameCamera != nullptr ? gameCamera->getPos() : front->getCurrVector();
-      SoundRenderer::getInstance().playFx(sound, front->getCurrVector(), listener);
-    }
-  }
+  if (selection.isCommandable()) playFrontUnitSound(false);
   selectionQuad.enabled = false;
 }
 

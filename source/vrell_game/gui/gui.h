@@ -140,7 +140,8 @@ class Gui {
   // The map cell under the pointer, valid only while the pointer is over the map.
   const Shared::Graphics::Vec2i &getPosObjWorld() const { return posObjWorld; }
   bool isValidPosObjWorld() const { return validPosObjWorld; }
-  // A target waits and the active command is a build command.
+  // A target waits for the chosen building: the active command is a build command, or the
+  // building was chosen through setPlacingBuilding.
   bool isPlacingBuilding() const;
   const UnitType *getBuilding() const { return choosenBuildingType; }
   const UnitType *getChoosenBuildingType() const { return choosenBuildingType; }
@@ -212,12 +213,14 @@ class Gui {
   void mouseDownRightGraphics(int x, int y);
   void displayCommandResult(CommandClass commandClass, const CommandResultText &result);
   void playOrderSound(bool paintMouse3d);
+  void playFrontUnitSound(bool commandSound);
   bool isSharedCommandClass(CommandClass commandClass) const;
   void computeSelected(bool doubleClick, bool force);
   void selectInterestingUnit(int kind);
   void clickCommonCommand(CommandClass commandClass);
   std::string computeDefaultInfoString() const;
   void computeInfoString(int posDisplay);
+  float quadLength() const;  // virtual pixels
   bool quadLongerThanMinimum() const;
 
   // Decides whether an order or selection sound plays; apart from the simulation's generators.
@@ -246,7 +249,9 @@ class Gui {
   bool selectingBuilding = false;
   bool selectingPos = false;
   bool selectingMeetingPoint = false;
-  int selectedBuildingFacing = 0;                                // quarter turns
+  int selectedBuildingFacing = 0;  // quarter turns
+  // A building chosen through setPlacingBuilding rather than a build command of the panel.
+  bool placingFromOutside = false;
   Shared::Graphics::Vec2i selectedResourceObjectPos{-1, -1};     // surface cell
   Shared::Graphics::Vec2i highlightedResourceObjectPos{-1, -1};  // surface cell
   int highlightedUnitId = -1;

@@ -244,6 +244,9 @@ TEST_F(GuiOrders, AMinimapClickWhilePlacingABuildingOrdersAtThePointersCellWitho
   clickCell(3);
   clickCell(Gui::cancelCell);
   EXPECT_FALSE(gui.isSelectingBuilding());
+  clickCell(1);  // move, the hall still the chosen building
+  EXPECT_TRUE(gui.isSelectingPos());
+  EXPECT_FALSE(gui.isPlacingBuilding()) << "no ghost building under a move order";
 }
 
 TEST_F(GuiOrders, ATargetClickOnNoCellShowsInvalidPosition) {
@@ -277,15 +280,22 @@ TEST_F(GuiOrders, TheInterfacesOwnGeneratorDecidesTheMarkerSoundDrawAndTheMeetin
             std::make_pair(static_cast<const Unit *>(hall), Vec2i(10, 20)));
   EXPECT_FALSE(gui.isSelectingMeetingPoint());
 
-  // Each accepted order draws once from the interface's generator, which starts at state 0.
+  // Each accepted order draws once from the interface's generator, which starts at state 0,
+  // and plays the command sound when it draws 0.
+  KorvaneTest::RecordingSoundRenderer sound;
+  TechTypeBuilder::giveUnitSounds(type(tWorker));
   Shared::Util::RandomGen expected;
   gui.getSelection()->clear();
   gui.getSelection()->select(addUnit(*own, tWorker));
-  for (int i = 0; i < 3; ++i) {
+  std::size_t expectedPlays = 0;
+  for (int i = 0; i < 6; ++i) {
     gui.mouseDownRight(100, 500, false);
-    expected.randRange(0, 1);
+    if (expected.randRange(0, 1) == 0) ++expectedPlays;
     EXPECT_EQ(gui.getRandom().getLastNumber(), expected.getLastNumber());
+    EXPECT_EQ(sound.played.size(), expectedPlays) << i;
   }
+  EXPECT_GT(expectedPlays, 0u);
+  EXPECT_LT(expectedPlays, 6u);
   commander().answer = {crFailUndefined, ""};
   gui.mouseDownRight(100, 500, false);
   EXPECT_EQ(gui.getRandom().getLastNumber(), expected.getLastNumber()) << "no draw on failure";

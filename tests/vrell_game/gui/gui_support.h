@@ -23,6 +23,7 @@
 #include "support/fake_renderer.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
+#include "support/recording_sound_renderer.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"
 #include "type_instances/object.h"
