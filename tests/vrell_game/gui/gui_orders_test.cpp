@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "facilities/game_util.h"
+#include "global/lang.h"
 #include "vrell_game/gui/gui_support.h"
 
 namespace GuiTest {
@@ -226,6 +228,12 @@ TEST_F(GuiOrders, AMinimapClickWhilePlacingABuildingOrdersAtThePointersCellWitho
   EXPECT_EQ(gui.getDisplay()->getDownImage(0), &images[2]);
   EXPECT_EQ(gui.getDisplay()->getDownImage(1), &images[5]);
   EXPECT_EQ(gui.getDisplay()->getDownImage(Gui::cancelCell), &images[1]);
+  auto hover = [&](int cell) {
+    gui.mouseMoveDisplay(Display::computeDownX(cell) + 1, Display::computeDownY(cell) + 1);
+    return gui.getDisplay()->getInfoText();
+  };
+  EXPECT_EQ(hover(Gui::cancelCell), formatNameForDisplay(Lang::getInstance().get("Return")));
+  EXPECT_EQ(hover(0), formatNameForDisplay(type(tHall).getReqDesc()));
   clickCell(0);  // the hall
   ASSERT_TRUE(gui.isPlacingBuilding());
   EXPECT_EQ(gui.getBuilding(), &type(tHall));
