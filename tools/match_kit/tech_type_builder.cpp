@@ -73,20 +73,25 @@ void TechTypeBuilder::setDefaultAmount(ResourceType &resourceType, int amount) {
   resourceType.defResPerPatch = amount;
 }
 
+namespace {
+
+// The container's sounds replaced by one new sound, which it owns.
+void giveOneSound(SoundContainer &sounds) {
+  deleteSounds(sounds);
+  sounds.resize(1);
+  sounds[0] = new Shared::Sound::StaticSound();
+}
+
+}  // namespace
+
 void TechTypeBuilder::giveBuildSounds(const BuildCommandType &bct) {
   auto &type = const_cast<BuildCommandType &>(bct);
-  for (SoundContainer *sounds : {&type.startSounds, &type.builtSounds}) {
-    deleteSounds(*sounds);
-    sounds->resize(1);
-    (*sounds)[0] = new Shared::Sound::StaticSound();
-  }
+  for (SoundContainer *sounds : {&type.startSounds, &type.builtSounds}) giveOneSound(*sounds);
 }
 
 void TechTypeBuilder::giveUnitSounds(UnitType &type) {
   for (SoundContainer *sounds : {&type.commandSounds, &type.selectionSounds}) {
-    deleteSounds(*sounds);
-    sounds->resize(1);
-    (*sounds)[0] = new Shared::Sound::StaticSound();
+    giveOneSound(*sounds);
   }
 }
 
