@@ -47,6 +47,9 @@ TEST_F(GuiOrders, AUniformSelectionShowsItsCommandsWithMorphsFromCellEightAndABu
   const Display &display = *gui.getDisplay();
   EXPECT_EQ(display.getCommandType(0), hallStop);
   EXPECT_EQ(display.getCommandType(1), hallProduce);
+  EXPECT_EQ(display.getCommandType(2), nullptr) << "the morph, third, lines up from cell 8";
+  EXPECT_EQ(display.getCommandType(8), hallMorph);
+  EXPECT_EQ(display.getDownImage(8), &images[18]);
   EXPECT_EQ(display.getDownImage(Gui::meetingPointCell), &images[4]);
   EXPECT_EQ(display.getUpImage(0), &images[2]);
 

@@ -242,6 +242,8 @@ class GuiFixture : public ::testing::Test {
                                             &images[12]);
     hallProduce = &TechTypeBuilder::addCommand(hall, std::make_unique<ProduceCommandType>(),
                                                "produce_worker", &images[13]);
+    hallMorph = &TechTypeBuilder::addCommand(hall, std::make_unique<MorphCommandType>(),
+                                             "morph_keep", &images[18]);
 
     TechTypeBuilder::addCommand(soldier, std::make_unique<StopCommandType>(), "stop", &images[14]);
     soldierStrike = &TechTypeBuilder::addCommand(soldier, std::make_unique<AttackCommandType>(),
@@ -297,6 +299,7 @@ class GuiFixture : public ::testing::Test {
   const CommandType *workerHarvest = nullptr;
   const CommandType *hallStop = nullptr;
   const CommandType *hallProduce = nullptr;
+  const CommandType *hallMorph = nullptr;
   const CommandType *soldierStrike = nullptr;
   const CommandType *soldierShoot = nullptr;
 };
