@@ -23,7 +23,9 @@ Vrell::Game::Config &registeredGameSettings() {
                                          "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
                                          "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\n" +
                                          rendererSettings());
-    writeFile(program + "vrellkeys.ini", "Key=a\nHotKeyShowDebug=f4\n");
+    // The shipped key bindings, which the game holds no default for, and a key of the tests'.
+    writeFile(program + "vrellkeys.ini",
+              readFile(std::string(KORVANE_SOURCE_DIR) + "/vrellkeys.ini") + "\nKey=a\n");
     Shared::Util::Properties::setApplicationPath(program + "korvane");
     Vrell::Game::Config &registered = Vrell::Game::Config::getInstance();
     Shared::Util::Properties::setApplicationPath("");

@@ -16,7 +16,7 @@ namespace KorvaneTest {
 std::string rendererSettings();
 
 Vrell::Game::Config &registeredGameSettings();
-// The key bindings beside them ("Key=a", "HotKeyShowDebug=f4").
+// The key bindings beside them: the shipped vrellkeys.ini and "Key=a".
 Vrell::Game::Config &registeredKeyBindings();
 
 // Temporary overrides of the registered settings, each key with its value.

@@ -73,12 +73,25 @@ void TechTypeBuilder::setDefaultAmount(ResourceType &resourceType, int amount) {
   resourceType.defResPerPatch = amount;
 }
 
+namespace {
+
+// The container's sounds replaced by one new sound, which it owns.
+void giveOneSound(SoundContainer &sounds) {
+  deleteSounds(sounds);
+  sounds.resize(1);
+  sounds[0] = new Shared::Sound::StaticSound();
+}
+
+}  // namespace
+
 void TechTypeBuilder::giveBuildSounds(const BuildCommandType &bct) {
   auto &type = const_cast<BuildCommandType &>(bct);
-  for (SoundContainer *sounds : {&type.startSounds, &type.builtSounds}) {
-    deleteSounds(*sounds);
-    sounds->resize(1);
-    (*sounds)[0] = new Shared::Sound::StaticSound();
+  for (SoundContainer *sounds : {&type.startSounds, &type.builtSounds}) giveOneSound(*sounds);
+}
+
+void TechTypeBuilder::giveUnitSounds(UnitType &type) {
+  for (SoundContainer *sounds : {&type.commandSounds, &type.selectionSounds}) {
+    giveOneSound(*sounds);
   }
 }
 
@@ -153,6 +166,49 @@ void TechTypeBuilder::addStartingResource(FactionType &faction, const ResourceTy
 
 void TechTypeBuilder::setFactionType(Faction &faction, const FactionType *factionType) {
   faction.factionType = factionType;
+}
+
+void TechTypeBuilder::setInterfaceValues(UnitType &type, const InterfaceValues &values) {
+  type.image = values.image;
+  type.cancelImage = values.cancelImage;
+  type.meetingPointImage = values.meetingPointImage;
+  type.multiSelect = values.multiSelect;
+  type.meetingPoint = values.meetingPoint;
+  type.rotationAllowed = values.rotationAllowed;
+}
+
+CommandType &TechTypeBuilder::addCommand(UnitType &type, std::unique_ptr<CommandType> command,
+                                         const std::string &name,
+                                         Shared::Graphics::Texture2D *image) {
+  command->id = type.getCommandTypeCount();
+  command->name = name;
+  command->image = image;
+  type.commandTypes.push_back(std::move(command));
+  type.fillFirstOfClassTables();
+  return *type.commandTypes.back();
+}
+
+void TechTypeBuilder::addBuilding(BuildCommandType &command, const UnitType *building) {
+  command.buildings.push_back(building);
+}
+
+void TechTypeBuilder::setProducedUpgrade(UpgradeCommandType &command, const UpgradeType *upgrade) {
+  command.producedUpgrade = upgrade;
+}
+
+void TechTypeBuilder::enlist(Unit &unit, Faction &faction, int id, const UnitType *type,
+                             const Shared::Graphics::Vec2i &pos, Map *map) {
+  unit.id = id;
+  unit.type = type;
+  unit.faction = &faction;
+  unit.pos = pos;
+  unit.lastPos = pos;
+  unit.map = map;
+  faction.addUnit(&unit);
+}
+
+void TechTypeBuilder::setCurrSkill(Unit &unit, const SkillType *skill) {
+  unit.currSkill = skill;
 }
 
 void TechTypeBuilder::setAttackVar(UnitType &type, const std::string &skillName, int attackVar) {

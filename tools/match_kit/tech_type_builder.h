@@ -64,6 +64,8 @@ class TechTypeBuilder {
   // One start sound and one built sound for the build command, as loaded sound files would give
   // (the headless loading reads none); the command type owns them.
   static void giveBuildSounds(const Vrell::Game::BuildCommandType &bct);
+  // One command sound and one selection sound for the type, which owns them.
+  static void giveUnitSounds(Vrell::Game::UnitType &type);
   // The repair command as a type that cannot walk would give it (no "move-skill").
   static void removeMoveSkill(const Vrell::Game::RepairCommandType &rct);
   // Appended to the type's skills, which own them.
@@ -144,6 +146,34 @@ class TechTypeBuilder {
   // The faction's rules without a match.
   static void setFactionType(Vrell::Game::Faction &faction,
                              const Vrell::Game::FactionType *factionType);
+
+  // What the in-game interface reads of a unit type: its pictures (not owned), whether units of
+  // it are selected together, have a meeting point or turn when placed.
+  struct InterfaceValues {
+    Shared::Graphics::Texture2D *image = nullptr;
+    Shared::Graphics::Texture2D *cancelImage = nullptr;
+    Shared::Graphics::Texture2D *meetingPointImage = nullptr;
+    bool multiSelect = true;
+    bool meetingPoint = false;
+    bool rotationAllowed = false;
+  };
+  static void setInterfaceValues(Vrell::Game::UnitType &type, const InterfaceValues &values);
+  // Appended to the type's commands with the next id, the name and the picture (not owned).
+  static Vrell::Game::CommandType &addCommand(Vrell::Game::UnitType &type,
+                                              std::unique_ptr<Vrell::Game::CommandType> command,
+                                              const std::string &name,
+                                              Shared::Graphics::Texture2D *image);
+  static void addBuilding(Vrell::Game::BuildCommandType &command,
+                          const Vrell::Game::UnitType *building);
+  static void setProducedUpgrade(Vrell::Game::UpgradeCommandType &command,
+                                 const Vrell::Game::UpgradeType *upgrade);
+  // The unit joins the faction (which then owns it) with these values, on the map when one is
+  // given (its cells are not marked).
+  static void enlist(Vrell::Game::Unit &unit, Vrell::Game::Faction &faction, int id,
+                     const Vrell::Game::UnitType *type, const Shared::Graphics::Vec2i &pos,
+                     Vrell::Game::Map *map = nullptr);
+  // The skill the unit runs now, without its effects.
+  static void setCurrSkill(Vrell::Game::Unit &unit, const Vrell::Game::SkillType *skill);
 };
 
 // The skills of a file laid out as a unit file's: an optional "attack-boosts" element and a

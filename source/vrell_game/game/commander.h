@@ -10,11 +10,14 @@ namespace Game {
 
 class Command;
 class CommandType;
+class Selection;
 class NetworkCommand;
 class Unit;
 class UnitType;
 class World;
 enum CommandResult : int;
+enum CommandClass : int;
+struct CommandResultText;
 
 class Commander {
  public:
@@ -36,6 +39,31 @@ class Commander {
                                        const Shared::Graphics::Vec2i &pos, const UnitType *unitType,
                                        int facing, bool tryQueue, Unit *targetUnit,
                                        int commandGroupId);
+
+  // The orders of the local player's interface, one per selected unit, each checked and queued
+  // for the network; the answer combines the units' results (some failed when they differ).
+  // The command type with the unit type to place and its facing (build orders).
+  virtual CommandResultText tryGiveCommand(const Selection *selection,
+                                           const CommandType *commandType,
+                                           const Shared::Graphics::Vec2i &pos,
+                                           const UnitType *unitType, int facing, bool tryQueue,
+                                           Unit *targetUnit);
+  // Each unit's first command type of the class (selections that mix unit types).
+  virtual CommandResultText tryGiveCommand(const Selection *selection, CommandClass commandClass,
+                                           const Shared::Graphics::Vec2i &pos, Unit *targetUnit,
+                                           bool tryQueue);
+  virtual CommandResultText tryGiveCommand(const Selection *selection,
+                                           const CommandType *commandType,
+                                           const Shared::Graphics::Vec2i &pos, Unit *targetUnit,
+                                           bool tryQueue);
+  // Each unit chooses its own command type for the cell or target (-1: no command group).
+  virtual CommandResultText tryGiveCommand(const Selection *selection,
+                                           const Shared::Graphics::Vec2i &pos, Unit *targetUnit,
+                                           bool tryQueue, int commandGroupId);
+  // The current command of every selected unit.
+  virtual CommandResult tryCancelCommand(const Selection *selection);
+  virtual void trySetMeetingPoint(const Unit *unit, const Shared::Graphics::Vec2i &pos);
+
   virtual ~Commander() = default;
 
  private:

@@ -38,6 +38,8 @@ class Console {
   // A line with the translation of the language key, as the world's handlers report; the lines
   // are dropped until the match's console takes them.
   virtual void addStdMessage(const std::string &key);
+  // The same line followed by a text as it is.
+  virtual void addStdMessage(const std::string &key, const std::string &text);
   // Lines of scenario scripts, dropped as addStdMessage's until the match's console takes them:
   // the scenario's translation of the key, and a text as it is (colour with alpha, the player
   // who wrote it or -1, a team line or not).

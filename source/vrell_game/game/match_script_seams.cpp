@@ -53,5 +53,35 @@ CommandResult Commander::tryGiveCommand(Unit *unit, const CommandType *commandTy
   return unit->giveCommand(command, tryQueue).result;
 }
 
+// The interface's orders reach the network with match play; until then none is queued.
+CommandResultText Commander::tryGiveCommand(const Selection *, const CommandType *,
+                                            const Shared::Graphics::Vec2i &, const UnitType *, int,
+                                            bool, Unit *) {
+  return {crFailUndefined, ""};
+}
+
+CommandResultText Commander::tryGiveCommand(const Selection *, CommandClass,
+                                            const Shared::Graphics::Vec2i &, Unit *, bool) {
+  return {crFailUndefined, ""};
+}
+
+CommandResultText Commander::tryGiveCommand(const Selection *, const CommandType *,
+                                            const Shared::Graphics::Vec2i &, Unit *, bool) {
+  return {crFailUndefined, ""};
+}
+
+CommandResultText Commander::tryGiveCommand(const Selection *, const Shared::Graphics::Vec2i &,
+                                            Unit *, bool, int) {
+  return {crFailUndefined, ""};
+}
+
+CommandResult Commander::tryCancelCommand(const Selection *) {
+  return crFailUndefined;
+}
+
+void Commander::trySetMeetingPoint(const Unit *, const Shared::Graphics::Vec2i &) {}
+
+void Console::addStdMessage(const std::string &, const std::string &) {}
+
 }  // namespace Game
 }  // namespace Vrell

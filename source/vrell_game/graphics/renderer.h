@@ -397,16 +397,16 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // The map cell under the point from the depth buffer: the world point's x and z truncated,
   // after adding a half unless exactCoords. The cell is filled in even when it lies outside the
   // map, which the result says; headless there is no depth buffer and the result is false.
-  bool computePosition(const Shared::Graphics::Vec2i &screenPos, Shared::Graphics::Vec2i &worldPos,
-                       bool exactCoords = false);
+  virtual bool computePosition(const Shared::Graphics::Vec2i &screenPos,
+                               Shared::Graphics::Vec2i &worldPos, bool exactCoords = false);
   static Shared::Graphics::Vec2i cellOfWorldPoint(double wx, double wz, bool exactCoords);
   // Appends the live units in view under the box from posDown to posUp (equal corners for a
   // click) and, withObjectSelection, sets obj to a resource object under it. The setting
   // "SelectionType" chooses the way in any letter case: "color", "frustum", else the selection
   // buffer.
-  void computeSelected(std::vector<Unit *> &units, const Object *&obj, bool withObjectSelection,
-                       const Shared::Graphics::Vec2i &posDown,
-                       const Shared::Graphics::Vec2i &posUp);
+  virtual void computeSelected(std::vector<Unit *> &units, const Object *&obj,
+                               bool withObjectSelection, const Shared::Graphics::Vec2i &posDown,
+                               const Shared::Graphics::Vec2i &posUp);
   // The selection buffer holds this many names (four entries a hit, so 160 hits); more hits
   // select nothing. Objects are named from pickObjectNameBase on, units by their view index.
   static constexpr int selectionBufferEntries = 640;

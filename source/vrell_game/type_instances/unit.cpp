@@ -2081,6 +2081,16 @@ void Unit::checkHpBoundDamageParticles(bool force) {
   }
 }
 
+std::string Unit::getQueuedOrdersDesc() const {
+  std::string text;
+  for (const Command *command : commands) {
+    if (command->getCommandType() == nullptr) continue;
+    if (!text.empty()) text += "\n";
+    text += command->getCommandType()->getName(true);
+  }
+  return text;
+}
+
 std::string Unit::getDesc() const {
   using Shared::Util::formatInt64;
   Lang &lang = Lang::getInstance();

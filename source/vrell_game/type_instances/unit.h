@@ -461,6 +461,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
 
   // The translated information text of the interface for a selected unit.
   std::string getDesc() const;
+  // The translated names of the queued commands, one a line; empty without any.
+  std::string getQueuedOrdersDesc() const;
   // The untranslated dump of the unit's state that errors and debug texts carry.
   std::string toString() const;
 

@@ -2,6 +2,12 @@
 // in the order they were added.
 #pragma once
 
+namespace Shared {
+namespace Xml {
+class XmlNode;
+}  // namespace Xml
+}  // namespace Shared
+
 namespace Vrell {
 namespace Game {
 
@@ -15,6 +21,8 @@ class UnitObserver {
 
   virtual ~UnitObserver() = default;
   virtual void unitEvent(Event event, const Unit *unit) = 0;
+  // Adds the observer's own child to a saved game's node.
+  virtual void saveGame(Shared::Xml::XmlNode *rootNode) const = 0;
 };
 
 }  // namespace Game

@@ -141,6 +141,8 @@ class CommandType : public RequirableType {
   bool hasFogOfWarSkillType(const std::string &skillName) const;
 
  protected:
+  friend class KorvaneTest::TechTypeBuilder;
+
   CommandType(CommandClass commandClass, ClickCount clickCount);
 
   ClickCount clickCount;
@@ -390,6 +392,8 @@ class UpgradeCommandType : public CommandType {
   const UpgradeType *getProducedUpgrade() const { return producedUpgrade; }
 
  private:
+  friend class KorvaneTest::TechTypeBuilder;
+
   const UpgradeSkillType *upgradeSkillType = nullptr;
   const UpgradeType *producedUpgrade = nullptr;
 };

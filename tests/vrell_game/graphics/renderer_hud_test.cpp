@@ -403,7 +403,8 @@ TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop)
   display.setDownImage(0, &a);
   display.setDownImage(5, &b);
   display.setDownImage(6, &c);
-  display.setDownLighted(0, true);
+  display.setDownLighted(5, false);
+  display.setDownLighted(6, false);
   display.setDownSelectedPos(5);
   display.setTitle("Knight");
   renderer.renderDisplayPanel();
@@ -433,7 +434,7 @@ TEST_F(HudFixture, TheCommandPanelPlacesItsCellsAndDrawsTheChosenOneLargerOnTop)
   EXPECT_EQ(rec().primitives[4].vertices[0].color.x, 0.3f) << "in the colour the cells left";
 
   // A panel grown to 5 portraits per side of 25: cell 7 is column 2 of row 1.
-  display.setUpCellLayout(5, 25);
+  display.setUpImage(16, nullptr);
   display.setUpImage(5, nullptr);
   display.setUpImage(7, &portrait);
   rec().clear();
@@ -456,7 +457,7 @@ TEST_F(HudFixture, ThePanelsTextsAndBarStandAtTheirPlacesInTheDisplayColour) {
     const char *text;
     float x;
     float y;
-  } expected[] = {{"info", 800, 378}, {"Knight", 840, 710}, {"Hp 10", 799, 674}};
+  } expected[] = {{"Info", 800, 378}, {"Knight", 840, 710}, {"Hp 10", 799, 674}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(rec().texts[i].text, expected[i].text);
     EXPECT_EQ(std::make_pair(rec().texts[i].x, rec().texts[i].y),

@@ -61,6 +61,7 @@ inline const Shared::Sound::StaticSound *giveDieSound(const UnitType &type) {
 class RecordingObserver : public UnitObserver {
  public:
   void unitEvent(Event event, const Unit *unit) override { events.emplace_back(event, unit); }
+  void saveGame(Shared::Xml::XmlNode *) const override {}
   std::vector<std::pair<int, const Unit *>> events;
 };
 
