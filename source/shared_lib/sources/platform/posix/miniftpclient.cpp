@@ -230,7 +230,11 @@ void FTPClientThread::serveNext(Mutex &mutex, std::vector<FTPClientRequest> &que
 void FTPClientThread::execute() {
   setRunningStatus(true);
   ScopedRunningStatus runningGuard(this);
-  if (getQuitStatus()) return;
+  if (getQuitStatus()) {
+    setRunningStatus(false);
+    markForCleanupIfRequested();
+    return;
+  }
   try {
     while (!getQuitStatus()) {
       serveNext(mapRequestsMutex, mapRequests, &FTPClientThread::handleMapRequest);
@@ -251,6 +255,8 @@ void FTPClientThread::execute() {
     KORVANE_TRACE(SystemFlags::debugError, " UNKNOWN Error\n");
   }
   KORVANE_TRACE(SystemFlags::debugNetwork, " FTP Client thread is exiting\n");
+  setRunningStatus(false);
+  markForCleanupIfRequested();
 }
 
 std::string FTPClientThread::hostUrl(const std::string &user, const std::string &password,
