@@ -159,46 +159,33 @@ class HttpServer {
   std::string listing = "";
 
  private:
-  static std::string response(const std::string &status, const std::string &body,
-                              const std::string &headers = "") {
-    return "HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n" + headers + "\r\n" + body;
-  }
   void serve() {
     while (!stop) {
       pollfd waiting{listener, POLLIN, 0};
       if (poll(&waiting, 1, 100) <= 0) continue;
       const int client = accept(listener, nullptr, nullptr);
       if (client < 0) continue;
-      std::string request;
-      char block[1024];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        pollfd readable{client, POLLIN, 0};
-        if (poll(&readable, 1, 2000) <= 0) break;
-        const ssize_t got = recv(client, block, sizeof block, 0);
-        if (got <= 0) break;
-        request.append(block, static_cast<std::size_t>(got));
-      }
+      const std::string request = KorvaneTest::readHttpRequestHead(client);
       const std::size_t start = request.find(' ') + 1;
       const std::string path = request.substr(start, request.find(' ', start) - start);
       std::string reply;
       if (path == "/ok") {
-        reply = response("200 OK", "map bytes");
+        reply = KorvaneTest::httpResponse("200 OK", "map bytes");
       } else if (path == "/short") {
         reply = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789";
       } else if (path == "/big") {
-        reply = response("200 OK", std::string(1000, 'b'));
+        reply = KorvaneTest::httpResponse("200 OK", std::string(1000, 'b'));
       } else if (path == "/to-file") {
-        reply = response("302 Found", "", "Location: file:///etc/hostname\r\n");
+        reply = KorvaneTest::httpResponse("302 Found", "", "Location: file:///etc/hostname\r\n");
       } else if (path == "/listing") {
-        reply = response("200 OK", listing);
+        reply = KorvaneTest::httpResponse("200 OK", listing);
       } else if (path == "/stall") {
         reply = "HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100, 's');
         send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
         held.push_back(client);
         continue;
       } else {
-        reply = response("404 Not Found", "<html>no such page</html>");
+        reply = KorvaneTest::httpResponse("404 Not Found", "<html>no such page</html>");
       }
       send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
       close(client);
