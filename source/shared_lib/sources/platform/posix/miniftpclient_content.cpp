@@ -73,9 +73,14 @@ bool moveInto(const fs::path &from, const fs::path &to) {
   const bool exists = fs::exists(target);
   if (fs::is_directory(fs::symlink_status(from, error))) {
     if (exists && fs::is_directory(target)) {
+      // Listed first: the loop moves entries out of the folder it would otherwise be reading.
+      std::vector<fs::path> children;
       for (const fs::directory_entry &child : fs::directory_iterator(from, error))
-        if (!moveInto(child.path(), to / child.path().filename())) return false;
-      return !error;
+        children.push_back(child.path());
+      if (error) return false;
+      for (const fs::path &child : children)
+        if (!moveInto(child, to / child.filename())) return false;
+      return true;
     }
     if (exists) fs::remove(to, error);
     fs::rename(from, to, error);
@@ -141,14 +146,13 @@ FTPClientResult FTPClientThread::unpackArchive(const std::string &itemName,
   }
   if (ok) {
     std::error_code error;
-    for (const fs::directory_entry &entry : fs::directory_iterator(staging, error)) {
-      if (!moveInto(entry.path(), fs::path(Shared::Platform::utf8PathToWide(outputFolder)) /
-                                      entry.path().filename())) {
-        ok = false;
-        break;
-      }
-    }
-    ok = ok && !error;
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry &entry : fs::directory_iterator(staging, error))
+      entries.push_back(entry.path());
+    ok = !error;
+    const fs::path destination(Shared::Platform::utf8PathToWide(outputFolder));
+    for (std::size_t i = 0; ok && i < entries.size(); ++i)
+      ok = moveInto(entries[i], destination / entries[i].filename());
   }
   removeWholeTree(staging.string());
   return ok ? downloaded : failed(extractFailedText);
