@@ -89,7 +89,7 @@ class Recorder : public FTPClientCallbackInterface {
       event.line = static_cast<const char *>(userData);
     if (kind == Kind::DownloadProgress)
       event.progressType = static_cast<FTPClientProgress *>(userData)->downloadType;
-    if (kind == blockOn) {
+    if (blockOnMap && kind == Kind::Map) {
       inDelivery = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       delivered = true;
@@ -119,7 +119,8 @@ class Recorder : public FTPClientCallbackInterface {
     for (const Event &e : all()) n += e.kind == kind && e.item == item;
     return n;
   }
-  Kind blockOn = Kind::ExtractProgress;
+  // Holds the first Map event in delivery for a while.
+  std::atomic<bool> blockOnMap{false};
   std::atomic<bool> inDelivery{false};
   std::atomic<bool> delivered{false};
 
@@ -254,7 +255,8 @@ class FtpClientTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // A client thread with the shipped archive settings (or another extraction command), not yet
-  // started.
+  // started. Tests that call the transfer themselves start it all the same: an owner always
+  // does, and stopping a thread that never ran waits out the whole stop limit.
   void makeClient(const std::string &extractCommand = shippedSetting("FileArchiveExtractCommand"),
                   int port = ftpPort, FTPClientCallbackInterface *callback = nullptr) {
     thread = std::make_unique<FTPClientThread>(
@@ -498,7 +500,7 @@ TEST_F(FtpClientTest, UrlSourcesSpeakOnlyWebAndFtpAndKeepNoFailedFile) {
 TEST_F(FtpClientTest, ADownloadPastTheSizeLimitFails) {
   KORVANE_REQUIRE_OWN_NETWORK();
   HttpServer http;
-  makeClient();
+  startClient();
   const int64_t limit = FTPClientThread::maxDownloadBytes;
   FTPClientThread::maxDownloadBytes = 999;
   const FTPClientResult result = thread->getFileFromServer(Kind::File, {"big", http.url("/big")},
@@ -542,16 +544,14 @@ TEST_F(FtpClientTest, HostileNamesNeverLeaveTheirFolder) {
 
 TEST_F(FtpClientTest, HostileArchivesLeaveNothingOutsideTheDestination) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  // A zip under the archive name, with an entry that climbs out; a tar with a link that 7z itself
-  // finds harmless, since it stays beside its target.
-  ASSERT_EQ(run("cd '" + base +
-                "' && python3 -c \"import zipfile, tarfile, io\n"
-                "z = zipfile.ZipFile('escape.7z', 'w'); z.writestr('../escape', 'x');"
-                " z.writestr('climb/ok.xml', 'ok'); z.close()\n"
-                "t = tarfile.open('linked.7z', 'w'); i = tarfile.TarInfo('linked/a.xml');"
-                " i.size = 1; t.addfile(i, io.BytesIO(b'a')); i = tarfile.TarInfo('linked/b.xml');"
-                " i.type = tarfile.SYMTYPE; i.linkname = 'a.xml'; t.addfile(i); t.close()\""),
-            0);
+  // Tar archives under the archive name: one with an entry that climbs out, one with a link that
+  // 7z itself finds harmless, since it stays beside its target.
+  KorvaneTest::writeFile(base + "make/escape", "x");
+  KorvaneTest::writeFile(base + "make/in/climb/ok.xml", "ok");
+  ASSERT_EQ(run("cd '" + base + "make/in' && tar -cPf '" + base + "escape.7z' ../escape climb"), 0);
+  KorvaneTest::writeFile(base + "make/linked/a.xml", "a");
+  fs::create_symlink("a.xml", base + "make/linked/b.xml");
+  ASSERT_EQ(run("cd '" + base + "make' && tar -cf '" + base + "linked.7z' linked"), 0);
   fs::rename(base + "escape.7z", host + "techtrees_custom/climb.7z");
   fs::rename(base + "linked.7z", host + "techtrees_custom/linked.7z");
   startServer();
@@ -564,6 +564,7 @@ TEST_F(FtpClientTest, HostileArchivesLeaveNothingOutsideTheDestination) {
   EXPECT_EQ(linked.result, FTPClientResult(Result::Fail, "failed to extract archive!"));
   EXPECT_FALSE(exists(client + "escape"));
   EXPECT_FALSE(exists(base + "escape"));
+  EXPECT_EQ(KorvaneTest::readFile(client + "techtrees/climb/ok.xml"), "ok");
   for (const std::string &entry : tree(client + "techtrees")) {
     EXPECT_EQ(entry.find("linked/"), std::string::npos) << entry;
     EXPECT_EQ(entry.find(".unpack-"), std::string::npos) << entry;
@@ -633,7 +634,7 @@ TEST_F(FtpClientTest, ListingsLoseTheirLineEndsAndProgressNeedsACallback) {
   HttpServer http;
   http.listing = "a.xml\r\nb.xml\r\n";
   startServer();
-  makeClient();
+  startClient();
   const std::string password = FTPServerThread::getAccountPassword();
   for (const std::string &source : {std::string(), http.url("/listing")}) {
     SCOPED_TRACE(source);
@@ -661,7 +662,7 @@ TEST_F(FtpClientTest, ListingsLoseTheirLineEndsAndProgressNeedsACallback) {
 TEST_F(FtpClientTest, DetachingWaitsForTheEventInDelivery) {
   KORVANE_REQUIRE_OWN_NETWORK();
   startClient(shippedSetting("FileArchiveExtractCommand"), refusedPort);
-  recorder.blockOn = Kind::Map;
+  recorder.blockOnMap = true;
   thread->queueMapDownload({"any", ""});
   for (int i = 0; i < 1000 && !recorder.inDelivery; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -674,7 +675,7 @@ TEST_F(FtpClientTest, TheFailureLineNamesCodeTextFolderAndFlagsButNoPassword) {
   KORVANE_REQUIRE_OWN_NETWORK();
   fs::create_directories(host + "tilesets_custom/reeds");
   startServer();
-  makeClient();
+  startClient();
   const std::string password = FTPServerThread::getAccountPassword();
   testing::internal::CaptureStdout();
   const FTPClientResult result =
