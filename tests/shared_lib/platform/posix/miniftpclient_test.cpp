@@ -327,6 +327,24 @@ TEST_F(FtpClientTest, MapsAreSearchedCustomFirstThenByExtension) {
   for (const Event &e : recorder.all()) EXPECT_NE(e.kind, Kind::DownloadProgress);
 }
 
+// Names and the password enter the URL escaped, so the server sees them as they are.
+TEST_F(FtpClientTest, NamesAndPasswordsWithUrlCharactersReachTheServerAsTheyAre) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string password = FTPServerThread::getAccountPassword();
+  FTPServerThread::setAccountPassword("p:@/%?#x");
+  KorvaneTest::writeFile(host + "maps_custom/50% #1?.kvq", "odd name");
+  KorvaneTest::writeFile(host + "maps_custom/50.kvq", "another file");
+  startServer();
+  startClient();
+  thread->queueMapDownload({"50% #1?", ""});
+  Event event;
+  const bool arrived = recorder.waitFor(Kind::Map, "50% #1?", event);
+  FTPServerThread::setAccountPassword(password);
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(event.result, FTPClientResult(Result::Success, ""));
+  EXPECT_EQ(KorvaneTest::readFile(client + "maps/50% #1?.kvq"), "odd name");
+}
+
 TEST_F(FtpClientTest, ARefusedConnectionEndsTheMapSearch) {
   KORVANE_REQUIRE_OWN_NETWORK();
   startClient(shippedSetting("FileArchiveExtractCommand"), refusedPort);

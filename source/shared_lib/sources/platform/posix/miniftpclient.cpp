@@ -261,9 +261,15 @@ void FTPClientThread::execute() {
 
 std::string FTPClientThread::hostUrl(const std::string &user, const std::string &password,
                                      const std::string &remotePath) const {
-  // The account and password are escaped too: the password is a setting and may hold ':' or '@'.
-  return "ftp://" + escapeFtpUrlPath(user) + ":" + escapeFtpUrlPath(password) + "@" + serverUrl +
-         ":" + std::to_string(port) + "/" + escapeFtpUrlPath(remotePath);
+  // The account and password are escaped too, '/' included: the password is a setting and may
+  // hold ':', '@' or '/'.
+  const auto userInfo = [](const std::string &text) {
+    std::string escaped = escapeFtpUrlPath(text);
+    replaceAll(escaped, "/", "%2F");
+    return escaped;
+  };
+  return "ftp://" + userInfo(user) + ":" + userInfo(password) + "@" + serverUrl + ":" +
+         std::to_string(port) + "/" + escapeFtpUrlPath(remotePath);
 }
 
 FTPClientResult FTPClientThread::getFileFromServer(
