@@ -365,6 +365,15 @@ TEST_F(FtpEngine, ClimbingPathsStayInsideTheRoot) {
       {"PWD", "257 \"/\""},
       {"SIZE sub//inner.txt", "213 5"},
   };
+  // A local path that does not fit is refused, not cut: cut, this one would name the file "f".
+  std::string chain;
+  while (root.size() + chain.size() + 200 < ftpMaxPathLen - 2) chain += std::string(199, 'd') + "/";
+  chain += std::string(ftpMaxPathLen - 3 - root.size() - chain.size(), 'e');
+  fs::create_directories(root + chain);
+  KorvaneTest::writeFile(root + chain + "/f", "cut");
+  ASSERT_EQ((root + chain + "/f").size(), static_cast<size_t>(ftpMaxPathLen - 1));
+  EXPECT_EQ(control.command("SIZE /" + chain + "/fgh"), "550 Invalid path");
+  EXPECT_EQ(control.command("SIZE /" + chain + "/f"), "213 3");
   for (const ReplyCase &c : cases) EXPECT_EQ(control.command(c.sent), c.reply) << c.sent;
 }
 
@@ -391,9 +400,13 @@ TEST(FtpPathMapping, VirtualPathsNormaliseWithoutClimbingAboveTheRoot) {
   };
   for (const Case &c : cases) {
     char out[ftpMaxPathLen];
-    ftpVirtualPath(c.workingDir, c.path, c.normalize, out);
+    EXPECT_TRUE(ftpVirtualPath(c.workingDir, c.path, c.normalize, out));
     EXPECT_STREQ(out, c.expected) << c.workingDir << " + " << c.path;
   }
+  // A path that does not fit is refused, not cut into another one.
+  char out[ftpMaxPathLen];
+  const std::string overlong = std::string(ftpMaxPathLen - 2, 'a') + "/...";
+  EXPECT_FALSE(ftpVirtualPath("/", overlong.c_str(), true, out));
 }
 
 TEST_F(FtpEngine, PassiveListenersSitOnTheSessionsPortAndAreReused) {

@@ -112,7 +112,6 @@ bool ftpExecute();
 // May also be called while stopped.
 void ftpShutdownServer();
 bool ftpIsServerRunning();
-uint16_t ftpServerPort();
 
 // Accounts; an id is the slot index + 1, 0 for none.
 int ftpAddAccount(const char *name, const char *password, const char *root, int rights);
@@ -129,7 +128,6 @@ int ftpAccountRoot(int id, char *out);
 int ftpOpenSession(int ctrlSocket, uint32_t remoteIp, uint16_t remotePort);
 void ftpCloseSession(int sessionId);
 FtpSession *ftpGetSession(int sessionId);
-int ftpOpenSessionCount();
 // Bytes received on a session's control connection (null: those the step has just put into its
 // buffer): every complete line is dispatched in order, the rest kept for the next bytes. False
 // when the session was closed by them.
@@ -139,10 +137,11 @@ enum FtpReplyKind { ftpReplyPlain, ftpReplyQuoted };
 void ftpSendReply(FtpReplyKind kind, int sessionId, int code, const char *text);
 
 // Paths. The local path for a client path, in the engine's one scratch buffer (valid until the
-// next call); null when the session has no account any more.
+// next call); null when the session has no account any more or the path does not fit.
 const char *ftpGetRealPath(int sessionId, const char *path, bool normalize);
-// The virtual path (beginning with "/") for a client path, normalised, into out.
-void ftpVirtualPath(const char *workingDir, const char *path, bool normalize, char *out);
+// The virtual path (beginning with "/") for a client path into out (ftpMaxPathLen bytes); false
+// when it had to be cut.
+bool ftpVirtualPath(const char *workingDir, const char *path, bool normalize, char *out);
 int ftpChangeDir(int sessionId, const char *path);
 
 struct FtpPathInfo {

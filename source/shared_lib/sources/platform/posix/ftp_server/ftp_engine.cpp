@@ -228,10 +228,6 @@ bool ftpIsServerRunning() {
   return ftpState().listenSocket >= 0;
 }
 
-uint16_t ftpServerPort() {
-  return ftpState().serverPort;
-}
-
 bool ftpExecute() {
   FtpEngineState &state = ftpState();
   bool didSomething = false;
@@ -317,12 +313,6 @@ void ftpCloseSession(int sessionId) {
 FtpSession *ftpGetSession(int sessionId) {
   if (sessionId < 0 || sessionId >= ftpMaxSessions) return nullptr;
   return &sessions[sessionId];
-}
-
-int ftpOpenSessionCount() {
-  int count = 0;
-  for (const FtpSession &session : sessions) count += session.open ? 1 : 0;
-  return count;
 }
 
 bool ftpFollowAccount(int sessionId) {

@@ -14,12 +14,15 @@ namespace {
 
 char pathScratchBuf[ftpMaxPathLen];
 
-void append(char *out, std::size_t &used, const char *text, std::size_t length) {
+// False when the text had to be cut.
+bool append(char *out, std::size_t &used, const char *text, std::size_t length) {
   const std::size_t room = ftpMaxPathLen - 1 - used;
-  if (length > room) length = room;
+  const bool fits = length <= room;
+  if (!fits) length = room;
   std::memcpy(out + used, text, length);
   used += length;
   out[used] = '\0';
+  return fits;
 }
 
 void toCalendar(time_t when, FtpPathInfo::Time &out) {
@@ -31,7 +34,7 @@ void toCalendar(time_t when, FtpPathInfo::Time &out) {
 
 }  // namespace
 
-void ftpVirtualPath(const char *workingDir, const char *path, bool normalize, char *out) {
+bool ftpVirtualPath(const char *workingDir, const char *path, bool normalize, char *out) {
   char joined[2 * ftpRxBufferSize + 2];
   if (path[0] == '/')
     std::snprintf(joined, sizeof(joined), "%s", path);
@@ -41,6 +44,7 @@ void ftpVirtualPath(const char *workingDir, const char *path, bool normalize, ch
   // Component by component: doubled slashes collapse, and with normalize "." goes and ".."
   // takes the component before it, never climbing above the root.
   std::size_t used = 0;
+  bool whole = true;
   out[0] = '\0';
   const char *cursor = joined;
   while (*cursor != '\0') {
@@ -55,12 +59,12 @@ void ftpVirtualPath(const char *workingDir, const char *path, bool normalize, ch
       if (used > 0) --used;
       out[used] = '\0';
     } else {
-      append(out, used, "/", 1);
-      append(out, used, cursor, length);
+      whole = append(out, used, "/", 1) && append(out, used, cursor, length) && whole;
     }
     cursor = end;
   }
   if (used == 0) append(out, used, "/", 1);
+  return whole;
 }
 
 const char *ftpGetRealPath(int sessionId, const char *path, bool normalize) {
@@ -71,13 +75,18 @@ const char *ftpGetRealPath(int sessionId, const char *path, bool normalize) {
   const int rootLength = ftpAccountRoot(session->userId, root);
   // Without a root the path would be taken from the host's own top folder.
   if (rootLength <= 0) return nullptr;
+  // A path cut to fit could end in a part of a name (".." of "...") that means another folder.
   char virtualPath[ftpMaxPathLen];
-  ftpVirtualPath(session->workingDir, path, normalize, virtualPath);
-
+  if (!ftpVirtualPath(session->workingDir, path, normalize, virtualPath)) return nullptr;
   std::size_t used = 0;
-  append(pathScratchBuf, used, root, std::strlen(root));
-  if (used > 0 && pathScratchBuf[used - 1] != '/') append(pathScratchBuf, used, "/", 1);
-  append(pathScratchBuf, used, virtualPath + 1, std::strlen(virtualPath + 1));
+  bool whole = append(pathScratchBuf, used, root, std::strlen(root));
+  if (used > 0 && pathScratchBuf[used - 1] != '/')
+    whole = append(pathScratchBuf, used, "/", 1) && whole;
+  whole = append(pathScratchBuf, used, virtualPath + 1, std::strlen(virtualPath + 1)) && whole;
+  if (!whole) {
+    pathScratchBuf[0] = '\0';
+    return nullptr;
+  }
   if (used > 1 && pathScratchBuf[used - 1] == '/') pathScratchBuf[--used] = '\0';
   return pathScratchBuf;
 }
