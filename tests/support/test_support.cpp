@@ -1,5 +1,8 @@
 #include "support/test_support.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +190,25 @@ long long largestAllocationOf(const std::function<void()> &action) {
   action();
   return -1;
 #endif
+}
+
+std::string readHttpRequestHead(int client, int waitMillis) {
+  std::string request;
+  char block[1024];
+  while (request.find("\r\n\r\n") == std::string::npos) {
+    pollfd waiting{client, POLLIN, 0};
+    if (poll(&waiting, 1, waitMillis) <= 0) break;
+    const ssize_t got = recv(client, block, sizeof block, 0);
+    if (got <= 0) break;
+    request.append(block, static_cast<std::size_t>(got));
+  }
+  return request;
+}
+
+std::string httpResponse(const std::string &status, const std::string &body,
+                         const std::string &headers) {
+  return "HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + headers + "\r\n" + body;
 }
 
 }  // namespace KorvaneTest

@@ -53,6 +53,14 @@ long long largestAllocationOf(const std::function<void()> &action);
 std::vector<std::string> withElementEdits(const std::vector<std::string> &elements,
                                           const std::vector<std::string> &edits);
 
+// The head of an HTTP request read from a connected socket, up to its blank line; what came when
+// a read waits longer than waitMillis or the peer closes.
+std::string readHttpRequestHead(int client, int waitMillis = 2000);
+// An HTTP/1.0 reply that closes its connection: status line, length, extra header lines (each
+// ending in CR LF) and body.
+std::string httpResponse(const std::string &status, const std::string &body,
+                         const std::string &headers = "");
+
 // Sets (or, with an empty value, removes) one of the program-set path tag values that the entry
 // routine registers under "pathCache_".
 void setPathCache(const std::string &key, const std::string &value);

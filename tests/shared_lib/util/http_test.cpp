@@ -73,7 +73,7 @@ class TinyHttpServer {
       if (poll(&waiting, 1, 100) <= 0) continue;
       const int client = accept(listener, nullptr, nullptr);
       if (client < 0) continue;
-      const std::string request = readRequest(client);
+      const std::string request = KorvaneTest::readHttpRequestHead(client);
       if (request.rfind("GET /stall", 0) == 0) {
         stalled.push_back(client);
         continue;
@@ -98,52 +98,36 @@ class TinyHttpServer {
     close(client);
   }
 
-  static std::string readRequest(int client) {
-    std::string request;
-    char block[1024];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      pollfd waiting{client, POLLIN, 0};
-      if (poll(&waiting, 1, 2000) <= 0) break;
-      const ssize_t got = recv(client, block, sizeof block, 0);
-      if (got <= 0) break;
-      request.append(block, static_cast<std::size_t>(got));
-    }
-    return request;
-  }
-
-  static std::string response(const std::string &status, const std::string &body,
-                              const std::string &headers = "") {
-    return "HTTP/1.0 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n" + headers + "\r\n" + body;
-  }
-
   static std::string answer(const std::string &request) {
     const std::size_t start = request.find(' ') + 1;
     const std::string path = request.substr(start, request.find(' ', start) - start);
-    if (path == "/reply") return response("200 OK", "hello world");
+    if (path == "/reply") return KorvaneTest::httpResponse("200 OK", "hello world");
     if (path == "/agent") {
       const std::size_t at = request.find("User-Agent: ");
       const std::size_t end = request.find("\r\n", at);
-      return response("200 OK",
-                      at == std::string::npos ? "" : request.substr(at + 12, end - at - 12));
+      return KorvaneTest::httpResponse(
+          "200 OK", at == std::string::npos ? "" : request.substr(at + 12, end - at - 12));
     }
-    if (path == "/zero") return response("200 OK", std::string("ab\0cd", 5));
+    if (path == "/zero") return KorvaneTest::httpResponse("200 OK", std::string("ab\0cd", 5));
     if (path.rfind("/bytes/", 0) == 0) {
-      return response("200 OK", std::string(std::strtoul(path.c_str() + 7, nullptr, 10), 'b'));
+      return KorvaneTest::httpResponse(
+          "200 OK", std::string(std::strtoul(path.c_str() + 7, nullptr, 10), 'b'));
     }
     if (path.rfind("/redirect/", 0) == 0) {
-      return response("302 Found", "", "Location: " + path.substr(10) + "\r\n");
+      return KorvaneTest::httpResponse("302 Found", "", "Location: " + path.substr(10) + "\r\n");
     }
     if (path.rfind("/hop/", 0) == 0) {
       const int hop = std::atoi(path.c_str() + 5);
-      return response("302 Found", "", "Location: /hop/" + std::to_string(hop + 1) + "\r\n");
+      return KorvaneTest::httpResponse("302 Found", "",
+                                       "Location: /hop/" + std::to_string(hop + 1) + "\r\n");
     }
     if (path.rfind("/chain/", 0) == 0) {
       const int left = std::atoi(path.c_str() + 7);
-      if (left == 0) return response("200 OK", "end of chain");
-      return response("302 Found", "", "Location: /chain/" + std::to_string(left - 1) + "\r\n");
+      if (left == 0) return KorvaneTest::httpResponse("200 OK", "end of chain");
+      return KorvaneTest::httpResponse("302 Found", "",
+                                       "Location: /chain/" + std::to_string(left - 1) + "\r\n");
     }
-    return response("404 Not Found", "no such page");
+    return KorvaneTest::httpResponse("404 Not Found", "no such page");
   }
 
   int listener = -1;

@@ -91,5 +91,12 @@ void clearFolderTreeContentsCheckSumList(const std::vector<std::string> &paths,
                                          const std::string &pathSearchString,
                                          const std::string &filterFileExt);
 
+// After a download replaced a content tree (a tech tree, tileset or scenario, pattern
+// "/" + name + "/*"): forgets every cached per-file checksum and the tree's cached sum and file
+// list over the folders of its kind, so that the next checksum reads the new files.
+void clearContentTreeCheckSums(const std::vector<std::string> &paths,
+                               const std::string &pathSearchString,
+                               const std::string &filterFileExt);
+
 }  // namespace PlatformCommon
 }  // namespace Shared

@@ -535,5 +535,13 @@ void clearFolderTreeContentsCheckSumList(const std::vector<std::string> &paths,
   removeCacheFile(keys);
 }
 
+void clearContentTreeCheckSums(const std::vector<std::string> &paths,
+                               const std::string &pathSearchString,
+                               const std::string &filterFileExt) {
+  Shared::Util::Checksum::clearFileCache();
+  clearFolderTreeContentsCheckSum(paths, pathSearchString, filterFileExt);
+  clearFolderTreeContentsCheckSumList(paths, pathSearchString, filterFileExt);
+}
+
 }  // namespace PlatformCommon
 }  // namespace Shared
