@@ -42,7 +42,7 @@ void clearSession(FtpSession &session) {
   session.activeTrans.dataSocket = -1;
 }
 
-void acceptServerConnection() {
+void ftpAcceptServerConnection() {
   FtpEngineState &state = ftpState();
   sockaddr_in peer{};
   socklen_t peerLength = sizeof(peer);
@@ -271,7 +271,7 @@ bool ftpExecute() {
       continue;
     receiveControl(sessionId);
   }
-  if (watched[0].revents != 0) acceptServerConnection();
+  if (watched[0].revents != 0) ftpAcceptServerConnection();
   return true;
 }
 
