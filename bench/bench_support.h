@@ -40,10 +40,10 @@ struct ScratchDir {
 // The settings lines that a headless renderer's construction reads, for the benchmarks whose
 // loaders ask the renderer for textures and models.
 constexpr const char *headlessRendererSettings = "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n";
-// The settings lines that a world's construction and its tileset's day clock read, which have no
-// built-in default.
+// The settings lines that a match's camera, its world's construction and its tileset's day clock
+// read, which have no built-in default.
 constexpr const char *worldSettings =
-    "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\nDayTime=1000\n";
+    "PhotoMode=false\nFogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\nDayTime=1000\n";
 
 inline double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

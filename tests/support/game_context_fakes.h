@@ -1,7 +1,8 @@
 // Stand-ins for the running game as units, factions, types and map code reach it: a world whose
 // frame, fog flag, local faction and unit updater a test sets, a unit updater that answers as
 // scripted and records its calls, a faction whose requirement answer a test sets, a script
-// manager that records the events, a selection filled directly, and a match that holds them.
+// manager that records the events, a selection filled directly, a camera whose visible quad a
+// test places, and a match that holds them.
 #pragma once
 
 #include <memory>
@@ -164,6 +165,22 @@ class FakeSelection : public Vrell::Game::Selection {
 };
 
 // A match without a program whose parts are the fakes above; each accessor hands out the fake.
+// A match camera whose visible quad a test places, once placed; until then it computes its own.
+class PlacedQuadCamera : public Vrell::Game::GameCamera {
+ public:
+  Vrell::Game::Quad2i computeVisibleQuad() const override {
+    return placed ? quad : GameCamera::computeVisibleQuad();
+  }
+  void place(const Vrell::Game::Quad2i &value) {
+    quad = value;
+    placed = true;
+  }
+
+ private:
+  Vrell::Game::Quad2i quad;
+  bool placed = false;
+};
+
 class FakeGame : public Vrell::Game::Game {
  public:
   explicit FakeGame(const Vrell::Game::GameSettings &settings = Vrell::Game::GameSettings())
@@ -178,6 +195,9 @@ class FakeGame : public Vrell::Game::Game {
     auto ownSelection = std::make_unique<FakeSelection>();
     fakeSelection = ownSelection.get();
     selection = std::move(ownSelection);
+    auto ownCamera = std::make_unique<PlacedQuadCamera>();
+    placedQuadCamera = ownCamera.get();
+    gameCamera = std::move(ownCamera);
   }
 
   // A match without its interface, and the interface back.
@@ -187,6 +207,7 @@ class FakeGame : public Vrell::Game::Game {
   FakeWorld *fakeWorld;
   RecordingScriptManager *recordingScriptManager;
   FakeSelection *fakeSelection;
+  PlacedQuadCamera *placedQuadCamera;
 };
 
 }  // namespace KorvaneTest

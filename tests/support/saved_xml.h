@@ -2,9 +2,12 @@
 // edit over one: a node tree written by a save operation, and a file text read back as a tree.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 #include "xml/xml_node.h"
@@ -29,6 +32,47 @@ inline std::unique_ptr<Shared::Xml::XmlTree> parsedXml(const std::string &text) 
   auto tree = std::make_unique<Shared::Xml::XmlTree>(Shared::Xml::xmlEngineRapidXml);
   tree->load(path, Shared::Xml::TagReplacementMap(), false, true);
   return tree;
+}
+
+// The saved node of a record with saveGame (parent node), as file text.
+template <typename Record>
+std::string savedNodeOf(const Record &record) {
+  return savedXml([&](Shared::Xml::XmlNode *root) { record.saveGame(root); });
+}
+
+// The record's loadGame (parent node) given the root of the file text.
+template <typename Record>
+void loadNodeInto(Record &record, const std::string &text) {
+  const auto tree = parsedXml(text);
+  record.loadGame(tree->getRootNode());
+}
+
+// The text with its first occurrence of from replaced by to; the test fails when there is none.
+inline std::string edited(std::string text, const std::string &from, const std::string &to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A hostile edit of a saved node and the end of the error that refuses it.
+struct RefusedEdit {
+  std::string from;
+  std::string to;
+  std::string error;
+};
+
+// Each edit of the saved text is refused with errorPrefix and its error, and leaves the record
+// as it was.
+template <typename Record>
+void expectEditsRefused(Record &record, const std::string &saved,
+                        const std::vector<RefusedEdit> &edits, const std::string &errorPrefix) {
+  const std::string before = savedNodeOf(record);
+  for (const RefusedEdit &e : edits) {
+    EXPECT_EQ(errorMessageOf([&] { loadNodeInto(record, edited(saved, e.from, e.to)); }),
+              errorPrefix + e.error);
+    EXPECT_EQ(savedNodeOf(record), before) << e.to;
+  }
 }
 
 }  // namespace KorvaneTest

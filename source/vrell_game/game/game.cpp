@@ -19,7 +19,8 @@ Game::Game(Program *program, const GameSettings &gameSettings, bool masterserver
       console(std::make_unique<Console>()),
       gameSettings(gameSettings),
       masterserverMode(masterserverMode),
-      gui(std::make_unique<Gui>()) {
+      gui(std::make_unique<Gui>()),
+      gameCamera(std::make_unique<GameCamera>()) {
   commander = std::make_unique<Commander>(world.get());
 }
 

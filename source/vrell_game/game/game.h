@@ -64,8 +64,8 @@ class Game : public ProgramState {
   // What the 3D pass of the renderer reads of the match.
   Gui *getGui() { return gui.get(); }
   const Gui *getGui() const { return gui.get(); }
-  GameCamera *getGameCamera() { return &gameCamera; }
-  const GameCamera *getGameCamera() const { return &gameCamera; }
+  GameCamera *getGameCamera() { return gameCamera.get(); }
+  const GameCamera *getGameCamera() const { return gameCamera.get(); }
   // The team-colour markers: bit 1 rings, bit 2 plates; 0 to 3, advanced by the key bound to
   // "ExtraTeamColorMarker" and back to 0 after 3.
   int getTeamColorMarkerMode() const { return teamColorMarkerMode; }
@@ -116,7 +116,7 @@ class Game : public ProgramState {
   bool masterserverMode;
   bool gameOver = false;
   std::unique_ptr<Gui> gui;
-  GameCamera gameCamera;
+  std::unique_ptr<GameCamera> gameCamera;
   int teamColorMarkerMode = 0;
   std::map<int, HighlightSpecialUnitInfo> unitHighlightList;
   int renderFps = 0;

@@ -1,5 +1,8 @@
 #include "game/game_settings.h"
 
+#include <algorithm>
+
+#include "global/lang.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "util/diagnostics.h"
 #include "util/format.h"
@@ -29,16 +32,51 @@ std::string GameSettings::aiPlayerNamePrefix;
 
 GameSettings::GameSettings() {
   for (int i = 0; i < maxSlots; ++i) {
+    networkPlayerLanguages[i] = Lang::getDefaultLanguage();
     resourceMultiplierIndex[i] = 1;
     startLocationIndex[i] = i;
   }
 }
 
+int GameSettings::getFactionIndexForStartLocation(uint32_t startIndex) const {
+  if (startIndex >= static_cast<uint32_t>(maxSlots)) {
+    throw Shared::Platform::korvane_runtime_error(
+        Shared::Util::formatText(KORVANE_FUNCTION_ONLY_FORMAT " Invalid startIndex = %d\n",
+                                 KORVANE_FUNCTION_ARGS, static_cast<int>(startIndex)));
+  }
+  for (int i = 0; i < maxSlots; ++i) {
+    if (startLocationIndex[i] == static_cast<int32_t>(startIndex)) return i;
+  }
+  return -1;
+}
+
+std::string GameSettings::getNetworkPlayerNameByPlayerIndex(int playerIndex) const {
+  for (int i = 0; i < maxSlots; ++i) {
+    if (startLocationIndex[i] == playerIndex) return networkPlayerNames[i];
+  }
+  return "";
+}
+
 bool GameSettings::isNetworkGame() const {
-  for (const ControlType control : factionControls) {
-    if (control == ctNetwork || control == ctNetworkUnassigned) return true;
+  for (int i = 0; i < maxSlots; ++i) {
+    if (factionControls[i] == ctNetwork || factionControls[i] == ctNetworkUnassigned ||
+        networkPlayerStatuses[i] == npstDisconnected) {
+      return true;
+    }
   }
   return false;
+}
+
+std::vector<std::string> GameSettings::getUniqueNetworkPlayerLanguages() const {
+  std::vector<std::string> languages;
+  for (const std::string &language : networkPlayerLanguages) {
+    if (language.empty()) continue;
+    if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
+      languages.push_back(language);
+    }
+  }
+  if (languages.empty()) languages.emplace_back();
+  return languages;
 }
 
 std::string GameSettings::getFactionTypeName(uint32_t factionIndex) const {
@@ -53,6 +91,10 @@ std::string GameSettings::getNetworkPlayerName(uint32_t factionIndex) const {
 
 int GameSettings::getNetworkPlayerStatuses(uint32_t factionIndex) const {
   return slotOf(networkPlayerStatuses, factionIndex, KORVANE_FUNCTION_ARGS);
+}
+
+std::string GameSettings::getNetworkPlayerLanguages(uint32_t factionIndex) const {
+  return slotOf(networkPlayerLanguages, factionIndex, KORVANE_FUNCTION_ARGS);
 }
 
 ControlType GameSettings::getFactionControl(uint32_t factionIndex) const {
@@ -85,6 +127,10 @@ void GameSettings::setNetworkPlayerName(uint32_t factionIndex, const std::string
 
 void GameSettings::setNetworkPlayerStatuses(uint32_t factionIndex, int value) {
   slotOf(networkPlayerStatuses, factionIndex, KORVANE_FUNCTION_ARGS) = value;
+}
+
+void GameSettings::setNetworkPlayerLanguages(uint32_t factionIndex, const std::string &value) {
+  slotOf(networkPlayerLanguages, factionIndex, KORVANE_FUNCTION_ARGS) = value;
 }
 
 void GameSettings::setFactionControl(uint32_t factionIndex, ControlType value) {

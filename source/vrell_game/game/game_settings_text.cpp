@@ -1,4 +1,5 @@
-// The match setup as text for error reports: every field on a line of its own.
+// The match setup as text for the debug logs: every field on a line of its own, in the order
+// that readers of old logs know.
 #include <string>
 
 #include "game/game_settings.h"
@@ -8,43 +9,66 @@ namespace Game {
 
 namespace {
 
-void line(std::string &text, const std::string &name, const std::string &value) {
-  text += name + " = " + value + "\n";
-}
+class Dump {
+ public:
+  void text(const char *name, const std::string &value) {
+    content += name;
+    content += " = ";
+    content += value;
+    content += '\n';
+  }
+  void number(const char *name, int64_t value) { text(name, std::to_string(value)); }
+  void flag(const char *name, bool value) { text(name, value ? "1" : "0"); }
 
-std::string flag(bool value) {
-  return value ? "1" : "0";
-}
+  std::string content;
+};
 
 }  // namespace
 
 std::string GameSettings::toString() const {
-  std::string text = "Game settings:\n";
-  line(text, "description", description);
-  line(text, "map", map);
-  line(text, "tileset", tileset);
-  line(text, "tech", tech);
-  line(text, "scenario", scenario);
-  line(text, "scenarioDir", scenarioDir);
-  line(text, "thisFactionIndex", std::to_string(thisFactionIndex));
-  line(text, "factionCount", std::to_string(factionCount));
+  Dump out;
+  out.text("description", description);
+  out.number("mapFilterIndex", mapFilterIndex);
+  out.text("map", map);
+  out.text("tileset", tileset);
+  out.text("tech", tech);
+  out.text("scenario", scenario);
+  out.text("scenarioDir", scenarioDir);
   for (int i = 0; i < maxSlots; ++i) {
-    const std::string slot = "[" + std::to_string(i) + "]";
-    line(text, "factionTypeNames" + slot, factionTypeNames[i]);
-    line(text, "networkPlayerNames" + slot, networkPlayerNames[i]);
-    line(text, "networkPlayerStatuses" + slot, std::to_string(networkPlayerStatuses[i]));
-    line(text, "factionControls" + slot, std::to_string(factionControls[i]));
-    line(text, "resourceMultiplierIndex" + slot, std::to_string(resourceMultiplierIndex[i]));
-    line(text, "teams" + slot, std::to_string(teams[i]));
-    line(text, "startLocationIndex" + slot, std::to_string(startLocationIndex[i]));
+    out.number("player index", i);
+    out.text("factionTypeName", factionTypeNames[i]);
+    out.text("networkPlayerName", networkPlayerNames[i]);
+    out.text("networkPlayerLanguage", networkPlayerLanguages[i]);
+    out.number("factionControl", factionControls[i]);
+    out.number("resourceMultiplierIndex", resourceMultiplierIndex[i]);
+    out.number("team", teams[i]);
+    out.number("startLocationIndex", startLocationIndex[i]);
+    out.text("networkPlayerUUID", networkPlayerUUID[i]);
   }
-  line(text, "defaultUnits", flag(defaultUnits));
-  line(text, "defaultResources", flag(defaultResources));
-  line(text, "defaultVictoryConditions", flag(defaultVictoryConditions));
-  line(text, "fogOfWar", flag(fogOfWar));
-  line(text, "pathFinderType", std::to_string(pathFinderType));
-  line(text, "flagTypes1", std::to_string(flagTypes1));
-  return text;
+  out.number("thisFactionIndex", thisFactionIndex);
+  out.number("factionCount", factionCount);
+  out.flag("defaultUnits", defaultUnits);
+  out.flag("defaultResources", defaultResources);
+  out.flag("defaultVictoryConditions", defaultVictoryConditions);
+  out.flag("fogOfWar", fogOfWar);
+  out.flag("allowObservers", allowObservers);
+  out.flag("enableObserverModeAtEndGame", enableObserverModeAtEndGame);
+  out.flag("enableServerControlledAI", enableServerControlledAI);
+  out.number("networkFramePeriod", networkFramePeriod);
+  out.flag("networkPauseGameForLaggedClients", networkPauseGameForLaggedClients);
+  out.number("pathFinderType", pathFinderType);
+  out.number("flagTypes1", flagTypes1);
+  out.number("mapCRC", mapCRC);
+  out.number("tilesetCRC", tilesetCRC);
+  out.number("techCRC", techCRC);
+  for (const FactionCRC &entry : factionCRCList) {
+    out.content +=
+        "factionCRCList name [" + entry.first + "] CRC = " + std::to_string(entry.second) + "\n";
+  }
+  out.number("aiAcceptSwitchTeamPercentChance", aiAcceptSwitchTeamPercentChance);
+  out.number("masterserver_admin", masterserver_admin);
+  out.number("masterserver_admin_factionIndex", masterserver_admin_factionIndex);
+  return out.content;
 }
 
 }  // namespace Game

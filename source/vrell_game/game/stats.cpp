@@ -1,5 +1,5 @@
 // The statistics' node in a saved game. Saved games travel from hosts to joining players, so
-// the loader reads the whole node before a record changes.
+// the loader checks what indexes the players and reads the whole node before a record changes.
 #include "game/stats.h"
 
 #include <array>
@@ -23,6 +23,11 @@ constexpr int savedFloatDecimals = 16;
 
 int savedInt(const XmlNode *node, const char *name) {
   return Shared::Xml::savedIntAttribute(node, name);
+}
+
+// The report and the end-of-game table index the players by these.
+int savedIndex(const XmlNode *node, const char *name, int min, int max) {
+  return Shared::Xml::savedIntAttributeInRange(node, name, min, max);
 }
 
 struct LoadedPlayer {
@@ -80,7 +85,7 @@ void Stats::loadGame(const XmlNode *node) {
         Shared::Xml::savedFloatAttribute(playerNode, "resourceMultiplier");
     player.values.factionTypeName = playerNode->getAttribute("factionTypeName")->getValue();
     player.values.personalityType = savedInt(playerNode, "personalityType");
-    player.values.teamIndex = savedInt(playerNode, "teamIndex");
+    player.values.teamIndex = savedIndex(playerNode, "teamIndex", 0, GameSettings::maxTeam);
     player.values.victory = savedInt(playerNode, "victory") != 0;
     player.kills = savedInt(playerNode, "kills");
     player.enemyKills = savedInt(playerNode, "enemykills");
@@ -93,8 +98,9 @@ void Stats::loadGame(const XmlNode *node) {
     ++loadedCount;
   }
   const std::string loadedDescription = statsNode->getAttribute("description")->getValue();
-  const int loadedFactionCount = savedInt(statsNode, "factionCount");
-  const int loadedThisFactionIndex = savedInt(statsNode, "thisFactionIndex");
+  const int loadedFactionCount = savedIndex(statsNode, "factionCount", 0, GameSettings::maxSlots);
+  const int loadedThisFactionIndex =
+      savedIndex(statsNode, "thisFactionIndex", -1, GameSettings::maxSlots - 1);
   const float loadedWorldTime = Shared::Xml::savedFloatAttribute(statsNode, "worldTimeElapsed");
   const int loadedFramesPlayed = savedInt(statsNode, "framesPlayed");
   const int loadedFramesToCalculate = savedInt(statsNode, "framesToCalculatePlaytime");

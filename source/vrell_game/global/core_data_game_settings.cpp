@@ -23,8 +23,7 @@ using Shared::Util::toCommonEndian;
 
 namespace {
 
-// Teams 0 to 7 play; team 8 is the observers'.
-constexpr int maxTeam = GameSettings::maxSlots;
+constexpr int maxTeam = GameSettings::maxTeam;
 // The highest control a slot can have (ctNetworkCpuMega).
 constexpr int maxControl = ctNetworkCpuMega;
 static_assert(maxControl == 11, "the controls are numbered 0 to 11 in files and messages");

@@ -142,7 +142,7 @@ class WorldScene {
 
   // The quad of map cells from (x0, y0) to (x1, y1).
   void setQuad(int x0, int y0, int x1, int y1) {
-    game->getGameCamera()->setVisibleQuad(
+    game->placedQuadCamera->place(
         Vrell::Game::ViewQuad{{Vec2i(x0, y0), Vec2i(x0, y1), Vec2i(x1, y0), Vec2i(x1, y1)}});
   }
 

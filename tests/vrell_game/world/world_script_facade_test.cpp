@@ -231,8 +231,7 @@ TEST_F(WorldScriptFacadeTest, StartLocationOfAnUnknownFactionDumpsTheSettingsFir
   testing::internal::CaptureStdout();
   EXPECT_THROW(w.getStartLocation(-1), Shared::Platform::korvane_runtime_error);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind("\n=================================================\nGame settings:\n", 0),
-            0u)
+  EXPECT_EQ(out.rfind("\n=================================================\ndescription = ", 0), 0u)
       << out;
   EXPECT_NE(out.find("scenarioDir = scenarios/harbour/harbour.xml\n"), std::string::npos);
   EXPECT_EQ(w.getStartLocation(1), Vec2i(6, 2));

@@ -12,6 +12,9 @@ namespace Xml {
 class XmlNode;
 
 int savedIntAttribute(const XmlNode *node, const std::string &name);
+// For a number that later indexes something: one outside min..max is refused as "Saved
+// attribute is out of range: <name>: <text>".
+int savedIntAttributeInRange(const XmlNode *node, const std::string &name, int min, int max);
 float savedFloatAttribute(const XmlNode *node, const std::string &name);
 
 }  // namespace Xml

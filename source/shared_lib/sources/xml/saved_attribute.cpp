@@ -22,6 +22,15 @@ int savedIntAttribute(const XmlNode *node, const std::string &name) {
   return value;
 }
 
+int savedIntAttributeInRange(const XmlNode *node, const std::string &name, int min, int max) {
+  const int value = savedIntAttribute(node, name);
+  if (value < min || value > max) {
+    throw Platform::korvane_runtime_error("Saved attribute is out of range: " + name + ": " +
+                                          node->getAttribute(name)->getValue());
+  }
+  return value;
+}
+
 float savedFloatAttribute(const XmlNode *node, const std::string &name) {
   const std::string text = node->getAttribute(name)->getValue();
   float value = 0.0f;
