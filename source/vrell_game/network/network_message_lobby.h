@@ -19,9 +19,6 @@ enum NetworkGameStateType : int8_t {
   nmgstNoSlots = 2,
 };
 
-// What an empty message made for receiving holds as its type until a receive fills it.
-inline constexpr int8_t emptyMessageType = static_cast<int8_t>(255);
-
 #pragma pack(push, 1)
 struct NetworkMessageIntroRecord {
   int8_t messageType;

@@ -13,6 +13,9 @@
 namespace Vrell {
 namespace Game {
 
+// What an empty message made for receiving holds as its type until a receive fills it.
+inline constexpr int8_t emptyMessageType = static_cast<int8_t>(255);
+
 // With the network debug log on, logs "WARNING / ERROR - text [...] length = n, max = m" for a
 // text that its field will cut.
 void warnIfTextCut(const std::string &text, std::size_t maxLength);
