@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "global/process_state.h"
+#include "support/game_settings_fixture.h"
 
 namespace KorvaneTest {
+
+void MessageWireTest::SetUp() {
+  registeredGameSettings();
+  overrideGameSettings({{"DebugNetworkPackets", "false"}});
+}
 
 void inEncoding(bool packed, const std::function<void()> &action) {
   Vrell::Game::ProcessSwitches::useOldProtocol = !packed;

@@ -2,6 +2,8 @@
 // object, in the encoding asked for. For tests inside their own network namespace.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -11,6 +13,12 @@
 #include "support/loopback_pair.h"
 
 namespace KorvaneTest {
+
+// Tests of message kinds: the registered settings, packets not dumped.
+class MessageWireTest : public testing::Test {
+ protected:
+  void SetUp() override;
+};
 
 // Runs the action in the packed encoding when asked, the raw one otherwise, and restores raw.
 void inEncoding(bool packed, const std::function<void()> &action);

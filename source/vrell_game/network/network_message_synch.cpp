@@ -61,6 +61,28 @@ void compareInto(std::string &report, const char *side, const NetworkFileChecksu
   }
 }
 
+// The header of either checksum kind in the wire's order, counting count files.
+template <typename Header>
+void writeWireHeader(Header wire, uint32_t count, unsigned char *out) {
+  wire.mapCRC = toCommonEndian(wire.mapCRC);
+  wire.tilesetCRC = toCommonEndian(wire.tilesetCRC);
+  wire.techCRC = toCommonEndian(wire.techCRC);
+  wire.techCRCFileCount = toCommonEndian(count);
+  std::memcpy(out, &wire, sizeof(wire));
+}
+
+// The header from the wire; the count it holds is returned, the list gives it from then on.
+template <typename Header>
+uint32_t readWireHeader(Header &header, const unsigned char *in) {
+  std::memcpy(&header, in, sizeof(header));
+  header.mapCRC = fromCommonEndian(header.mapCRC);
+  header.tilesetCRC = fromCommonEndian(header.tilesetCRC);
+  header.techCRC = fromCommonEndian(header.techCRC);
+  const uint32_t count = fromCommonEndian(header.techCRCFileCount);
+  header.techCRCFileCount = 0;
+  return count;
+}
+
 }  // namespace
 
 void NetworkMessageSynchFileList::setFiles(const NetworkFileChecksumList &list) {
@@ -224,24 +246,14 @@ NetworkMessageSynchNetworkGameData::NetworkMessageSynchNetworkGameData(
 }
 
 void NetworkMessageSynchNetworkGameData::writeHeader(unsigned char *out) const {
-  NetworkMessageSynchNetworkGameDataHeader wire = header;
-  wire.mapCRC = toCommonEndian(wire.mapCRC);
-  wire.tilesetCRC = toCommonEndian(wire.tilesetCRC);
-  wire.techCRC = toCommonEndian(wire.techCRC);
-  wire.techCRCFileCount = toCommonEndian(getTechCRCFileCount());
-  std::memcpy(out, &wire, sizeof(wire));
+  writeWireHeader(header, getTechCRCFileCount(), out);
 }
 
 uint32_t NetworkMessageSynchNetworkGameData::readHeader(const unsigned char *in) {
-  std::memcpy(&header, in, sizeof(header));
+  const uint32_t count = readWireHeader(header, in);
   header.map[sizeof(header.map) - 1] = '\0';
   header.tileset[sizeof(header.tileset) - 1] = '\0';
   header.tech[sizeof(header.tech) - 1] = '\0';
-  header.mapCRC = fromCommonEndian(header.mapCRC);
-  header.tilesetCRC = fromCommonEndian(header.tilesetCRC);
-  header.techCRC = fromCommonEndian(header.techCRC);
-  const uint32_t count = fromCommonEndian(header.techCRCFileCount);
-  header.techCRCFileCount = 0;
   return count;
 }
 
@@ -270,22 +282,11 @@ NetworkMessageSynchNetworkGameDataStatus::NetworkMessageSynchNetworkGameDataStat
 }
 
 void NetworkMessageSynchNetworkGameDataStatus::writeHeader(unsigned char *out) const {
-  NetworkMessageSynchNetworkGameDataStatusHeader wire = header;
-  wire.mapCRC = toCommonEndian(wire.mapCRC);
-  wire.tilesetCRC = toCommonEndian(wire.tilesetCRC);
-  wire.techCRC = toCommonEndian(wire.techCRC);
-  wire.techCRCFileCount = toCommonEndian(getTechCRCFileCount());
-  std::memcpy(out, &wire, sizeof(wire));
+  writeWireHeader(header, getTechCRCFileCount(), out);
 }
 
 uint32_t NetworkMessageSynchNetworkGameDataStatus::readHeader(const unsigned char *in) {
-  std::memcpy(&header, in, sizeof(header));
-  header.mapCRC = fromCommonEndian(header.mapCRC);
-  header.tilesetCRC = fromCommonEndian(header.tilesetCRC);
-  header.techCRC = fromCommonEndian(header.techCRC);
-  const uint32_t count = fromCommonEndian(header.techCRCFileCount);
-  header.techCRCFileCount = 0;
-  return count;
+  return readWireHeader(header, in);
 }
 
 NetworkMessageSynchNetworkGameDataFileCRCCheck::NetworkMessageSynchNetworkGameDataFileCRCCheck()

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/game_settings_fixture.h"
 #include "support/loopback_pair.h"
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
@@ -26,13 +25,7 @@ using Shared::Graphics::Vec2i;
 // Apart from the other network test files' ports.
 constexpr int firstPort = 61800;
 
-class NetworkMessageCellTest : public testing::Test {
- protected:
-  void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::overrideGameSettings({{"DebugNetworkPackets", "false"}});
-  }
-};
+using NetworkMessageCellTest = KorvaneTest::MessageWireTest;
 
 TEST_F(NetworkMessageCellTest, AMarkIsItsFixedBytesAndCrossesInBothEncodings) {
   KORVANE_REQUIRE_OWN_NETWORK();

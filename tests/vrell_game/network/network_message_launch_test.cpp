@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/game_settings.h"
-#include "support/game_settings_fixture.h"
 #include "support/loopback_pair.h"
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
@@ -73,13 +72,7 @@ GameSettings fullSetup() {
   return settings;
 }
 
-class NetworkMessageLaunchTest : public testing::Test {
- protected:
-  void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::overrideGameSettings({{"DebugNetworkPackets", "false"}});
-  }
-};
+using NetworkMessageLaunchTest = KorvaneTest::MessageWireTest;
 
 TEST_F(NetworkMessageLaunchTest, EveryCarriedFieldOfASetupSurvivesBothEncodings) {
   KORVANE_REQUIRE_OWN_NETWORK();

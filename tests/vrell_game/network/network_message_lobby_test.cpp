@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/game_settings_fixture.h"
 #include "support/loopback_pair.h"
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
@@ -28,13 +27,7 @@ using Shared::Util::SystemFlags;
 // Apart from the other network test files' ports.
 constexpr int firstPort = 61740;
 
-class NetworkMessageLobbyTest : public testing::Test {
- protected:
-  void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::overrideGameSettings({{"DebugNetworkPackets", "false"}});
-  }
-};
+using NetworkMessageLobbyTest = KorvaneTest::MessageWireTest;
 
 TEST_F(NetworkMessageLobbyTest, EveryKindTakesItsSizeOnTheWireInBothEncodings) {
   KORVANE_REQUIRE_OWN_NETWORK();

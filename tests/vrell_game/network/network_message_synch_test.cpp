@@ -58,12 +58,11 @@ uint32_t fileSum(const std::vector<std::string> &paths) {
   return checksum.getSum();
 }
 
-class NetworkMessageSynchTest : public testing::Test {
+class NetworkMessageSynchTest : public KorvaneTest::MessageWireTest {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::overrideGameSettings(
-        {{"DebugNetworkPackets", "false"}, {"UserData_Root", userData.c_str()}});
+    MessageWireTest::SetUp();
+    KorvaneTest::overrideGameSettings({{"UserData_Root", userData.c_str()}});
   }
   const std::string userData = KorvaneTest::scratchDir() + "synch-user/";
 };

@@ -18,6 +18,7 @@
 
 #include "global/process_state.h"
 #include "network/network_message_command_list.h"
+#include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
 #include "support/game_settings_fixture.h"
 #include "support/loopback_pair.h"
@@ -34,21 +35,7 @@ using Shared::Util::SystemFlags;
 
 // A kind laid out like the handshake (297 bytes raw, 301 packed), made the way every fixed-size
 // kind is: its record, its format and the base's record steps.
-#pragma pack(push, 1)
-struct HandshakeShapedRecord {
-  int8_t messageType;
-  int32_t sessionId;
-  char versionString[128];
-  char name[32];
-  int16_t playerIndex;
-  int8_t gameState;
-  uint32_t externalIp;
-  uint32_t ftpPort;
-  char language[60];
-  int8_t gameInProgress;
-  char playerUUID[60];
-};
-#pragma pack(pop)
+using HandshakeShapedRecord = NetworkMessageIntroRecord;
 static_assert(sizeof(HandshakeShapedRecord) == 297);
 
 class HandshakeShapedMessage : public NetworkMessage {
