@@ -27,6 +27,7 @@ void awaitBytes(Shared::Platform::Socket &socket, unsigned long n) {
   for (int i = 0; i < 300 && socket.getDataToRead(true) < n; ++i) {
     socket.hasDataToReadWithWait(10000);
   }
+  ASSERT_GE(socket.getDataToRead(true), n);
 }
 
 std::vector<unsigned char> wireBytesOf(Vrell::Game::NetworkMessage &message, bool packed,

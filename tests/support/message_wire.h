@@ -23,7 +23,7 @@ class MessageWireTest : public testing::Test {
 // Runs the action in the packed encoding when asked, the raw one otherwise, and restores raw.
 void inEncoding(bool packed, const std::function<void()> &action);
 
-// Waits until n bytes wait on the socket, a few seconds at most.
+// Waits until n bytes wait on the socket, a few seconds at most; a failure when they do not come.
 void awaitBytes(Shared::Platform::Socket &socket, unsigned long n);
 
 // Everything the sender's send writes, as received on the other end.

@@ -22,12 +22,15 @@
 #include "platform/posix/socket.h"
 #include "support/game_settings_fixture.h"
 #include "support/loopback_pair.h"
+#include "support/message_wire.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 
 namespace {
 
+using KorvaneTest::awaitBytes;
+using KorvaneTest::inEncoding;
 using KorvaneTest::LoopbackPair;
 using namespace Vrell::Game;
 using Shared::Platform::Socket;
@@ -59,28 +62,8 @@ class HandshakeShapedMessage : public NetworkMessage {
 // Each test its own port, should the tests of this program share one namespace.
 constexpr int firstPort = 61700;
 
-// Runs the action in the packed encoding when asked, the raw one after.
-void inEncoding(bool packed, const std::function<void()> &action) {
-  ProcessSwitches::useOldProtocol = !packed;
-  try {
-    action();
-  } catch (...) {
-    ProcessSwitches::useOldProtocol = true;
-    throw;
-  }
-  ProcessSwitches::useOldProtocol = true;
-}
-
 std::string networkLogWhile(const std::function<void()> &action) {
   return KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, action);
-}
-
-// Waits until n bytes wait on the socket (at most a few seconds).
-void awaitBytes(Socket &socket, unsigned long n) {
-  for (int i = 0; i < 300 && socket.getDataToRead(true) < n; ++i) {
-    socket.hasDataToReadWithWait(10000);
-  }
-  ASSERT_GE(socket.getDataToRead(true), n);
 }
 
 class NetworkMessageTest : public testing::Test {
