@@ -18,15 +18,19 @@
 
 #include "global/process_state.h"
 #include "network/network_message_command_list.h"
+#include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
 #include "support/game_settings_fixture.h"
 #include "support/loopback_pair.h"
+#include "support/message_wire.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
 
 namespace {
 
+using KorvaneTest::awaitBytes;
+using KorvaneTest::inEncoding;
 using KorvaneTest::LoopbackPair;
 using namespace Vrell::Game;
 using Shared::Platform::Socket;
@@ -34,21 +38,7 @@ using Shared::Util::SystemFlags;
 
 // A kind laid out like the handshake (297 bytes raw, 301 packed), made the way every fixed-size
 // kind is: its record, its format and the base's record steps.
-#pragma pack(push, 1)
-struct HandshakeShapedRecord {
-  int8_t messageType;
-  int32_t sessionId;
-  char versionString[128];
-  char name[32];
-  int16_t playerIndex;
-  int8_t gameState;
-  uint32_t externalIp;
-  uint32_t ftpPort;
-  char language[60];
-  int8_t gameInProgress;
-  char playerUUID[60];
-};
-#pragma pack(pop)
+using HandshakeShapedRecord = NetworkMessageIntroRecord;
 static_assert(sizeof(HandshakeShapedRecord) == 297);
 
 class HandshakeShapedMessage : public NetworkMessage {
@@ -72,28 +62,8 @@ class HandshakeShapedMessage : public NetworkMessage {
 // Each test its own port, should the tests of this program share one namespace.
 constexpr int firstPort = 61700;
 
-// Runs the action in the packed encoding when asked, the raw one after.
-void inEncoding(bool packed, const std::function<void()> &action) {
-  ProcessSwitches::useOldProtocol = !packed;
-  try {
-    action();
-  } catch (...) {
-    ProcessSwitches::useOldProtocol = true;
-    throw;
-  }
-  ProcessSwitches::useOldProtocol = true;
-}
-
 std::string networkLogWhile(const std::function<void()> &action) {
   return KorvaneTest::debugLogWhile(SystemFlags::debugNetwork, action);
-}
-
-// Waits until n bytes wait on the socket (at most a few seconds).
-void awaitBytes(Socket &socket, unsigned long n) {
-  for (int i = 0; i < 300 && socket.getDataToRead(true) < n; ++i) {
-    socket.hasDataToReadWithWait(10000);
-  }
-  ASSERT_GE(socket.getDataToRead(true), n);
 }
 
 class NetworkMessageTest : public testing::Test {
