@@ -53,12 +53,14 @@ const Unit *liveCommandTarget(const Unit *unit) {
   return target != nullptr && target->isAlive() ? target : nullptr;
 }
 
-// The enemies of one cell for the searching unit: land, then air, skipping a field the skill
-// cannot hit (searched[field] false). With a target only the target counts.
-void collectCellEnemies(const Unit *unit, const Cell *cell, const bool (&searched)[cellFieldCount],
-                        const Unit *target, std::vector<Unit *> &enemies) {
+// The enemies of one of the map's cells for the searching unit: land, then air, skipping a field
+// the skill cannot hit (searched[field] false). With a target only the target counts. The map's
+// packed bytes say which fields hold a unit, so that an empty cell is never read itself.
+void collectCellEnemies(const Map *map, const Unit *unit, const Cell *cell,
+                        const bool (&searched)[cellFieldCount], const Unit *target,
+                        std::vector<Unit *> &enemies) {
   for (int field = fLand; field <= fAir; ++field) {
-    if (!searched[field]) continue;
+    if (!searched[field] || !map->cellFieldHeld(cell, field)) continue;
     Unit *candidate = cell->getUnit(field);
     if (candidate == nullptr || !candidate->isAlive()) continue;
     if (target == nullptr ? !unit->isAlly(candidate) : candidate == target) {
@@ -146,7 +148,7 @@ void UnitUpdater::collectEnemiesFromCachedCells(Unit *unit, const Vec2i &pos, in
   for (int field = 0; field < cellFieldCount; ++field) {
     searched[field] = ast == nullptr || ast->getAttackField(static_cast<Field>(field));
   }
-  for (const Cell *cell : *cells) collectCellEnemies(unit, cell, searched, target, enemies);
+  for (const Cell *cell : *cells) collectCellEnemies(map, unit, cell, searched, target, enemies);
 }
 
 std::string UnitUpdater::getRangeCellsCacheReport() {
