@@ -63,6 +63,11 @@ TEST_F(CombatSearchTest, RangeCellsKeepTheFlooredDistanceFromTheFloatCentreUpToT
     EXPECT_EQ(cells, expectedRangeCells(map, c.pos, unit->getType()->getSize(), c.range))
         << c.type << " range " << c.range;
   }
+  // Clipped at the far corner, by a unit of two cells whose square passes both far edges.
+  const Vec2i farCorner(map.getW() - 2, map.getH() - 2);
+  const Unit *depot = spawn(0, "depot", farCorner);
+  EXPECT_EQ(positionsOf(map, updater->rangeCellsOf(depot, 4)),
+            expectedRangeCells(map, farCorner, depot->getType()->getSize(), 4));
   const Unit *unit = spawn(0, "halberdier", Vec2i(20, 20));
   // Exactly range + 1 away (5 for range 4) is in; 21.93 for range 20 is in as well; exactly
   // range + 2 (15 for range 13) is out.
