@@ -76,6 +76,8 @@ class Cell {
     checkField(field);
     return units[field];
   }
+  // For a cell of no map: a map's cells take their units through Map::setCellUnit, which keeps
+  // the map's record of held fields in step.
   void setUnit(int field, Unit *unit) {
     checkField(field);
     units[field] = unit;
