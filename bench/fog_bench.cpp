@@ -134,12 +134,12 @@ void BM_PlaceUnitWorstCase(benchmark::State &state) {
   Map &map = *world.getMap();
   const Vec2i pos(map.getW() / 2, map.getH() / 2);
   static Unit blocker;
-  std::vector<Cell *> blocked;
+  std::vector<Vec2i> blocked;
   for (int x = pos.x - 101; x <= pos.x + 101; ++x) {
     for (int y = pos.y - 101; y <= pos.y + 101; ++y) {
       if (!map.isInside(x, y) || map.getCell(x, y)->getUnit(fLand) != nullptr) continue;
-      map.getCell(x, y)->setUnit(fLand, &blocker);
-      blocked.push_back(map.getCell(x, y));
+      map.setCellUnit(Vec2i(x, y), fLand, &blocker);
+      blocked.emplace_back(x, y);
     }
   }
   Faction *faction = world.getFaction(0);
@@ -149,7 +149,7 @@ void BM_PlaceUnitWorstCase(benchmark::State &state) {
   bool placed = false;
   for (auto _ : state) placed = world.placeUnit(pos, 100, &unit, spaced);
   state.counters["placed"] = placed;
-  for (Cell *cell : blocked) cell->setUnit(fLand, nullptr);
+  for (const Vec2i &cell : blocked) map.setCellUnit(cell, fLand, nullptr);
 }
 BENCHMARK(BM_PlaceUnitWorstCase)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -51,7 +51,7 @@ struct Grid {
     for (int i = 0; i < cellSide * cellSide; i += 7) {
       Vrell::Game::Unit *marker = reinterpret_cast<Vrell::Game::Unit *>(&raw[i]);
       raw[i].setUnit(0, marker);
-      map.getCell(i % cellSide, i / cellSide)->setUnit(0, marker);
+      map.setCellUnit(Vec2i(i % cellSide, i / cellSide), 0, marker);
     }
   }
 };

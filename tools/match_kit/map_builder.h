@@ -26,7 +26,8 @@ class MapBuilder {
     map.surfaceW = surfaceW;
     map.surfaceH = surfaceH;
     map.surfaceSize = surfaceW * surfaceH;
-    map.cells = std::make_unique<Vrell::Game::Cell[]>(static_cast<std::size_t>(w) * h);
+    map.takeCells(std::make_unique<Vrell::Game::Cell[]>(static_cast<std::size_t>(w) * h),
+                  static_cast<std::size_t>(w) * h);
     map.surfaceCells =
         std::make_unique<Vrell::Game::SurfaceCell[]>(static_cast<std::size_t>(surfaceW) * surfaceH);
     return *this;

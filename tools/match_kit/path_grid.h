@@ -128,7 +128,7 @@ class BareWalker {
       for (int j = 0; j < size; ++j) {
         const Shared::Graphics::Vec2i cell =
             unit.getPosNotThreadSafe() + Shared::Graphics::Vec2i(i, j);
-        if (map.isInside(cell)) map.getCell(cell)->setUnit(unit.getCurrField(), value);
+        if (map.isInside(cell)) map.setCellUnit(cell, unit.getCurrField(), value);
       }
     }
   }

@@ -545,7 +545,7 @@ Shared::Util::Checksum Map::load(const std::string &path, const TechTree *techTr
     w = sw * cellsPerSurfaceCell;
     h = sh * cellsPerSurfaceCell;
     maxPlayers = players;
-    cells = std::move(loadedCells);
+    takeCells(std::move(loadedCells), static_cast<std::size_t>(w) * h);
     surfaceCells = std::move(loadedSurfaceCells);
     startLocations = std::move(loadedStartLocations);
     mapFile = path;
@@ -990,10 +990,10 @@ void Map::putUnitCellsForType(Unit *unit, const Vec2i &pos, const UnitType *unit
           cell->setUnitWithEmptyCellMap(unit->getCurrField(), unit);
         }
       } else if (isMorph) {
-        if (!wroteMorphCell) cell->setUnit(field, unit);
+        if (!wroteMorphCell) setCellUnit(cell, field, unit);
         wroteMorphCell = true;
       } else {
-        cell->setUnit(unit->getCurrField(), unit);
+        setCellUnit(cell, unit->getCurrField(), unit);
       }
     }
   }
@@ -1022,10 +1022,15 @@ void Map::clearUnitCells(Unit *unit, const Vec2i &pos, bool ignoreMorph) {
       if (isOutsideCellMap(unitType, i, j, facing)) {
         if (standsInEmptyCellMap(unitType)) cell->setUnitWithEmptyCellMap(field, nullptr);
       } else if (cell->getUnit(field) == unit) {
-        cell->setUnit(field, nullptr);
+        setCellUnit(cell, field, nullptr);
       }
     }
   }
+}
+
+void Map::takeCells(std::unique_ptr<Cell[]> grid, std::size_t count) {
+  cells = std::move(grid);
+  cellFieldsHeld = std::make_unique<uint8_t[]>(count * cellFieldCount);
 }
 
 Vec2i Map::getStartLocation(int locationIndex) const {

@@ -76,6 +76,8 @@ class Cell {
     checkField(field);
     return units[field];
   }
+  // For a cell of no map: a map's cells take their units through Map::setCellUnit, which keeps
+  // the map's record of held fields in step.
   void setUnit(int field, Unit *unit) {
     checkField(field);
     units[field] = unit;
@@ -340,6 +342,19 @@ class Map {
     return &cells[arrayIndex];
   }
   Cell *getCell(const Shared::Graphics::Vec2i &pos) const { return getCell(pos.x, pos.y); }
+  // Every write of a unit to a cell of this map goes through here (a cell of no map may take
+  // its unit directly): beside the cell, the map keeps which of its fields hold a unit, one
+  // byte a cell and field, which a target search reads in place of the cells themselves. The
+  // field is checked as Cell::setUnit checks it.
+  void setCellUnit(const Shared::Graphics::Vec2i &pos, int field, Unit *unit) {
+    setCellUnit(getCell(pos), field, unit);
+  }
+  // Whether the field of one of this map's cells holds a unit, by the bytes setCellUnit keeps:
+  // they lie packed, where the cells lie a whole cell apart.
+  bool cellFieldHeld(const Cell *cell, int field) const {
+    return cellFieldsHeld[static_cast<std::size_t>(cell - cells.get()) * cellFieldCount +
+                          static_cast<std::size_t>(field)] != 0;
+  }
   // The same rule on the surface grid: "arrayIndex >= getSurfaceCellArraySize(), ..." and
   // "surfaceCells == NULL".
   SurfaceCell *getSurfaceCell(int sx, int sy) const {
@@ -494,6 +509,15 @@ class Map {
  private:
   friend class KorvaneTest::MapBuilder;
 
+  // The cell is one of this map's.
+  void setCellUnit(Cell *cell, int field, Unit *unit) {
+    cell->setUnit(field, unit);
+    cellFieldsHeld[static_cast<std::size_t>(cell - cells.get()) * cellFieldCount +
+                   static_cast<std::size_t>(field)] = unit != nullptr;
+  }
+  // Takes a grid of count empty cells, with no field held.
+  void takeCells(std::unique_ptr<Cell[]> grid, std::size_t count);
+
   // A rectangle of surface cells, both corners included; empty when a corner passes the other.
   struct SurfaceArea {
     int x0, y0, x1, y1;
@@ -545,6 +569,8 @@ class Map {
   // The number of start locations.
   int maxPlayers = 0;
   std::unique_ptr<Cell[]> cells;
+  // setCellUnit's bytes: cellFieldCount a cell, in the cells' order.
+  std::unique_ptr<uint8_t[]> cellFieldsHeld;
   std::unique_ptr<SurfaceCell[]> surfaceCells;
   // getObjectCells' list, the placement count it was made at and the grid it points into.
   mutable std::vector<SurfaceCell *> objectCells;

@@ -205,6 +205,14 @@ class UnitUpdater {
   // The range cells of a unit at pos of size for range, in scan order.
   void computeRangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos, int size, int range,
                          std::vector<Cell *> &cells) const;
+  // Which cells of the square around a unit of size a range search keeps, by their offsets from
+  // the unit's position (x outer, as the scan goes), and how many: the same for every position
+  // whose centre lies where the position puts it, so worked out once for each size and range.
+  struct RangeDisc {
+    std::vector<uint8_t> kept;
+    std::size_t count = 0;
+  };
+  const RangeDisc &rangeDisc(int size, int range) const;
 
   // The steps of updateUnit once the unit's cycle ended, after its command's step.
   // A unit that cannot pay its skill's energy stops and drops its last order.
@@ -226,6 +234,10 @@ class UnitUpdater {
   // World units: a new attack warning this close to a recent one merges with it.
   float attackWarnRange = 0.0f;
   Shared::Platform::Mutex rangeCellsCacheMutex;
+  // Size and range -> the disc; entries stay while the updater lives, so the disc may be read
+  // after the lock is released.
+  mutable Shared::Platform::Mutex rangeDiscsMutex;
+  mutable std::map<std::pair<int, int>, RangeDisc> rangeDiscs;
   // Cell -> unit size -> range -> the cells within that range, shared by the target searches.
   UnitRangeCellsCache UnitRangeCellsLookupItemCache;
   // Names this cache to the units that keep its lists: an updater made later at the same address

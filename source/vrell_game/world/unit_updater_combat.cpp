@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdint>
+#include <cstdlib>
 
 #include "ai/path_finder.h"
 #include "game/game.h"
@@ -53,12 +54,14 @@ const Unit *liveCommandTarget(const Unit *unit) {
   return target != nullptr && target->isAlive() ? target : nullptr;
 }
 
-// The enemies of one cell for the searching unit: land, then air, skipping a field the skill
-// cannot hit (searched[field] false). With a target only the target counts.
-void collectCellEnemies(const Unit *unit, const Cell *cell, const bool (&searched)[cellFieldCount],
-                        const Unit *target, std::vector<Unit *> &enemies) {
+// The enemies of one of the map's cells for the searching unit: land, then air, skipping a field
+// the skill cannot hit (searched[field] false). With a target only the target counts. The map's
+// packed bytes say which fields hold a unit, so that an empty cell is never read itself.
+void collectCellEnemies(const Map *map, const Unit *unit, const Cell *cell,
+                        const bool (&searched)[cellFieldCount], const Unit *target,
+                        std::vector<Unit *> &enemies) {
   for (int field = fLand; field <= fAir; ++field) {
-    if (!searched[field]) continue;
+    if (!searched[field] || !map->cellFieldHeld(cell, field)) continue;
     Unit *candidate = cell->getUnit(field);
     if (candidate == nullptr || !candidate->isAlive()) continue;
     if (target == nullptr ? !unit->isAlly(candidate) : candidate == target) {
@@ -77,21 +80,80 @@ void UnitUpdater::initCombat() {
 
 // Range cells
 
+namespace {
+
+// Whether the cell at x, y lies within range of a unit centred at centre: the floored distance
+// from the centre at most range + 1. Differences in single precision, their squares summed in
+// double: the same bits on every peer, and no sum too large for a float's integers on big maps.
+bool withinRange(float x, float y, const Vec2f &centre, int range) {
+  const float dx = x - centre.x;
+  const float dy = y - centre.y;
+  const double squares = static_cast<double>(dx) * static_cast<double>(dx) +
+                         static_cast<double>(dy) * static_cast<double>(dy);
+  return DetMath::floor(DetMath::sqrt(static_cast<float>(squares))) <=
+         static_cast<float>(range + 1);
+}
+
+// Below this the positions, the centres and their differences are exact in single precision
+// (whole and half cells), so a cell's test depends on its offset from the position alone.
+constexpr int exactCoordinateLimit = 1 << 20;
+
+}  // namespace
+
+const UnitUpdater::RangeDisc &UnitUpdater::rangeDisc(int size, int range) const {
+  ScopedMutexLock lock(&rangeDiscsMutex, KORVANE_MUTEX_OWNER_ID);
+  const auto [entry, added] = rangeDiscs.try_emplace({size, range});
+  RangeDisc &disc = entry->second;
+  if (added) {
+    // The centre of a unit at 0, 0, as Unit::getFloatCenteredPos places it.
+    const float half = static_cast<float>(size) * 0.5f;
+    const Vec2f centre(-0.5f + half, -0.5f + half);
+    const int side = size + 2 * range;
+    disc.kept.resize(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (int i = 0; i < side; ++i) {
+      for (int j = 0; j < side; ++j) {
+        const bool kept = withinRange(static_cast<float>(i - range), static_cast<float>(j - range),
+                                      centre, range);
+        disc.kept[static_cast<std::size_t>(i) * side + j] = kept;
+        disc.count += kept;
+      }
+    }
+  }
+  return disc;
+}
+
 void UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size, int range,
                                     std::vector<Cell *> &cells) const {
   const Vec2f centre = unit->getFloatCenteredPos();
-  const float limit = static_cast<float>(range + 1);
-  for (int x = pos.x - range; x < pos.x + size + range; ++x) {
-    for (int y = pos.y - range; y < pos.y + size + range; ++y) {
-      if (x < 0 || y < 0 || x >= map->getW() || y >= map->getH()) continue;
-      // Differences in single precision, their squares summed in double: the same bits on
-      // every peer, and no sum too large for a float's integers on big maps.
-      const float dx = static_cast<float>(x) - centre.x;
-      const float dy = static_cast<float>(y) - centre.y;
-      const double squares = static_cast<double>(dx) * static_cast<double>(dx) +
-                             static_cast<double>(dy) * static_cast<double>(dy);
-      const float distance = DetMath::floor(DetMath::sqrt(static_cast<float>(squares)));
-      if (distance <= limit) cells.push_back(map->getCell(x, y));
+  const float half = static_cast<float>(size) * 0.5f;
+  const bool exact = range >= 0 && size > 0 && range < exactCoordinateLimit &&
+                     size < exactCoordinateLimit && std::abs(pos.x) < exactCoordinateLimit &&
+                     std::abs(pos.y) < exactCoordinateLimit &&
+                     centre.x == static_cast<float>(pos.x) - 0.5f + half &&
+                     centre.y == static_cast<float>(pos.y) - 0.5f + half;
+  if (!exact) {
+    for (int x = pos.x - range; x < pos.x + size + range; ++x) {
+      for (int y = pos.y - range; y < pos.y + size + range; ++y) {
+        if (x < 0 || y < 0 || x >= map->getW() || y >= map->getH()) continue;
+        if (withinRange(static_cast<float>(x), static_cast<float>(y), centre, range)) {
+          cells.push_back(map->getCell(x, y));
+        }
+      }
+    }
+    return;
+  }
+  // Each search at a new cell made its list with a square root for every cell of the square;
+  // the disc holds their answers for every position.
+  const RangeDisc &disc = rangeDisc(size, range);
+  cells.reserve(cells.size() + disc.count);
+  const int side = size + 2 * range;
+  for (int i = 0; i < side; ++i) {
+    const int x = pos.x - range + i;
+    if (x < 0 || x >= map->getW()) continue;
+    const uint8_t *kept = &disc.kept[static_cast<std::size_t>(i) * side];
+    for (int j = 0; j < side; ++j) {
+      const int y = pos.y - range + j;
+      if (kept[j] && y >= 0 && y < map->getH()) cells.push_back(map->getCell(x, y));
     }
   }
 }
@@ -146,7 +208,7 @@ void UnitUpdater::collectEnemiesFromCachedCells(Unit *unit, const Vec2i &pos, in
   for (int field = 0; field < cellFieldCount; ++field) {
     searched[field] = ast == nullptr || ast->getAttackField(static_cast<Field>(field));
   }
-  for (const Cell *cell : *cells) collectCellEnemies(unit, cell, searched, target, enemies);
+  for (const Cell *cell : *cells) collectCellEnemies(map, unit, cell, searched, target, enemies);
 }
 
 std::string UnitUpdater::getRangeCellsCacheReport() {

@@ -300,7 +300,7 @@ TEST_F(UnitLifecycleTest, TheMorphPassReservesOneCellOfTheTargetFootprint) {
   for (Vec2i c : {Vec2i(6, 7), Vec2i(7, 6), Vec2i(7, 7)}) {
     EXPECT_EQ(map()->getCell(c)->getUnit(fLand), nullptr);
   }
-  map()->getCell(7, 7)->setUnit(fLand, worker);
+  map()->setCellUnit(Vec2i(7, 7), fLand, worker);
   map()->clearUnitCells(worker, Vec2i(6, 6));
   EXPECT_FALSE(worker->getMorphCellsReserved());
   EXPECT_EQ(map()->getCell(7, 7)->getUnit(fLand), nullptr) << "cleared over the target's size";

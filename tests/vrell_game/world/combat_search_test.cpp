@@ -63,6 +63,11 @@ TEST_F(CombatSearchTest, RangeCellsKeepTheFlooredDistanceFromTheFloatCentreUpToT
     EXPECT_EQ(cells, expectedRangeCells(map, c.pos, unit->getType()->getSize(), c.range))
         << c.type << " range " << c.range;
   }
+  // Clipped at the far corner, by a unit of two cells whose square passes both far edges.
+  const Vec2i farCorner(map.getW() - 2, map.getH() - 2);
+  const Unit *depot = spawn(0, "depot", farCorner);
+  EXPECT_EQ(positionsOf(map, updater->rangeCellsOf(depot, 4)),
+            expectedRangeCells(map, farCorner, depot->getType()->getSize(), 4));
   const Unit *unit = spawn(0, "halberdier", Vec2i(20, 20));
   // Exactly range + 1 away (5 for range 4) is in; 21.93 for range 20 is in as well; exactly
   // range + 2 (15 for range 13) is out.
@@ -132,6 +137,46 @@ TEST_F(CombatSearchTest, ASearchAfterAMoveOrWithAnotherRangeLooksAtItsOwnCells) 
   EXPECT_EQ(found, east);
   const std::string report = other.getRangeCellsCacheReport();
   EXPECT_EQ(report.substr(0, report.find("][")), "pos [1] size [1] range [1") << report;
+}
+
+// The searches read the map's packed record of held fields in place of the cells: it follows
+// every step, departure and flight, and a search finds each enemy where it now stands.
+TEST_F(CombatSearchTest, SearchesFollowEveryStepOfLandAndAirUnits) {
+  Map &map = *combatWorld().getMap();
+  Unit *searcher = spawn(0, "halberdier", Vec2i(30, 30));
+  Unit *walker = spawn(1, "axeguard", Vec2i(33, 30));
+  Unit *flier = spawn(1, "cinder_wasp", Vec2i(30, 40));
+  auto moveTo = [&](Unit *unit, Vec2i pos) {
+    map.clearUnitCells(unit, unit->getPos());
+    unit->setPos(pos);
+    map.putUnitCells(unit, pos);
+  };
+  const struct {
+    Unit *mover;
+    Vec2i to;
+    const Unit *expected;
+  } steps[] = {
+      {nullptr, {}, walker},      {walker, {30, 45}, nullptr}, {flier, {31, 32}, flier},
+      {flier, {31, 50}, nullptr}, {walker, {29, 31}, walker},  {walker, {60, 60}, nullptr},
+  };
+  for (const auto &step : steps) {
+    if (step.mover != nullptr) moveTo(step.mover, step.to);
+    for (int x = 0; x < map.getW(); ++x) {
+      for (int y = 0; y < map.getH(); ++y) {
+        const Cell *cell = map.getCell(x, y);
+        for (int field = fLand; field <= fAir; ++field) {
+          ASSERT_EQ(map.cellFieldHeld(cell, field), cell->getUnit(field) != nullptr)
+              << "cell " << x << "," << y << " field " << field;
+        }
+      }
+    }
+    Unit *found = nullptr;
+    updater->findTargetInRange(searcher, 5, &found, nullptr, true);
+    EXPECT_EQ(found, step.expected) << "after a step to " << step.to.toString();
+  }
+  EXPECT_EQ(KorvaneTest::errorMessageOf([&] { map.setCellUnit(Vec2i(1, 1), 2, walker); }),
+            "Invalid field value2");
+  EXPECT_FALSE(map.cellFieldHeld(map.getCell(1, 1), fLand));
 }
 
 // Eight faction workers search at once (the thread sanitizer watches this case): every search

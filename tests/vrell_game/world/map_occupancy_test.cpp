@@ -57,7 +57,7 @@ class MapOccupancyTest : public testing::Test {
     const int size = unit.getType()->getSize();
     for (int i = 0; i < size; ++i) {
       for (int j = 0; j < size; ++j) {
-        map->getCell(unit.getPos() + Vec2i(i, j))->setUnit(field, const_cast<Unit *>(&unit));
+        map->setCellUnit(unit.getPos() + Vec2i(i, j), field, const_cast<Unit *>(&unit));
       }
     }
   }
@@ -323,7 +323,7 @@ TEST_F(MapOccupancyTest, WorkersApproachTheNearestRingCellAndTheClosestUnitBuild
   }
   EXPECT_EQ(map->findBuildApproachPos(&worker, Vec2i(4, 4), site), Vec2i(4, 4));
   // A ring cell that holds the worker itself serves.
-  map->getCell(6, 6)->setUnit(fLand, &worker);
+  map->setCellUnit(Vec2i(6, 6), fLand, &worker);
   EXPECT_EQ(map->findBuildApproachPos(&worker, Vec2i(4, 4), site), Vec2i(6, 6));
 
   Unit nearOne;

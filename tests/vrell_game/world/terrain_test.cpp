@@ -225,11 +225,11 @@ TEST_F(LevellingTest, TheGroundUnderABuildingTakesItsCentresHeightButObjectsAndO
   place(building, 1, Vec2i(2, 2));
   place(other, 2, Vec2i(4, 2), 1);
   for (const Vec2i &cell : {Vec2i(2, 2), Vec2i(3, 2), Vec2i(2, 3), Vec2i(3, 3)}) {
-    map.getCell(cell)->setUnit(0, &building);
+    map.setCellUnit(cell, 0, &building);
   }
   // Every window cell of surface cells (2, 1) and (0, 2) holds the other unit.
   for (const Vec2i &cell : {Vec2i(4, 2), Vec2i(4, 3), Vec2i(1, 4)}) {
-    map.getCell(cell)->setUnit(0, &other);
+    map.setCellUnit(cell, 0, &other);
   }
   map.getSurfaceCell(2, 0)->setObject(
       new Vrell::Game::Object(nullptr, Vec3f(4, 2, 0), Vec2i(4, 0)));

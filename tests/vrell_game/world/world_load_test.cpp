@@ -215,12 +215,12 @@ TEST_F(WorldLoadTest, PlacingAUnitTakesTheFirstFreeCellOfTheScanAndMeetsUpLeftOf
       {"second pass from its corner", {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}, {-2, -2}},
   };
   for (const auto &c : cases) {
-    for (const Vec2i &b : c.blocked) map.getCell(pos + b)->setUnit(fLand, blocker);
+    for (const Vec2i &b : c.blocked) map.setCellUnit(pos + b, fLand, blocker);
     std::unique_ptr<Unit> unit(newUnit(world, 0, "tinker"));
     ASSERT_TRUE(world.placeUnit(pos, 3, unit.get(), false)) << c.name;
     EXPECT_EQ(unit->getPos(), pos + c.placed) << c.name;
     EXPECT_EQ(unit->getMeetingPos(), pos + c.placed - Vec2i(1, 1)) << c.name;
-    for (const Vec2i &b : c.blocked) map.getCell(pos + b)->setUnit(fLand, nullptr);
+    for (const Vec2i &b : c.blocked) map.setCellUnit(pos + b, fLand, nullptr);
   }
 
   // Radius 1 (or less) makes no pass at all; radius 2 only the first.
@@ -229,25 +229,25 @@ TEST_F(WorldLoadTest, PlacingAUnitTakesTheFirstFreeCellOfTheScanAndMeetsUpLeftOf
   EXPECT_FALSE(world.placeUnit(pos, 0, unit.get(), false));
   EXPECT_EQ(unit->getPos(), Vec2i(0, 0));
   for (const Vec2i b : {Vec2i(-1, -1), Vec2i(-1, 0), Vec2i(0, -1), Vec2i(0, 0)}) {
-    map.getCell(pos + b)->setUnit(fLand, blocker);
+    map.setCellUnit(pos + b, fLand, blocker);
   }
   EXPECT_FALSE(world.placeUnit(pos, 2, unit.get(), false));
   for (const Vec2i b : {Vec2i(-1, -1), Vec2i(-1, 0), Vec2i(0, -1), Vec2i(0, 0)}) {
-    map.getCell(pos + b)->setUnit(fLand, nullptr);
+    map.setCellUnit(pos + b, fLand, nullptr);
   }
   EXPECT_EQ(errorMessageOf([&] { world.placeUnit(pos, 3, nullptr, false); }), "unit == NULL");
 
   // A unit of size 2 placed spaced at c needs the 6 x 6 square from c - (2, 2) free.
   std::unique_ptr<Unit> depot(newUnit(world, 0, "depot"));
   ASSERT_EQ(depot->getType()->getSize(), 2);
-  map.getCell(pos + Vec2i(-1 + 3, -1 + 3))->setUnit(fLand, blocker);
+  map.setCellUnit(pos + Vec2i(-1 + 3, -1 + 3), fLand, blocker);
   ASSERT_TRUE(world.placeUnit(pos, 3, depot.get(), true));
   EXPECT_NE(depot->getPos(), pos - Vec2i(1, 1));
-  map.getCell(pos + Vec2i(-1 + 3, -1 + 3))->setUnit(fLand, nullptr);
-  map.getCell(pos + Vec2i(-1 + 4, -1 + 4))->setUnit(fLand, blocker);
+  map.setCellUnit(pos + Vec2i(-1 + 3, -1 + 3), fLand, nullptr);
+  map.setCellUnit(pos + Vec2i(-1 + 4, -1 + 4), fLand, blocker);
   ASSERT_TRUE(world.placeUnit(pos, 3, depot.get(), true));
   EXPECT_EQ(depot->getPos(), pos - Vec2i(1, 1));
-  map.getCell(pos + Vec2i(-1 + 4, -1 + 4))->setUnit(fLand, nullptr);
+  map.setCellUnit(pos + Vec2i(-1 + 4, -1 + 4), fLand, nullptr);
 
   // A starting unit's search always reaches 100 cells, whatever radius it is given, and the
   // unit joins its faction.
