@@ -9,9 +9,38 @@
 #include <vector>
 
 #include "network/connection_slot.h"
+#include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
+#include "platform/sdl/ticks.h"
+#include "support/message_wire.h"
 
 namespace KorvaneTest {
+
+// Polls until the condition holds, three seconds at most.
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 300; ++i) {
+    if (condition()) return true;
+    Shared::Platform::sleep(10);
+  }
+  return condition();
+}
+
+// Updates the slot on this thread until it has taken the pending connection.
+inline bool acceptPending(Vrell::Game::ConnectionSlot &slot) {
+  return eventually([&] {
+    slot.update(true, -1);
+    return slot.getSocket() != nullptr;
+  });
+}
+
+// The host's introduction, as the raw client receives it.
+inline Vrell::Game::NetworkMessageIntro receiveIntro(Shared::Platform::Socket &client) {
+  Vrell::Game::NetworkMessageIntro intro;
+  awaitBytes(client, intro.getDataSize());
+  EXPECT_TRUE(intro.receive(&client));
+  return intro;
+}
 
 class FakeSlotServer : public Vrell::Game::ConnectionSlotServer {
  public:

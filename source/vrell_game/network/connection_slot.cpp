@@ -159,7 +159,7 @@ void ConnectionSlot::sendMessage(NetworkMessage *networkMessage) {
 
 void ConnectionSlot::update(bool checkForNewClients, int lockedSlotIndex) {
   (void)lockedSlotIndex;
-  threadErrorList.clear();
+  clearThreadErrorList();
   if (slotThreadWorker != nullptr) slotThreadWorker->purgeCompletedEvents();
   const auto [connected, held] = getSocketInfo();
   (void)connected;
@@ -233,7 +233,7 @@ void ConnectionSlot::signalUpdate(ConnectionSlotEvent *event) {
   if (slotThreadWorker != nullptr) slotThreadWorker->signalUpdate(event);
 }
 
-bool ConnectionSlot::updateCompleted(ConnectionSlotEvent *event) {
+bool ConnectionSlot::updateCompleted(const ConnectionSlotEvent *event) {
   if (slotThreadWorker == nullptr) return true;
   return slotThreadWorker->isSignalCompleted(event) || slotThreadWorker->getQuitStatus() ||
          !slotThreadWorker->getRunningStatus();
@@ -262,6 +262,16 @@ std::vector<NetworkCommand> ConnectionSlot::getPendingNetworkCommandList(bool cl
 void ConnectionSlot::clearPendingNetworkCommandList() {
   ScopedMutexLock lock(&pendingCommandListMutex, KORVANE_MUTEX_OWNER_ID);
   pendingNetworkCommandList.clear();
+}
+
+std::vector<std::string> ConnectionSlot::getThreadErrorList() {
+  ScopedMutexLock lock(&threadErrorListMutex, KORVANE_MUTEX_OWNER_ID);
+  return threadErrorList;
+}
+
+void ConnectionSlot::clearThreadErrorList() {
+  ScopedMutexLock lock(&threadErrorListMutex, KORVANE_MUTEX_OWNER_ID);
+  threadErrorList.clear();
 }
 
 void ConnectionSlot::setJoinGameInProgressFlags() {

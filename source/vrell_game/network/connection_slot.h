@@ -80,7 +80,7 @@ class ConnectionSlot : public NetworkInterface {
   void validateConnection();
 
   void signalUpdate(ConnectionSlotEvent *event);
-  bool updateCompleted(ConnectionSlotEvent *event);
+  bool updateCompleted(const ConnectionSlotEvent *event);
   void setGameStarted(bool value);
   bool getGameStarted();
   void setPlayerIndex(int value);
@@ -96,8 +96,9 @@ class ConnectionSlot : public NetworkInterface {
 
   std::vector<NetworkCommand> getPendingNetworkCommandList(bool clearList);
   void clearPendingNetworkCommandList();
-  std::vector<std::string> getThreadErrorList() const { return threadErrorList; }
-  void clearThreadErrorList() { threadErrorList.clear(); }
+  // Written on the slot's thread, shown by the host's main thread.
+  std::vector<std::string> getThreadErrorList();
+  void clearThreadErrorList();
 
   void setJoinGameInProgressFlags();
   void resetJoinGameInProgressFlags();
@@ -180,6 +181,7 @@ class ConnectionSlot : public NetworkInterface {
   bool inGameJoinLaunchRequested = false;
   bool inGameJoinResumeRequested = false;
   bool inGameJoinSaveSent = false;
+  Shared::Platform::Mutex threadErrorListMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<std::string> threadErrorList;
   Shared::Platform::Mutex sendMessageMutex{KORVANE_MUTEX_OWNER_ID};
 };

@@ -23,23 +23,16 @@
 
 namespace {
 
+using KorvaneTest::acceptPending;
+using KorvaneTest::eventually;
 using KorvaneTest::FakeSlotServer;
+using KorvaneTest::receiveIntro;
 using namespace Vrell::Game;
 using Shared::Platform::ClientSocket;
 using Shared::Platform::IpAddress;
 
 // Apart from the other network test files' ports.
 constexpr int firstPort = 61840;
-
-// Polls until the condition holds, two seconds at most.
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 200; ++i) {
-    if (condition()) return true;
-    Shared::Platform::sleep(10);
-  }
-  return condition();
-}
 
 class ConnectionSlotTest : public KorvaneTest::MessageWireTest {
  protected:
@@ -53,19 +46,6 @@ class ConnectionSlotTest : public KorvaneTest::MessageWireTest {
     auto client = std::make_unique<ClientSocket>();
     client->connect(IpAddress("127.0.0.1"), port);
     return client;
-  }
-  // Updates the slot on this thread until it has taken the pending connection.
-  static bool acceptOn(ConnectionSlot &slot) {
-    return eventually([&] {
-      slot.update(true, -1);
-      return slot.getSocket() != nullptr;
-    });
-  }
-  static NetworkMessageIntro receiveIntro(ClientSocket &client) {
-    NetworkMessageIntro intro;
-    KorvaneTest::awaitBytes(client, intro.getDataSize());
-    EXPECT_TRUE(intro.receive(&client));
-    return intro;
   }
 };
 
@@ -97,7 +77,7 @@ TEST_F(ConnectionSlotTest, APendingConnectionWaitsUntilNewClientsMayCome) {
   slot->update(true, -1);
   EXPECT_EQ(slot->getSocket(), nullptr);
   slot->setCanAcceptConnections(true);
-  ASSERT_TRUE(acceptOn(*slot));
+  ASSERT_TRUE(acceptPending(*slot));
   EXPECT_TRUE(slot->isConnected());
   EXPECT_EQ(slot->getNetworkPlayerStatus(), 1);
   EXPECT_EQ(server.refreshCount, 1);
@@ -112,7 +92,7 @@ TEST_F(ConnectionSlotTest, TheIntroductionCarriesTheHostsAnswer) {
     server.gameInitiated = gameInitiated;
     ConnectionSlot *slot = server.addSlot(5);
     auto client = connectTo(port);
-    ASSERT_TRUE(acceptOn(*slot));
+    ASSERT_TRUE(acceptPending(*slot));
     const NetworkMessageIntro intro = receiveIntro(*client);
     EXPECT_EQ(intro.getSessionId(), slot->getSessionKey());
     EXPECT_EQ(intro.getVersionString(), getNetworkVersionWithRevision());
@@ -139,7 +119,7 @@ TEST_F(ConnectionSlotTest, TheSessionKeyStaysBelowAMillion) {
   std::set<int> keys;
   for (int i = 0; i < 1000; ++i) {
     auto client = connectTo(firstPort + 4);
-    ASSERT_TRUE(acceptOn(*slot));
+    ASSERT_TRUE(acceptPending(*slot));
     const int key = receiveIntro(*client).getSessionId();
     ASSERT_GE(key, 0);
     ASSERT_LT(key, 1000000);
@@ -159,7 +139,7 @@ TEST_F(ConnectionSlotTest, ASilentClientIsDroppedAfterMoreThanTenSeconds) {
   FakeSlotServer server(firstPort + 5);
   ConnectionSlot *slot = server.addSlot(1);
   auto client = connectTo(firstPort + 5);
-  ASSERT_TRUE(acceptOn(*slot));
+  ASSERT_TRUE(acceptPending(*slot));
   EXPECT_EQ(slot->getConnectedTime(), 1000);
   fakeNow = 1010;
   slot->validateConnection();
@@ -178,7 +158,7 @@ TEST_F(ConnectionSlotTest, AChatLineForAnotherLanguageIsNotSent) {
   FakeSlotServer server(firstPort + 6);
   ConnectionSlot *slot = server.addSlot(2);
   auto client = connectTo(firstPort + 6);
-  ASSERT_TRUE(acceptOn(*slot));
+  ASSERT_TRUE(acceptPending(*slot));
   receiveIntro(*client);
   NetworkMessageText translated("hola", -1, 0, "spanish");
   NetworkMessageText everybody("hello", -1, 0, "");

@@ -21,6 +21,7 @@
 
 namespace {
 
+using KorvaneTest::eventually;
 using KorvaneTest::FakeSlotServer;
 using namespace Vrell::Game;
 using Shared::Platform::ClientSocket;
@@ -28,15 +29,6 @@ using Shared::Platform::IpAddress;
 
 // Apart from the other network test files' ports.
 constexpr int firstPort = 61860;
-
-template <typename Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 300; ++i) {
-    if (condition()) return true;
-    Shared::Platform::sleep(10);
-  }
-  return condition();
-}
 
 ConnectionSlotEvent sendEvent(ConnectionSlot *slot, NetworkMessage *message, int64_t id) {
   ConnectionSlotEvent event;
@@ -66,13 +58,8 @@ class ConnectionSlotThreadTest : public KorvaneTest::MessageWireTest {
   static Connected connect(FakeSlotServer &server, int index, int port) {
     Connected c{server.addSlot(index), std::make_unique<ClientSocket>()};
     c.client->connect(IpAddress("127.0.0.1"), port);
-    EXPECT_TRUE(eventually([&] {
-      c.slot->update(true, -1);
-      return c.slot->getSocket() != nullptr;
-    }));
-    NetworkMessageIntro intro;
-    KorvaneTest::awaitBytes(*c.client, intro.getDataSize());
-    EXPECT_TRUE(intro.receive(c.client.get()));
+    EXPECT_TRUE(KorvaneTest::acceptPending(*c.slot));
+    KorvaneTest::receiveIntro(*c.client);
     return c;
   }
   static std::vector<std::string> receiveTexts(ClientSocket &client, int count) {
@@ -150,7 +137,7 @@ TEST_F(ConnectionSlotThreadTest, QuitEndsAWaitingThreadWithoutRunningItsEvent) {
   EXPECT_FALSE(thread->isSignalCompleted(&event));
   EXPECT_EQ(c.client->getDataToRead(), 0u);
   // Nothing waits for a thread that has ended.
-  EXPECT_TRUE(c.slot->updateCompleted(const_cast<ConnectionSlotEvent *>(&event)));
+  EXPECT_TRUE(c.slot->updateCompleted(&event));
 }
 
 TEST_F(ConnectionSlotThreadTest, InMatchModeTheThreadHandlesWhatArrives) {
