@@ -51,7 +51,7 @@ ConnectionSlot::~ConnectionSlot() {
   close();
   // The thread's waits are short, and setting quit wakes it from its semaphore: this wait ends
   // once its current update does. The host holds none of its locks here.
-  slotThreadWorker->setQuitStatus(true);
+  slotThreadWorker->stopAndWait();
   slotThreadWorker.reset();
 }
 

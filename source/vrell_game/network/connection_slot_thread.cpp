@@ -28,8 +28,15 @@ ConnectionSlotThread::ConnectionSlotThread(ConnectionSlotCallbackInterface *slot
 }
 
 ConnectionSlotThread::~ConnectionSlotThread() {
-  stopBeforeDestruction();
+  stopAndWait();
   setMasterController(nullptr);
+}
+
+void ConnectionSlotThread::stopAndWait() {
+  if (stopped) return;
+  stopped = true;
+  setQuitStatus(true);
+  stopBeforeDestruction();
 }
 
 void ConnectionSlotThread::setQuitStatus(bool quit) {

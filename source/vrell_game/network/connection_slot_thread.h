@@ -54,6 +54,9 @@ class ConnectionSlotThread : public Shared::PlatformCommon::BaseThread,
 
   ConnectionSlotThread(ConnectionSlotCallbackInterface *slotInterface, int slotIndex);
   ~ConnectionSlotThread() override;
+  // Tells the body to quit and waits for it to end; its owner calls it while the members that
+  // the body reaches through the owner still stand.
+  void stopAndWait();
 
   void execute() override;
   // Setting it wakes the thread, so that it sees the request within one wait.
@@ -101,6 +104,7 @@ class ConnectionSlotThread : public Shared::PlatformCommon::BaseThread,
   Shared::Platform::MasterSlaveThreadController *masterController = nullptr;
   Shared::Platform::Mutex gameStartedMutex{KORVANE_MUTEX_OWNER_ID};
   bool gameStarted = false;
+  bool stopped = false;
 };
 
 }  // namespace Game

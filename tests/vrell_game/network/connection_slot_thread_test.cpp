@@ -161,6 +161,8 @@ TEST_F(ConnectionSlotThreadTest, InMatchModeTheThreadHandlesWhatArrives) {
 
 TEST_F(ConnectionSlotThreadTest, TheLobbyBarrierWaitsForEverySlotThread) {
   KORVANE_REQUIRE_OWN_NETWORK();
+  // Outlives the slot threads, which report to it until they end.
+  Shared::Platform::MasterSlaveThreadController controller;
   FakeSlotServer server(firstPort + 3);
   std::atomic<int> inUpdate{0};
   // Each update that accepts holds its thread a while, so that a barrier that does not wait
@@ -183,7 +185,7 @@ TEST_F(ConnectionSlotThreadTest, TheLobbyBarrierWaitsForEverySlotThread) {
     clients.back()->connect(IpAddress("127.0.0.1"), firstPort + 3);
   }
   ASSERT_TRUE(eventually([&] { return server.getServerSocket()->hasDataToRead(); }));
-  Shared::Platform::MasterSlaveThreadController controller(threads);
+  controller.setSlaves(threads);
   // Slot 7 gets no event: its thread still passes the barrier.
   ConnectionSlotEventMap events;
   for (int i = 0; i < FakeSlotServer::slotCount - 1; ++i) {
