@@ -140,7 +140,7 @@ void ConnectionSlot::validateConnection() {
   if (isConnected() && !gotIntro && connectedTime > 0 &&
       static_cast<double>(nowSeconds() - connectedTime) > introductionTimeoutSeconds) {
     KORVANE_TRACE(SystemFlags::debugNetwork, " closing slot %d: no introduction in time\n",
-                  playerIndex);
+                  playerIndex.load());
     close();
   }
 }

@@ -8,6 +8,7 @@
 // main thread); the destructor then stops the slot's thread and waits for it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -153,34 +154,35 @@ class ConnectionSlot : public NetworkInterface {
   ConnectionSlotServer *serverInterface;
   Shared::Platform::Mutex socketMutex{KORVANE_MUTEX_OWNER_ID};
   std::shared_ptr<Shared::Platform::Socket> socket;
-  int playerIndex;
+  // The flags and counts below are written by the slot's thread and by the host's main thread.
+  std::atomic<int> playerIndex;
   std::string name;
-  bool ready = false;
+  std::atomic<bool> ready{false};
   std::vector<std::pair<std::string, uint32_t>> fileCRCList;
-  bool receivedNetworkGameStatus = false;
-  int64_t connectedTime = 0;
-  bool gotIntro = false;
+  std::atomic<bool> receivedNetworkGameStatus{false};
+  std::atomic<int64_t> connectedTime{0};
+  std::atomic<bool> gotIntro{false};
   Shared::Platform::Mutex closeConnectionMutex{KORVANE_MUTEX_OWNER_ID};
   Shared::Platform::Mutex pendingCommandListMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<NetworkCommand> pendingNetworkCommandList;
   std::unique_ptr<ConnectionSlotThread> slotThreadWorker;
-  int currentFrameCount = 0;
-  int currentLagCount = 0;
-  int64_t lastReceiveCommandListTime = 0;
-  bool lagWarningSent = false;
+  std::atomic<int> currentFrameCount{0};
+  std::atomic<int> currentLagCount{0};
+  std::atomic<int64_t> lastReceiveCommandListTime{0};
+  std::atomic<bool> lagWarningSent{false};
   std::string versionString;
-  int sessionKey = 0;
+  std::atomic<int> sessionKey{0};
   uint32_t connectedRemoteIPAddress = 0;
-  int networkPlayerStatus = 0;
+  std::atomic<int> networkPlayerStatus{0};
   std::string networkPlayerLanguage;
   std::string playerUUID;
-  bool skipLagCheck = false;
-  bool joinGameInProgress = false;
-  bool canAcceptConnections = true;
-  bool inGameJoinPauseRequested = false;
-  bool inGameJoinLaunchRequested = false;
-  bool inGameJoinResumeRequested = false;
-  bool inGameJoinSaveSent = false;
+  std::atomic<bool> skipLagCheck{false};
+  std::atomic<bool> joinGameInProgress{false};
+  std::atomic<bool> canAcceptConnections{true};
+  std::atomic<bool> inGameJoinPauseRequested{false};
+  std::atomic<bool> inGameJoinLaunchRequested{false};
+  std::atomic<bool> inGameJoinResumeRequested{false};
+  std::atomic<bool> inGameJoinSaveSent{false};
   Shared::Platform::Mutex threadErrorListMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<std::string> threadErrorList;
   Shared::Platform::Mutex sendMessageMutex{KORVANE_MUTEX_OWNER_ID};
