@@ -16,6 +16,7 @@
 #include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
 #include "main/program_state.h"
+#include "network/network_interface.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
@@ -117,8 +118,8 @@ void Program::init(Shared::Platform::WindowGl *newWindow, bool initSound, bool t
     }
   }
 
-  allowGameDataSynchCheck = config.getBool("AllowGameDataSynchCheck", "false");
-  allowDownloadDataSynch = config.getBool("AllowDownloadDataSynch", "false");
+  NetworkInterface::setAllowGameDataSynchCheck(config.getBool("AllowGameDataSynchCheck", "false"));
+  NetworkInterface::setAllowDownloadDataSynch(config.getBool("AllowDownloadDataSynch", "false"));
 }
 
 void Program::initNormal(Shared::Platform::WindowGl *newWindow) {

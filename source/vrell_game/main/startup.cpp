@@ -18,7 +18,9 @@
 #include "graphics/video_player.h"
 #include "lua/lua_script.h"
 #include "main/command_line.h"
+#include "main/exception_handler.h"
 #include "main/uuid.h"
+#include "network/network_interface.h"
 #include "platform/common/folder_operations.h"
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/path_util.h"
@@ -407,6 +409,7 @@ int checkWindowSize(const Config &config) {
 }
 
 void traceStartupSettings() {
+  NetworkInterface::setDisplayMessageFunction(ExceptionHandler::DisplayMessage);
   KORVANE_TRACE(SystemFlags::debugSystem,
                 " Font::charCount = %d, Font::fontTypeName [%s] Shared::Platform::charSet = %d, "
                 "Font::fontIsMultibyte = %d, fontIsRightToLeft = %d\n",

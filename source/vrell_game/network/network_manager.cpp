@@ -7,9 +7,6 @@ namespace {
 NetworkManager *replacementNetworkManager = nullptr;
 }
 
-bool allowGameDataSynchCheck = false;
-bool allowDownloadDataSynch = false;
-
 NetworkManager &NetworkManager::getInstance() {
   if (replacementNetworkManager != nullptr) return *replacementNetworkManager;
   static NetworkManager manager;

@@ -7,13 +7,7 @@
 namespace Vrell {
 namespace Game {
 
-// Read by the lobbies and the network layer, set by the shell from the settings of the same
-// names: whether peers compare their content checksums, and whether missing content may be
-// downloaded from the host.
 class GameSettings;
-
-extern bool allowGameDataSynchCheck;
-extern bool allowDownloadDataSynch;
 
 class NetworkManager {
  public:

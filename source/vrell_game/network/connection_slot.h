@@ -1,0 +1,192 @@
+// The host's end of one player position. A slot first listens: it has no socket and, when asked,
+// accepts the next pending connection from the host's game socket. Connected, it holds the
+// client's socket and opens the handshake with the host's introduction. Its own thread runs its
+// updates, so that a slow or silent client never blocks the host's loop.
+//
+// Lifetime: the host takes a slot out of its table under its locks and destroys it only after
+// it released every server and slot lock (a slot removed on its own thread is destroyed on the
+// main thread); the destructor then stops the slot's thread and waits for it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "network/connection_slot_thread.h"
+#include "network/network_command.h"
+#include "network/network_interface.h"
+#include "platform/posix/socket.h"
+#include "platform/sdl/mutex.h"
+
+namespace Vrell {
+namespace Game {
+
+// The questions a slot's thread asks the host.
+class ConnectionSlotCallbackInterface {
+ public:
+  // Under that index's slot lock: the slot exists and is connected.
+  virtual bool isClientConnected(int index) = 0;
+  virtual bool getAllowInGameConnections() const = 0;
+  // Under that index's slot lock: the slot at the index, or none.
+  virtual ConnectionSlot *getSlot(int index) = 0;
+  virtual void slotUpdateTaskDone(ConnectionSlotEvent *event) = 0;
+  virtual ~ConnectionSlotCallbackInterface() = default;
+};
+
+// What a slot asks of the host that owns it, beside its thread's questions.
+class ConnectionSlotServer : public ConnectionSlotCallbackInterface {
+ public:
+  // The listening game socket, or none.
+  virtual Shared::Platform::ServerSocket *getServerSocket() = 0;
+  // Whether the match runs.
+  virtual bool getGameInitiated() = 0;
+  // Offers as many pending connections as there are open positions.
+  virtual void refreshListenBacklog() = 0;
+  virtual Shared::Platform::Mutex *getServerMutex() = 0;
+  virtual std::string getHumanPlayerName(int index) = 0;
+};
+
+class ConnectionSlot : public NetworkInterface {
+ public:
+  // A client that has not introduced itself this long after connecting is dropped, in seconds.
+  static constexpr double introductionTimeoutSeconds = 10.0;
+  // The session key of the introduction lies in 0..sessionKeyLimit - 1.
+  static constexpr int sessionKeyLimit = 1000000;
+
+  ConnectionSlot(ConnectionSlotServer *serverInterface, int playerIndex);
+  ~ConnectionSlot() override;
+
+  Shared::Platform::Mutex *getServerMutex() override;
+  Shared::Platform::Socket *getSocket(bool mutexLock = true) override;
+  // The socket, held: it stays valid for the holder after a close on another thread, on which
+  // its calls then return 0.
+  std::shared_ptr<Shared::Platform::Socket> holdSocket();
+  void close() override;
+  std::string getHumanPlayerName(int index = -1) override;
+  int getHumanPlayerIndex() const override { return playerIndex; }
+  void sendMessage(NetworkMessage *networkMessage) override;
+  bool isConnected() override;
+  bool getGotIntro() override { return gotIntro; }
+  void saveGame(Shared::Xml::XmlNode *) override {}
+
+  // One update: a listening slot accepts a pending connection when checkForNewClients allows;
+  // lockedSlotIndex is the slot lock that the caller holds.
+  void update(bool checkForNewClients, int lockedSlotIndex);
+  // The thread's entry for an event of the receive kind.
+  void updateSlot(ConnectionSlotEvent *event);
+  // Drops a connected client that has not introduced itself in time.
+  void validateConnection();
+
+  void signalUpdate(ConnectionSlotEvent *event);
+  bool updateCompleted(const ConnectionSlotEvent *event);
+  void setGameStarted(bool value);
+  bool getGameStarted();
+  void setPlayerIndex(int value);
+  ConnectionSlotThread *getThread() { return slotThreadWorker.get(); }
+
+  void setSocket(std::shared_ptr<Shared::Platform::Socket> newSocket);
+  void deleteSocket();
+  bool hasValidSocket();
+  Shared::Platform::PLATFORM_SOCKET getSocketId();
+  bool hasDataToRead();
+  // Whether it is connected, and the socket, read in one locked step.
+  std::pair<bool, std::shared_ptr<Shared::Platform::Socket>> getSocketInfo();
+
+  std::vector<NetworkCommand> getPendingNetworkCommandList(bool clearList);
+  void clearPendingNetworkCommandList();
+  // Written on the slot's thread, shown by the host's main thread.
+  std::vector<std::string> getThreadErrorList();
+  void clearThreadErrorList();
+
+  void setJoinGameInProgressFlags();
+  void resetJoinGameInProgressFlags();
+
+  const std::string &getName() const { return name; }
+  bool isReady() const { return ready; }
+  void setReady(bool value = true) { ready = value; }
+  bool getReceivedNetworkGameStatus() const { return receivedNetworkGameStatus; }
+  void setReceivedNetworkGameStatus(bool value) { receivedNetworkGameStatus = value; }
+  int64_t getConnectedTime() const { return connectedTime; }
+  int getCurrentFrameCount() const { return currentFrameCount; }
+  int getCurrentLagCount() const { return currentLagCount; }
+  void setCurrentLagCount(int value) { currentLagCount = value; }
+  int64_t getLastReceiveCommandListTime() const { return lastReceiveCommandListTime; }
+  bool getLagWarningSent() const { return lagWarningSent; }
+  void setLagWarningSent(bool value) { lagWarningSent = value; }
+  const std::string &getVersionString() const { return versionString; }
+  int getSessionKey() const { return sessionKey; }
+  uint32_t getConnectedRemoteIPAddress() const { return connectedRemoteIPAddress; }
+  int getNetworkPlayerStatus() const { return networkPlayerStatus; }
+  const std::string &getNetworkPlayerLanguage() const { return networkPlayerLanguage; }
+  const std::string &getPlayerUUID() const { return playerUUID; }
+  bool getSkipLagCheck() const { return skipLagCheck; }
+  bool getJoinGameInProgress() const { return joinGameInProgress; }
+  bool getCanAcceptConnections() const { return canAcceptConnections; }
+  void setCanAcceptConnections(bool value) { canAcceptConnections = value; }
+  bool getInGameJoinPauseRequested() const { return inGameJoinPauseRequested; }
+  void setInGameJoinPauseRequested(bool value) { inGameJoinPauseRequested = value; }
+  bool getInGameJoinLaunchRequested() const { return inGameJoinLaunchRequested; }
+  void setInGameJoinLaunchRequested(bool value) { inGameJoinLaunchRequested = value; }
+  bool getInGameJoinResumeRequested() const { return inGameJoinResumeRequested; }
+  void setInGameJoinResumeRequested(bool value) { inGameJoinResumeRequested = value; }
+  bool getInGameJoinSaveSent() const { return inGameJoinSaveSent; }
+  void setInGameJoinSaveSent(bool value) { inGameJoinSaveSent = value; }
+  const std::vector<std::pair<std::string, uint32_t>> &getFileCRCList() const {
+    return fileCRCList;
+  }
+
+  // The rule of the thread's updates over the match state: G the match runs, A joining it is
+  // allowed, C the slot is connected, T its socket had data. Gives whether to update and the
+  // checkForNewClients to update with.
+  static std::pair<bool, bool> updateSlotRule(bool G, bool A, bool C, bool T);
+
+  // The clock of connectedTime and the introduction time-out, in seconds since 1970; nullptr
+  // restores the wall clock. For tests.
+  using TimeSource = int64_t (*)();
+  static void setTimeSource(TimeSource source);
+
+ private:
+  void acceptClient(bool checkForNewClients);
+
+  ConnectionSlotServer *serverInterface;
+  Shared::Platform::Mutex socketMutex{KORVANE_MUTEX_OWNER_ID};
+  std::shared_ptr<Shared::Platform::Socket> socket;
+  // The flags and counts below are written by the slot's thread and by the host's main thread.
+  std::atomic<int> playerIndex;
+  std::string name;
+  std::atomic<bool> ready{false};
+  std::vector<std::pair<std::string, uint32_t>> fileCRCList;
+  std::atomic<bool> receivedNetworkGameStatus{false};
+  std::atomic<int64_t> connectedTime{0};
+  std::atomic<bool> gotIntro{false};
+  Shared::Platform::Mutex closeConnectionMutex{KORVANE_MUTEX_OWNER_ID};
+  Shared::Platform::Mutex pendingCommandListMutex{KORVANE_MUTEX_OWNER_ID};
+  std::vector<NetworkCommand> pendingNetworkCommandList;
+  std::unique_ptr<ConnectionSlotThread> slotThreadWorker;
+  std::atomic<int> currentFrameCount{0};
+  std::atomic<int> currentLagCount{0};
+  std::atomic<int64_t> lastReceiveCommandListTime{0};
+  std::atomic<bool> lagWarningSent{false};
+  std::string versionString;
+  std::atomic<int> sessionKey{0};
+  uint32_t connectedRemoteIPAddress = 0;
+  std::atomic<int> networkPlayerStatus{0};
+  std::string networkPlayerLanguage;
+  std::string playerUUID;
+  std::atomic<bool> skipLagCheck{false};
+  std::atomic<bool> joinGameInProgress{false};
+  std::atomic<bool> canAcceptConnections{true};
+  std::atomic<bool> inGameJoinPauseRequested{false};
+  std::atomic<bool> inGameJoinLaunchRequested{false};
+  std::atomic<bool> inGameJoinResumeRequested{false};
+  std::atomic<bool> inGameJoinSaveSent{false};
+  Shared::Platform::Mutex threadErrorListMutex{KORVANE_MUTEX_OWNER_ID};
+  std::vector<std::string> threadErrorList;
+  Shared::Platform::Mutex sendMessageMutex{KORVANE_MUTEX_OWNER_ID};
+};
+
+}  // namespace Game
+}  // namespace Vrell

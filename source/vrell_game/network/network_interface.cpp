@@ -1,0 +1,143 @@
+#include "network/network_interface.h"
+
+#include <string>
+
+#include "network/network_message.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/posix/socket.h"
+#include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Platform::Socket;
+using Shared::Util::SystemFlags;
+
+bool NetworkInterface::allowGameDataSynchCheck = false;
+bool NetworkInterface::allowDownloadDataSynch = false;
+NetworkInterface::DisplayMessageFunction NetworkInterface::displayMessageCallback;
+
+void NetworkInterface::sendMessage(NetworkMessage *networkMessage) {
+  networkMessage->send(getSocket(false));
+}
+
+bool NetworkInterface::isConnected() {
+  Socket *socket = getSocket(true);
+  return socket != nullptr && socket->isConnected();
+}
+
+int8_t NetworkInterface::getNextMessageType(int waitMicroseconds) {
+  Socket *socket = getSocket(false);
+  if (socket == nullptr) return nmtInvalid;
+  const bool readable = waitMicroseconds > 0 ? socket->hasDataToReadWithWait(waitMicroseconds)
+                                             : socket->hasDataToRead();
+  if (!readable) return nmtInvalid;
+
+  int8_t messageType = nmtInvalid;
+  if (socket->getDataToRead() > 0) socket->peek(&messageType, sizeof(messageType), true);
+
+  if (messageType < 0 || messageType >= nmtCount) {
+    if (getGotIntro()) {
+      throw korvane_runtime_error("Invalid message type: " + std::to_string(messageType));
+    }
+    KORVANE_TRACE(SystemFlags::debugNetwork,
+                  " Invalid message type = %d (no packet handshake yet so ignored)\n", messageType);
+  }
+  return messageType;
+}
+
+bool NetworkInterface::receiveMessage(NetworkMessage *networkMessage) {
+  return networkMessage->receive(getSocket(false));
+}
+
+void NetworkInterface::DisplayErrorMessage(const std::string &sErr, bool closeSocket) {
+  for (const SystemFlags::DebugType type : {SystemFlags::debugNetwork, SystemFlags::debugError}) {
+    SystemFlags::handleDebug(type, KORVANE_LOCATION_FORMAT " sErr [%s]\n", KORVANE_LOCATION_ARGS,
+                             sErr.c_str());
+  }
+  if (closeSocket && getSocket(true) != nullptr) close();
+  if (displayMessageCallback) {
+    displayMessageCallback(sErr.c_str(), false);
+  } else {
+    throw korvane_runtime_error(sErr);
+  }
+}
+
+void NetworkInterface::addChatInfo(const ChatInfo &chatInfo) {
+  ScopedMutexLock lock(&queueMutex, KORVANE_MUTEX_OWNER_ID);
+  chatTextList.push_back(chatInfo);
+}
+
+void NetworkInterface::addMarkedCell(const MarkedCell &markedCell) {
+  ScopedMutexLock lock(&queueMutex, KORVANE_MUTEX_OWNER_ID);
+  markedCellList.push_back(markedCell);
+}
+
+void NetworkInterface::addUnMarkedCell(const UnMarkedCell &unMarkedCell) {
+  ScopedMutexLock lock(&queueMutex, KORVANE_MUTEX_OWNER_ID);
+  unmarkedCellList.push_back(unMarkedCell);
+}
+
+void NetworkInterface::setHighlightedCell(const MarkedCell &highlightedCell) {
+  ScopedMutexLock lock(&queueMutex, KORVANE_MUTEX_OWNER_ID);
+  for (auto it = highlightedCellList.begin(); it != highlightedCellList.end(); ++it) {
+    if (it->factionIndex == highlightedCell.factionIndex) {
+      highlightedCellList.erase(it);
+      break;
+    }
+  }
+  highlightedCellList.push_back(highlightedCell);
+}
+
+namespace {
+template <typename T>
+std::vector<T> takeList(Shared::Platform::Mutex &mutex, std::vector<T> &list, bool clearList) {
+  ScopedMutexLock lock(&mutex, KORVANE_MUTEX_OWNER_ID);
+  std::vector<T> result = list;
+  if (clearList) list.clear();
+  return result;
+}
+
+template <typename T>
+void clearList(Shared::Platform::Mutex &mutex, std::vector<T> &list) {
+  ScopedMutexLock lock(&mutex, KORVANE_MUTEX_OWNER_ID);
+  list.clear();
+}
+}  // namespace
+
+std::vector<ChatInfo> NetworkInterface::getChatTextList(bool clear) {
+  return takeList(queueMutex, chatTextList, clear);
+}
+std::vector<MarkedCell> NetworkInterface::getMarkedCellList(bool clear) {
+  return takeList(queueMutex, markedCellList, clear);
+}
+std::vector<UnMarkedCell> NetworkInterface::getUnMarkedCellList(bool clear) {
+  return takeList(queueMutex, unmarkedCellList, clear);
+}
+std::vector<MarkedCell> NetworkInterface::getHighlightedCellList(bool clear) {
+  return takeList(queueMutex, highlightedCellList, clear);
+}
+void NetworkInterface::clearChatInfo() {
+  clearList(queueMutex, chatTextList);
+}
+void NetworkInterface::clearMarkedCellList() {
+  clearList(queueMutex, markedCellList);
+}
+void NetworkInterface::clearUnMarkedCellList() {
+  clearList(queueMutex, unmarkedCellList);
+}
+void NetworkInterface::clearHighlightedCellList() {
+  clearList(queueMutex, highlightedCellList);
+}
+
+std::string NetworkInterface::getIpAddress() {
+  Socket *socket = getSocket(true);
+  return socket != nullptr ? socket->getPeerAddress() : "";
+}
+
+}  // namespace Game
+}  // namespace Vrell
