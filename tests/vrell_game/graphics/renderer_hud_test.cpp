@@ -482,15 +482,23 @@ TEST_F(HudFixture, MarkersInViewShowTheirIconAndTheirNoteUnderTheMouseToTheirTea
     ~Forget() { world->clearFactions(); }
   } forget{game.fakeWorld};
   game.fakeWorld->setThisFactionIndex(0);
-  MarkedCell script{Vec2i(10, 20), nullptr, -1, -1, "ford", 100};
-  MarkedCell own{Vec2i(30, 40), &local, 0, 0, "", 100};
-  MarkedCell stranger{Vec2i(50, 60), nullptr, 1, 1, "theirs", 100};
-  MarkedCell outOfView{Vec2i(70, 80), nullptr, -1, -1, "far", 100};
+  // A marker as the HUD reads it: its cell, owner, player, note and remaining life.
+  auto marker = [](Vec2i cell, const Vrell::Game::Faction *faction, int factionIndex,
+                   int playerIndex, const std::string &note, int aliveCount) {
+    MarkedCell made(cell, factionIndex, note, playerIndex);
+    made.faction = faction;
+    made.aliveCount = aliveCount;
+    return made;
+  };
+  MarkedCell script = marker(Vec2i(10, 20), nullptr, -1, -1, "ford", 100);
+  MarkedCell own = marker(Vec2i(30, 40), &local, 0, 0, "", 100);
+  MarkedCell stranger = marker(Vec2i(50, 60), nullptr, 1, 1, "theirs", 100);
+  MarkedCell outOfView = marker(Vec2i(70, 80), nullptr, -1, -1, "far", 100);
   state.markers = {{Vec2i(5, 10), script},
                    {Vec2i(15, 20), own},
                    {Vec2i(25, 30), stranger},
                    {Vec2i(35, 40), outOfView}};
-  MarkedCell unprojected{Vec2i(90, 90), nullptr, -1, -1, "new", 100};
+  MarkedCell unprojected = marker(Vec2i(90, 90), nullptr, -1, -1, "new", 100);
   state.markers[Vec2i(45, 45)] = unprojected;
   renderer.setViewSurfaceCells({Vec2i(5, 10), Vec2i(15, 20), Vec2i(25, 30), Vec2i(45, 45)});
   renderer.setMarkedCellScreenPosition(Vec2i(5, 10), Vec3f(300, 200, 0.5f));

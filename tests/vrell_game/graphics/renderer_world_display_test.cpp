@@ -521,8 +521,10 @@ TEST_F(WorldDisplay, TheMinimapShowsUnitsAttackMarkersOnceTheyAgedMapMarkersAndT
   Vrell::Game::Faction &blues = scene->addFaction({0, 0, 255, 255});
   // A script's marker, shown to all, in magenta; one of the other team's players, hidden.
   MarkerState state;
-  state.markers[Vec2i(8, 12)] = {Vec2i(16, 24), nullptr, -1, -1, "", 200};
-  state.markers[Vec2i(4, 12)] = {Vec2i(8, 24), &blues, 1, 1, "", 200};
+  state.markers[Vec2i(8, 12)] = Vrell::Game::MarkedCell(Vec2i(16, 24), -1, "", -1);
+  Vrell::Game::MarkedCell blueMark(Vec2i(8, 24), 1, "", 1);
+  blueMark.faction = &blues;
+  state.markers[Vec2i(4, 12)] = blueMark;
   scene->game->setHudState(&state);
   struct Forget {
     KorvaneTest::FakeGame *game;
