@@ -134,6 +134,26 @@ void NetworkInterface::clearHighlightedCellList() {
   clearList(queueMutex, highlightedCellList);
 }
 
+void NetworkInterface::setTechMismatchReport(const std::string &report) {
+  ScopedMutexLock lock(&peerStatusMutex, KORVANE_MUTEX_OWNER_ID);
+  techMismatchReport = report;
+}
+
+std::string NetworkInterface::getTechMismatchReport() const {
+  ScopedMutexLock lock(&peerStatusMutex, KORVANE_MUTEX_OWNER_ID);
+  return techMismatchReport;
+}
+
+void NetworkInterface::setLastPingInfo(const NetworkMessagePing &ping) {
+  ScopedMutexLock lock(&peerStatusMutex, KORVANE_MUTEX_OWNER_ID);
+  lastPingInfo = ping;
+}
+
+NetworkMessagePing NetworkInterface::getLastPingInfo() const {
+  ScopedMutexLock lock(&peerStatusMutex, KORVANE_MUTEX_OWNER_ID);
+  return lastPingInfo;
+}
+
 std::string NetworkInterface::getIpAddress() {
   Socket *socket = getSocket(true);
   return socket != nullptr ? socket->getPeerAddress() : "";

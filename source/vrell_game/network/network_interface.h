@@ -4,6 +4,7 @@
 // and sending messages over the endpoint's socket.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -89,12 +90,13 @@ class NetworkInterface {
 
   // The peer's address, or "" without a socket.
   std::string getIpAddress();
-  void setTechMismatchReport(const std::string &report) { techMismatchReport = report; }
-  std::string getTechMismatchReport() const { return techMismatchReport; }
+  // Written by the thread that reads the peer, read by the main thread.
+  void setTechMismatchReport(const std::string &report);
+  std::string getTechMismatchReport() const;
   bool getReceivedDataSynchCheck() const { return receivedDataSynchCheck; }
   void setReceivedDataSynchCheck(bool value) { receivedDataSynchCheck = value; }
-  NetworkMessagePing getLastPingInfo() const { return lastPingInfo; }
-  void setLastPingInfo(const NetworkMessagePing &ping) { lastPingInfo = ping; }
+  NetworkMessagePing getLastPingInfo() const;
+  void setLastPingInfo(const NetworkMessagePing &ping);
 
   // Set at program start from the settings AllowGameDataSynchCheck and AllowDownloadDataSynch:
   // whether peers compare their content checksums, and whether a client may fetch what differs.
@@ -108,13 +110,16 @@ class NetworkInterface {
   }
 
  protected:
-  bool dataSynchCheckOkMap = false;
-  bool dataSynchCheckOkTileset = false;
-  bool dataSynchCheckOkTech = false;
+  // The content flags are written by the thread that reads the peer and read by the main thread;
+  // the report and the last ping, which a torn read would break, sit behind peerStatusMutex.
+  std::atomic<bool> dataSynchCheckOkMap{false};
+  std::atomic<bool> dataSynchCheckOkTileset{false};
+  std::atomic<bool> dataSynchCheckOkTech{false};
   std::string techMismatchReport;
-  bool receivedDataSynchCheck = false;
+  std::atomic<bool> receivedDataSynchCheck{false};
   std::vector<ChatInfo> chatTextList;
   NetworkMessagePing lastPingInfo;
+  mutable Shared::Platform::Mutex peerStatusMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<MarkedCell> markedCellList;
   std::vector<UnMarkedCell> unmarkedCellList;
   std::vector<MarkedCell> highlightedCellList;

@@ -151,6 +151,34 @@ TEST(NetworkInterfaceTest, AnErrorIsThrownWithoutCallbackAndShownAfterClosingWit
   EXPECT_EQ(closesWhenShown, 1);
 }
 
+TEST(NetworkInterfaceTest, ThePeersStatusWrittenOnItsReadingThreadIsReadWhole) {
+  constexpr int rounds = 20000;
+  FakeEndpoint endpoint;
+  // Two reports of different lengths, on the heap: a torn read of one would mix or free them.
+  const std::string reports[] = {std::string(100, 'a'), std::string(300, 'b')};
+  std::thread peerThread([&endpoint, &reports] {
+    for (int i = 0; i < rounds; ++i) {
+      endpoint.setTechMismatchReport(reports[i % 2]);
+      endpoint.setLastPingInfo(NetworkMessagePing(i, i));
+      endpoint.setDataSynchCheckOkTech(i % 2 == 0);
+      endpoint.setReceivedDataSynchCheck(i % 2 == 0);
+    }
+  });
+  int torn = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const std::string report = endpoint.getTechMismatchReport();
+    if (!report.empty() && report != reports[0] && report != reports[1]) ++torn;
+    const NetworkMessagePing ping = endpoint.getLastPingInfo();
+    if (ping.getPingFrequency() != ping.getPingTime()) ++torn;
+    (void)endpoint.getDataSynchCheckOk();
+    (void)endpoint.getReceivedDataSynchCheck();
+  }
+  peerThread.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(endpoint.getTechMismatchReport(), reports[1]);
+  EXPECT_EQ(endpoint.getLastPingInfo().getPingTime(), rounds - 1);
+}
+
 NetworkCommand order(int unitId) {
   return NetworkCommand(nullptr, nctGiveCommand, unitId);
 }
