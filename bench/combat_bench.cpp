@@ -41,7 +41,7 @@ constexpr int unitsPerFaction = 60;
 // The match's updater with its cache in reach, so that a miss can be made on purpose.
 class BenchUnitUpdater : public UnitUpdater {
  public:
-  void forgetRangeCells() { UnitRangeCellsLookupItemCache.clear(); }
+  void forgetRangeCells() { clearRangeCellsCache(); }
 };
 
 struct CombatMatch {

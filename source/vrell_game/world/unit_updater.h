@@ -241,8 +241,11 @@ class UnitUpdater {
   // Cell -> unit size -> range -> the cells within that range, shared by the target searches.
   UnitRangeCellsCache UnitRangeCellsLookupItemCache;
   // Names this cache to the units that keep its lists: an updater made later at the same address
-  // holds other lists.
-  const uint64_t rangeCellsCacheSerial = newRangeCellsCacheSerial();
+  // holds other lists, and so does this one once it was emptied.
+  uint64_t rangeCellsCacheSerial = newRangeCellsCacheSerial();
+  // Empties the shared range cells and renames the cache, so that no unit reads a list it
+  // remembered from before.
+  void clearRangeCellsCache();
 
  private:
   static uint64_t newRangeCellsCacheSerial();

@@ -163,9 +163,16 @@ uint64_t UnitUpdater::newRangeCellsCacheSerial() {
   return ++last;
 }
 
+void UnitUpdater::clearRangeCellsCache() {
+  ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
+  UnitRangeCellsLookupItemCache.clear();
+  rangeCellsCacheSerial = newRangeCellsCacheSerial();
+}
+
 const std::vector<Cell *> *UnitUpdater::rangeCells(const Unit *unit, const Vec2i &pos, int range) {
   const int size = unit->getType()->getSize();
-  // Entries are never changed or removed while the updater lives, so the list may be read after
+  // Entries are never changed or removed while the updater lives (but all at once, between
+  // frames, by clearRangeCellsCache, which renames the cache), so the list may be read after
   // the lock is released, and the unit may keep it: most searches then take no lock, which every
   // faction's worker would otherwise take several times a unit.
   if (const std::vector<Cell *> *kept =

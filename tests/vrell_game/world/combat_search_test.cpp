@@ -137,6 +137,15 @@ TEST_F(CombatSearchTest, ASearchAfterAMoveOrWithAnotherRangeLooksAtItsOwnCells) 
   EXPECT_EQ(found, east);
   const std::string report = other.getRangeCellsCacheReport();
   EXPECT_EQ(report.substr(0, report.find("][")), "pos [1] size [1] range [1") << report;
+
+  // An emptied cache is not read through the lists the unit kept of it (freed with it).
+  other.clearRangeCellsCache();
+  EXPECT_EQ(other.getRangeCellsCacheReport(), "pos [0] size [0] range [0][0] total KB: 0");
+  found = nullptr;
+  EXPECT_TRUE(other.findTargetInRange(searcher, 4, &found, nullptr, true));
+  EXPECT_EQ(found, east);
+  const std::string refilled = other.getRangeCellsCacheReport();
+  EXPECT_EQ(refilled.substr(0, refilled.find("][")), "pos [1] size [1] range [1") << refilled;
 }
 
 // The searches read the map's packed record of held fields in place of the cells: it follows

@@ -28,6 +28,7 @@ using Shared::Graphics::Vec2i;
 class OpenUnitUpdater : public UnitUpdater {
  public:
   using UnitUpdater::UnitRangeCellsLookupItemCache;
+  using UnitUpdater::clearRangeCellsCache;
   std::vector<Cell *> rangeCellsOf(const Unit *unit, int range) {
     std::vector<Cell *> cells;
     computeRangeCells(unit, unit->getPos(), unit->getType()->getSize(), range, cells);
