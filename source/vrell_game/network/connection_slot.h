@@ -124,6 +124,7 @@ class ConnectionSlot : public NetworkInterface {
   uint32_t getConnectedRemoteIPAddress() const { return connectedRemoteIPAddress; }
   int getNetworkPlayerStatus() const { return networkPlayerStatus; }
   const std::string &getNetworkPlayerLanguage() const { return networkPlayerLanguage; }
+  void setNetworkPlayerLanguage(const std::string &value) { networkPlayerLanguage = value; }
   const std::string &getPlayerUUID() const { return playerUUID; }
   void setPlayerUUID(const std::string &value) { playerUUID = value; }
   bool getSkipLagCheck() const { return skipLagCheck; }
