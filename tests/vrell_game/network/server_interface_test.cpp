@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -455,6 +456,33 @@ TEST_F(ServerInterfaceTest, ListenersAreWokenEveryUpdateAndIdleClientsAreNot) {
   ConnectionSlotEvent event;
   server.signalSlotUpdate(nullptr, 0, false, &event);
   EXPECT_EQ(event.eventId, 1);
+}
+
+TEST_F(ServerInterfaceTest, AStuckSlotThreadDelaysTheWaitOnlyUntilItsTimeOut) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  for (const char *newThreadManager : {"false", "true"}) {
+    SCOPED_TRACE(newThreadManager);
+    overrideGameSettings({{"EnableNewThreadManager", newThreadManager}});
+    ServerInterface server(false);
+    server.addSlot(0);
+    auto client = seatClient(server, 0);
+    // A thread in match mode reads its client itself and never takes the host's event.
+    server.getSlot(0)->setGameStarted(true);
+    std::map<Shared::Platform::PLATFORM_SOCKET, bool> sockets;
+    server.collectSlotSockets(sockets);
+    for (auto &entry : sockets) entry.second = true;
+    ConnectionSlotEventMap events;
+    std::map<int, bool> signalled;
+    server.signalSlotsToUpdate(sockets, events, signalled);
+    ASSERT_TRUE(signalled[0]);
+    std::vector<std::string> errors;
+    const auto start = std::chrono::steady_clock::now();
+    server.checkForCompletedClients(signalled, errors, events);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(ServerInterface::slotWaitMilliseconds - 100));
+    EXPECT_LT(waited, std::chrono::milliseconds(ServerInterface::slotWaitMilliseconds + 2000));
+  }
+  overrideGameSettings({{"EnableNewThreadManager", "false"}});
 }
 
 TEST_F(ServerInterfaceTest, AClientSilentPastItsIntroductionTimeIsDropped) {
