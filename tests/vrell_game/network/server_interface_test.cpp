@@ -336,6 +336,33 @@ TEST_F(ServerInterfaceTest, FindingByUuidTakesTheEarliestConnection) {
   EXPECT_EQ(server.findSlotByUuid("other", false), nullptr);
 }
 
+TEST_F(ServerInterfaceTest, AJoinableMatchOpensBlockingListenersForComputerPlayersOnly) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ServerInterface server(false);
+  GameSettings *settings = server.getGameSettings();
+  for (int f = 0; f < ServerInterface::maxSlots; ++f) {
+    settings->setStartLocationIndex(f, f);
+    settings->setFactionControl(f, ctClosed);
+  }
+  settings->setFactionControl(0, ctHuman);
+  settings->setFactionControl(3, ctCpu);
+  server.checkListenerSlots();
+  EXPECT_EQ(server.getSlotCount(), 0);  // not launched yet
+
+  server.setLaunched(true);
+  server.setInGameJoinAllowed(true);
+  server.setGameInitiated(true);
+  server.checkListenerSlots();
+  EXPECT_EQ(server.getSlotCount(), 1);
+  ASSERT_NE(server.getSlot(3), nullptr);
+  EXPECT_TRUE(server.getSlot(3)->getCanAcceptConnections());
+  // The blocking mode reaches the client's socket once the listener takes it.
+  auto client = connectClient();
+  ASSERT_TRUE(updateUntilConnected(server, 3));
+  EXPECT_TRUE(server.getSlot(3)->getSocket()->getBlock());
+  server.setGameInitiated(false);
+}
+
 // --- Chat and broadcast ---
 
 TEST_F(ServerInterfaceTest, BroadcastReachesConnectedSlotsButTheExcludedOne) {
