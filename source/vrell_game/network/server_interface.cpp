@@ -593,8 +593,8 @@ void ServerInterface::collectSlotSockets(std::map<PLATFORM_SOCKET, bool> &socket
   }
 }
 
-bool ServerInterface::signalSlotUpdate(ConnectionSlot *connectionSlot, int slotIndex,
-                                       bool socketTriggered, ConnectionSlotEvent *event) {
+void ServerInterface::fillSlotEvent(ConnectionSlot *connectionSlot, int slotIndex,
+                                    bool socketTriggered, ConnectionSlotEvent *event) {
   event->triggerId = slotIndex;
   event->connectionSlot = connectionSlot;
   event->eventType = eventReceiveSocketData;
@@ -602,6 +602,11 @@ bool ServerInterface::signalSlotUpdate(ConnectionSlot *connectionSlot, int slotI
   event->socketTriggered = socketTriggered;
   if (++nextSlotEventId > maxSlotEventId) nextSlotEventId = 1;
   event->eventId = nextSlotEventId;
+}
+
+bool ServerInterface::signalSlotUpdate(ConnectionSlot *connectionSlot, int slotIndex,
+                                       bool socketTriggered, ConnectionSlotEvent *event) {
+  fillSlotEvent(connectionSlot, slotIndex, socketTriggered, event);
   if (connectionSlot != nullptr && (socketTriggered || !connectionSlot->isConnected())) {
     connectionSlot->signalUpdate(event);
     return true;
@@ -634,14 +639,7 @@ void ServerInterface::signalSlotsToUpdate(std::map<PLATFORM_SOCKET, bool> &socke
       triggered = true;
     }
     // Filled without handing over: the controller hands every event at once below.
-    ConnectionSlotEvent &event = eventList[i];
-    event.triggerId = i;
-    event.connectionSlot = slot;
-    event.eventType = eventReceiveSocketData;
-    event.networkMessage = nullptr;
-    event.socketTriggered = triggered;
-    if (++nextSlotEventId > maxSlotEventId) nextSlotEventId = 1;
-    event.eventId = nextSlotEventId;
+    fillSlotEvent(slot, i, triggered, &eventList[i]);
     if (slot != nullptr && slot->getThread() != nullptr && (triggered || !slot->isConnected())) {
       workers.push_back(slot->getThread());
       mapSlotSignalledList[i] = true;

@@ -188,6 +188,9 @@ class ServerInterface : public GameNetworkInterface,
   // Destroys now when the caller may, else keeps it for the next update.
   void retireSlot(std::unique_ptr<ConnectionSlot> slot, bool mayDestroyNow);
   void deleteRetiredSlots();
+  // Numbers the event; the slot's thread gets it from the caller.
+  void fillSlotEvent(ConnectionSlot *connectionSlot, int slotIndex, bool socketTriggered,
+                     ConnectionSlotEvent *event);
   void addSlot(int playerIndex, bool callerHoldsSlotLock);
 
   static double maxFrameCountLagAllowed;

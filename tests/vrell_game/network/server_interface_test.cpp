@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -124,20 +125,22 @@ TEST_F(ServerInterfaceTest, ConstructionNamesTheFirstMissingKindOfContent) {
   EXPECT_EQ(server.getHostTechtreeFiles(), std::vector<std::string>{"tideforge"});
 }
 
+// The five lag limit settings, in the order of their getters; "" removes them.
+void setLagLimits(const std::array<const char *, 5> &values) {
+  const char *const keys[] = {"MaxFrameCountLagAllowed", "MaxFrameCountLagAllowedEver",
+                              "MaxClientLagTimeAllowedEver", "MaxClientLagTimeAllowed",
+                              "WarnFrameCountLagPercent"};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    registeredGameSettings().setString(keys[i], values[i], true);
+  }
+}
+
 TEST_F(ServerInterfaceTest, LagLimitsAndPortsComeFromTheSettingsAndSurviveTheirRemoval) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const int ftpPort = Shared::Platform::ServerSocket::getFTPServerPort();
-  overrideGameSettings({{"MaxFrameCountLagAllowed", "12"},
-                        {"MaxFrameCountLagAllowedEver", "13"},
-                        {"MaxClientLagTimeAllowedEver", "14"},
-                        {"MaxClientLagTimeAllowed", "15"},
-                        {"WarnFrameCountLagPercent", "0.4"}});
+  setLagLimits({"12", "13", "14", "15", "0.4"});
   { ServerInterface server(false); }
-  overrideGameSettings({{"MaxFrameCountLagAllowed", ""},
-                        {"MaxFrameCountLagAllowedEver", ""},
-                        {"MaxClientLagTimeAllowedEver", ""},
-                        {"MaxClientLagTimeAllowed", ""},
-                        {"WarnFrameCountLagPercent", ""}});
+  setLagLimits({"", "", "", "", ""});
   {
     ServerInterface server(false);
     EXPECT_EQ(ServerInterface::getMaxFrameCountLagAllowed(), 12);
@@ -151,17 +154,12 @@ TEST_F(ServerInterfaceTest, LagLimitsAndPortsComeFromTheSettingsAndSurviveTheirR
     // The file service's port is read only where the service runs.
     EXPECT_EQ(Shared::Platform::ServerSocket::getFTPServerPort(), ftpPort);
   }
-  overrideGameSettings({{"MaxFrameCountLagAllowed", "25"},
-                        {"MaxFrameCountLagAllowedEver", "35"},
-                        {"MaxClientLagTimeAllowedEver", "45"},
-                        {"MaxClientLagTimeAllowed", "30"},
-                        {"WarnFrameCountLagPercent", "0.65"}});
+  // Back to the built-in values, kept for the later constructions of this process.
+  setLagLimits({"25", "35", "45", "30", "0.65"});
   { ServerInterface server(false); }
-  overrideGameSettings({{"MaxFrameCountLagAllowed", ""},
-                        {"MaxFrameCountLagAllowedEver", ""},
-                        {"MaxClientLagTimeAllowedEver", ""},
-                        {"MaxClientLagTimeAllowed", ""},
-                        {"WarnFrameCountLagPercent", ""}});
+  setLagLimits({"", "", "", "", ""});
+  ServerInterface server(false);
+  EXPECT_FLOAT_EQ(ServerInterface::getWarnFrameCountLagPercent(), 0.65f);
 }
 
 TEST_F(ServerInterfaceTest, TheFileServiceTakesItsPortAndOnlyAHeadlessHostPublishesAtOnce) {
