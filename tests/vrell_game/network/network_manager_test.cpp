@@ -21,7 +21,7 @@ namespace KorvaneTest {
 using namespace Vrell::Game;
 
 // Apart from the other network test files' ports.
-constexpr int managerPort = 62400;
+constexpr int managerPort = 62600;
 
 // A manager of the test's own, so that the process's one stays untouched.
 class TestNetworkManager : public NetworkManager {};
@@ -32,7 +32,7 @@ class NetworkManagerTest : public MessageWireTest {
     MessageWireTest::SetUp();
     setPathCache("data", contentRoot());
     overrideGameSettings(
-        {{"EnableFTPServer", "false"}, {"PortServer", "62400"}, {"ServerAdminPort", "62401"}});
+        {{"EnableFTPServer", "false"}, {"PortServer", "62600"}, {"ServerAdminPort", "62601"}});
   }
   void TearDown() override { setPathCache("data", ""); }
 };
