@@ -180,7 +180,7 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
     close();
     return;
   }
-  accepted->setBlock(false);
+  accepted->setBlock(acceptBlocking);
   {
     ScopedMutexLock lock(&closeConnectionMutex, KORVANE_MUTEX_OWNER_ID);
     setSocket(accepted);
@@ -262,6 +262,12 @@ std::vector<NetworkCommand> ConnectionSlot::getPendingNetworkCommandList(bool cl
 void ConnectionSlot::clearPendingNetworkCommandList() {
   ScopedMutexLock lock(&pendingCommandListMutex, KORVANE_MUTEX_OWNER_ID);
   pendingNetworkCommandList.clear();
+}
+
+void ConnectionSlot::appendPendingNetworkCommands(const std::vector<NetworkCommand> &commands) {
+  ScopedMutexLock lock(&pendingCommandListMutex, KORVANE_MUTEX_OWNER_ID);
+  pendingNetworkCommandList.insert(pendingNetworkCommandList.end(), commands.begin(),
+                                   commands.end());
 }
 
 std::vector<std::string> ConnectionSlot::getThreadErrorList() {

@@ -97,6 +97,8 @@ class ConnectionSlot : public NetworkInterface {
 
   std::vector<NetworkCommand> getPendingNetworkCommandList(bool clearList);
   void clearPendingNetworkCommandList();
+  // The client's orders as its command lists bring them, in arrival order.
+  void appendPendingNetworkCommands(const std::vector<NetworkCommand> &commands);
   // Written on the slot's thread, shown by the host's main thread.
   std::vector<std::string> getThreadErrorList();
   void clearThreadErrorList();
@@ -114,6 +116,7 @@ class ConnectionSlot : public NetworkInterface {
   int getCurrentLagCount() const { return currentLagCount; }
   void setCurrentLagCount(int value) { currentLagCount = value; }
   int64_t getLastReceiveCommandListTime() const { return lastReceiveCommandListTime; }
+  void setLastReceiveCommandListTime(int64_t value) { lastReceiveCommandListTime = value; }
   bool getLagWarningSent() const { return lagWarningSent; }
   void setLagWarningSent(bool value) { lagWarningSent = value; }
   const std::string &getVersionString() const { return versionString; }
@@ -121,11 +124,17 @@ class ConnectionSlot : public NetworkInterface {
   uint32_t getConnectedRemoteIPAddress() const { return connectedRemoteIPAddress; }
   int getNetworkPlayerStatus() const { return networkPlayerStatus; }
   const std::string &getNetworkPlayerLanguage() const { return networkPlayerLanguage; }
+  void setNetworkPlayerLanguage(const std::string &value) { networkPlayerLanguage = value; }
   const std::string &getPlayerUUID() const { return playerUUID; }
+  void setPlayerUUID(const std::string &value) { playerUUID = value; }
   bool getSkipLagCheck() const { return skipLagCheck; }
   bool getJoinGameInProgress() const { return joinGameInProgress; }
   bool getCanAcceptConnections() const { return canAcceptConnections; }
   void setCanAcceptConnections(bool value) { canAcceptConnections = value; }
+  // The blocking mode its accepted client's socket gets (a listener reopened in a running match
+  // may want blocking sends).
+  void setAcceptBlocking(bool value) { acceptBlocking = value; }
+  bool getAcceptBlocking() const { return acceptBlocking; }
   bool getInGameJoinPauseRequested() const { return inGameJoinPauseRequested; }
   void setInGameJoinPauseRequested(bool value) { inGameJoinPauseRequested = value; }
   bool getInGameJoinLaunchRequested() const { return inGameJoinLaunchRequested; }
@@ -179,6 +188,7 @@ class ConnectionSlot : public NetworkInterface {
   std::atomic<bool> skipLagCheck{false};
   std::atomic<bool> joinGameInProgress{false};
   std::atomic<bool> canAcceptConnections{true};
+  std::atomic<bool> acceptBlocking{false};
   std::atomic<bool> inGameJoinPauseRequested{false};
   std::atomic<bool> inGameJoinLaunchRequested{false};
   std::atomic<bool> inGameJoinResumeRequested{false};

@@ -1,13 +1,19 @@
-// The game's network manager, one per process: it owns the game network interface of a hosted or
-// joined match, of which there is none yet, so update has nothing to drive. Main thread only.
+// The game's network manager, one per process: it owns the game network interface of the match
+// (single-player included, where the host has no slots) and the process's network role. Main
+// thread only.
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "network/network_role.h"
 
 namespace Vrell {
 namespace Game {
 
 class GameSettings;
+class GameNetworkInterface;
+class ServerInterface;
 
 class NetworkManager {
  public:
@@ -18,21 +24,36 @@ class NetworkManager {
 
   NetworkManager(const NetworkManager &) = delete;
   NetworkManager &operator=(const NetworkManager &) = delete;
-  virtual ~NetworkManager() = default;
+  virtual ~NetworkManager();
 
+  // Ends an interface that still exists first. Only the server role is built so far: any other
+  // role throws and leaves the manager without a role.
+  void init(NetworkRole role, bool publishEnabled = false);
+  void end();
   // Updates the game network interface when one exists; the shell calls it after every world
   // update.
   virtual void update();
 
-  // The settings of the game network interface, or null when there is no interface or it has
-  // none yet.
-  virtual const GameSettings *getGameSettings() const { return nullptr; }
+  GameNetworkInterface *getGameNetworkInterface(bool throwErrorOnNull = true);
+  ServerInterface *getServerInterface(bool throwErrorOnNull = true);
+  NetworkRole getNetworkRole() const { return networkRole; }
+  // A client, or a host with at least one slot, listening or connected.
+  bool isNetworkGame();
+  // A client, or a host with a connected client that completed its introduction.
+  bool isNetworkGameWithConnectedClients();
+
+  // The settings of the game network interface, or null when there is none.
+  virtual const GameSettings *getGameSettings() const;
   // Whether a game network interface exists, and the status text it shows in the match.
-  virtual bool hasGameNetworkInterface() const { return false; }
-  virtual std::string getNetworkStatus() const { return ""; }
+  virtual bool hasGameNetworkInterface() const { return gameNetworkInterface != nullptr; }
+  virtual std::string getNetworkStatus() const;
 
  protected:
-  NetworkManager() = default;
+  NetworkManager();
+
+ private:
+  std::unique_ptr<GameNetworkInterface> gameNetworkInterface;
+  NetworkRole networkRole = nrNone;
 };
 
 }  // namespace Game

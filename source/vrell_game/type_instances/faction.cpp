@@ -500,6 +500,14 @@ bool Faction::getCpuControl() const {
          (control >= ctNetworkCpuEasy && control <= ctNetworkCpuMega);
 }
 
+bool Faction::getCpuControl(bool enableServerControlledAI, bool isNetworkGame,
+                            NetworkRole role) const {
+  const bool local = control >= ctCpuEasy && control <= ctCpuMega;
+  if (!enableServerControlledAI || !isNetworkGame) return local;
+  if (role == nrServer) return local;
+  return control >= ctNetworkCpuEasy && control <= ctNetworkCpuMega;
+}
+
 int Faction::getPersonalityType() const {
   if (overridePersonalityType != noPersonalityOverride) return overridePersonalityType;
   return factionType->getPersonalityType();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/game_settings.h"
+#include "network/network_role.h"
 #include "platform/sdl/mutex.h"
 #include "type_instances/resource.h"
 #include "type_instances/upgrade.h"
@@ -191,6 +192,10 @@ class Faction {
   bool isAlly(const Faction *faction) const;
   // Any computer control, local (1 to 4) or network (8 to 11).
   bool getCpuControl() const;
+  // Whether this machine runs the faction's computer player: with server-controlled AI in a
+  // network game the host runs the local computer controls and every other peer the network
+  // ones; otherwise every peer runs the local computer controls.
+  bool getCpuControl(bool enableServerControlledAI, bool isNetworkGame, NetworkRole role) const;
   int getPersonalityType() const;
   void setOverridePersonalityType(int value) { overridePersonalityType = value; }
   void deletePixels();

@@ -96,6 +96,31 @@ TEST_F(FactionTest, StartingStocksTexturesAndTeams) {
   EXPECT_FALSE(observer->isAlly(third.get())) << "only one way";
 }
 
+TEST_F(FactionTest, WhichMachineRunsAComputerPlayer) {
+  mobile();
+  struct Case {
+    ControlType control;
+    bool serverControlledAI;
+    bool networkGame;
+    NetworkRole role;
+    bool expected;
+  };
+  const Case cases[] = {
+      {ctCpu, false, false, nrNone, true},         {ctCpu, true, false, nrClient, true},
+      {ctCpu, false, true, nrClient, true},        {ctCpu, true, true, nrServer, true},
+      {ctCpu, true, true, nrClient, false},        {ctNetworkCpu, true, true, nrClient, true},
+      {ctNetworkCpu, true, true, nrServer, false}, {ctNetworkCpu, false, true, nrClient, false},
+      {ctHuman, true, true, nrServer, false},      {ctNetwork, true, true, nrClient, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "control " << c.control << " server AI " << c.serverControlledAI << " network "
+                 << c.networkGame << " role " << c.role);
+    std::unique_ptr<Faction> faction = newFaction(0, 0, 0, c.control);
+    EXPECT_EQ(faction->getCpuControl(c.serverControlledAI, c.networkGame, c.role), c.expected);
+  }
+}
+
 TEST_F(FactionTest, RequirementsCountOperativeUnitsAndQueuedOrders) {
   const UnitType &knight =
       knightType({.parameterEdits = {"<max-unit-count value=\"3\"/>",

@@ -1,0 +1,248 @@
+// The host's end of a network match, and of every single-player match: the eight player slots
+// with their locks, the game socket whose listen backlog counts the open positions, chat and
+// broadcast to the clients, the polling of the slot threads and one command list per keyframe.
+//
+// Lock order: serverMutex, then the slot locks in index order (source before target when two are
+// held). A caller that holds a slot's lock passes its index as lockedSlotIndex. A slot is taken
+// out of the table under the locks and destroyed only after every lock is released; one removed
+// while a slot lock is held (on a slot thread or inside a broadcast) waits for the next update.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "network/connection_slot.h"
+#include "network/game_network_interface.h"
+#include "platform/common/simple_threads.h"
+#include "platform/posix/miniftpserver.h"
+#include "platform/posix/socket.h"
+#include "platform/sdl/master_slave_thread_controller.h"
+#include "platform/sdl/mutex.h"
+
+namespace Vrell {
+namespace Game {
+
+class SwitchSetupRequest;
+
+class ServerInterface : public GameNetworkInterface,
+                        public ConnectionSlotServer,
+                        public Shared::PlatformCommon::SimpleTaskCallbackInterface,
+                        public Shared::Platform::FTPClientValidationInterface {
+ public:
+  static constexpr int maxSlots = 8;
+  // Event ids are carried as a signed 32-bit value.
+  static constexpr int64_t maxSlotEventId = 2147483647;
+  // How long the update waits for the slot threads, in milliseconds.
+  static constexpr int slotWaitMilliseconds = 3000;
+  // How often a launched match with joining allowed reopens listeners, in seconds.
+  static constexpr int64_t listenerCheckSeconds = 7;
+  // The publishing task's pause between passes, in milliseconds.
+  static constexpr int publishPeriodMilliseconds = 125;
+
+  struct QueuedTextMessage {
+    std::string text;
+    int teamIndex = -1;
+    bool echoLocal = false;
+    std::string targetLanguage;
+  };
+
+  // A check that the running match may install over each client order before it executes; a
+  // refused order is neither sent nor executed. The slot index is the order's sender.
+  using ClientCommandCheck = std::function<bool(const NetworkCommand &, int slotIndex)>;
+
+  // Throws when the host has no map, tileset or tech tree.
+  explicit ServerInterface(bool publishEnabled);
+  ~ServerInterface() override;
+
+  // --- The endpoint ---
+  Shared::Platform::Mutex *getServerMutex() override { return &serverMutex; }
+  Shared::Platform::Socket *getSocket(bool mutexLock = true) override;
+  void close() override;
+  std::string getHumanPlayerName(int index = -1) override;
+  int getHumanPlayerIndex() const override;
+  bool getGotIntro() override { return false; }
+  void saveGame(Shared::Xml::XmlNode *rootNode) override;
+  void update() override;
+  void updateLobby() override {}
+  void updateKeyframe(int frameCount) override;
+  void setCurrentFrameCount(int frameCount) override { currentFrameCount = frameCount; }
+  void waitUntilReady(Shared::Util::Checksum *checksum) override;
+  void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                       const std::string &targetLanguage) override;
+  void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                       const std::string &targetLanguage, int lockedSlotIndex);
+  void quitGame(bool userManuallyQuit) override;
+  void sendMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex,
+                           const std::string &note, int playerIndex) override;
+  void sendUnMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex) override;
+  void sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                int factionIndex) override;
+  std::string getNetworkStatus() override;
+
+  // --- What the slots ask ---
+  bool isClientConnected(int index) override;
+  bool getAllowInGameConnections() const override { return inGameJoinAllowed; }
+  ConnectionSlot *getSlot(int index) override;
+  void slotUpdateTaskDone(ConnectionSlotEvent *) override {}
+  Shared::Platform::ServerSocket *getServerSocket() override { return &gameSocket; }
+  bool getGameInitiated() override { return gameInitiated; }
+  void refreshListenBacklog() override;
+
+  void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override;
+  bool isTrustedClient(uint32_t clientIp) override;
+  bool isClientAllowedToGetFile(uint32_t clientIp, const char *accountName,
+                                const char *localPath) override;
+
+  // --- Slots ---
+  void addSlot(int playerIndex);
+  void removeSlot(int playerIndex, int lockedSlotIndex = -1);
+  bool switchSlot(int fromPlayerIndex, int toPlayerIndex);
+  int countOpenSlots();
+  void checkListenerSlots();
+  // The lock of one slot entry, for callers that work on a slot across several calls.
+  Shared::Platform::Mutex *getSlotMutex(int index) { return &slotMutexes[index]; }
+  ConnectionSlot *findSlotByUuid(const std::string &uuid, bool unconnectedOnly);
+  int getSlotCount();
+  int getConnectedSlotCount(bool handshakedOnly);
+  bool isAnyClientConnected();
+
+  SwitchSetupRequest **getSwitchSetupRequests();
+  SwitchSetupRequest *getSwitchSetupRequest(int index);
+  void setSwitchSetupRequest(int index, SwitchSetupRequest *request);
+  int getGameSettingsUpdateCount();
+
+  // --- Chat and broadcast ---
+  void queueTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                        const std::string &targetLanguage);
+  void processTextMessageQueue();
+  void broadcastMessage(NetworkMessage *networkMessage, int excludeSlot = -1,
+                        int lockedSlotIndex = -1);
+  // The queue takes the message.
+  void queueBroadcastMessage(NetworkMessage *networkMessage, int excludeSlot);
+  void processBroadcastMessageQueue();
+  void broadcastMessageToConnectedClients(NetworkMessage *networkMessage, int excludeSlot = -1);
+
+  // --- Slot polling ---
+  void dropStalledHandshakes();
+  void collectSlotSockets(std::map<Shared::Platform::PLATFORM_SOCKET, bool> &socketTriggeredList);
+  void signalSlotsToUpdate(std::map<Shared::Platform::PLATFORM_SOCKET, bool> &socketTriggeredList,
+                           ConnectionSlotEventMap &eventList,
+                           std::map<int, bool> &mapSlotSignalledList);
+  bool signalSlotUpdate(ConnectionSlot *connectionSlot, int slotIndex, bool socketTriggered,
+                        ConnectionSlotEvent *event);
+  void checkForCompletedClients(std::map<int, bool> &mapSlotSignalledList,
+                                std::vector<std::string> &errorMsgList,
+                                ConnectionSlotEventMap &eventList);
+  void collectClientCommands();
+  bool hasClientRequestingPauseForJoin();
+  bool hasClientAwaitingInGameLaunch();
+  bool hasClientReadyToResumeAfterJoin();
+
+  void setClientCommandCheck(ClientCommandCheck check) { clientCommandCheck = std::move(check); }
+
+  // --- State ---
+  int getCurrentFrameCount() const { return currentFrameCount; }
+  bool getLaunched() const { return launched; }
+  void setLaunched(bool value) { launched = value; }
+  void setGameInitiated(bool value) { gameInitiated = value; }
+  bool getInGameJoinAllowed() const { return inGameJoinAllowed; }
+  void setInGameJoinAllowed(bool value) { inGameJoinAllowed = value; }
+  bool getLaunchRequestedByClient() const { return launchRequestedByClient; }
+  void setLaunchRequestedByClient(bool value) { launchRequestedByClient = value; }
+  void setNeedToRepublishToMasterserver(bool value) { needToRepublishToMasterserver = value; }
+  int64_t getNextSlotEventId() const { return nextSlotEventId; }
+  void setNextSlotEventId(int64_t value) { nextSlotEventId = value; }
+  const std::vector<std::string> &getHostMapFiles() const { return hostMapFiles; }
+  const std::vector<std::string> &getHostTilesetFiles() const { return hostTilesetFiles; }
+  const std::vector<std::string> &getHostTechtreeFiles() const { return hostTechtreeFiles; }
+  bool hasFtpServer() const { return ftpServer != nullptr; }
+  bool hasPublishThread();
+  bool hasStatusSocket() const { return statusSocket != nullptr; }
+  std::vector<NetworkCommand> getRequestedCommands() const { return requestedCommands; }
+  // Where the update's slot-thread errors go; standard error and the error log without one.
+  void setErrorHandler(std::function<void(const std::string &)> handler) {
+    errorHandler = std::move(handler);
+  }
+
+  void setFtpServerInternetEnabled(bool enabled);
+  static void registerClientServerAddress(uint32_t clientIp, uint32_t hostIp);
+  void shutdownPublishThread();
+  void stopFtpServer();
+
+  static double getMaxFrameCountLagAllowed() { return maxFrameCountLagAllowed; }
+  static double getMaxFrameCountLagAllowedEver() { return maxFrameCountLagAllowedEver; }
+  static double getMaxClientLagTimeAllowedEver() { return maxClientLagTimeAllowedEver; }
+  static double getMaxClientLagTimeAllowed() { return maxClientLagTimeAllowed; }
+  static double getWarnFrameCountLagPercent() { return warnFrameCountLagPercent; }
+
+ private:
+  void readLagLimits();
+  void readHostContent();
+  void startFtpServer(bool publishEnabled);
+  // Destroys now when the caller may, else keeps it for the next update.
+  void retireSlot(std::unique_ptr<ConnectionSlot> slot, bool mayDestroyNow);
+  void deleteRetiredSlots();
+  // Numbers the event; the slot's thread gets it from the caller.
+  void fillSlotEvent(ConnectionSlot *connectionSlot, int slotIndex, bool socketTriggered,
+                     ConnectionSlotEvent *event);
+  void addSlot(int playerIndex, bool callerHoldsSlotLock);
+
+  static double maxFrameCountLagAllowed;
+  static double maxFrameCountLagAllowedEver;
+  static double maxClientLagTimeAllowedEver;
+  static double maxClientLagTimeAllowed;
+  static double warnFrameCountLagPercent;
+
+  std::unique_ptr<ConnectionSlot> connectionSlots[maxSlots];
+  Shared::Platform::Mutex slotMutexes[maxSlots];
+  Shared::Platform::ServerSocket gameSocket{false};
+  int gamePort = 0;
+  Shared::Platform::Mutex switchRequestMutex{KORVANE_MUTEX_OWNER_ID};
+  SwitchSetupRequest *switchSetupRequests[maxSlots] = {};
+  Shared::Platform::Mutex serverMutex{KORVANE_MUTEX_OWNER_ID};
+  int currentFrameCount = 0;
+  int64_t gameStartedAt = 0;
+  int64_t lastLagCheckAt = 0;
+  Shared::PlatformCommon::SimpleTaskThread *publishToMasterserverThread = nullptr;
+  Shared::Platform::Mutex publishMutex{KORVANE_MUTEX_OWNER_ID};
+  int64_t lastPublishAt = 0;
+  bool needToRepublishToMasterserver = false;
+  std::unique_ptr<Shared::PlatformCommon::FTPServerThread> ftpServer;
+  std::atomic<bool> shuttingDown{false};
+  int64_t nextSlotEventId = 1;
+  Shared::Platform::Mutex textMessageQueueMutex{KORVANE_MUTEX_OWNER_ID};
+  std::vector<QueuedTextMessage> textMessageQueue;
+  Shared::Platform::Mutex broadcastMessageQueueMutex{KORVANE_MUTEX_OWNER_ID};
+  std::vector<std::pair<std::unique_ptr<NetworkMessage>, int>> broadcastMessageQueue;
+  Shared::Platform::Mutex broadcastInProgressMutex{KORVANE_MUTEX_OWNER_ID};
+  bool broadcastInProgress = false;
+  std::atomic<bool> launchRequestedByClient{false};
+  std::vector<std::string> hostMapFiles;
+  std::vector<std::string> hostTechtreeFiles;
+  std::vector<std::string> hostTilesetFiles;
+  std::unique_ptr<Shared::Platform::ServerSocket> statusSocket;
+  Shared::Platform::MasterSlaveThreadController slotWorkController;
+  std::atomic<bool> gameInitiated{false};
+  int gameSettingsUpdateCount = 0;
+  std::atomic<bool> inGameJoinAllowed{false};
+  bool launched = false;
+  int64_t lastListenerCheckAt = 0;
+
+  // Slots taken out while a slot lock was held, destroyed by the next update.
+  Shared::Platform::Mutex retiredSlotsMutex{KORVANE_MUTEX_OWNER_ID};
+  std::vector<std::unique_ptr<ConnectionSlot>> retiredSlots;
+  std::thread::id mainThreadId;
+  // The slot index of each client order in requestedCommands that came from a slot.
+  std::vector<int> requestedCommandSlots;
+  ClientCommandCheck clientCommandCheck;
+  std::function<void(const std::string &)> errorHandler;
+};
+
+}  // namespace Game
+}  // namespace Vrell
