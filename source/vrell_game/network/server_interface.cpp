@@ -314,22 +314,6 @@ void ServerInterface::simpleTask(Shared::PlatformCommon::BaseThread *) {
   lastPublishAt = nowSeconds();
 }
 
-bool ServerInterface::isTrustedClient(uint32_t clientIp) {
-  // Only an address that holds a connected slot may use the file service.
-  for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
-    ScopedMutexLock lock(&slotMutexes[i]);
-    ConnectionSlot *slot = connectionSlots[i].get();
-    if (slot != nullptr && slot->isConnected() && slot->getConnectedRemoteIPAddress() == clientIp) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ServerInterface::isClientAllowedToGetFile(uint32_t clientIp, const char *, const char *) {
-  return isTrustedClient(clientIp);
-}
-
 // --- Slots ---
 
 void ServerInterface::retireSlot(std::unique_ptr<ConnectionSlot> slot, bool mayDestroyNow) {

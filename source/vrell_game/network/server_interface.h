@@ -117,6 +117,29 @@ class ServerInterface : public GameNetworkInterface,
   void setSwitchSetupRequest(int index, SwitchSetupRequest *request);
   int getGameSettingsUpdateCount();
 
+  // --- The match setup ---
+  // Replaces the host's setup. Without a scenario, a map, tileset or tech tree the host lacks is
+  // put back to the current one, in the given setup too. With the content check between peers
+  // on, the clients get the new checksums; with waitForClientAck the call waits (a while at
+  // most) for their answers to the previous checksums and to these.
+  void setGameSettings(GameSettings *newSettings, bool waitForClientAck);
+  // Sends the setup to every client; a network faction whose position has no client is named
+  // "???" in the given setup. With store, the setup is first corrected and kept as the host's.
+  void broadcastGameSetup(GameSettings *setup, bool store = false);
+  // Corrects the setup in place so that it names only content present on the host.
+  void validateGameSettings(GameSettings *setup);
+  // Runs the connected slots' updates on this thread until each of their clients has answered
+  // the content checksums, ackWaitSeconds at most. The caller holds serverMutex.
+  void waitForClientAck();
+  // How long the host waits for its clients' answers to the content checksums, in whole seconds.
+  static constexpr int64_t ackWaitSeconds = 5;
+
+  // The host's own IPv4 addresses as the file service's local-network test sees them; the
+  // socket layer's list when unset. For tests.
+  void setLocalAddressSource(std::function<std::vector<std::string>()> source) {
+    localAddressSource = std::move(source);
+  }
+
   // --- Chat and broadcast ---
   void queueTextMessage(const std::string &text, int teamIndex, bool echoLocal,
                         const std::string &targetLanguage);
@@ -241,6 +264,7 @@ class ServerInterface : public GameNetworkInterface,
   // The slot index of each client order in requestedCommands that came from a slot.
   std::vector<int> requestedCommandSlots;
   ClientCommandCheck clientCommandCheck;
+  std::function<std::vector<std::string>()> localAddressSource;
   std::function<void(const std::string &)> errorHandler;
 };
 

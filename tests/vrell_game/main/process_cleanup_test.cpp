@@ -17,7 +17,7 @@
 #include "platform/common/file_crc_pre_cache_thread.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
-#include "platform/sdl/wall_clock.h"
+#include "support/stepping_wall_clock.h"
 #include "util/system_flags.h"
 #include "vrell_game/main/child_run.h"
 #include "vrell_game/main/shell_fakes.h"
@@ -26,37 +26,6 @@ using namespace KorvaneTest;
 using Shared::Platform::RuntimeFlags;
 
 namespace {
-
-// The clock moves one second on every readsPerSecond-th reading of the test's own thread (0:
-// it stands still); other threads read it without moving it.
-class SteppingWallClock {
- public:
-  explicit SteppingWallClock(int readsPerSecond) {
-    state().readsPerSecond = readsPerSecond;
-    state().reads = 0;
-    state().owner = std::this_thread::get_id();
-    Shared::Platform::setWallClockSource(&read);
-  }
-  ~SteppingWallClock() { Shared::Platform::setWallClockSource(nullptr); }
-
- private:
-  struct State {
-    int readsPerSecond = 0;
-    std::atomic<int64_t> reads{0};
-    std::thread::id owner;
-  };
-  static State &state() {
-    static State instance;
-    return instance;
-  }
-  static int64_t read() {
-    constexpr int64_t start = 2000000000;
-    State &s = state();
-    if (s.readsPerSecond == 0) return start;
-    const int64_t reads = std::this_thread::get_id() == s.owner ? s.reads++ : s.reads.load();
-    return start + reads / s.readsPerSecond;
-  }
-};
 
 // The "X - shutting down crc threads" lines of the output, in order.
 std::vector<std::string> crcLines(const std::string &output) {
