@@ -13,7 +13,9 @@
 #include "network/network_message_launch.h"
 #include "network/network_message_synch.h"
 #include "network/server_interface.h"
+#include "platform/posix/miniftpserver.h"
 #include "platform/posix/socket.h"
+#include "support/child_network_namespace.h"
 #include "support/content_pack.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
@@ -334,9 +336,10 @@ TEST_F(ServerSettingsTest, OnlyAnAddressWithAClientSocketIsTrusted) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ServerInterface server(false);
   constexpr uint32_t loopback = 0x7F000001;
-  server.addSlot(1);
   EXPECT_FALSE(server.isTrustedClient(loopback));
   auto client = seatClient(server, 0);
+  // A listener beside it has no socket to match.
+  server.addSlot(1);
   EXPECT_TRUE(server.isTrustedClient(loopback));
   EXPECT_FALSE(server.isTrustedClient(0x0A010203));
   server.removeSlot(0);
@@ -385,6 +388,38 @@ TEST_F(ServerSettingsTest, LooseTilesetFilesGoOnlyToPeersThatLookLocal) {
   EXPECT_FALSE(server.isClientAllowedToGetFile(near, "tilesets", model));
   hostAddresses.clear();
   EXPECT_FALSE(server.isClientAllowedToGetFile(near, "tilesets", model));
+}
+
+// The real file service asks the host: curl fetches as a game client would.
+TEST_F(ServerSettingsTest, TheFileServiceServesOnlySeatedClientsAndKeepsLooseTilesetFilesLocal) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const int ftpPort = Shared::Platform::ServerSocket::getFTPServerPort();
+  writeFile(root + "tilesets/reedmere/models/tree.g3d", "tree");
+  writeFile(root + "tilesets/reedmere.7z", "archive");
+  registeredGameSettings().setString("FTPServerPort", std::to_string(port + 5), true);
+  overrideGameSettings({{"EnableFTPServer", "true"}});
+  std::vector<std::string> hostAddresses = {"10.9.9.1"};
+  {
+    ServerInterface server(false);
+    server.setLocalAddressSource([&] { return hostAddresses; });
+    auto fetch = [&](const std::string &file) {
+      std::string output;
+      const int status = runCommand(
+          "curl -s --max-time 20 'ftp://tilesets:" +
+              std::string(Shared::PlatformCommon::FTPServerThread::defaultAccountPassword) +
+              "@127.0.0.1:" + std::to_string(port + 5) + "/" + file + "'",
+          &output);
+      return status == 0 ? output : "refused";
+    };
+    EXPECT_EQ(fetch("reedmere.7z"), "refused");
+    auto client = seatClient(server, 0);
+    EXPECT_EQ(fetch("reedmere.7z"), "archive");
+    EXPECT_EQ(fetch("reedmere/models/tree.g3d"), "refused");
+    hostAddresses = {"127.8.8.8"};
+    EXPECT_EQ(fetch("reedmere/models/tree.g3d"), "tree");
+  }
+  overrideGameSettings({{"EnableFTPServer", "false"}, {"FTPServerPort", ""}});
+  Shared::Platform::ServerSocket::setFTPServerPort(ftpPort);
 }
 
 }  // namespace KorvaneTest
