@@ -207,6 +207,9 @@ class ServerInterface : public GameNetworkInterface,
  private:
   void readLagLimits();
   void readHostContent();
+  // Puts the host's tileset and tech tree (with their checksums) into the setup where the host
+  // lacks the proposed ones. The caller holds serverMutex.
+  void revertTilesetAndTech(GameSettings *setup) const;
   void startFtpServer(bool publishEnabled);
   // Destroys now when the caller may, else keeps it for the next update.
   void retireSlot(std::unique_ptr<ConnectionSlot> slot, bool mayDestroyNow);

@@ -10,6 +10,7 @@
 #include "network/network_message_launch.h"
 #include "network/network_message_synch.h"
 #include "network/server_interface.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/wall_clock.h"
 #include "util/checksum.h"
@@ -84,6 +85,10 @@ void ServerInterface::validateGameSettings(GameSettings *setup) {
     checksum.addFile(Map::getMapPath(replacement, "", false));
     setup->setMapCRC(checksum.getSum());
   }
+  revertTilesetAndTech(setup);
+}
+
+void ServerInterface::revertTilesetAndTech(GameSettings *setup) const {
   if (!contains(hostTilesetFiles, setup->getTileset())) {
     std::printf("Reverting tileset from [%s] to [%s]\n", setup->getTileset().c_str(),
                 gameSettings.getTileset().c_str());
@@ -153,18 +158,7 @@ void ServerInterface::setGameSettings(GameSettings *newSettings, bool waitForCli
       newSettings->setMapFilterIndex(gameSettings.getMapFilterIndex());
       newSettings->setMapCRC(gameSettings.getMapCRC());
     }
-    if (!contains(hostTilesetFiles, newSettings->getTileset())) {
-      std::printf("Reverting tileset from [%s] to [%s]\n", newSettings->getTileset().c_str(),
-                  gameSettings.getTileset().c_str());
-      newSettings->setTileset(gameSettings.getTileset());
-      newSettings->setTilesetCRC(gameSettings.getTilesetCRC());
-    }
-    if (!contains(hostTechtreeFiles, newSettings->getTech())) {
-      std::printf("Reverting tech from [%s] to [%s]\n", newSettings->getTech().c_str(),
-                  gameSettings.getTech().c_str());
-      newSettings->setTech(gameSettings.getTech());
-      newSettings->setTechCRC(gameSettings.getTechCRC());
-    }
+    revertTilesetAndTech(newSettings);
   }
   gameSettings = *newSettings;
 
@@ -200,6 +194,7 @@ void ServerInterface::waitForClientAck() {
 }
 
 void ServerInterface::broadcastGameSetup(GameSettings *setup, bool store) {
+  if (setup == nullptr) throw Shared::Platform::korvane_runtime_error("gameSettings == NULL");
   for (int f = 0; f < setup->getFactionCount() && f < maxSlots; ++f) {
     if (setup->getFactionControl(f) != ctNetwork) continue;
     const int startLocation = setup->getStartLocationIndex(f);

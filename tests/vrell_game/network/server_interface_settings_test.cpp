@@ -83,6 +83,12 @@ class ServerSettingsTest : public MessageWireTest {
     setup.setMapCRC(0x1234);
     return setup;
   }
+  static std::unique_ptr<ServerInterface> hostAtDelta() {
+    auto server = std::make_unique<ServerInterface>(false);
+    GameSettings setup = hostSetup();
+    server->setGameSettings(&setup, false);
+    return server;
+  }
   uint32_t mapFileChecksum(const std::string &map) const {
     Shared::Util::Checksum checksum;
     checksum.addFile(root + "maps/" + map + ".kvq");
@@ -111,9 +117,8 @@ class ServerSettingsTest : public MessageWireTest {
 
 TEST_F(ServerSettingsTest, AMissingMapBecomesItsNeighbourAwayFromTheCurrentOne) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  ServerInterface server(false);
-  GameSettings host = hostSetup();
-  server.setGameSettings(&host, false);
+  auto host = hostAtDelta();
+  ServerInterface &server = *host;
   struct Case {
     const char *requested;
     const char *expected;
@@ -141,9 +146,8 @@ TEST_F(ServerSettingsTest, AMissingMapBecomesItsNeighbourAwayFromTheCurrentOne) 
 
 TEST_F(ServerSettingsTest, AHostMapStaysAsProposedAndMissingTilesetAndTechRevert) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  ServerInterface server(false);
-  GameSettings host = hostSetup();
-  server.setGameSettings(&host, false);
+  auto host = hostAtDelta();
+  ServerInterface &server = *host;
   GameSettings setup = proposal("omega");
   setup.setTileset("marsh");
   setup.setTilesetCRC(1);
@@ -187,9 +191,8 @@ TEST_F(ServerSettingsTest, ACurrentMapMissingOnTheHostIsKeptWithAFreshChecksum) 
 
 TEST_F(ServerSettingsTest, ReplacingRevertsMissingContentOnlyWithoutAScenario) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  ServerInterface server(false);
-  GameSettings host = hostSetup();
-  server.setGameSettings(&host, false);
+  auto host = hostAtDelta();
+  ServerInterface &server = *host;
   auto client = seatClient(server, 0);
 
   GameSettings setup = proposal("nowhere");
@@ -291,9 +294,8 @@ TEST_F(ServerSettingsTest, TheWaitEndsOnceEveryConnectedClientAnswered) {
 
 TEST_F(ServerSettingsTest, TheSetupBroadcastNamesUnseatedNetworkPlayersAndStoresWhenAsked) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  ServerInterface server(false);
-  GameSettings host = hostSetup();
-  server.setGameSettings(&host, false);
+  auto host = hostAtDelta();
+  ServerInterface &server = *host;
   auto client = seatClient(server, 0);
   GameSettings setup = proposal("zulu");
   setup.setFactionCount(3);
@@ -328,6 +330,7 @@ TEST_F(ServerSettingsTest, TheSetupBroadcastNamesUnseatedNetworkPlayersAndStores
   awaitBytes(*client, stored.getDataSize());
   ASSERT_TRUE(stored.receive(client.get()));
   EXPECT_EQ(stored.getMap(), "alpha");
+  EXPECT_EQ(errorMessageOf([&] { server.broadcastGameSetup(nullptr); }), "gameSettings == NULL");
 }
 
 // --- The file service's questions ---
