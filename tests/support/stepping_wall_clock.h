@@ -27,14 +27,16 @@ class SteppingWallClock {
   // The time now, read without moving the clock.
   static int64_t peek() {
     const State &s = state();
-    return s.readsPerSecond == 0 ? start : start + s.reads.load() / s.readsPerSecond;
+    const int perSecond = s.readsPerSecond.load();
+    return perSecond == 0 ? start : start + s.reads.load() / perSecond;
   }
 
  private:
   struct State {
-    int readsPerSecond = 0;
+    // Atomic: a clock of an earlier test may still be read by the program's threads.
+    std::atomic<int> readsPerSecond{0};
     std::atomic<int64_t> reads{0};
-    std::thread::id owner;
+    std::atomic<std::thread::id> owner;
   };
   static State &state() {
     static State instance;
@@ -43,9 +45,10 @@ class SteppingWallClock {
   static constexpr int64_t start = 2000000000;
   static int64_t read() {
     State &s = state();
-    if (s.readsPerSecond == 0) return start;
-    const int64_t reads = std::this_thread::get_id() == s.owner ? s.reads++ : s.reads.load();
-    return start + reads / s.readsPerSecond;
+    const int perSecond = s.readsPerSecond.load();
+    if (perSecond == 0) return start;
+    const int64_t reads = std::this_thread::get_id() == s.owner.load() ? s.reads++ : s.reads.load();
+    return start + reads / perSecond;
   }
 };
 

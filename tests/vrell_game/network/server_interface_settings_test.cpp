@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -401,10 +402,15 @@ TEST_F(ServerSettingsTest, TheFileServiceServesOnlySeatedClientsAndKeepsLooseTil
   writeFile(root + "tilesets/reedmere.7z", "archive");
   registeredGameSettings().setString("FTPServerPort", std::to_string(port + 5), true);
   overrideGameSettings({{"EnableFTPServer", "true"}});
+  // Read on the file service's thread.
+  std::mutex addressesMutex;
   std::vector<std::string> hostAddresses = {"10.9.9.1"};
   {
     ServerInterface server(false);
-    server.setLocalAddressSource([&] { return hostAddresses; });
+    server.setLocalAddressSource([&] {
+      std::lock_guard<std::mutex> lock(addressesMutex);
+      return hostAddresses;
+    });
     auto fetch = [&](const std::string &file) {
       std::string output;
       const int status = runCommand(
@@ -418,7 +424,10 @@ TEST_F(ServerSettingsTest, TheFileServiceServesOnlySeatedClientsAndKeepsLooseTil
     auto client = seatClient(server, 0);
     EXPECT_EQ(fetch("reedmere.7z"), "archive");
     EXPECT_EQ(fetch("reedmere/models/tree.g3d"), "refused");
-    hostAddresses = {"127.8.8.8"};
+    {
+      std::lock_guard<std::mutex> lock(addressesMutex);
+      hostAddresses = {"127.8.8.8"};
+    }
     EXPECT_EQ(fetch("reedmere/models/tree.g3d"), "tree");
   }
   overrideGameSettings({{"EnableFTPServer", "false"}, {"FTPServerPort", ""}});
