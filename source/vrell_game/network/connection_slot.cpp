@@ -38,6 +38,10 @@ void ConnectionSlot::setTimeSource(TimeSource source) {
   timeSource.store(source != nullptr ? source : wallClockSeconds);
 }
 
+int64_t ConnectionSlot::getCurrentSeconds() {
+  return nowSeconds();
+}
+
 ConnectionSlot::ConnectionSlot(ConnectionSlotServer *serverInterface, int playerIndex)
     : serverInterface(serverInterface), playerIndex(playerIndex) {
   slotThreadWorker = std::make_unique<ConnectionSlotThread>(serverInterface, playerIndex);
@@ -158,12 +162,16 @@ void ConnectionSlot::sendMessage(NetworkMessage *networkMessage) {
 }
 
 void ConnectionSlot::update(bool checkForNewClients, int lockedSlotIndex) {
-  (void)lockedSlotIndex;
   clearThreadErrorList();
   if (slotThreadWorker != nullptr) slotThreadWorker->purgeCompletedEvents();
   const auto [connected, held] = getSocketInfo();
-  (void)connected;
-  if (held == nullptr) acceptClient(checkForNewClients);
+  if (held == nullptr) {
+    acceptClient(checkForNewClients);
+  } else if (!connected) {
+    close();
+  } else {
+    updateConnected(held, lockedSlotIndex);
+  }
 }
 
 void ConnectionSlot::acceptClient(bool checkForNewClients) {
