@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "facilities/game_util.h"
@@ -385,6 +388,115 @@ TEST_F(SlotMessagesTest, CommandListsTakeOneUpdateEachAndKeepOnlyWhatTheClientMa
   const std::vector<NetworkCommand> kept = slot->getPendingNetworkCommandList(false);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].getUnitId(), 77);
+}
+
+TEST_F(SlotMessagesTest, AClientWhoseOrdersPileUpUncollectedIsClosed) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto client = seatIntroduced(1);
+  ConnectionSlot *slot = server->getSlot(1);
+  NetworkMessageCommandList full(40);
+  const NetworkCommand order = WireClient::command(nctGiveCommand, 5, 1);
+  while (full.addCommand(&order)) {
+  }
+  NetworkMessageCommandList one(80);
+  one.addCommand(&order);
+  // Sent beside the slot's reads: the full list is larger than the socket buffers may be.
+  std::thread sender([&] {
+    client->send(full);
+    client->send(one);
+  });
+  updateSlot(1, NetworkMessageCommandList::headerSize +
+                    full.getCommandCount() * NetworkMessageCommandList::commandSize);
+  EXPECT_EQ(slot->getPendingNetworkCommandList(false).size(),
+            ConnectionSlot::maxPendingNetworkCommands);
+  EXPECT_TRUE(server->isClientConnected(1));
+  updateSlot(1, NetworkMessageCommandList::headerSize + NetworkMessageCommandList::commandSize);
+  sender.join();
+  EXPECT_FALSE(server->isClientConnected(1));
+}
+
+TEST_F(SlotMessagesTest, AClientJoiningARunningMatchIsSeatedLaunchedAndReady) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto client = seat(1);
+  server->setGameInitiated(true);
+  server->setInGameJoinAllowed(true);
+  GameSettings &settings = *server->getGameSettings();
+  settings.setNetworkPlayerStatuses(1, 4);
+  settings.setFactionControl(1, ctNetworkUnassigned);
+  WireIntro intro;
+  intro.name = "late";
+  intro.playerUUID = "late-uuid";
+  client->introduce(intro);
+  updateSlot(1, NetworkMessageIntro().getDataSize());
+  ConnectionSlot *slot = server->getSlot(1);
+  EXPECT_TRUE(slot->getJoinGameInProgress());
+  EXPECT_TRUE(slot->getInGameJoinLaunchRequested());
+  EXPECT_EQ(settings.getNetworkPlayerStatuses(1), 0);
+
+  // Its launch needs no administrator: it takes its faction and the match pauses for it.
+  settings.setNetworkPlayerStatuses(1, 4);
+  NetworkMessageLaunch launch(&settings, nmtLaunch);
+  client->send(launch);
+  updateSlot(1, launch.getDataSize());
+  EXPECT_EQ(settings.getFactionControl(1), ctNetwork);
+  EXPECT_EQ(settings.getNetworkPlayerName(1), "late");
+  EXPECT_EQ(settings.getNetworkPlayerStatuses(1), 0);
+  EXPECT_TRUE(slot->getInGameJoinPauseRequested());
+  EXPECT_FALSE(server->getLaunchRequestedByClient());
+  NetworkMessageLaunch setup;
+  EXPECT_TRUE(client->receive(setup, nmtBroadCastSetup));
+
+  server->setCurrentFrameCount(400);
+  NetworkMessageReady ready(0);
+  client->send(ready);
+  updateSlot(1, ready.getDataSize());
+  NetworkMessageReady answer;
+  ASSERT_TRUE(client->receive(answer, nmtReady));
+  EXPECT_EQ(answer.getChecksum(), 0u);
+  EXPECT_TRUE(slot->isReady());
+  EXPECT_FALSE(slot->getJoinGameInProgress());
+  EXPECT_EQ(slot->getCurrentFrameCount(), 400);
+  EXPECT_TRUE(slot->getGameStarted());
+  // A later ready lets the match resume.
+  client->send(ready);
+  updateSlot(1, ready.getDataSize());
+  EXPECT_TRUE(slot->getInGameJoinResumeRequested());
+}
+
+TEST_F(SlotMessagesTest, ALaggingClientHoldsItsUpdateUntilItCatchesUp) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto client = seatIntroduced(1);
+  server->getGameSettings()->setNetworkFramePeriod(20);
+  server->waitUntilReady(nullptr);
+  server->setCurrentFrameCount(1000);
+  // Twenty seconds on: past the grace after the start and after the connection.
+  static std::atomic<int64_t> later{0};
+  later = static_cast<int64_t>(std::time(nullptr)) + 20;
+  ConnectionSlot::setTimeSource([] { return later.load(); });
+  NetworkMessagePing ping(1, 1);
+  client->send(ping);
+  std::atomic<bool> finished{false};
+  std::string console;
+  testing::internal::CaptureStdout();
+  std::thread update([&] {
+    updateSlot(1, ping.getDataSize());
+    finished = true;
+  });
+  Shared::Platform::sleep(300);
+  EXPECT_FALSE(finished);
+  NetworkMessageCommandList caughtUp(1000);
+  client->send(caughtUp);
+  EXPECT_TRUE(eventually([&] { return finished.load(); }));
+  update.join();
+  std::fflush(stdout);
+  console = testing::internal::GetCapturedStdout();
+  EXPECT_NE(console.find("*TESTING*: START Waiting for lagging client playerIndex = 1 [wire]"),
+            std::string::npos)
+      << console;
+  EXPECT_NE(console.find("*TESTING*: FINISHED Waiting for lagging client playerIndex = 1 [wire]"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(server->getSlot(1)->getCurrentFrameCount(), 1000);
 }
 
 TEST_F(SlotMessagesTest, MarkersPassOnlyForTheSlotsOwnFactionAndPlayer) {
