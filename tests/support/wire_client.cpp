@@ -12,6 +12,9 @@
 #include "network/network_message_launch.h"
 #include "network/network_message_synch.h"
 #include "platform/sdl/ticks.h"
+#include "support/content_pack.h"
+#include "support/game_settings_fixture.h"
+#include "support/test_support.h"
 
 namespace KorvaneTest {
 
@@ -21,6 +24,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 constexpr std::size_t fromFactionOffset = 19;
 }  // namespace
+
+void useLoopbackHostSettings(int gamePort) {
+  setPathCache("data", contentRoot());
+  const std::string game = std::to_string(gamePort);
+  const std::string admin = std::to_string(gamePort + 9);
+  registeredGameSettings().setString("PortServer", game, true);
+  registeredGameSettings().setString("ServerAdminPort", admin, true);
+  overrideGameSettings({{"EnableFTPServer", "false"}, {"EnableNewThreadManager", "false"}});
+}
 
 WireClient::WireClient(int port, const std::string &address) {
   client.connect(Shared::Platform::IpAddress(address), port);

@@ -15,6 +15,10 @@
 
 namespace KorvaneTest {
 
+// The settings of a host on loopback in a test: the repository's content, the game port given
+// and the status port 9 above it, no file server, the first slot-thread manager.
+void useLoopbackHostSettings(int gamePort);
+
 // What a client's introduction says; the defaults are a well-behaved client's.
 struct WireIntro {
   // Taken from the host's introduction when left at -1.

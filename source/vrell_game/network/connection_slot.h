@@ -209,6 +209,8 @@ class ConnectionSlot : public NetworkInterface {
                         bool &chatSeen, bool &markerSeen);
   // Before the introduction or after a failed receive: closes and counts a bad attempt.
   void rejectClient(int8_t messageType);
+  // Reads the whole message; a client whose message does not arrive whole is rejected.
+  bool receiveOrReject(NetworkMessage &message, Shared::Platform::Socket *held, int8_t messageType);
   void closeForUnexpectedMessage(const std::string &error);
   Handled handleIntro(Shared::Platform::Socket *held, int lockedSlotIndex);
   void handleReady(Shared::Platform::Socket *held);

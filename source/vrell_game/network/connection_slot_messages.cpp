@@ -229,6 +229,12 @@ void ConnectionSlot::rejectClient(int8_t messageType) {
   close();
 }
 
+bool ConnectionSlot::receiveOrReject(NetworkMessage &message, Socket *held, int8_t messageType) {
+  if (message.receive(held)) return true;
+  rejectClient(messageType);
+  return false;
+}
+
 void ConnectionSlot::closeForUnexpectedMessage(const std::string &error) {
   {
     ScopedMutexLock lock(&threadErrorListMutex, KORVANE_MUTEX_OWNER_ID);
@@ -239,10 +245,7 @@ void ConnectionSlot::closeForUnexpectedMessage(const std::string &error) {
 
 ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlotIndex) {
   NetworkMessageIntro intro;
-  if (!intro.receive(held)) {
-    rejectClient(nmtIntro);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(intro, held, nmtIntro)) return Handled::ended;
   name = intro.getName();
   versionString = intro.getVersionString();
   connectedRemoteIPAddress = intro.getExternalIp();
@@ -351,10 +354,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
     return Handled::ended;
   }
   NetworkMessageLaunch launch;
-  if (!launch.receive(held)) {
-    rejectClient(messageType);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(launch, held, messageType)) return Handled::ended;
   if (launch.getMessageType() != nmtLaunch && launch.getMessageType() != nmtBroadCastSetup) {
     KORVANE_THROW(" Invalid networkMessageLaunch.getMessageType() = %d", launch.getMessageType());
   }
@@ -426,10 +426,7 @@ bool ConnectionSlot::mayGiveCommand(const NetworkCommand &command,
 
 ConnectionSlot::Handled ConnectionSlot::handleCommandList(Socket *held) {
   NetworkMessageCommandList list;
-  if (!list.receive(held)) {
-    rejectClient(nmtCommandList);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(list, held, nmtCommandList)) return Handled::ended;
   currentFrameCount = list.getFrameCount();
   lastReceiveCommandListTime = getCurrentSeconds();
   GameSettings *settings = serverInterface->getHostGameSettings();
@@ -458,10 +455,7 @@ ConnectionSlot::Handled ConnectionSlot::handleCommandList(Socket *held) {
 
 ConnectionSlot::Handled ConnectionSlot::handleContentStatus(Socket *held) {
   NetworkMessageSynchNetworkGameDataStatus status;
-  if (!status.receive(held)) {
-    rejectClient(nmtSynchNetworkGameDataStatus);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(status, held, nmtSynchNetworkGameDataStatus)) return Handled::ended;
   setTechMismatchReport("");
   receivedDataSynchCheck = false;
   GameSettings *settings = serverInterface->getHostGameSettings();
@@ -525,10 +519,7 @@ ConnectionSlot::Handled ConnectionSlot::handleContentStatus(Socket *held) {
 
 ConnectionSlot::Handled ConnectionSlot::handleFileChecksumRequest(Socket *held) {
   NetworkMessageSynchNetworkGameDataFileCRCCheck request;
-  if (!request.receive(held)) {
-    rejectClient(nmtSynchNetworkGameDataFileCRCCheck);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(request, held, nmtSynchNetworkGameDataFileCRCCheck)) return Handled::ended;
   const uint32_t index = request.getFileIndex();
   if (index < 1 || index > fileCRCList.size()) {
     logRefused("a checksum request for file", static_cast<int>(index));
@@ -543,10 +534,7 @@ ConnectionSlot::Handled ConnectionSlot::handleFileChecksumRequest(Socket *held) 
 
 ConnectionSlot::Handled ConnectionSlot::handleFileRequest(Socket *held) {
   NetworkMessageSynchNetworkGameDataFileGet request;
-  if (!request.receive(held)) {
-    rejectClient(nmtSynchNetworkGameDataFileGet);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(request, held, nmtSynchNetworkGameDataFileGet)) return Handled::ended;
   const std::string fileName = request.getFileName();
   bool listed = false;
   for (const auto &entry : fileCRCList) listed = listed || entry.first == fileName;
@@ -575,10 +563,7 @@ ConnectionSlot::Handled ConnectionSlot::handleFileRequest(Socket *held) {
 
 ConnectionSlot::Handled ConnectionSlot::handleSwitchSetupRequest(Socket *held) {
   SwitchSetupRequest request;
-  if (!request.receive(held)) {
-    rejectClient(nmtSwitchSetupRequest);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(request, held, nmtSwitchSetupRequest)) return Handled::ended;
   // The host keeps one request per slot, and a client speaks for its own slot only.
   if (request.getCurrentFactionIndex() != playerIndex) {
     logRefused("a lobby change for slot", request.getCurrentFactionIndex());
@@ -601,10 +586,7 @@ ConnectionSlot::Handled ConnectionSlot::handleMarker(Socket *held, int8_t messag
   auto ownFaction = [&](int index) { return index == noFaction || index == factionIndex; };
   if (messageType == nmtMarkCell) {
     NetworkMessageMarkCell mark;
-    if (!mark.receive(held)) {
-      rejectClient(messageType);
-      return Handled::ended;
-    }
+    if (!receiveOrReject(mark, held, messageType)) return Handled::ended;
     if (!ownFaction(mark.getFactionIndex()) ||
         (mark.getPlayerIndex() != noPlayer && mark.getPlayerIndex() != playerIndex)) {
       logRefused("a marker of faction", mark.getFactionIndex());
@@ -620,10 +602,7 @@ ConnectionSlot::Handled ConnectionSlot::handleMarker(Socket *held, int8_t messag
   } else {
     cell = std::make_unique<NetworkMessageHighlightCell>();
   }
-  if (!cell->receive(held)) {
-    rejectClient(messageType);
-    return Handled::ended;
-  }
+  if (!receiveOrReject(*cell, held, messageType)) return Handled::ended;
   if (!ownFaction(cell->getFactionIndex())) {
     logRefused("a cell change of faction", cell->getFactionIndex());
     return Handled::next;

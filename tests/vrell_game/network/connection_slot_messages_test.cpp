@@ -50,13 +50,8 @@ class SlotMessagesTest : public MessageWireTest {
  protected:
   void SetUp() override {
     MessageWireTest::SetUp();
-    setPathCache("data", contentRoot());
     port = firstPort + 10 * portBlock++;
-    const std::string game = std::to_string(port);
-    const std::string admin = std::to_string(port + 9);
-    registeredGameSettings().setString("PortServer", game, true);
-    registeredGameSettings().setString("ServerAdminPort", admin, true);
-    overrideGameSettings({{"EnableFTPServer", "false"}, {"EnableNewThreadManager", "false"}});
+    useLoopbackHostSettings(port);
     NetworkInterface::setAllowGameDataSynchCheck(false);
     NetworkInterface::setAllowDownloadDataSynch(false);
     server = std::make_unique<ServerInterface>(false);
