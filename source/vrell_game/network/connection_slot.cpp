@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
 
 #include "facilities/game_util.h"
 #include "global/config.h"
 #include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
-#include "platform/sdl/ticks.h"
 #include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -212,8 +211,10 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
   serverInterface->refreshListenBacklog();
 
   if (!isConnected()) return;
-  std::srand(Shared::Platform::getTicks() / static_cast<unsigned int>(playerIndex + 1));
-  sessionKey = std::rand() % sessionKeyLimit;
+  // The key is the lobby administrator's credential: drawn from the system's random source, so
+  // that no client can work it out from the time it connected, nor share it with another.
+  std::random_device source;
+  sessionKey = std::uniform_int_distribution<int>(0, sessionKeyLimit - 1)(source);
   const bool gameInitiated = serverInterface->getGameInitiated();
   NetworkMessageIntro intro(sessionKey, getNetworkVersionWithRevision(), Socket::getHostName(),
                             playerIndex, nmgstOk, 0,
