@@ -536,8 +536,11 @@ ConnectionSlot::Handled ConnectionSlot::handleFileRequest(Socket *held) {
   NetworkMessageSynchNetworkGameDataFileGet request;
   if (!receiveOrReject(request, held, nmtSynchNetworkGameDataFileGet)) return Handled::ended;
   const std::string fileName = request.getFileName();
+  // A map the host lacks is listed without a path; there is nothing to send for it.
   bool listed = false;
-  for (const auto &entry : fileCRCList) listed = listed || entry.first == fileName;
+  for (const auto &entry : fileCRCList) {
+    listed = listed || (!fileName.empty() && entry.first == fileName);
+  }
   if (!getAllowDownloadDataSynch() || !listed) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "Slot %d [%s]: refused the file request for [%s]\n",
