@@ -12,6 +12,7 @@
 #include "map/map_preview.h"
 #include "network/network_message_cell.h"
 #include "network/network_message_command_list.h"
+#include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -287,6 +288,17 @@ void ServerInterface::setFtpServerInternetEnabled(bool enabled) {
 
 void ServerInterface::registerClientServerAddress(uint32_t clientIp, uint32_t hostIp) {
   Shared::PlatformCommon::FTPServerThread::addClientToServerIPAddress(clientIp, hostIp);
+}
+
+void ServerInterface::broadcastGameSetup(GameSettings *settings, bool setGameSettingsFirst) {
+  // The setup's validation against the host's content is the settings work's; until it lands
+  // the setup is stored and sent as it came.
+  if (settings == nullptr) return;
+  ScopedMutexLock server(&serverMutex);
+  if (setGameSettingsFirst && settings != &gameSettings) gameSettings = *settings;
+  ++gameSettingsUpdateCount;
+  NetworkMessageLaunch setup(&gameSettings, nmtBroadCastSetup);
+  broadcastMessage(&setup);
 }
 
 void ServerInterface::stopFtpServer() {

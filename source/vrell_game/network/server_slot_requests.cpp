@@ -1,12 +1,10 @@
 // What the host's slots ask of it while they handle their clients' messages: the stored lobby
-// change requests, the match setup a client's administrator sends, and the count of protocol
-// violations per address that ends in blocking it.
+// change requests and the count of protocol violations per address that ends in blocking it.
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "global/config.h"
-#include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "network/server_interface.h"
 #include "util/system_flags.h"
@@ -23,17 +21,6 @@ void ServerInterface::storeSwitchSetupRequest(const SwitchSetupRequest &request)
   ScopedMutexLock requests(&switchRequestMutex);
   if (switchSetupRequests[index] == nullptr) switchSetupRequests[index] = new SwitchSetupRequest();
   *switchSetupRequests[index] = request;
-}
-
-void ServerInterface::broadcastGameSetup(GameSettings *settings, bool setGameSettingsFirst) {
-  // The setup's validation against the host's content is the settings work's; until it lands
-  // the setup is stored and sent as it came.
-  if (settings == nullptr) return;
-  ScopedMutexLock server(&serverMutex);
-  if (setGameSettingsFirst && settings != &gameSettings) gameSettings = *settings;
-  ++gameSettingsUpdateCount;
-  NetworkMessageLaunch setup(&gameSettings, nmtBroadCastSetup);
-  broadcastMessage(&setup);
 }
 
 void ServerInterface::notifyBadClientConnectAttempt(const std::string &ipAddress) {
