@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <ctime>
+#include <random>
 #include <string>
 
 #include "facilities/game_util.h"
 #include "global/config.h"
 #include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
-#include "platform/sdl/ticks.h"
 #include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -36,6 +35,10 @@ std::atomic<int> slotThreadNumber{0};
 
 void ConnectionSlot::setTimeSource(TimeSource source) {
   timeSource.store(source != nullptr ? source : wallClockSeconds);
+}
+
+int64_t ConnectionSlot::getCurrentSeconds() {
+  return nowSeconds();
 }
 
 ConnectionSlot::ConnectionSlot(ConnectionSlotServer *serverInterface, int playerIndex)
@@ -158,12 +161,16 @@ void ConnectionSlot::sendMessage(NetworkMessage *networkMessage) {
 }
 
 void ConnectionSlot::update(bool checkForNewClients, int lockedSlotIndex) {
-  (void)lockedSlotIndex;
   clearThreadErrorList();
   if (slotThreadWorker != nullptr) slotThreadWorker->purgeCompletedEvents();
   const auto [connected, held] = getSocketInfo();
-  (void)connected;
-  if (held == nullptr) acceptClient(checkForNewClients);
+  if (held == nullptr) {
+    acceptClient(checkForNewClients);
+  } else if (!connected) {
+    close();
+  } else {
+    updateConnected(held, lockedSlotIndex);
+  }
 }
 
 void ConnectionSlot::acceptClient(bool checkForNewClients) {
@@ -204,8 +211,10 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
   serverInterface->refreshListenBacklog();
 
   if (!isConnected()) return;
-  std::srand(Shared::Platform::getTicks() / static_cast<unsigned int>(playerIndex + 1));
-  sessionKey = std::rand() % sessionKeyLimit;
+  // The key is the lobby administrator's credential: drawn from the system's random source, so
+  // that no client can work it out from the time it connected, nor share it with another.
+  std::random_device source;
+  sessionKey = std::uniform_int_distribution<int>(0, sessionKeyLimit - 1)(source);
   const bool gameInitiated = serverInterface->getGameInitiated();
   NetworkMessageIntro intro(sessionKey, getNetworkVersionWithRevision(), Socket::getHostName(),
                             playerIndex, nmgstOk, 0,

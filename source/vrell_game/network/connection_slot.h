@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@
 
 namespace Vrell {
 namespace Game {
+
+class GameSettings;
+class SwitchSetupRequest;
 
 // The questions a slot's thread asks the host.
 class ConnectionSlotCallbackInterface {
@@ -47,10 +51,47 @@ class ConnectionSlotServer : public ConnectionSlotCallbackInterface {
   virtual void refreshListenBacklog() = 0;
   virtual Shared::Platform::Mutex *getServerMutex() = 0;
   virtual std::string getHumanPlayerName(int index) = 0;
+
+  // What the handling of a client's messages asks. A host that does not answer them gives the
+  // cautious answers: no settings, nothing counted, nothing moved, nothing sent.
+  // Counts one protocol violation of the address; enough of them block it.
+  virtual void notifyBadClientConnectAttempt(const std::string &ipAddress) { (void)ipAddress; }
+  // The match setup, or none.
+  virtual GameSettings *getHostGameSettings() { return nullptr; }
+  virtual int getHostCurrentFrameCount() { return 0; }
+  // Seconds since 1970; 0 before the match started.
+  virtual int64_t getGameStartedAt() { return 0; }
+  virtual void setLaunchRequestedByClient(bool value) { (void)value; }
+  virtual void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                               const std::string &targetLanguage, int lockedSlotIndex) {
+    (void)text, (void)teamIndex, (void)echoLocal, (void)targetLanguage, (void)lockedSlotIndex;
+  }
+  virtual ConnectionSlot *findSlotByUuid(const std::string &uuid, bool unconnectedOnly) {
+    (void)uuid, (void)unconnectedOnly;
+    return nullptr;
+  }
+  virtual bool switchSlot(int fromPlayerIndex, int toPlayerIndex) {
+    (void)fromPlayerIndex, (void)toPlayerIndex;
+    return false;
+  }
+  virtual int getConnectedSlotCount(bool handshakedOnly) {
+    (void)handshakedOnly;
+    return 0;
+  }
+  // Validates the setup, stores it as the host's and sends it to every client.
+  virtual void broadcastGameSetup(GameSettings *gameSettings, bool setGameSettingsFirst) {
+    (void)gameSettings, (void)setGameSettingsFirst;
+  }
+  // Keeps the newest lobby change request for its current slot, for the host lobby to apply.
+  virtual void storeSwitchSetupRequest(const SwitchSetupRequest &request) { (void)request; }
 };
 
 class ConnectionSlot : public NetworkInterface {
  public:
+  // More uncollected orders than this from one client close it: the host collects them every
+  // update, so only a flood gets there.
+  static constexpr std::size_t maxPendingNetworkCommands = 65535;
+
   // A client that has not introduced itself this long after connecting is dropped, in seconds.
   static constexpr double introductionTimeoutSeconds = 10.0;
   // The session key of the introduction lies in 0..sessionKeyLimit - 1.
@@ -156,9 +197,37 @@ class ConnectionSlot : public NetworkInterface {
   // restores the wall clock. For tests.
   using TimeSource = int64_t (*)();
   static void setTimeSource(TimeSource source);
+  static int64_t getCurrentSeconds();
 
  private:
   void acceptClient(bool checkForNewClients);
+
+  // The handling of the connected client's messages (connection_slot_messages.cpp).
+  enum class Handled { next, ended };
+  void updateConnected(const std::shared_ptr<Shared::Platform::Socket> &held, int lockedSlotIndex);
+  Handled handleMessage(int8_t messageType, Shared::Platform::Socket *held, int lockedSlotIndex,
+                        bool &chatSeen, bool &markerSeen);
+  // Before the introduction or after a failed receive: closes and counts a bad attempt.
+  void rejectClient(int8_t messageType);
+  // Reads the whole message; a client whose message does not arrive whole is rejected.
+  bool receiveOrReject(NetworkMessage &message, Shared::Platform::Socket *held, int8_t messageType);
+  void closeForUnexpectedMessage(const std::string &error);
+  Handled handleIntro(Shared::Platform::Socket *held, int lockedSlotIndex);
+  void handleReady(Shared::Platform::Socket *held);
+  Handled handleLaunch(Shared::Platform::Socket *held, int8_t messageType);
+  Handled handleCommandList(Shared::Platform::Socket *held);
+  Handled handleContentStatus(Shared::Platform::Socket *held);
+  Handled handleFileChecksumRequest(Shared::Platform::Socket *held);
+  Handled handleFileRequest(Shared::Platform::Socket *held);
+  Handled handleSwitchSetupRequest(Shared::Platform::Socket *held);
+  Handled handleMarker(Shared::Platform::Socket *held, int8_t messageType);
+  // Whether the client of this slot may give the order.
+  bool mayGiveCommand(const NetworkCommand &command, const GameSettings *settings) const;
+  void logRefused(const char *what, int value) const;
+  // Returns whether the lag wait goes on.
+  bool checkClientLag(bool &waitedForLaggingClient);
+  // The host settings' faction at this slot's start location; -1 without settings.
+  int slotFactionIndex() const;
 
   ConnectionSlotServer *serverInterface;
   Shared::Platform::Mutex socketMutex{KORVANE_MUTEX_OWNER_ID};
@@ -196,6 +265,10 @@ class ConnectionSlot : public NetworkInterface {
   Shared::Platform::Mutex threadErrorListMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<std::string> threadErrorList;
   Shared::Platform::Mutex sendMessageMutex{KORVANE_MUTEX_OWNER_ID};
+  // Set while a file transfer that this slot's client asked for is under way; the transfer
+  // thread clears it when it ends.
+  std::shared_ptr<std::atomic<bool>> fileTransferInProgress =
+      std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace Game

@@ -216,6 +216,13 @@ FileTransferSocketThread::~FileTransferSocketThread() {
 void FileTransferSocketThread::execute() {
   setRunningStatus(true);
   ScopedRunningStatus runningGuard(this);
+  // Cleared however the body is left, so that the creator may ask for the next file.
+  struct TransferEnd {
+    std::shared_ptr<std::atomic<bool>> flag;
+    ~TransferEnd() {
+      if (flag != nullptr) *flag = false;
+    }
+  } transferEnd{inProgress};
   if (info.hostType == fileTransferSendingSide) {
     sendFile();
   } else {

@@ -10,8 +10,11 @@
 // asks again until fileTransferWaitMilliseconds have passed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/common/base_thread.h"
 
@@ -48,12 +51,16 @@ class FileTransferSocketThread : public Shared::PlatformCommon::BaseThread {
   ~FileTransferSocketThread() override;
 
   void execute() override;
+  // Cleared when the body ends, so that a creator that keeps no reference to the thread can tell
+  // that the transfer is over. Set before start.
+  void setInProgressFlag(std::shared_ptr<std::atomic<bool>> flag) { inProgress = std::move(flag); }
 
  private:
   void sendFile();
   void receiveFile();
 
   FileTransferInfo info;
+  std::shared_ptr<std::atomic<bool>> inProgress;
 };
 
 }  // namespace Game

@@ -12,6 +12,7 @@
 #include "map/map_preview.h"
 #include "network/network_message_cell.h"
 #include "network/network_message_command_list.h"
+#include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"

@@ -76,7 +76,7 @@ class ServerInterface : public GameNetworkInterface,
   void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
                        const std::string &targetLanguage) override;
   void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
-                       const std::string &targetLanguage, int lockedSlotIndex);
+                       const std::string &targetLanguage, int lockedSlotIndex) override;
   void quitGame(bool userManuallyQuit) override;
   void sendMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex,
                            const std::string &note, int playerIndex) override;
@@ -93,6 +93,17 @@ class ServerInterface : public GameNetworkInterface,
   Shared::Platform::ServerSocket *getServerSocket() override { return &gameSocket; }
   bool getGameInitiated() override { return gameInitiated; }
   void refreshListenBacklog() override;
+  GameSettings *getHostGameSettings() override { return getGameSettings(); }
+  int getHostCurrentFrameCount() override { return currentFrameCount; }
+  int64_t getGameStartedAt() override { return gameStartedAt; }
+  void storeSwitchSetupRequest(const SwitchSetupRequest &request) override;
+
+  // --- Bad clients ---
+  void notifyBadClientConnectAttempt(const std::string &ipAddress) override;
+  // The same at a given time, in seconds since 1970.
+  void notifyBadClientConnectAttempt(const std::string &ipAddress, int64_t nowSeconds);
+  // The violations counted for the address since its count last fell back to 0.
+  uint64_t getBadClientAttemptCount(const std::string &ipAddress);
 
   void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override;
   bool isTrustedClient(uint32_t clientIp) override;
@@ -102,14 +113,14 @@ class ServerInterface : public GameNetworkInterface,
   // --- Slots ---
   void addSlot(int playerIndex);
   void removeSlot(int playerIndex, int lockedSlotIndex = -1);
-  bool switchSlot(int fromPlayerIndex, int toPlayerIndex);
+  bool switchSlot(int fromPlayerIndex, int toPlayerIndex) override;
   int countOpenSlots();
   void checkListenerSlots();
   // The lock of one slot entry, for callers that work on a slot across several calls.
   Shared::Platform::Mutex *getSlotMutex(int index) { return &slotMutexes[index]; }
-  ConnectionSlot *findSlotByUuid(const std::string &uuid, bool unconnectedOnly);
+  ConnectionSlot *findSlotByUuid(const std::string &uuid, bool unconnectedOnly) override;
   int getSlotCount();
-  int getConnectedSlotCount(bool handshakedOnly);
+  int getConnectedSlotCount(bool handshakedOnly) override;
   bool isAnyClientConnected();
 
   SwitchSetupRequest **getSwitchSetupRequests();
@@ -125,7 +136,7 @@ class ServerInterface : public GameNetworkInterface,
   void setGameSettings(GameSettings *newSettings, bool waitForClientAck);
   // Sends the setup to every client; a network faction whose position has no client is named
   // "???" in the given setup. With store, the setup is first corrected and kept as the host's.
-  void broadcastGameSetup(GameSettings *setup, bool store = false);
+  void broadcastGameSetup(GameSettings *setup, bool store = false) override;
   // Corrects the setup in place so that it names only content present on the host.
   void validateGameSettings(GameSettings *setup);
   // Runs the connected slots' updates on this thread until each of their clients has answered
@@ -177,7 +188,7 @@ class ServerInterface : public GameNetworkInterface,
   bool getInGameJoinAllowed() const { return inGameJoinAllowed; }
   void setInGameJoinAllowed(bool value) { inGameJoinAllowed = value; }
   bool getLaunchRequestedByClient() const { return launchRequestedByClient; }
-  void setLaunchRequestedByClient(bool value) { launchRequestedByClient = value; }
+  void setLaunchRequestedByClient(bool value) override { launchRequestedByClient = value; }
   void setNeedToRepublishToMasterserver(bool value) { needToRepublishToMasterserver = value; }
   int64_t getNextSlotEventId() const { return nextSlotEventId; }
   void setNextSlotEventId(int64_t value) { nextSlotEventId = value; }
@@ -232,8 +243,8 @@ class ServerInterface : public GameNetworkInterface,
   Shared::Platform::Mutex switchRequestMutex{KORVANE_MUTEX_OWNER_ID};
   SwitchSetupRequest *switchSetupRequests[maxSlots] = {};
   Shared::Platform::Mutex serverMutex{KORVANE_MUTEX_OWNER_ID};
-  int currentFrameCount = 0;
-  int64_t gameStartedAt = 0;
+  std::atomic<int> currentFrameCount{0};
+  std::atomic<int64_t> gameStartedAt{0};
   int64_t lastLagCheckAt = 0;
   Shared::PlatformCommon::SimpleTaskThread *publishToMasterserverThread = nullptr;
   Shared::Platform::Mutex publishMutex{KORVANE_MUTEX_OWNER_ID};
@@ -255,6 +266,11 @@ class ServerInterface : public GameNetworkInterface,
   std::unique_ptr<Shared::Platform::ServerSocket> statusSocket;
   Shared::Platform::MasterSlaveThreadController slotWorkController;
   std::atomic<bool> gameInitiated{false};
+  // Address text to (violations counted, time of the last one in seconds since 1970). Several
+  // slot threads report at once; the lock is the map's own, so that a report never waits for
+  // the host's main thread.
+  Shared::Platform::Mutex badClientAttemptsMutex{KORVANE_MUTEX_OWNER_ID};
+  std::map<std::string, std::pair<uint64_t, int64_t>> badClientAttempts;
   int gameSettingsUpdateCount = 0;
   std::atomic<bool> inGameJoinAllowed{false};
   bool launched = false;

@@ -29,6 +29,7 @@
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "support/wire_client.h"
 #include "xml/xml_node.h"
 
 namespace KorvaneTest {
@@ -45,13 +46,8 @@ class ServerInterfaceTest : public MessageWireTest {
  protected:
   void SetUp() override {
     MessageWireTest::SetUp();
-    setPathCache("data", contentRoot());
     port = firstPort + 10 * portBlock++;
-    const std::string game = std::to_string(port);
-    const std::string admin = std::to_string(port + 9);
-    registeredGameSettings().setString("PortServer", game, true);
-    registeredGameSettings().setString("ServerAdminPort", admin, true);
-    overrideGameSettings({{"EnableFTPServer", "false"}, {"EnableNewThreadManager", "false"}});
+    useLoopbackHostSettings(port);
   }
   void TearDown() override {
     ConnectionSlot::setTimeSource(nullptr);

@@ -1,0 +1,64 @@
+// What the host's slots ask of it while they handle their clients' messages: the stored lobby
+// change requests and the count of protocol violations per address that ends in blocking it.
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "global/config.h"
+#include "network/network_message_lobby.h"
+#include "network/server_interface.h"
+#include "util/system_flags.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::ScopedMutexLock;
+
+void ServerInterface::storeSwitchSetupRequest(const SwitchSetupRequest &request) {
+  const int index = request.getCurrentFactionIndex();
+  if (index < 0 || index >= maxSlots) return;
+  ScopedMutexLock server(&serverMutex);
+  ScopedMutexLock requests(&switchRequestMutex);
+  if (switchSetupRequests[index] == nullptr) switchSetupRequests[index] = new SwitchSetupRequest();
+  *switchSetupRequests[index] = request;
+}
+
+void ServerInterface::notifyBadClientConnectAttempt(const std::string &ipAddress) {
+  notifyBadClientConnectAttempt(ipAddress, static_cast<int64_t>(std::time(nullptr)));
+}
+
+void ServerInterface::notifyBadClientConnectAttempt(const std::string &ipAddress,
+                                                    int64_t nowSeconds) {
+  const Config &config = Config::getInstance();
+  const int64_t maxSeconds = config.getInt("BlockBadClientConnectMaxSeconds", "60");
+  const int64_t maxAttempts = config.getInt("BlockBadClientConnectMaxAttempts", "6");
+  bool block = false;
+  {
+    ScopedMutexLock lock(&badClientAttemptsMutex);
+    auto found = badClientAttempts.find(ipAddress);
+    if (found == badClientAttempts.end()) {
+      found = badClientAttempts.emplace(ipAddress, std::make_pair(uint64_t{0}, nowSeconds)).first;
+    }
+    auto &[count, lastAttemptAt] = found->second;
+    if (nowSeconds - lastAttemptAt <= maxSeconds) {
+      block = static_cast<int64_t>(count + 1) > maxAttempts;
+    } else {
+      count = 0;
+    }
+    ++count;
+    lastAttemptAt = nowSeconds;
+  }
+  if (inGameJoinAllowed) {
+    std::printf("notifyBadClientConnectAttempt() #1: %s!\n", ipAddress.c_str());
+  }
+  if (block) gameSocket.addIPAddressToBlockedList(ipAddress);
+}
+
+uint64_t ServerInterface::getBadClientAttemptCount(const std::string &ipAddress) {
+  ScopedMutexLock lock(&badClientAttemptsMutex);
+  const auto found = badClientAttempts.find(ipAddress);
+  return found != badClientAttempts.end() ? found->second.first : 0;
+}
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,167 @@
+#include "support/wire_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+
+#include "facilities/game_util.h"
+#include "network/network_message_cell.h"
+#include "network/network_message_command_list.h"
+#include "network/network_message_launch.h"
+#include "network/network_message_synch.h"
+#include "platform/sdl/ticks.h"
+#include "support/content_pack.h"
+#include "support/game_settings_fixture.h"
+#include "support/test_support.h"
+
+namespace KorvaneTest {
+
+using namespace Vrell::Game;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr std::size_t fromFactionOffset = 19;
+}  // namespace
+
+void useLoopbackHostSettings(int gamePort) {
+  setPathCache("data", contentRoot());
+  const std::string game = std::to_string(gamePort);
+  const std::string admin = std::to_string(gamePort + 9);
+  registeredGameSettings().setString("PortServer", game, true);
+  registeredGameSettings().setString("ServerAdminPort", admin, true);
+  overrideGameSettings({{"EnableFTPServer", "false"}, {"EnableNewThreadManager", "false"}});
+}
+
+WireClient::WireClient(int port, const std::string &address) {
+  client.connect(Shared::Platform::IpAddress(address), port);
+}
+
+const NetworkMessageIntro &WireClient::hostIntro() {
+  if (!introRead) {
+    introRead = true;
+    EXPECT_TRUE(receive(intro, nmtIntro, false)) << "the host sent no introduction";
+  }
+  return intro;
+}
+
+void WireClient::introduce(const WireIntro &fields) {
+  const NetworkMessageIntro &host = hostIntro();
+  const int sessionId = fields.sessionId >= 0 ? fields.sessionId : host.getSessionId();
+  const std::string version =
+      fields.versionString.empty() ? getNetworkVersionWithRevision() : fields.versionString;
+  NetworkMessageIntro answer(sessionId, version, fields.name, host.getPlayerIndex(), nmgstOk,
+                             fields.externalIp, 0, fields.language, 0, fields.playerUUID);
+  send(answer);
+}
+
+void WireClient::send(NetworkMessage &message) {
+  message.send(&client);
+}
+
+void WireClient::sendBytes(const std::vector<unsigned char> &bytes) {
+  EXPECT_EQ(client.send(bytes.data(), static_cast<int>(bytes.size())),
+            static_cast<int>(bytes.size()));
+}
+
+int8_t WireClient::peekType(int waitMilliseconds) {
+  const auto end = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  while (Clock::now() < end) {
+    if (client.hasDataToReadWithWait(10000)) {
+      int8_t type = nmtInvalid;
+      // A readable socket with nothing to peek has been closed by the host.
+      if (client.peek(&type, 1, false) != 1) return nmtInvalid;
+      return type;
+    }
+  }
+  return nmtInvalid;
+}
+
+bool WireClient::receive(NetworkMessage &message, int8_t type, bool skipOthers,
+                         int waitMilliseconds) {
+  const auto end = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  while (Clock::now() < end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    const int8_t next = peekType(static_cast<int>(left.count()));
+    if (next == nmtInvalid) return false;
+    if (next == type) return message.receive(&client);
+    std::unique_ptr<NetworkMessage> other = makeMessage(next);
+    if (!skipOthers || other == nullptr || !other->receive(&client)) return false;
+  }
+  return false;
+}
+
+std::vector<int8_t> WireClient::drain(int waitMilliseconds) {
+  std::vector<int8_t> kinds;
+  while (true) {
+    const int8_t next = peekType(waitMilliseconds);
+    std::unique_ptr<NetworkMessage> message = makeMessage(next);
+    if (message == nullptr || !message->receive(&client)) return kinds;
+    kinds.push_back(next);
+  }
+}
+
+bool WireClient::closedByHost(int waitMilliseconds) {
+  const auto end = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  while (Clock::now() < end) {
+    if (!client.isConnected()) return true;
+    // What the host sent before it closed is read and dropped, so that the close shows.
+    if (client.hasDataToReadWithWait(10000) && client.getDataToRead() > 0) {
+      std::vector<unsigned char> bytes(client.getDataToRead());
+      client.receive(bytes.data(), static_cast<int>(bytes.size()), false);
+    }
+  }
+  return !client.isConnected();
+}
+
+NetworkCommand WireClient::command(int networkCommandType, int unitId, int fromFactionIndex) {
+  NetworkCommand result(nullptr, networkCommandType, unitId);
+  const auto faction = static_cast<int8_t>(fromFactionIndex);
+  std::memcpy(reinterpret_cast<unsigned char *>(&result) + fromFactionOffset, &faction, 1);
+  return result;
+}
+
+std::unique_ptr<NetworkMessage> WireClient::makeMessage(int8_t type) {
+  switch (type) {
+    case nmtIntro:
+      return std::make_unique<NetworkMessageIntro>();
+    case nmtPing:
+      return std::make_unique<NetworkMessagePing>();
+    case nmtReady:
+      return std::make_unique<NetworkMessageReady>();
+    case nmtLaunch:
+    case nmtBroadCastSetup:
+      return std::make_unique<NetworkMessageLaunch>();
+    case nmtCommandList:
+      return std::make_unique<NetworkMessageCommandList>();
+    case nmtText:
+      return std::make_unique<NetworkMessageText>();
+    case nmtQuit:
+      return std::make_unique<NetworkMessageQuit>();
+    case nmtSynchNetworkGameData:
+      return std::make_unique<NetworkMessageSynchNetworkGameData>();
+    case nmtSynchNetworkGameDataStatus:
+      return std::make_unique<NetworkMessageSynchNetworkGameDataStatus>();
+    case nmtSynchNetworkGameDataFileCRCCheck:
+      return std::make_unique<NetworkMessageSynchNetworkGameDataFileCRCCheck>();
+    case nmtSynchNetworkGameDataFileGet:
+      return std::make_unique<NetworkMessageSynchNetworkGameDataFileGet>();
+    case nmtSwitchSetupRequest:
+      return std::make_unique<SwitchSetupRequest>();
+    case nmtPlayerIndexMessage:
+      return std::make_unique<PlayerIndexMessage>();
+    case nmtLoadingStatus:
+      return std::make_unique<NetworkMessageLoadingStatus>();
+    case nmtMarkCell:
+      return std::make_unique<NetworkMessageMarkCell>();
+    case nmtUnMarkCell:
+      return std::make_unique<NetworkMessageUnMarkCell>();
+    case nmtHighlightCell:
+      return std::make_unique<NetworkMessageHighlightCell>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace KorvaneTest
