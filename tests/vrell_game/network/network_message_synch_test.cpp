@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ class NetworkMessageSynchTest : public KorvaneTest::MessageWireTest {
     MessageWireTest::SetUp();
     KorvaneTest::overrideGameSettings({{"UserData_Root", userData.c_str()}});
   }
+  // The content written here would otherwise stay visible to the host tests of the same program.
+  void TearDown() override { std::filesystem::remove_all(userData); }
   const std::string userData = KorvaneTest::scratchDir() + "synch-user/";
 };
 
