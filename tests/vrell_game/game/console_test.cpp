@@ -17,12 +17,14 @@
 #include "global/core_data.h"
 #include "global/game_constants.h"
 #include "global/lang.h"
-#include "network/network_manager.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
+#include "support/network_with_settings.h"
 #include "support/recording_sound_renderer.h"
 #include "support/test_support.h"
+#include "util/properties.h"
 
+using KorvaneTest::NetworkWithSettings;
 using Shared::Graphics::Vec3f;
 using Shared::Graphics::Vec4f;
 using testing::HasSubstr;
@@ -34,18 +36,6 @@ using Vrell::Game::GameConstants;
 namespace {
 
 const Vec3f white(1.0f, 1.0f, 1.0f);
-
-// The network manager of a match whose interface has these settings, or of none.
-class NetworkWithSettings : public Vrell::Game::NetworkManager {
- public:
-  NetworkWithSettings() { replaceInstance(this); }
-  ~NetworkWithSettings() override { replaceInstance(nullptr); }
-  const Vrell::Game::GameSettings *getGameSettings() const override {
-    return withSettings ? &settings : nullptr;
-  }
-  Vrell::Game::GameSettings settings;
-  bool withSettings = true;
-};
 
 std::vector<std::string> texts(const Console &console, bool stored) {
   std::vector<std::string> out;
@@ -356,6 +346,14 @@ TEST_F(ConsoleTest, ItReadsItsLimitsAndLineHeightAndCannotStartWithoutThem) {
                                        "\n[Value not found in propertyMap: " + missing +
                                        ", loaded from: " + path + "]");
   }
+}
+
+TEST(ConsoleSettings, TheShippedSettingsHoldTheConsolesLimits) {
+  Shared::Util::Properties shipped;
+  shipped.load(std::string(KORVANE_SOURCE_DIR) + "/vrell.ini", true);
+  EXPECT_EQ(shipped.getInt("ConsoleMaxLines"), 10);
+  EXPECT_EQ(shipped.getInt("ConsoleMaxLinesStored"), 200);
+  EXPECT_EQ(shipped.getInt("ConsoleTimeout"), 20);
 }
 
 }  // namespace
