@@ -38,9 +38,10 @@ struct ScratchDir {
   std::string file(const std::string &name) const { return (dir / name).string(); }
 };
 
-// The settings lines that a headless renderer's construction reads, for the benchmarks whose
-// loaders ask the renderer for textures and models.
-constexpr const char *headlessRendererSettings = "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n";
+// The settings lines that the construction of a headless renderer and of a match's console read,
+// for the benchmarks whose loaders ask the renderer for textures and models or that make a match.
+constexpr const char *headlessRendererSettings =
+    "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nConsoleMaxLinesStored=200\nConsoleTimeout=20\n";
 // The settings lines that a match's camera, its world's construction and its tileset's day clock
 // read, which have no built-in default.
 constexpr const char *worldSettings =

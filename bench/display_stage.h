@@ -138,7 +138,8 @@ class DisplayStage {
         << "SoundVolumeFx=80\nSoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
         << worldSettings
         // The scene's tileset is loaded without its water texture: the water is flat.
-        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nMaxLights=4\n"
+        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nConsoleMaxLinesStored=200\n"
+           "ConsoleTimeout=20\nMaxLights=4\n"
            "FocusArrows=true\nTextures3D=false\nShadows=Disabled\nFilter=Bilinear\n"
            "FilterMaxAnisotropy=1\nCheckGlCaps=false\nFirstTime=false\n"
         << options.settings;

@@ -6,7 +6,8 @@
 namespace KorvaneTest {
 
 std::string rendererSettings() {
-  return "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nMaxLights=4\nPhotoMode=false\n"
+  return "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nConsoleMaxLinesStored=200\n"
+         "ConsoleTimeout=20\nMaxLights=4\nPhotoMode=false\n"
          "FocusArrows=true\nTextures3D=true\nShadows=Disabled\nShadowTextureSize=512\n"
          "ShadowFrameSkip=2\nShadowAlpha=0.2\nFilter=Bilinear\nFilterMaxAnisotropy=1\n"
          "CheckGlCaps=true\nFirstTime=false\n";

@@ -12,7 +12,8 @@
 
 namespace KorvaneTest {
 
-// The renderer's settings without a built-in default, as lines of a settings file.
+// The renderer's and the console's settings without a built-in default, as lines of a settings
+// file.
 std::string rendererSettings();
 
 Vrell::Game::Config &registeredGameSettings();

@@ -23,9 +23,9 @@
 #include "types/unit_type.h"
 #include "util/checksum.h"
 #include "util/properties.h"
+#include "world/placement_search.h"
 #include "world_run/economy_orders.h"
 #include "world_run/world_run_skirmish.h"
-#include "world/placement_search.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
@@ -87,7 +87,8 @@ void useRunSettings(const std::string &folder, const std::string &dataFolder) {
     // A data folder without a settings file leaves the stream failed; the run's lines follow.
     ini.clear();
     ini << "\nUserData_Root=" << folder << "user/\n"
-        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\n"
+        << "FactoryGraphics=OpenGL\nConsoleMaxLines=10\nConsoleMaxLinesStored=200\n"
+        << "ConsoleTimeout=20\n"
         << "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\nDayTime=1000\n";
   }
   Shared::Util::Properties::setApplicationPath(folder + "korvane");

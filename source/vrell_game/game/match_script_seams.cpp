@@ -1,8 +1,7 @@
-// What scenario scripts reach of the match before its interface, player, console and network
-// exist: a match without an interface takes no selection and shows nothing, and a script's
+// What scenario scripts reach of the match before its interface, player and network exist: a
+// match without an interface takes no selection and shows nothing, and a script's
 // morph is given to the unit at once, as a match without peers would execute it.
 #include "game/commander.h"
-#include "game/console.h"
 #include "game/game.h"
 #include "type_instances/command.h"
 #include "type_instances/unit.h"
@@ -37,11 +36,6 @@ void Game::stopStreamingVideo(const std::string &) {}
 void Game::stopAllVideo() {}
 
 void Game::saveGame(const std::string &, const std::string &) {}
-
-void Console::addStdScenarioMessage(const std::string &, bool) {}
-
-void Console::addLine(const std::string &, bool, int, const Shared::Graphics::Vec4f &, bool, bool) {
-}
 
 CommandResult Commander::tryGiveCommand(Unit *unit, const CommandType *commandType,
                                         const Shared::Graphics::Vec2i &pos,
@@ -80,8 +74,6 @@ CommandResult Commander::tryCancelCommand(const Selection *) {
 }
 
 void Commander::trySetMeetingPoint(const Unit *, const Shared::Graphics::Vec2i &) {}
-
-void Console::addStdMessage(const std::string &, const std::string &) {}
 
 }  // namespace Game
 }  // namespace Vrell

@@ -22,11 +22,13 @@
 #include "renderer_test_support.h"
 #include "support/content_pack.h"
 #include "support/game_context_fakes.h"
+#include "support/network_with_settings.h"
 #include "support/test_support.h"
 #include "type_instances/unit.h"
 
 using FlatTest::DrawnText;
 using FlatTest::FlatFixture;
+using KorvaneTest::NetworkWithSettings;
 using Shared::Graphics::Vec3f;
 using Shared::Graphics::Vec4f;
 using Vrell::Game::ConsoleLine;
@@ -37,18 +39,6 @@ namespace {
 std::string errorText(const std::function<void()> &action) {
   return RendererTest::withoutTrace(KorvaneTest::errorOf(action));
 }
-
-// The network manager of a match whose interface has these settings (or none).
-class NetworkWithSettings : public Vrell::Game::NetworkManager {
- public:
-  NetworkWithSettings() { replaceInstance(this); }
-  ~NetworkWithSettings() override { replaceInstance(nullptr); }
-  const Vrell::Game::GameSettings *getGameSettings() const override {
-    return withSettings ? &settings : nullptr;
-  }
-  Vrell::Game::GameSettings settings;
-  bool withSettings = true;
-};
 
 class ConsoleFixture : public FlatFixture {
  protected:
