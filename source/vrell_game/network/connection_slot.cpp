@@ -38,6 +38,10 @@ void ConnectionSlot::setTimeSource(TimeSource source) {
   timeSource.store(source != nullptr ? source : wallClockSeconds);
 }
 
+int64_t ConnectionSlot::currentTime() {
+  return nowSeconds();
+}
+
 ConnectionSlot::ConnectionSlot(ConnectionSlotServer *serverInterface, int playerIndex)
     : serverInterface(serverInterface), playerIndex(playerIndex) {
   slotThreadWorker = std::make_unique<ConnectionSlotThread>(serverInterface, playerIndex);
