@@ -16,9 +16,7 @@
 #include "platform/posix/socket.h"
 #include "platform/sdl/ticks.h"
 #include "support/content_pack.h"
-#include "support/fake_slot_server.h"
-#include "support/game_settings_fixture.h"
-#include "support/message_wire.h"
+#include "support/host_test.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 
@@ -51,22 +49,19 @@ struct LagStep {
   int lagCount;
 };
 
-class LagControlTest : public MessageWireTest {
+class LagControlTest : public HostTest {
  protected:
+  LagControlTest() : HostTest(firstLagPort) {}
+
   void SetUp() override {
-    MessageWireTest::SetUp();
-    setPathCache("data", contentRoot());
-    port = firstLagPort + 10 * portBlock++;
-    registeredGameSettings().setString("PortServer", std::to_string(port), true);
-    registeredGameSettings().setString("ServerAdminPort", std::to_string(port + 9), true);
-    overrideGameSettings({{"EnableFTPServer", "false"}, {"EnableNewThreadManager", "false"}});
+    HostTest::SetUp();
     lagClock = 500000;
     ConnectionSlot::setTimeSource([] { return lagClock; });
     Lang::getInstance().loadLanguage("english", false);
   }
   void TearDown() override {
     ConnectionSlot::setTimeSource(nullptr);
-    setPathCache("data", "");
+    HostTest::TearDown();
   }
 
   // A running match, started long ago, at the host's frame 1000.
@@ -80,14 +75,7 @@ class LagControlTest : public MessageWireTest {
   std::unique_ptr<ClientSocket> seat(ServerInterface &server, int index,
                                      const std::string &language = "english") {
     server.setGameInitiated(false);
-    server.addSlot(index);
-    auto client = std::make_unique<ClientSocket>();
-    client->connect(IpAddress("127.0.0.1"), port);
-    EXPECT_TRUE(eventually([&] {
-      server.update();
-      return server.isClientConnected(index);
-    }));
-    receiveIntro(*client);
+    auto client = seatClient(server, index);
     ConnectionSlot *slot = server.getSlot(index);
     slot->setJoinGameInProgressFlags();
     slot->resetJoinGameInProgressFlags();
@@ -144,20 +132,7 @@ class LagControlTest : public MessageWireTest {
       EXPECT_EQ(server.getSlot(1)->getCurrentLagCount(), step.lagCount);
     }
   }
-
-  static inline int portBlock = 0;
-  int port = 0;
 };
-
-// The five lag limit settings, in the order of their getters, read at construction.
-void setLagLimitSettings(const std::array<const char *, 5> &values) {
-  const char *const keys[] = {"MaxFrameCountLagAllowed", "MaxFrameCountLagAllowedEver",
-                              "MaxClientLagTimeAllowedEver", "MaxClientLagTimeAllowed",
-                              "WarnFrameCountLagPercent"};
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    registeredGameSettings().setString(keys[i], values[i], true);
-  }
-}
 
 TEST_F(LagControlTest, FrameLagWarnsOncePerEpisodeAndDropsBeyondTheLimit) {
   KORVANE_REQUIRE_OWN_NETWORK();
@@ -259,7 +234,7 @@ TEST_F(LagControlTest, WithoutFrameLimitsOrFramePeriodOnlyTheTimeLimitsAct) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    setLagLimitSettings(c.limits);
+    setLagLimits(c.limits);
     auto server = startMatch();
     server->getGameSettings()->setNetworkFramePeriod(c.framePeriod);
     auto client = seat(*server, 1);
@@ -271,7 +246,7 @@ TEST_F(LagControlTest, WithoutFrameLimitsOrFramePeriodOnlyTheTimeLimitsAct) {
                  {5000, 31, "DROPPING ", true, false, lagCount},
              });
   }
-  setLagLimitSettings({"25", "35", "45", "30", "0.65"});
+  setLagLimits({"25", "35", "45", "30", "0.65"});
   ServerInterface restored(false);
   EXPECT_EQ(ServerInterface::getMaxFrameCountLagAllowed(), 25);
 }

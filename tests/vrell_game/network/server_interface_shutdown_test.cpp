@@ -18,10 +18,7 @@
 #include "platform/posix/socket.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
-#include "support/content_pack.h"
-#include "support/fake_slot_server.h"
-#include "support/game_settings_fixture.h"
-#include "support/message_wire.h"
+#include "support/host_test.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 
@@ -36,32 +33,14 @@ using Shared::Platform::Socket;
 // Apart from the other network test files' ports.
 constexpr int firstShutdownPort = 63500;
 
-class ServerShutdownTest : public MessageWireTest {
+class ServerShutdownTest : public HostTest {
  protected:
-  void SetUp() override {
-    MessageWireTest::SetUp();
-    setPathCache("data", contentRoot());
-    port = firstShutdownPort + 10 * portBlock++;
-    registeredGameSettings().setString("PortServer", std::to_string(port), true);
-    registeredGameSettings().setString("ServerAdminPort", std::to_string(port + 9), true);
-    overrideGameSettings({{"EnableFTPServer", "false"}, {"EnableNewThreadManager", "false"}});
-  }
-  void TearDown() override { setPathCache("data", ""); }
+  ServerShutdownTest() : HostTest(firstShutdownPort) {}
 
   std::vector<std::unique_ptr<ClientSocket>> seatClients(ServerInterface &server,
                                                          const std::vector<int> &indexes) {
     std::vector<std::unique_ptr<ClientSocket>> clients;
-    for (const int index : indexes) {
-      server.addSlot(index);
-      auto client = std::make_unique<ClientSocket>();
-      client->connect(IpAddress("127.0.0.1"), port);
-      EXPECT_TRUE(eventually([&] {
-        server.update();
-        return server.isClientConnected(index);
-      }));
-      receiveIntro(*client);
-      clients.push_back(std::move(client));
-    }
+    for (const int index : indexes) clients.push_back(seatClient(server, index));
     return clients;
   }
   // Everything that reached the client within a short wait.
@@ -96,9 +75,6 @@ class ServerShutdownTest : public MessageWireTest {
     ::close(fd);
     return connected;
   }
-
-  static inline int portBlock = 0;
-  int port = 0;
 };
 
 TEST_F(ServerShutdownTest, QuitAndTheCellMarkersReachEveryConnectedClient) {
