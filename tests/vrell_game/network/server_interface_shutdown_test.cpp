@@ -110,10 +110,12 @@ TEST_F(ServerShutdownTest, QuitAndTheCellMarkersReachEveryConnectedClient) {
 TEST_F(ServerShutdownTest, ClosingOnlyTracesAndTheConnectionsStayOpen) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ServerInterface server(false);
-  auto clients = seatClients(server, {2});
+  // Traced before any slot listens: the log capture must not race the LAN announcement.
   const std::string log =
       debugLogWhile(Shared::Util::SystemFlags::debugNetwork, [&] { server.close(); });
   EXPECT_NE(log.find("::Vrell::Game::ServerInterface::close] START"), std::string::npos) << log;
+  auto clients = seatClients(server, {2});
+  server.close();
   EXPECT_TRUE(server.isClientConnected(2));
   EXPECT_TRUE(bytesOf(*clients[0]).empty());
 }
