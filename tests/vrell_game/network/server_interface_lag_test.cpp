@@ -190,6 +190,28 @@ TEST_F(LagControlTest, APausingMatchKeepsTheClientUntilTheAbsoluteLimit) {
   EXPECT_TRUE(connectionEnded(*client));
 }
 
+TEST_F(LagControlTest, ASilentCheckDecidesAndDropsWithoutSendingAndNoSlotIsNeverMeasured) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto server = startMatch();
+  auto client = seat(*server, 1);
+  EXPECT_EQ(server->clientLagCheck(nullptr), (std::pair{false, false}));
+  ConnectionSlot *slot = server->getSlot(1);
+  struct Case {
+    int lagFrames;
+    std::pair<bool, bool> result;
+    bool connected;
+  };
+  for (const Case &c : {Case{340, {false, true}, true}, Case{600, {true, false}, false}}) {
+    SCOPED_TRACE(c.lagFrames);
+    slot->setCurrentFrameCount(hostFrame - c.lagFrames);
+    Shared::Platform::ScopedMutexLock lock(server->getSlotMutex(1));
+    EXPECT_EQ(server->clientLagCheck(slot, true), c.result);
+    EXPECT_TRUE(textsOf(*client).empty());
+    EXPECT_EQ(server->isClientConnected(1), c.connected);
+  }
+  EXPECT_TRUE(slot->getLagWarningSent());
+}
+
 TEST_F(LagControlTest, NothingIsMeasuredEarlyInTheMatchOrSoonAfterTheLastCheck) {
   KORVANE_REQUIRE_OWN_NETWORK();
   auto server = startMatch();
