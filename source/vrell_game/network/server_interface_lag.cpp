@@ -19,8 +19,8 @@ using Shared::Util::SystemFlags;
 
 namespace {
 
-// Shared by every host of the process: a measurement reached again while one runs (from a
-// broadcast's error path, say) must not send the same texts twice.
+// Shared by every host of the process: a nested or concurrent measurement returns at once rather
+// than send the same texts twice.
 std::atomic<bool> lagCheckInProgress{false};
 
 int64_t nowSeconds() {
@@ -39,6 +39,8 @@ class LagCheckInProgress {
 // doubles, as the built-in ones; any other would read arguments that are not there.
 bool takesNameAndFourDoubles(const std::string &format) {
   static constexpr char expected[] = {'s', 'f', 'f', 'f', 'f'};
+  // printf would stop at an inner terminator, possibly right after a '%'.
+  if (format.find('\0') != std::string::npos) return false;
   std::size_t found = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') continue;
