@@ -37,7 +37,7 @@ void ConnectionSlot::setTimeSource(TimeSource source) {
   timeSource.store(source != nullptr ? source : wallClockSeconds);
 }
 
-int64_t ConnectionSlot::getCurrentSeconds() {
+int64_t ConnectionSlot::currentTime() {
   return nowSeconds();
 }
 

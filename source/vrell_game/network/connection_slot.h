@@ -154,6 +154,8 @@ class ConnectionSlot : public NetworkInterface {
   void setReceivedNetworkGameStatus(bool value) { receivedNetworkGameStatus = value; }
   int64_t getConnectedTime() const { return connectedTime; }
   int getCurrentFrameCount() const { return currentFrameCount; }
+  // The frame of the client's last command list.
+  void setCurrentFrameCount(int value) { currentFrameCount = value; }
   int getCurrentLagCount() const { return currentLagCount; }
   void setCurrentLagCount(int value) { currentLagCount = value; }
   int64_t getLastReceiveCommandListTime() const { return lastReceiveCommandListTime; }
@@ -197,7 +199,8 @@ class ConnectionSlot : public NetworkInterface {
   // restores the wall clock. For tests.
   using TimeSource = int64_t (*)();
   static void setTimeSource(TimeSource source);
-  static int64_t getCurrentSeconds();
+  // That clock's reading; the host measures its clients' ages with it too.
+  static int64_t currentTime();
 
  private:
   void acceptClient(bool checkForNewClients);

@@ -338,7 +338,7 @@ void ConnectionSlot::handleReady(Socket *held) {
     setGameStarted(true);
     currentFrameCount = serverInterface->getHostCurrentFrameCount();
     currentLagCount = 0;
-    lastReceiveCommandListTime = getCurrentSeconds();
+    lastReceiveCommandListTime = currentTime();
     resetJoinGameInProgressFlags();
   } else {
     inGameJoinResumeRequested = true;
@@ -428,7 +428,7 @@ ConnectionSlot::Handled ConnectionSlot::handleCommandList(Socket *held) {
   NetworkMessageCommandList list;
   if (!receiveOrReject(list, held, nmtCommandList)) return Handled::ended;
   currentFrameCount = list.getFrameCount();
-  lastReceiveCommandListTime = getCurrentSeconds();
+  lastReceiveCommandListTime = currentTime();
   GameSettings *settings = serverInterface->getHostGameSettings();
   std::vector<NetworkCommand> kept;
   for (int i = 0; i < list.getCommandCount(); ++i) {
@@ -620,7 +620,7 @@ ConnectionSlot::Handled ConnectionSlot::handleMarker(Socket *held, int8_t messag
 
 bool ConnectionSlot::checkClientLag(bool &waitedForLaggingClient) {
   const int64_t startedAt = serverInterface->getGameStartedAt();
-  const int64_t now = getCurrentSeconds();
+  const int64_t now = currentTime();
   if (!Config::getInstance().getBool("AutoClientLagCorrection", "true") || startedAt <= 0 ||
       now - startedAt < lagCheckGraceSeconds || now - connectedTime < lagCheckGraceSeconds ||
       !isConnected() || !gotIntro || skipLagCheck) {

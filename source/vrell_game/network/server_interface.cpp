@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <set>
 
 #include "facilities/game_util.h"
 #include "global/config.h"
 #include "global/lang.h"
 #include "map/map_preview.h"
-#include "network/network_message_cell.h"
 #include "network/network_message_command_list.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
@@ -39,8 +37,9 @@ double ServerInterface::warnFrameCountLagPercent = 0.65;
 
 namespace {
 
+// One clock for the host and its slots, so that ages compare with the slots' own times.
 int64_t nowSeconds() {
-  return static_cast<int64_t>(std::time(nullptr));
+  return ConnectionSlot::currentTime();
 }
 
 // A slot lock taken unless the caller already holds it.
@@ -161,32 +160,8 @@ void ServerInterface::startFtpServer(bool publishEnabled) {
   ftpServer->start();
 }
 
-ServerInterface::~ServerInterface() {
-  slotWorkController.clearSlaves(true);
-  shuttingDown = true;
-  std::vector<std::unique_ptr<ConnectionSlot>> gone;
-  for (int i = 0; i < maxSlots; ++i) {
-    ScopedMutexLock lock(&slotMutexes[i]);
-    if (connectionSlots[i] != nullptr) gone.push_back(std::move(connectionSlots[i]));
-  }
-  for (auto &slot : gone) slot->close();
-  gone.clear();
-  deleteRetiredSlots();
-  stopFtpServer();
-  shutdownPublishThread();
-  ScopedMutexLock lock(&switchRequestMutex);
-  for (SwitchSetupRequest *&request : switchSetupRequests) {
-    delete request;
-    request = nullptr;
-  }
-}
-
 Shared::Platform::Socket *ServerInterface::getSocket(bool) {
   return &gameSocket;
-}
-
-void ServerInterface::close() {
-  for (int i = 0; i < maxSlots && !shuttingDown; ++i) removeSlot(i);
 }
 
 std::string ServerInterface::getHumanPlayerName(int index) {
@@ -803,31 +778,6 @@ void ServerInterface::updateKeyframe(int frameCount) {
 void ServerInterface::waitUntilReady(Shared::Util::Checksum *) {
   gameInitiated = true;
   gameStartedAt = nowSeconds();
-}
-
-void ServerInterface::quitGame(bool) {
-  NetworkMessageQuit message;
-  broadcastMessage(&message);
-  quit = true;
-}
-
-void ServerInterface::sendMarkCellMessage(const Shared::Graphics::Vec2i &targetPos,
-                                          int factionIndex, const std::string &note,
-                                          int playerIndex) {
-  NetworkMessageMarkCell message(targetPos, factionIndex, note, playerIndex);
-  broadcastMessage(&message);
-}
-
-void ServerInterface::sendUnMarkCellMessage(const Shared::Graphics::Vec2i &targetPos,
-                                            int factionIndex) {
-  NetworkMessageUnMarkCell message(targetPos, factionIndex);
-  broadcastMessage(&message);
-}
-
-void ServerInterface::sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos,
-                                               int factionIndex) {
-  NetworkMessageHighlightCell message(targetPos, factionIndex);
-  broadcastMessage(&message);
 }
 
 std::string ServerInterface::getNetworkStatus() {

@@ -44,6 +44,12 @@ class ServerInterface : public GameNetworkInterface,
   static constexpr int64_t listenerCheckSeconds = 7;
   // The publishing task's pause between passes, in milliseconds.
   static constexpr int publishPeriodMilliseconds = 125;
+  // A match's first seconds and the pause between two lag checks: loading and the first
+  // keyframes may trail without any client being at fault.
+  static constexpr int64_t lagCheckStartSeconds = 15;
+  static constexpr int64_t lagCheckPeriodSeconds = 15;
+  // The lag texts are formatted into this many characters, the last one the terminator.
+  static constexpr int lagTextBufferSize = 4096;
 
   struct QueuedTextMessage {
     std::string text;
@@ -83,6 +89,13 @@ class ServerInterface : public GameNetworkInterface,
   void sendUnMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex) override;
   void sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos,
                                 int factionIndex) override;
+  // The same for a caller that holds the lock of slot lockedSlotIndex.
+  void sendMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex,
+                           const std::string &note, int playerIndex, int lockedSlotIndex);
+  void sendUnMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex,
+                             int lockedSlotIndex);
+  void sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex,
+                                int lockedSlotIndex);
   std::string getNetworkStatus() override;
 
   // --- What the slots ask ---
@@ -162,6 +175,15 @@ class ServerInterface : public GameNetworkInterface,
   void processBroadcastMessageQueue();
   void broadcastMessageToConnectedClients(NetworkMessage *networkMessage, int excludeSlot = -1);
 
+  // --- Lag control ---
+  // Warns, pauses for or drops every client that trails too far; each error's text goes to
+  // errors and the next slot is still examined.
+  void checkForLaggingClients(std::vector<std::string> &errors);
+  // (exceeded, warned). The caller holds the slot's lock; with skipNetworkBroadCast the
+  // decisions are taken and nothing is sent.
+  std::pair<bool, bool> clientLagCheck(ConnectionSlot *connectionSlot,
+                                       bool skipNetworkBroadCast = false);
+
   // --- Slot polling ---
   void dropStalledHandshakes();
   void collectSlotSockets(std::map<Shared::Platform::PLATFORM_SOCKET, bool> &socketTriggeredList);
@@ -190,6 +212,10 @@ class ServerInterface : public GameNetworkInterface,
   bool getLaunchRequestedByClient() const { return launchRequestedByClient; }
   void setLaunchRequestedByClient(bool value) override { launchRequestedByClient = value; }
   void setNeedToRepublishToMasterserver(bool value) { needToRepublishToMasterserver = value; }
+  // When every client reported ready, in the slots' clock (0 before).
+  int64_t getGameStartedAt() const { return gameStartedAt; }
+  void setGameStartedAt(int64_t value) { gameStartedAt = value; }
+  int64_t getLastLagCheckAt() const { return lastLagCheckAt; }
   int64_t getNextSlotEventId() const { return nextSlotEventId; }
   void setNextSlotEventId(int64_t value) { nextSlotEventId = value; }
   const std::vector<std::string> &getHostMapFiles() const { return hostMapFiles; }

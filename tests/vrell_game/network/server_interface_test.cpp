@@ -26,6 +26,7 @@
 #include "support/content_pack.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/host_test.h"
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -119,16 +120,6 @@ TEST_F(ServerInterfaceTest, ConstructionNamesTheFirstMissingKindOfContent) {
   EXPECT_EQ(server.getHostMapFiles(), std::vector<std::string>{"stone_ring"});
   EXPECT_EQ(server.getHostTilesetFiles(), std::vector<std::string>{"reedmere"});
   EXPECT_EQ(server.getHostTechtreeFiles(), std::vector<std::string>{"tideforge"});
-}
-
-// The five lag limit settings, in the order of their getters; "" removes them.
-void setLagLimits(const std::array<const char *, 5> &values) {
-  const char *const keys[] = {"MaxFrameCountLagAllowed", "MaxFrameCountLagAllowedEver",
-                              "MaxClientLagTimeAllowedEver", "MaxClientLagTimeAllowed",
-                              "WarnFrameCountLagPercent"};
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    registeredGameSettings().setString(keys[i], values[i], true);
-  }
 }
 
 TEST_F(ServerInterfaceTest, LagLimitsAndPortsComeFromTheSettingsAndSurviveTheirRemoval) {
