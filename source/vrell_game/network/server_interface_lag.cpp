@@ -112,7 +112,8 @@ std::pair<bool, bool> ServerInterface::clientLagCheck(ConnectionSlot *connection
                     "this->getCurrentFrameCount() = %d, connectionSlot->getCurrentFrameCount() = "
                     "%d, clientLagTime = %f\n",
                     connectionSlot->getHumanPlayerIndex(), clientLag, clientLagCount,
-                    currentFrameCount, connectionSlot->getCurrentFrameCount(), clientLagTime);
+                    currentFrameCount.load(), connectionSlot->getCurrentFrameCount(),
+                    clientLagTime);
     }
 
     auto over = [](double value, double limit) { return limit > 0 && value > limit; };
