@@ -143,12 +143,7 @@ void ServerInterface::startFtpServer(bool publishEnabled) {
   Shared::Platform::ServerSocket::setFTPServerPort(config.getInt("FTPServerPort", port.c_str()));
   const bool tilesetTransfers = config.getBool("EnableFTPServerInternetTilesetXfer", "true");
   const bool techtreeTransfers = config.getBool("EnableFTPServerInternetTechtreeXfer", "true");
-  std::string tempFilesPath = getReadWriteDataPath("logs");
-  if (tempFilesPath.empty()) {
-    tempFilesPath = config.getString("UserData_Root", "");
-    if (!tempFilesPath.empty() && tempFilesPath.back() != '/') tempFilesPath += '/';
-  }
-  tempFilesPath += "temp/";
+  const std::string tempFilesPath = writableDataFolder() + "temp/";
   if (Shared::Platform::RuntimeFlags::verbose) {
     std::printf("Temp files path [%s]\n", tempFilesPath.c_str());
   }
@@ -173,6 +168,12 @@ ServerInterface::~ServerInterface() {
   deleteRetiredSlots();
   stopFtpServer();
   shutdownPublishThread();
+  {
+    ScopedMutexLock lock(&publishMutex);
+    lastPublishAt = 0;
+  }
+  // The slots are gone: the notice that the match is over lists an empty host.
+  if (needToRepublishToMasterserver) simpleTask(nullptr);
   ScopedMutexLock lock(&switchRequestMutex);
   for (SwitchSetupRequest *&request : switchSetupRequests) {
     delete request;
@@ -305,13 +306,6 @@ void ServerInterface::shutdownPublishThread() {
   }
   if (publishToMasterserverThread->canShutdown(true)) delete publishToMasterserverThread;
   publishToMasterserverThread = nullptr;
-}
-
-void ServerInterface::simpleTask(Shared::PlatformCommon::BaseThread *) {
-  // Publishing to the master server and the status reports are the publishing issue's; the
-  // task keeps its period so that the thread's lifetime is already the final one.
-  ScopedMutexLock lock(&publishMutex);
-  lastPublishAt = nowSeconds();
 }
 
 bool ServerInterface::isTrustedClient(uint32_t clientIp) {
@@ -843,18 +837,6 @@ void ServerInterface::sendHighlightCellMessage(const Shared::Graphics::Vec2i &ta
                                                int factionIndex) {
   NetworkMessageHighlightCell message(targetPos, factionIndex);
   broadcastMessage(&message);
-}
-
-std::string ServerInterface::getNetworkStatus() {
-  std::string status;
-  for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
-    ScopedMutexLock lock(&slotMutexes[i]);
-    ConnectionSlot *slot = connectionSlots[i].get();
-    if (slot == nullptr) continue;
-    status += std::to_string(i) + ": " +
-              (slot->isConnected() ? slot->getName() : std::string("Not connected")) + "\n";
-  }
-  return status;
 }
 
 }  // namespace Game

@@ -1,6 +1,7 @@
 // The host's end of a network match, and of every single-player match: the eight player slots
 // with their locks, the game socket whose listen backlog counts the open positions, chat and
-// broadcast to the clients, the polling of the slot threads and one command list per keyframe.
+// broadcast to the clients, the polling of the slot threads and one command list per keyframe;
+// the notices to the master server and, on a headless host, the status port and its log.
 //
 // Lock order: serverMutex, then the slot locks in index order (source before target when two are
 // held). A caller that holds a slot's lock passes its index as lockedSlotIndex. A slot is taken
@@ -8,6 +9,7 @@
 // while a slot lock is held (on a slot thread or inside a broadcast) waits for the next update.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +46,10 @@ class ServerInterface : public GameNetworkInterface,
   static constexpr int64_t listenerCheckSeconds = 7;
   // The publishing task's pause between passes, in milliseconds.
   static constexpr int publishPeriodMilliseconds = 125;
+  // The master server forgets a match it has not heard of for a minute; twice a minute keeps
+  // the match listed through one lost notice.
+  static constexpr int64_t publishIntervalSeconds = 30;
+  static_assert(publishIntervalSeconds * 1000 > publishPeriodMilliseconds);
 
   struct QueuedTextMessage {
     std::string text;
@@ -94,6 +100,9 @@ class ServerInterface : public GameNetworkInterface,
   bool getGameInitiated() override { return gameInitiated; }
   void refreshListenBacklog() override;
 
+  // One pass of the publishing task: the master-server notice and the headless log when their
+  // interval is over, then, headless, one waiting status-port connection. Null callingThread
+  // is the destructor's final notice.
   void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override;
   bool isTrustedClient(uint32_t clientIp) override;
   bool isClientAllowedToGetFile(uint32_t clientIp, const char *accountName,
@@ -156,6 +165,7 @@ class ServerInterface : public GameNetworkInterface,
   bool getLaunchRequestedByClient() const { return launchRequestedByClient; }
   void setLaunchRequestedByClient(bool value) { launchRequestedByClient = value; }
   void setNeedToRepublishToMasterserver(bool value) { needToRepublishToMasterserver = value; }
+  bool getNeedToRepublishToMasterserver() const { return needToRepublishToMasterserver; }
   int64_t getNextSlotEventId() const { return nextSlotEventId; }
   void setNextSlotEventId(int64_t value) { nextSlotEventId = value; }
   const std::vector<std::string> &getHostMapFiles() const { return hostMapFiles; }
@@ -170,6 +180,15 @@ class ServerInterface : public GameNetworkInterface,
     errorHandler = std::move(handler);
   }
 
+  // --- Master server and status ---
+  // The query of the master-server notice, key to value, in the order the request lists them.
+  std::map<std::string, std::string> publishToMasterserver();
+  // The plain-text account of every slot that the status port answers; unless textOnly it also
+  // replaces the headless log file.
+  std::string buildStatusReport(bool textOnly);
+  // Where buildStatusReport writes: the logs folder, else the user-data root.
+  static std::string getHeadlessLogPath();
+
   void setFtpServerInternetEnabled(bool enabled);
   static void registerClientServerAddress(uint32_t clientIp, uint32_t hostIp);
   void shutdownPublishThread();
@@ -182,6 +201,10 @@ class ServerInterface : public GameNetworkInterface,
   static double getWarnFrameCountLagPercent() { return warnFrameCountLagPercent; }
 
  private:
+  // The logs folder, else the user-data root; with a trailing slash unless both are empty.
+  static std::string writableDataFolder();
+  void publishGameStatus();
+  void serveStatusRequest();
   void readLagLimits();
   void readHostContent();
   void startFtpServer(bool publishEnabled);
@@ -212,7 +235,8 @@ class ServerInterface : public GameNetworkInterface,
   Shared::PlatformCommon::SimpleTaskThread *publishToMasterserverThread = nullptr;
   Shared::Platform::Mutex publishMutex{KORVANE_MUTEX_OWNER_ID};
   int64_t lastPublishAt = 0;
-  bool needToRepublishToMasterserver = false;
+  // Set by the lobby on the main thread, read by the publishing task.
+  std::atomic<bool> needToRepublishToMasterserver{false};
   std::unique_ptr<Shared::PlatformCommon::FTPServerThread> ftpServer;
   std::atomic<bool> shuttingDown{false};
   int64_t nextSlotEventId = 1;
