@@ -113,9 +113,18 @@ void ServerInterface::publishGameStatus() {
       request += key + "=" + SystemFlags::escapeURL(value, handle.get()) + "&";
     }
     if (RuntimeFlags::verbose) std::printf("Calling masterserver [%s]...\n", request.c_str());
-    const std::string reply = SystemFlags::getHTTP(request, handle.get());
+    int transferResult = 0;
+    const std::string reply = SystemFlags::getHTTP(request, handle.get(), -1, &transferResult);
     if (RuntimeFlags::verbose) std::printf("Done Calling masterserver\n");
     KORVANE_TRACE(SystemFlags::debugNetwork, " the masterserver replied [%s]\n", reply.c_str());
+    // The reply means nothing to the host, but a notice that never arrived is an operator's
+    // business: the match is missing from the list until the next interval.
+    if (transferResult != 0) {
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               KORVANE_LOCATION_NO_COLON_FORMAT
+                               " error during game status update: [%s]\n",
+                               KORVANE_LOCATION_ARGS, reply.c_str());
+    }
   } catch (const std::exception &e) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              KORVANE_LOCATION_NO_COLON_FORMAT

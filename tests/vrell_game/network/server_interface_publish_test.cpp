@@ -347,10 +347,13 @@ TEST_F(ServerPublishTest, AMasterServerThatNeverAnswersHoldsTheTaskOnlyUpToTheHt
 
   StatusClient waiting("127.0.0.1", port + 9);
   ASSERT_TRUE(waiting.connected());
-  EXPECT_EQ(waiting.read(300), "(still open)") << "the task is still waiting for the reply";
   const int limitSeconds = SystemFlags::httpOverallLimitFactor * SystemFlags::DEFAULT_HTTP_TIMEOUT;
-  EXPECT_EQ(waiting.read((limitSeconds + 5) * 1000), noSlotReport);
+  const std::string log = errorLogWhile([&] {
+    EXPECT_EQ(waiting.read(300), "(still open)") << "the task is still waiting for the reply";
+    EXPECT_EQ(waiting.read((limitSeconds + 5) * 1000), noSlotReport);
+  });
   EXPECT_LE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(limitSeconds + 1));
+  EXPECT_NE(log.find(" error during game status update: ["), std::string::npos) << log;
   server.setNeedToRepublishToMasterserver(false);
   SystemFlags::DEFAULT_HTTP_TIMEOUT = savedTimeout;
 }
