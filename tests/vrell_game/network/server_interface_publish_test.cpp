@@ -327,6 +327,19 @@ TEST_F(ServerPublishTest, WithoutAMasterServerEachIntervalLogsOneError) {
   server.setNeedToRepublishToMasterserver(false);
 }
 
+TEST_F(ServerPublishTest, ANoticeThatDoesNotArriveIsLoggedAsAnError) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  FakeWallClock clock;
+  // Nothing listens there in the test's own network.
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(port + 8) + "/";
+  overrideGameSettings({{"Masterserver", nowhere.c_str()}});
+  ServerInterface server(false);
+  server.setNeedToRepublishToMasterserver(true);
+  const std::string log = errorLogWhile([&] { server.simpleTask(nullptr); });
+  EXPECT_NE(log.find(" error during game status update: ["), std::string::npos) << log;
+  server.setNeedToRepublishToMasterserver(false);
+}
+
 TEST_F(ServerPublishTest, AMasterServerThatNeverAnswersHoldsTheTaskOnlyUpToTheHttpLimit) {
   KORVANE_REQUIRE_OWN_NETWORK();
   FakeWallClock clock;
@@ -348,12 +361,9 @@ TEST_F(ServerPublishTest, AMasterServerThatNeverAnswersHoldsTheTaskOnlyUpToTheHt
   StatusClient waiting("127.0.0.1", port + 9);
   ASSERT_TRUE(waiting.connected());
   const int limitSeconds = SystemFlags::httpOverallLimitFactor * SystemFlags::DEFAULT_HTTP_TIMEOUT;
-  const std::string log = errorLogWhile([&] {
-    EXPECT_EQ(waiting.read(300), "(still open)") << "the task is still waiting for the reply";
-    EXPECT_EQ(waiting.read((limitSeconds + 5) * 1000), noSlotReport);
-  });
+  EXPECT_EQ(waiting.read(300), "(still open)") << "the task is still waiting for the reply";
+  EXPECT_EQ(waiting.read((limitSeconds + 5) * 1000), noSlotReport);
   EXPECT_LE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(limitSeconds + 1));
-  EXPECT_NE(log.find(" error during game status update: ["), std::string::npos) << log;
   server.setNeedToRepublishToMasterserver(false);
   SystemFlags::DEFAULT_HTTP_TIMEOUT = savedTimeout;
 }
