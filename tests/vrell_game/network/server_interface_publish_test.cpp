@@ -25,6 +25,7 @@
 #include "support/content_pack.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/host_client.h"
 #include "support/master_server.h"
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
@@ -146,17 +147,10 @@ class ServerPublishTest : public MessageWireTest {
     tzset();
   }
 
-  // A client seated at the index, its introduction read.
+  // A client seated at a new slot of the index, its introduction read.
   std::unique_ptr<ClientSocket> seatClient(ServerInterface &server, int index) {
     server.addSlot(index);
-    auto client = std::make_unique<ClientSocket>();
-    client->connect(IpAddress("127.0.0.1"), port);
-    EXPECT_TRUE(eventually([&] {
-      server.update();
-      return server.isClientConnected(index);
-    }));
-    receiveIntro(*client);
-    return client;
+    return KorvaneTest::seatClient(server, port, index);
   }
 
   // What the status port sends on a new connection until it closes it.
