@@ -165,7 +165,6 @@ class ServerInterface : public GameNetworkInterface,
   bool getLaunchRequestedByClient() const { return launchRequestedByClient; }
   void setLaunchRequestedByClient(bool value) { launchRequestedByClient = value; }
   void setNeedToRepublishToMasterserver(bool value) { needToRepublishToMasterserver = value; }
-  bool getNeedToRepublishToMasterserver() const { return needToRepublishToMasterserver; }
   int64_t getNextSlotEventId() const { return nextSlotEventId; }
   void setNextSlotEventId(int64_t value) { nextSlotEventId = value; }
   const std::vector<std::string> &getHostMapFiles() const { return hostMapFiles; }
