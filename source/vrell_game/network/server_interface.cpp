@@ -143,12 +143,7 @@ void ServerInterface::startFtpServer(bool publishEnabled) {
   Shared::Platform::ServerSocket::setFTPServerPort(config.getInt("FTPServerPort", port.c_str()));
   const bool tilesetTransfers = config.getBool("EnableFTPServerInternetTilesetXfer", "true");
   const bool techtreeTransfers = config.getBool("EnableFTPServerInternetTechtreeXfer", "true");
-  std::string tempFilesPath = getReadWriteDataPath("logs");
-  if (tempFilesPath.empty()) {
-    tempFilesPath = config.getString("UserData_Root", "");
-    if (!tempFilesPath.empty() && tempFilesPath.back() != '/') tempFilesPath += '/';
-  }
-  tempFilesPath += "temp/";
+  const std::string tempFilesPath = writableDataFolder() + "temp/";
   if (Shared::Platform::RuntimeFlags::verbose) {
     std::printf("Temp files path [%s]\n", tempFilesPath.c_str());
   }
@@ -283,11 +278,6 @@ void ServerInterface::shutdownPublishThread() {
   publishToMasterserverThread = nullptr;
 }
 
-void ServerInterface::simpleTask(Shared::PlatformCommon::BaseThread *) {
-  // Publishing to the master server and the status reports are the publishing issue's; the
-  // task keeps its period so that the thread's lifetime is already the final one.
-  ScopedMutexLock lock(&publishMutex);
-  lastPublishAt = nowSeconds();
 }
 
 // --- Slots ---
@@ -780,16 +770,6 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *) {
   gameStartedAt = nowSeconds();
 }
 
-std::string ServerInterface::getNetworkStatus() {
-  std::string status;
-  for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
-    ScopedMutexLock lock(&slotMutexes[i]);
-    ConnectionSlot *slot = connectionSlots[i].get();
-    if (slot == nullptr) continue;
-    status += std::to_string(i) + ": " +
-              (slot->isConnected() ? slot->getName() : std::string("Not connected")) + "\n";
-  }
-  return status;
 }
 
 }  // namespace Game

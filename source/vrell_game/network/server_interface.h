@@ -1,6 +1,7 @@
 // The host's end of a network match, and of every single-player match: the eight player slots
 // with their locks, the game socket whose listen backlog counts the open positions, chat and
-// broadcast to the clients, the polling of the slot threads and one command list per keyframe.
+// broadcast to the clients, the polling of the slot threads and one command list per keyframe;
+// the notices to the master server and, on a headless host, the status port and its log.
 //
 // Lock order: serverMutex, then the slot locks in index order (source before target when two are
 // held). A caller that holds a slot's lock passes its index as lockedSlotIndex. A slot is taken
@@ -8,6 +9,7 @@
 // while a slot lock is held (on a slot thread or inside a broadcast) waits for the next update.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +52,10 @@ class ServerInterface : public GameNetworkInterface,
   static constexpr int64_t lagCheckPeriodSeconds = 15;
   // The lag texts are formatted into this many characters, the last one the terminator.
   static constexpr int lagTextBufferSize = 4096;
+  // The master server forgets a match it has not heard of for a minute; twice a minute keeps
+  // the match listed through one lost notice.
+  static constexpr int64_t publishIntervalSeconds = 30;
+  static_assert(publishIntervalSeconds * 1000 > publishPeriodMilliseconds);
 
   struct QueuedTextMessage {
     std::string text;
@@ -118,6 +124,9 @@ class ServerInterface : public GameNetworkInterface,
   // The violations counted for the address since its count last fell back to 0.
   uint64_t getBadClientAttemptCount(const std::string &ipAddress);
 
+  // One pass of the publishing task: the master-server notice and the headless log when their
+  // interval is over, then, headless, one waiting status-port connection. Null callingThread
+  // is the destructor's final notice.
   void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override;
   bool isTrustedClient(uint32_t clientIp) override;
   bool isClientAllowedToGetFile(uint32_t clientIp, const char *accountName,
@@ -230,6 +239,15 @@ class ServerInterface : public GameNetworkInterface,
     errorHandler = std::move(handler);
   }
 
+  // --- Master server and status ---
+  // The query of the master-server notice, key to value, in the order the request lists them.
+  std::map<std::string, std::string> publishToMasterserver();
+  // The plain-text account of every slot that the status port answers; unless textOnly it also
+  // replaces the headless log file.
+  std::string buildStatusReport(bool textOnly);
+  // Where buildStatusReport writes: the logs folder, else the user-data root.
+  static std::string getHeadlessLogPath();
+
   void setFtpServerInternetEnabled(bool enabled);
   static void registerClientServerAddress(uint32_t clientIp, uint32_t hostIp);
   void shutdownPublishThread();
@@ -242,6 +260,10 @@ class ServerInterface : public GameNetworkInterface,
   static double getWarnFrameCountLagPercent() { return warnFrameCountLagPercent; }
 
  private:
+  // The logs folder, else the user-data root; with a trailing slash unless both are empty.
+  static std::string writableDataFolder();
+  void publishGameStatus();
+  void serveStatusRequest();
   void readLagLimits();
   void readHostContent();
   // Puts the host's tileset and tech tree (with their checksums) into the setup where the host
@@ -275,7 +297,8 @@ class ServerInterface : public GameNetworkInterface,
   Shared::PlatformCommon::SimpleTaskThread *publishToMasterserverThread = nullptr;
   Shared::Platform::Mutex publishMutex{KORVANE_MUTEX_OWNER_ID};
   int64_t lastPublishAt = 0;
-  bool needToRepublishToMasterserver = false;
+  // Set by the lobby on the main thread, read by the publishing task.
+  std::atomic<bool> needToRepublishToMasterserver{false};
   std::unique_ptr<Shared::PlatformCommon::FTPServerThread> ftpServer;
   std::atomic<bool> shuttingDown{false};
   int64_t nextSlotEventId = 1;

@@ -1,11 +1,15 @@
 // "--headless-server-status" of the built program against the test's own listeners on loopback:
 // what it prints when nothing answers, the ports that "--use-ports" forces, and the status text
-// that a listener sends, cut to the program's buffer.
+// that a listener sends, cut to the program's buffer; then against a headless server of the
+// built program.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/socket.h"
 #include "support/network_namespace.h"
@@ -67,6 +71,45 @@ TEST(KorvaneServerStatus, PrintsTheListenersTextCutToItsBuffer) {
         "Forcing internal port# 6000, external port# 6001\nForcing status port# 6002\n";
     ASSERT_EQ(out.substr(0, forcing.size()), forcing);
     EXPECT_EQ(out.substr(forcing.size()), c.printed) << c.answer.size();
+  }
+}
+
+TEST(KorvaneServerStatus, AHeadlessServerAnswersWithItsReportAndKeepsItInItsLog) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string report =
+      "=========================================\n"
+      "Headless Server Current Game information:\n"
+      "=========================================\n"
+      "Total Slot Count: 0\n"
+      "=========================================\n";
+  const struct {
+    std::vector<std::string> ports;
+    std::string forcing;
+  } cases[] = {
+      {{}, ""},
+      {{"--use-ports=6000,6001,6002"},
+       "Forcing internal port# 6000, external port# 6001\nForcing status port# 6002\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.forcing);
+    const std::string folder = folderWithSettings("status_server");
+    std::vector<std::string> serverArguments = {"--headless-server-mode=vps"};
+    serverArguments.insert(serverArguments.end(), c.ports.begin(), c.ports.end());
+    KorvaneProcess server(serverArguments, folder);
+    ASSERT_TRUE(server.waitForOutput("Headless server is now running...\n"))
+        << server.output() << server.errorOutput();
+
+    std::vector<std::string> statusArguments = {"--headless-server-status"};
+    statusArguments.insert(statusArguments.end(), c.ports.begin(), c.ports.end());
+    KorvaneProcess status(statusArguments, folder);
+    EXPECT_EQ(status.wait(), 0) << status.errorOutput();
+    EXPECT_EQ(afterHeader(status.output()), c.forcing + report + "\n");
+    EXPECT_TRUE(server.waitForOutput("Got status request connection, dumping info...\n"))
+        << server.output();
+    // The first pass of the server's task wrote its log, before it could answer.
+    EXPECT_EQ(readFile(folder + ".korvane/headless.log"), report);
+    server.signal(SIGKILL);
+    server.wait();
   }
 }
 

@@ -26,6 +26,7 @@
 #include "support/content_pack.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/host_client.h"
 #include "support/host_test.h"
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
@@ -55,24 +56,10 @@ class ServerInterfaceTest : public MessageWireTest {
     setPathCache("data", "");
   }
 
-  std::unique_ptr<ClientSocket> connectClient() {
-    auto client = std::make_unique<ClientSocket>();
-    client->connect(IpAddress("127.0.0.1"), port);
-    return client;
-  }
-  // Runs the host's update until the slot has taken a client.
-  static bool updateUntilConnected(ServerInterface &server, int index) {
-    return eventually([&] {
-      server.update();
-      return server.isClientConnected(index);
-    });
-  }
+  std::unique_ptr<ClientSocket> connectClient() { return connectToHost(port); }
   // A client seated at the index, its introduction read.
   std::unique_ptr<ClientSocket> seatClient(ServerInterface &server, int index) {
-    auto client = connectClient();
-    EXPECT_TRUE(updateUntilConnected(server, index));
-    receiveIntro(*client);
-    return client;
+    return KorvaneTest::seatClient(server, port, index);
   }
   static std::vector<unsigned char> receiveBytes(Socket &client, int count) {
     awaitBytes(client, count);
