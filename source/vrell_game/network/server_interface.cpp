@@ -278,8 +278,6 @@ void ServerInterface::shutdownPublishThread() {
   publishToMasterserverThread = nullptr;
 }
 
-}
-
 // --- Slots ---
 
 void ServerInterface::retireSlot(std::unique_ptr<ConnectionSlot> slot, bool mayDestroyNow) {
@@ -768,8 +766,6 @@ void ServerInterface::updateKeyframe(int frameCount) {
 void ServerInterface::waitUntilReady(Shared::Util::Checksum *) {
   gameInitiated = true;
   gameStartedAt = nowSeconds();
-}
-
 }
 
 }  // namespace Game
