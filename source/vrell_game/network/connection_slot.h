@@ -78,9 +78,11 @@ class ConnectionSlotServer : public ConnectionSlotCallbackInterface {
     (void)handshakedOnly;
     return 0;
   }
-  // Validates the setup, stores it as the host's and sends it to every client.
-  virtual void broadcastGameSetup(GameSettings *gameSettings, bool setGameSettingsFirst) {
-    (void)gameSettings, (void)setGameSettingsFirst;
+  // Validates the setup, stores it as the host's and sends it to every client. The caller holds
+  // the lock of the slot lockedSlotIndex (or none at -1), which the broadcast then leaves alone.
+  virtual void broadcastGameSetup(GameSettings *gameSettings, bool setGameSettingsFirst,
+                                  int lockedSlotIndex) {
+    (void)gameSettings, (void)setGameSettingsFirst, (void)lockedSlotIndex;
   }
   // Keeps the newest lobby change request for its current slot, for the host lobby to apply.
   virtual void storeSwitchSetupRequest(const SwitchSetupRequest &request) { (void)request; }
@@ -214,7 +216,7 @@ class ConnectionSlot : public NetworkInterface {
   void closeForUnexpectedMessage(const std::string &error);
   Handled handleIntro(Shared::Platform::Socket *held, int lockedSlotIndex);
   void handleReady(Shared::Platform::Socket *held);
-  Handled handleLaunch(Shared::Platform::Socket *held, int8_t messageType);
+  Handled handleLaunch(Shared::Platform::Socket *held, int8_t messageType, int lockedSlotIndex);
   Handled handleCommandList(Shared::Platform::Socket *held);
   Handled handleContentStatus(Shared::Platform::Socket *held);
   Handled handleFileChecksumRequest(Shared::Platform::Socket *held);

@@ -170,7 +170,7 @@ ConnectionSlot::Handled ConnectionSlot::handleMessage(int8_t messageType, Socket
       return Handled::next;
     case nmtLaunch:
     case nmtBroadCastSetup:
-      return handleLaunch(held, messageType);
+      return handleLaunch(held, messageType, lockedSlotIndex);
     case nmtCommandList:
       return handleCommandList(held);
     case nmtText: {
@@ -345,7 +345,8 @@ void ConnectionSlot::handleReady(Socket *held) {
   }
 }
 
-ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messageType) {
+ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messageType,
+                                                     int lockedSlotIndex) {
   GameSettings *settings = serverInterface->getHostGameSettings();
   if (settings == nullptr ||
       (!joinGameInProgress && sessionKey != settings->getMasterserver_admin())) {
@@ -378,7 +379,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
       rejectClient(messageType);
       return Handled::ended;
     }
-    serverInterface->broadcastGameSetup(&received, true);
+    serverInterface->broadcastGameSetup(&received, true, lockedSlotIndex);
   }
   if (!isLaunch) return Handled::next;
   if (!joinGameInProgress) {
@@ -392,7 +393,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   if (settings->getNetworkPlayerStatuses(factionIndex) == disconnectedPlayerStatus) {
     settings->setNetworkPlayerStatuses(factionIndex, playingPlayerStatus);
   }
-  serverInterface->broadcastGameSetup(settings, true);
+  serverInterface->broadcastGameSetup(settings, true, lockedSlotIndex);
   inGameJoinPauseRequested = true;
   return Handled::next;
 }
