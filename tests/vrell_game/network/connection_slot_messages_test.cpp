@@ -517,7 +517,7 @@ TEST_F(SlotMessagesTest, AClientJoiningARunningMatchIsSeatedLaunchedAndReady) {
   EXPECT_FALSE(slot->getJoinGameInProgress());
   EXPECT_EQ(slot->getCurrentFrameCount(), 400);
   EXPECT_TRUE(slot->getGameStarted());
-  // A later ready lets the match resume.
+  // A later ready lets the match resume; the slot's thread reads it now that the match runs.
   client->send(ready);
   EXPECT_TRUE(eventually([&] { return slot->getInGameJoinResumeRequested(); }));
 }
