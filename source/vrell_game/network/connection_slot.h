@@ -166,8 +166,16 @@ class ConnectionSlot : public NetworkInterface {
   int getSessionKey() const { return sessionKey; }
   uint32_t getConnectedRemoteIPAddress() const { return connectedRemoteIPAddress; }
   int getNetworkPlayerStatus() const { return networkPlayerStatus; }
-  const std::string &getNetworkPlayerLanguage() const { return networkPlayerLanguage; }
-  void setNetworkPlayerLanguage(const std::string &value) { networkPlayerLanguage = value; }
+  // Under sendMessageMutex: a send on another thread picks its chat lines by this language while
+  // the slot's thread takes the client's new one.
+  std::string getNetworkPlayerLanguage() {
+    Shared::Platform::ScopedMutexLock lock(&sendMessageMutex, KORVANE_MUTEX_OWNER_ID);
+    return networkPlayerLanguage;
+  }
+  void setNetworkPlayerLanguage(const std::string &value) {
+    Shared::Platform::ScopedMutexLock lock(&sendMessageMutex, KORVANE_MUTEX_OWNER_ID);
+    networkPlayerLanguage = value;
+  }
   const std::string &getPlayerUUID() const { return playerUUID; }
   void setPlayerUUID(const std::string &value) { playerUUID = value; }
   bool getSkipLagCheck() const { return skipLagCheck; }

@@ -249,7 +249,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
   name = intro.getName();
   versionString = intro.getVersionString();
   connectedRemoteIPAddress = intro.getExternalIp();
-  networkPlayerLanguage = intro.getLanguage();
+  setNetworkPlayerLanguage(intro.getLanguage());
   playerUUID = intro.getPlayerUUID();
   const int sessionId = intro.getSessionId();
 
@@ -581,7 +581,7 @@ ConnectionSlot::Handled ConnectionSlot::handleSwitchSetupRequest(Socket *held) {
   serverInterface->storeSwitchSetupRequest(request);
   networkPlayerStatus = request.getNetworkPlayerStatus();
   name = request.getNetworkPlayerName();
-  networkPlayerLanguage = request.getLanguage();
+  setNetworkPlayerLanguage(request.getLanguage());
   return Handled::next;
 }
 
