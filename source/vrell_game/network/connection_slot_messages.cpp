@@ -149,7 +149,8 @@ ConnectionSlot::Handled ConnectionSlot::handleMessage(int8_t messageType, Socket
                           messageType == nmtCommandList || messageType == nmtText ||
                           (messageType >= nmtSynchNetworkGameDataStatus &&
                            messageType <= nmtSynchNetworkGameDataFileGet) ||
-                          messageType == nmtSwitchSetupRequest || messageType >= nmtMarkCell;
+                          messageType == nmtSwitchSetupRequest ||
+                          (messageType >= nmtMarkCell && messageType <= nmtHighlightCell);
   if (needsIntro && !gotIntro) {
     rejectClient(messageType);
     return Handled::ended;
