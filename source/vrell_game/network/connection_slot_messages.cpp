@@ -67,21 +67,6 @@ bool clientRunsComputerControl(ControlType control, bool enableServerControlledA
   return control >= ctNetworkCpuEasy && control <= ctNetworkCpuMega;
 }
 
-// The translation of key in the language, or the English text. A language is looked up only
-// when it is installed: a client names it, and the name would otherwise become a file path.
-std::string textInLanguage(const std::string &key, const std::string &english,
-                           const std::string &language) {
-  try {
-    Lang &lang = Lang::getInstance();
-    if (lang.lookupLanguageByName(language).second.empty()) return english;
-    if (lang.hasString(key, language)) return lang.get(key, language);
-  } catch (const std::exception &e) {
-    KORVANE_TRACE(SystemFlags::debugError, " Error [%s] for language [%s]\n", e.what(),
-                  language.c_str());
-  }
-  return english;
-}
-
 }  // namespace
 
 int ConnectionSlot::slotFactionIndex() const {
@@ -365,7 +350,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   if (!joinGameInProgress) {
     if (isLaunch && !ready && serverInterface->getConnectedSlotCount(true) < minimumPlayers) {
       for (const std::string &language : settings->getUniqueNetworkPlayerLanguages()) {
-        const std::string format = textInLanguage(
+        const std::string format = ServerInterface::textInInstalledLanguage(
             "HeadlessAdminRequiresMorePlayers",
             "You must have have at least %d player(s) connected to start this game!", language);
         char text[refusalTextBufferSize];
