@@ -622,6 +622,32 @@ TEST_F(SlotMessagesTest, ALobbyChangeIsKeptOnlyForTheSendersSlotAndAWantedSlotIn
   }
 }
 
+// In a running match the slot's thread takes the client's lobby changes while the host's main
+// thread sends chat lines, which go only to the players of their language.
+TEST_F(SlotMessagesTest, ALanguageChangedOnTheSlotsThreadPicksTheChatLinesOfTheHostsSends) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto client = seatIntroduced(1);
+  ConnectionSlot *slot = server->getSlot(1);
+  slot->setGameStarted(true);
+  constexpr int changes = 40;
+  std::thread changer([&] {
+    for (int i = 0; i < changes; ++i) {
+      SwitchSetupRequest request("brinefolk", 1, -1, 1, "wire", 2, 0,
+                                 i % 2 == 0 ? "english" : "deutsch");
+      client->send(request);
+    }
+  });
+  for (int i = 0; i < changes; ++i) server->sendTextMessage("either", -1, false, "deutsch");
+  changer.join();
+  ASSERT_TRUE(eventually([&] { return slot->getNetworkPlayerLanguage() == "deutsch"; }));
+  client->drain();
+  server->sendTextMessage("for english", -1, false, "english");
+  server->sendTextMessage("for deutsch", -1, false, "deutsch");
+  NetworkMessageText line;
+  ASSERT_TRUE(client->receive(line, nmtText, false));
+  EXPECT_EQ(line.getText(), "for deutsch");
+}
+
 TEST_F(SlotMessagesTest, AnUnknownKindAfterTheIntroductionIsReportedOnceAndCloses) {
   KORVANE_REQUIRE_OWN_NETWORK();
   for (const int type :
