@@ -329,14 +329,7 @@ TEST_F(SlotMessagesTest, AnAdministratorsSetupReachesTheOtherClientsFromEitherTh
       // Every client answers the host's checksums as a client does, once they reach it.
       std::vector<std::thread> answers;
       for (auto &client : clients) {
-        answers.emplace_back([&client] {
-          NetworkMessageSynchNetworkGameData checksums;
-          if (!client->receive(checksums, nmtSynchNetworkGameData)) return;
-          NetworkMessageSynchNetworkGameDataStatus status(
-              checksums.getMapCRC(), checksums.getTilesetCRC(), checksums.getTechCRC(),
-              checksums.getFileList());
-          client->send(status);
-        });
+        answers.emplace_back([&client] { client->answerContentChecksums(); });
       }
       GameSettings current = *server->getGameSettings();
       server->setGameSettings(&current, true);

@@ -294,14 +294,7 @@ TEST_F(ServerSettingsTest, TheWaitEndsOnceEveryConnectedClientAnswered) {
   NetworkInterface::setAllowGameDataSynchCheck(true);
   SteppingWallClock clock(1000);
   // The client answers the checksums with its content status, as a client does.
-  std::thread answer([&] {
-    NetworkMessageSynchNetworkGameData checksums;
-    if (!client.receive(checksums, nmtSynchNetworkGameData)) return;
-    NetworkMessageSynchNetworkGameDataStatus status(
-        checksums.getMapCRC(), checksums.getTilesetCRC(), checksums.getTechCRC(),
-        checksums.getFileList());
-    client.send(status);
-  });
+  std::thread answer([&] { client.answerContentChecksums(); });
   GameSettings setup = hostSetup();
   const int64_t start = SteppingWallClock::peek();
   server.setGameSettings(&setup, true);
