@@ -92,6 +92,15 @@ bool WireClient::receive(NetworkMessage &message, int8_t type, bool skipOthers,
   return false;
 }
 
+bool WireClient::answerContentChecksums(int waitMilliseconds) {
+  NetworkMessageSynchNetworkGameData checksums;
+  if (!receive(checksums, nmtSynchNetworkGameData, true, waitMilliseconds)) return false;
+  NetworkMessageSynchNetworkGameDataStatus status(checksums.getMapCRC(), checksums.getTilesetCRC(),
+                                                  checksums.getTechCRC(), checksums.getFileList());
+  send(status);
+  return true;
+}
+
 std::vector<int8_t> WireClient::drain(int waitMilliseconds) {
   std::vector<int8_t> kinds;
   while (true) {

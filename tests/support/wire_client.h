@@ -57,6 +57,9 @@ class WireClient {
   // kinds before it are read and dropped when skipOthers is set; otherwise false.
   bool receive(Vrell::Game::NetworkMessage &message, int8_t type, bool skipOthers = true,
                int waitMilliseconds = defaultWaitMilliseconds);
+  // Waits for the host's content checksums and answers them as a client with the same content
+  // does; false when none came in time.
+  bool answerContentChecksums(int waitMilliseconds = defaultWaitMilliseconds);
   // Reads and drops whatever arrives within the wait; the kinds, in order.
   std::vector<int8_t> drain(int waitMilliseconds = 200);
   // Whether the host closed the connection within the wait.

@@ -195,7 +195,7 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
   connectedTime = nowSeconds();
   clearChatInfo();
   name.clear();
-  networkPlayerLanguage.clear();
+  setNetworkPlayerLanguage("");
   playerUUID.clear();
   networkPlayerStatus = 1;
   ready = false;

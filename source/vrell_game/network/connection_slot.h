@@ -78,9 +78,11 @@ class ConnectionSlotServer : public ConnectionSlotCallbackInterface {
     (void)handshakedOnly;
     return 0;
   }
-  // Validates the setup, stores it as the host's and sends it to every client.
-  virtual void broadcastGameSetup(GameSettings *gameSettings, bool setGameSettingsFirst) {
-    (void)gameSettings, (void)setGameSettingsFirst;
+  // Validates the setup, stores it as the host's and sends it to every client. The caller holds
+  // the lock of the slot lockedSlotIndex (or none at -1), which the broadcast then leaves alone.
+  virtual void broadcastGameSetup(GameSettings *gameSettings, bool setGameSettingsFirst,
+                                  int lockedSlotIndex) {
+    (void)gameSettings, (void)setGameSettingsFirst, (void)lockedSlotIndex;
   }
   // Keeps the newest lobby change request for its current slot, for the host lobby to apply.
   virtual void storeSwitchSetupRequest(const SwitchSetupRequest &request) { (void)request; }
@@ -166,8 +168,16 @@ class ConnectionSlot : public NetworkInterface {
   int getSessionKey() const { return sessionKey; }
   uint32_t getConnectedRemoteIPAddress() const { return connectedRemoteIPAddress; }
   int getNetworkPlayerStatus() const { return networkPlayerStatus; }
-  const std::string &getNetworkPlayerLanguage() const { return networkPlayerLanguage; }
-  void setNetworkPlayerLanguage(const std::string &value) { networkPlayerLanguage = value; }
+  // Under sendMessageMutex: a send on another thread picks its chat lines by this language while
+  // the slot's thread takes the client's new one.
+  std::string getNetworkPlayerLanguage() {
+    Shared::Platform::ScopedMutexLock lock(&sendMessageMutex, KORVANE_MUTEX_OWNER_ID);
+    return networkPlayerLanguage;
+  }
+  void setNetworkPlayerLanguage(const std::string &value) {
+    Shared::Platform::ScopedMutexLock lock(&sendMessageMutex, KORVANE_MUTEX_OWNER_ID);
+    networkPlayerLanguage = value;
+  }
   const std::string &getPlayerUUID() const { return playerUUID; }
   void setPlayerUUID(const std::string &value) { playerUUID = value; }
   bool getSkipLagCheck() const { return skipLagCheck; }
@@ -217,7 +227,7 @@ class ConnectionSlot : public NetworkInterface {
   void closeForUnexpectedMessage(const std::string &error);
   Handled handleIntro(Shared::Platform::Socket *held, int lockedSlotIndex);
   void handleReady(Shared::Platform::Socket *held);
-  Handled handleLaunch(Shared::Platform::Socket *held, int8_t messageType);
+  Handled handleLaunch(Shared::Platform::Socket *held, int8_t messageType, int lockedSlotIndex);
   Handled handleCommandList(Shared::Platform::Socket *held);
   Handled handleContentStatus(Shared::Platform::Socket *held);
   Handled handleFileChecksumRequest(Shared::Platform::Socket *held);

@@ -67,21 +67,6 @@ bool clientRunsComputerControl(ControlType control, bool enableServerControlledA
   return control >= ctNetworkCpuEasy && control <= ctNetworkCpuMega;
 }
 
-// The translation of key in the language, or the English text. A language is looked up only
-// when it is installed: a client names it, and the name would otherwise become a file path.
-std::string textInLanguage(const std::string &key, const std::string &english,
-                           const std::string &language) {
-  try {
-    Lang &lang = Lang::getInstance();
-    if (lang.lookupLanguageByName(language).second.empty()) return english;
-    if (lang.hasString(key, language)) return lang.get(key, language);
-  } catch (const std::exception &e) {
-    KORVANE_TRACE(SystemFlags::debugError, " Error [%s] for language [%s]\n", e.what(),
-                  language.c_str());
-  }
-  return english;
-}
-
 }  // namespace
 
 int ConnectionSlot::slotFactionIndex() const {
@@ -149,7 +134,8 @@ ConnectionSlot::Handled ConnectionSlot::handleMessage(int8_t messageType, Socket
                           messageType == nmtCommandList || messageType == nmtText ||
                           (messageType >= nmtSynchNetworkGameDataStatus &&
                            messageType <= nmtSynchNetworkGameDataFileGet) ||
-                          messageType == nmtSwitchSetupRequest || messageType >= nmtMarkCell;
+                          messageType == nmtSwitchSetupRequest ||
+                          (messageType >= nmtMarkCell && messageType <= nmtHighlightCell);
   if (needsIntro && !gotIntro) {
     rejectClient(messageType);
     return Handled::ended;
@@ -170,7 +156,7 @@ ConnectionSlot::Handled ConnectionSlot::handleMessage(int8_t messageType, Socket
       return Handled::next;
     case nmtLaunch:
     case nmtBroadCastSetup:
-      return handleLaunch(held, messageType);
+      return handleLaunch(held, messageType, lockedSlotIndex);
     case nmtCommandList:
       return handleCommandList(held);
     case nmtText: {
@@ -249,7 +235,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
   name = intro.getName();
   versionString = intro.getVersionString();
   connectedRemoteIPAddress = intro.getExternalIp();
-  networkPlayerLanguage = intro.getLanguage();
+  setNetworkPlayerLanguage(intro.getLanguage());
   playerUUID = intro.getPlayerUUID();
   const int sessionId = intro.getSessionId();
 
@@ -345,7 +331,8 @@ void ConnectionSlot::handleReady(Socket *held) {
   }
 }
 
-ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messageType) {
+ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messageType,
+                                                     int lockedSlotIndex) {
   GameSettings *settings = serverInterface->getHostGameSettings();
   if (settings == nullptr ||
       (!joinGameInProgress && sessionKey != settings->getMasterserver_admin())) {
@@ -363,7 +350,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   if (!joinGameInProgress) {
     if (isLaunch && !ready && serverInterface->getConnectedSlotCount(true) < minimumPlayers) {
       for (const std::string &language : settings->getUniqueNetworkPlayerLanguages()) {
-        const std::string format = textInLanguage(
+        const std::string format = ServerInterface::textInInstalledLanguage(
             "HeadlessAdminRequiresMorePlayers",
             "You must have have at least %d player(s) connected to start this game!", language);
         char text[refusalTextBufferSize];
@@ -378,7 +365,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
       rejectClient(messageType);
       return Handled::ended;
     }
-    serverInterface->broadcastGameSetup(&received, true);
+    serverInterface->broadcastGameSetup(&received, true, lockedSlotIndex);
   }
   if (!isLaunch) return Handled::next;
   if (!joinGameInProgress) {
@@ -392,7 +379,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   if (settings->getNetworkPlayerStatuses(factionIndex) == disconnectedPlayerStatus) {
     settings->setNetworkPlayerStatuses(factionIndex, playingPlayerStatus);
   }
-  serverInterface->broadcastGameSetup(settings, true);
+  serverInterface->broadcastGameSetup(settings, true, lockedSlotIndex);
   inGameJoinPauseRequested = true;
   return Handled::next;
 }
@@ -580,7 +567,7 @@ ConnectionSlot::Handled ConnectionSlot::handleSwitchSetupRequest(Socket *held) {
   serverInterface->storeSwitchSetupRequest(request);
   networkPlayerStatus = request.getNetworkPlayerStatus();
   name = request.getNetworkPlayerName();
-  networkPlayerLanguage = request.getLanguage();
+  setNetworkPlayerLanguage(request.getLanguage());
   return Handled::next;
 }
 

@@ -326,11 +326,9 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex) {
     OptionalSlotLock lock(&slotMutexes[playerIndex], playerIndex != lockedSlotIndex);
     slot = std::move(connectionSlots[playerIndex]);
     if (slot != nullptr && slot->getLastReceiveCommandListTime() > 0) {
-      Lang &lang = Lang::getInstance();
       for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
-        std::string text = lang.hasString("PlayerDisconnected", language)
-                               ? lang.get("PlayerDisconnected", language)
-                               : "Player %s, disconnected from the game.";
+        std::string text = textInInstalledLanguage(
+            "PlayerDisconnected", "Player %s, disconnected from the game.", language);
         const std::size_t at = text.find("%s");
         if (at != std::string::npos) text.replace(at, 2, slot->getName());
         if (text.size() > 4094) text.resize(4094);
@@ -343,6 +341,20 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex) {
   for (const auto &[language, text] : lines) {
     queueTextMessage(text, -1, Lang::getInstance().isCurrentLanguage(language), language);
   }
+}
+
+std::string ServerInterface::textInInstalledLanguage(const std::string &key,
+                                                     const std::string &english,
+                                                     const std::string &language) {
+  try {
+    Lang &lang = Lang::getInstance();
+    if (lang.lookupLanguageByName(language).second.empty()) return english;
+    if (lang.hasString(key, language)) return lang.get(key, language);
+  } catch (const std::exception &e) {
+    KORVANE_TRACE(SystemFlags::debugError, " Error [%s] for language [%s]\n", e.what(),
+                  language.c_str());
+  }
+  return english;
 }
 
 bool ServerInterface::switchSlot(int fromPlayerIndex, int toPlayerIndex) {

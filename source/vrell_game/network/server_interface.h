@@ -158,7 +158,9 @@ class ServerInterface : public GameNetworkInterface,
   void setGameSettings(GameSettings *newSettings, bool waitForClientAck);
   // Sends the setup to every client; a network faction whose position has no client is named
   // "???" in the given setup. With store, the setup is first corrected and kept as the host's.
-  void broadcastGameSetup(GameSettings *setup, bool store = false) override;
+  // A caller that holds a slot's lock (a slot handling its client's setup) passes its index.
+  void broadcastGameSetup(GameSettings *setup, bool store = false,
+                          int lockedSlotIndex = -1) override;
   // Corrects the setup in place so that it names only content present on the host.
   void validateGameSettings(GameSettings *setup);
   // Runs the connected slots' updates on this thread until each of their clients has answered
@@ -250,6 +252,10 @@ class ServerInterface : public GameNetworkInterface,
 
   void setFtpServerInternetEnabled(bool enabled);
   static void registerClientServerAddress(uint32_t clientIp, uint32_t hostIp);
+  // The translation of key in the language, or the English text. A language is looked up only
+  // when it is installed: clients name the languages, and every name looked up stays loaded.
+  static std::string textInInstalledLanguage(const std::string &key, const std::string &english,
+                                             const std::string &language);
   void shutdownPublishThread();
   void stopFtpServer();
 

@@ -193,14 +193,19 @@ void ServerInterface::waitForClientAck() {
   }
 }
 
-void ServerInterface::broadcastGameSetup(GameSettings *setup, bool store) {
+void ServerInterface::broadcastGameSetup(GameSettings *setup, bool store, int lockedSlotIndex) {
   if (setup == nullptr) throw Shared::Platform::korvane_runtime_error("gameSettings == NULL");
   for (int f = 0; f < setup->getFactionCount() && f < maxSlots; ++f) {
     if (setup->getFactionControl(f) != ctNetwork) continue;
     const int startLocation = setup->getStartLocationIndex(f);
     // A position outside the table has no client either.
-    const bool seated =
-        startLocation >= 0 && startLocation < maxSlots && isClientConnected(startLocation);
+    bool seated = false;
+    if (startLocation == lockedSlotIndex) {
+      seated = connectionSlots[startLocation] != nullptr &&
+               connectionSlots[startLocation]->isConnected();
+    } else if (startLocation >= 0 && startLocation < maxSlots) {
+      seated = isClientConnected(startLocation);
+    }
     if (!seated) setup->setNetworkPlayerName(f, "???");
   }
   if (store) {
@@ -211,7 +216,7 @@ void ServerInterface::broadcastGameSetup(GameSettings *setup, bool store) {
   }
   ScopedMutexLock lock(&serverMutex);
   NetworkMessageLaunch message(setup, nmtBroadCastSetup);
-  broadcastMessage(&message);
+  broadcastMessage(&message, -1, lockedSlotIndex);
 }
 
 }  // namespace Game

@@ -303,6 +303,64 @@ TEST_F(SlotMessagesTest, OnlyTheAdministratorLaunchesAndOnlyWithEnoughPlayers) {
   EXPECT_TRUE(server->getLaunchRequestedByClient());
 }
 
+// The administrator's setup reaches the other clients whichever thread reads it: the slot's own
+// thread, woken by the host's update, or the host's main thread inside its wait for the clients'
+// content answers, which holds the administrator's slot lock while it reads.
+TEST_F(SlotMessagesTest, AnAdministratorsSetupReachesTheOtherClientsFromEitherThread) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // The wait first: with no earlier setup it waits only for the answers to its own checksums.
+  for (const bool insideAckWait : {true, false}) {
+    SCOPED_TRACE(insideAckWait ? "inside the wait for content answers" : "on the slot's thread");
+    NetworkInterface::setAllowGameDataSynchCheck(false);
+    std::vector<std::unique_ptr<WireClient>> clients;
+    clients.push_back(seatIntroduced(0));
+    clients.push_back(seatIntroduced(1, WireIntro{-1, "", "admin", "english", "admin-uuid", 0}));
+    clients.push_back(seatIntroduced(2, WireIntro{-1, "", "carol", "english", "carol-uuid", 0}));
+    makeAdministrator(*clients[1]);
+    GameSettings proposed = *server->getGameSettings();
+    proposed.setNetworkPlayerName(1, "admin");
+    proposed.setNetworkPlayerName(2, "carol");
+    proposed.setNetworkFramePeriod(insideAckWait ? 30 : 20);
+    NetworkMessageLaunch setup(&proposed, nmtBroadCastSetup);
+    clients[1]->send(setup);
+
+    if (insideAckWait) {
+      NetworkInterface::setAllowGameDataSynchCheck(true);
+      // Every client answers the host's checksums as a client does, once they reach it.
+      std::vector<std::thread> answers;
+      for (auto &client : clients) {
+        answers.emplace_back([&client] { client->answerContentChecksums(); });
+      }
+      GameSettings current = *server->getGameSettings();
+      server->setGameSettings(&current, true);
+      for (std::thread &answer : answers) answer.join();
+    } else {
+      const auto held = server->getSlot(1)->holdSocket();
+      ASSERT_TRUE(eventually([&] { return held->getDataToRead(true) >= setup.getDataSize(); }));
+      // The host's update wakes the slot threads; the administrator's reads the setup.
+      ASSERT_TRUE(eventually([&] {
+        server->update();
+        return server->getGameSettings()->getNetworkFramePeriod() == 20;
+      }));
+    }
+
+    for (int i : {0, 2}) {
+      SCOPED_TRACE(i);
+      NetworkMessageLaunch received;
+      ASSERT_TRUE(clients[i]->receive(received, nmtBroadCastSetup));
+      GameSettings broadcast;
+      ASSERT_TRUE(received.buildGameSettings(&broadcast));
+      EXPECT_EQ(broadcast.getNetworkFramePeriod(), insideAckWait ? 30 : 20);
+      // Both network players are seated: their names stand.
+      EXPECT_EQ(broadcast.getNetworkPlayerName(1), "admin");
+      EXPECT_EQ(broadcast.getNetworkPlayerName(2), "carol");
+    }
+    EXPECT_EQ(server->getGameSettings()->getNetworkFramePeriod(), insideAckWait ? 30 : 20);
+    // Emptied for the next round: a slot left by its client would accept the next newcomer.
+    for (int i = 0; i < 3; ++i) server->removeSlot(i);
+  }
+}
+
 // --- Chat, orders and markers ---
 
 TEST_F(SlotMessagesTest, ChatLinesArrivingTogetherAreQueuedInOneUpdateUnderTheSlotsPlayer) {
@@ -452,10 +510,9 @@ TEST_F(SlotMessagesTest, AClientJoiningARunningMatchIsSeatedLaunchedAndReady) {
   EXPECT_FALSE(slot->getJoinGameInProgress());
   EXPECT_EQ(slot->getCurrentFrameCount(), 400);
   EXPECT_TRUE(slot->getGameStarted());
-  // A later ready lets the match resume.
+  // A later ready lets the match resume; the slot's thread reads it now that the match runs.
   client->send(ready);
-  updateSlot(1, ready.getDataSize());
-  EXPECT_TRUE(slot->getInGameJoinResumeRequested());
+  EXPECT_TRUE(eventually([&] { return slot->getInGameJoinResumeRequested(); }));
 }
 
 TEST_F(SlotMessagesTest, ALaggingClientHoldsItsUpdateUntilItCatchesUp) {
@@ -556,6 +613,32 @@ TEST_F(SlotMessagesTest, ALobbyChangeIsKeptOnlyForTheSendersSlotAndAWantedSlotIn
       updateSlot(1, back.getDataSize());
     }
   }
+}
+
+// In a running match the slot's thread takes the client's lobby changes while the host's main
+// thread sends chat lines, which go only to the players of their language.
+TEST_F(SlotMessagesTest, ALanguageChangedOnTheSlotsThreadPicksTheChatLinesOfTheHostsSends) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto client = seatIntroduced(1);
+  ConnectionSlot *slot = server->getSlot(1);
+  slot->setGameStarted(true);
+  constexpr int changes = 40;
+  std::thread changer([&] {
+    for (int i = 0; i < changes; ++i) {
+      SwitchSetupRequest request("brinefolk", 1, -1, 1, "wire", 2, 0,
+                                 i % 2 == 0 ? "english" : "deutsch");
+      client->send(request);
+    }
+  });
+  for (int i = 0; i < changes; ++i) server->sendTextMessage("either", -1, false, "deutsch");
+  changer.join();
+  ASSERT_TRUE(eventually([&] { return slot->getNetworkPlayerLanguage() == "deutsch"; }));
+  client->drain();
+  server->sendTextMessage("for english", -1, false, "english");
+  server->sendTextMessage("for deutsch", -1, false, "deutsch");
+  NetworkMessageText line;
+  ASSERT_TRUE(client->receive(line, nmtText, false));
+  EXPECT_EQ(line.getText(), "for deutsch");
 }
 
 TEST_F(SlotMessagesTest, AnUnknownKindAfterTheIntroductionIsReportedOnceAndCloses) {

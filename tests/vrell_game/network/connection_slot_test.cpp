@@ -126,7 +126,7 @@ TEST_F(ConnectionSlotTest, TheSessionKeyStaysBelowAMillion) {
     keys.insert(key);
     slot->close();
   }
-  // Seeded from the clock: not one fixed key.
+  // Drawn afresh for every client: not one fixed key.
   EXPECT_GT(keys.size(), 1u);
 }
 

@@ -24,6 +24,7 @@
 #include "support/network_namespace.h"
 #include "support/stepping_wall_clock.h"
 #include "support/test_support.h"
+#include "support/wire_client.h"
 #include "util/checksum.h"
 
 namespace KorvaneTest {
@@ -273,22 +274,34 @@ TEST_F(ServerSettingsTest, ASilentClientIsWaitedForAtMostTheWaitAndTwiceAfterAnE
 
 TEST_F(ServerSettingsTest, TheWaitEndsOnceEveryConnectedClientAnswered) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  NetworkInterface::setAllowGameDataSynchCheck(true);
   ServerInterface server(false);
-  auto client = seatClient(server, 0);
+  server.addSlot(0);
+  WireClient client(port);
+  ASSERT_TRUE(eventually([&] {
+    server.update();
+    return server.isClientConnected(0);
+  }));
+  client.introduce();
+  ConnectionSlot *slot = server.getSlot(0);
+  // The introduction is read here, so that no slot thread reads the answer meanwhile.
+  ASSERT_TRUE(eventually([&] {
+    return slot->holdSocket()->getDataToRead(true) >= NetworkMessageIntro().getDataSize();
+  }));
+  slot->update(false, -1);
+  ASSERT_TRUE(slot->getGotIntro());
   // A listening slot has nobody to wait for.
   server.addSlot(1);
+  NetworkInterface::setAllowGameDataSynchCheck(true);
   SteppingWallClock clock(1000);
-  // Answers as the client's content answer would, once the checksums reached it.
-  std::thread answer([&] {
-    awaitBytes(*client, 1);
-    server.getSlot(0)->setReceivedNetworkGameStatus(true);
-  });
+  // The client answers the checksums with its content status, as a client does.
+  std::thread answer([&] { client.answerContentChecksums(); });
   GameSettings setup = hostSetup();
   const int64_t start = SteppingWallClock::peek();
   server.setGameSettings(&setup, true);
   answer.join();
   EXPECT_LE(SteppingWallClock::peek() - start, ServerInterface::ackWaitSeconds);
+  EXPECT_TRUE(slot->getReceivedNetworkGameStatus());
+  EXPECT_TRUE(slot->getReceivedDataSynchCheck());
 }
 
 // --- The setup broadcast ---
