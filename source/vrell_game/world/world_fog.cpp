@@ -63,6 +63,10 @@ struct SightDiscCell {
 // a square root for every cell of the square. Kept per thread, as any thread may run a world.
 struct SightDisc {
   std::vector<SightDiscCell> cells;
+  // The same cells y outer, the order of the grid in memory: marking them column by column
+  // missed the cache on nearly every cell, and marking only sets flags, so any order marks the
+  // same.
+  std::vector<SightDiscCell> cellsInMemoryOrder;
   // How many of them are explored and visible: a cache entry's lists are made at their size.
   std::size_t exploredCount = 0;
   std::size_t visibleCount = 0;
@@ -86,6 +90,9 @@ const SightDisc &sightDisc(int visibleRadius) {
       disc.visibleCount += visible;
     }
   }
+  disc.cellsInMemoryOrder = disc.cells;
+  std::stable_sort(disc.cellsInMemoryOrder.begin(), disc.cellsInMemoryOrder.end(),
+                   [](const SightDiscCell &a, const SightDiscCell &b) { return a.j < b.j; });
   return discs.emplace(visibleRadius, std::move(disc)).first->second;
 }
 
@@ -188,9 +195,16 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
     const SightDisc &disc = sightDisc(visibleRadius);
     item.exploredSurfaceCells.reserve(disc.exploredCount);
     item.visibleSurfaceCells.reserve(disc.visibleCount);
+    // The lists keep the walk's order; the cells themselves are touched in memory order.
     for (const SightDiscCell &offset : disc.cells) {
-      const Vec2i current(surfacePos.x + offset.i, surfacePos.y + offset.j);
-      mark(map.getSurfaceCell(current), offset.explored, offset.visible);
+      SurfaceCell *sc = map.getSurfaceCell(surfacePos.x + offset.i, surfacePos.y + offset.j);
+      if (offset.explored) item.exploredSurfaceCells.push_back(sc);
+      if (offset.visible) item.visibleSurfaceCells.push_back(sc);
+    }
+    for (const SightDiscCell &offset : disc.cellsInMemoryOrder) {
+      SurfaceCell *sc = map.getSurfaceCell(surfacePos.x + offset.i, surfacePos.y + offset.j);
+      if (offset.explored) sc->setExplored(teamIndex, true);
+      if (offset.visible) sc->setVisible(teamIndex, true);
     }
   } else {
     for (int i = iFirst; i <= iLast; ++i) {
