@@ -1,7 +1,10 @@
 #include "type_instances/faction_thread.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -35,6 +38,11 @@ namespace {
 // controller's wait then looks whether a worker that can no longer report (its body ended) leaves
 // nothing to wait for, and every wait looks at the tick counter again, which a test may move.
 constexpr int waitSliceMilliseconds = 10;
+// Without a master controller the main thread first polls the workers for this long before it
+// blocks: most frames' route searches end well within it, and waking a blocked main thread cost
+// about as much as the searches themselves. Each look that finds a worker still busy yields the
+// processor, so that a worker sharing it runs.
+constexpr auto pollBeforeBlocking = std::chrono::microseconds(1000);
 
 // A point on the tick counter, in milliseconds; differences stay right across its wrap.
 using TickDeadline = uint32_t;
@@ -256,6 +264,16 @@ bool allWorkersCompleted(const std::vector<Faction *> &factions, int frameIndex)
   });
 }
 
+// True when every worker completed the frame within the poll's time.
+bool pollWorkersCompleted(const std::vector<Faction *> &factions, int frameIndex) {
+  const auto end = std::chrono::steady_clock::now() + pollBeforeBlocking;
+  for (;;) {
+    if (allWorkersCompleted(factions, frameIndex)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    sched_yield();
+  }
+}
+
 }  // namespace
 
 void handOffFrameToFactionWorkers(const std::vector<Faction *> &factions, int frameIndex,
@@ -272,6 +290,7 @@ void handOffFrameToFactionWorkers(const std::vector<Faction *> &factions, int fr
     }
   } else {
     for (Faction *faction : factions) faction->signalWorkerThread(frameIndex);
+    pollWorkersCompleted(factions, frameIndex);
   }
   // Also after the master's wait: a worker that fails reports while it unwinds, before its error
   // is kept and its running flag cleared.

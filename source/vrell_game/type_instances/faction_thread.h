@@ -88,7 +88,8 @@ void walkFactionUnitsForFrame(Faction *faction, int frameIndex);
 // all of them have finished it, so that the main pass never races a worker over units, paths or
 // caches. With a master controller (setting "EnableNewThreadManager") the controller signals its
 // registered workers and is waited for; without one each faction is signalled in order and its
-// completion awaited. The wait blocks; it never spins. A worker that ended by an error raises that
+// completion awaited, after a poll of at most a millisecond that yields the processor between
+// its looks; past it the wait blocks. A worker that ended by an error raises that
 // error here, and a worker that has not finished within waitMilliseconds ends the match with an
 // error naming the faction and the frame. Factions without a worker are complete at once.
 // The time limit is measured on the platform's tick counter (Shared::Platform::getTicks), which

@@ -1318,19 +1318,19 @@ void Unit::clearCaches() {
   harvestResourcePos = Vec2i(0, 0);
 }
 
-const std::vector<Cell *> *Unit::rememberedRangeCells(uint64_t cacheSerial, const Vec2i &pos,
-                                                      int size, int range) const {
+const RangeCells *Unit::rememberedRangeCells(uint64_t cacheSerial, const Vec2i &pos, int size,
+                                             int range) const {
   for (const RangeCellsMemo &memo : rangeCellsMemos) {
     if (memo.cacheSerial == cacheSerial && memo.pos == pos && memo.size == size &&
         memo.range == range) {
-      return memo.cells;
+      return &memo.cells;
     }
   }
   return nullptr;
 }
 
 void Unit::rememberRangeCells(uint64_t cacheSerial, const Vec2i &pos, int size, int range,
-                              const std::vector<Cell *> *cells) const {
+                              const RangeCells &cells) const {
   rangeCellsMemos[olderRangeCellsMemo] = {cacheSerial, pos, size, range, cells};
   olderRangeCellsMemo = (olderRangeCellsMemo + 1) % rangeCellsMemoCount;
 }

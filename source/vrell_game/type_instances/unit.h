@@ -31,6 +31,7 @@
 #include "types/skill_type.h"
 #include "types/upgrade_type.h"
 #include "util/random_gen.h"
+#include "world/range_cells.h"
 
 namespace Shared {
 namespace Graphics {
@@ -367,13 +368,12 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   // other cache of the process shares), when this unit used them last for the same cell, size
   // and range; none otherwise. A unit searches again and again from one cell, with its sight and
   // its attack range.
-  const std::vector<Cell *> *rememberedRangeCells(uint64_t cacheSerial,
-                                                  const Shared::Graphics::Vec2i &pos, int size,
-                                                  int range) const;
-  // Kept in place of the older of the two remembered lists. The cache must keep the list as it is
-  // for as long as it lives.
+  const RangeCells *rememberedRangeCells(uint64_t cacheSerial, const Shared::Graphics::Vec2i &pos,
+                                         int size, int range) const;
+  // Kept in place of the older of the two remembered lists. The cache must keep the list and its
+  // disc as they are for as long as it lives.
   void rememberRangeCells(uint64_t cacheSerial, const Shared::Graphics::Vec2i &pos, int size,
-                          int range, const std::vector<Cell *> *cells) const;
+                          int range, const RangeCells &cells) const;
   // Draws once from the unit's generator on every call.
   bool wasStuckRecently();
   void markStuckNow();
@@ -741,7 +741,7 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
     Shared::Graphics::Vec2i pos;
     int size = 0;
     int range = 0;
-    const std::vector<Cell *> *cells = nullptr;
+    RangeCells cells;
   };
   static constexpr int rangeCellsMemoCount = 2;  // sight and attack range
   mutable RangeCellsMemo rangeCellsMemos[rangeCellsMemoCount];

@@ -1031,6 +1031,11 @@ void Map::clearUnitCells(Unit *unit, const Vec2i &pos, bool ignoreMorph) {
 void Map::takeCells(std::unique_ptr<Cell[]> grid, std::size_t count) {
   cells = std::move(grid);
   cellFieldsHeld = std::make_unique<uint8_t[]>(count * cellFieldCount);
+  // The grid is w by h here; a grid of no width has no columns.
+  const std::size_t columns = w > 0 ? static_cast<std::size_t>(w) : 0;
+  const std::size_t rows = columns > 0 ? count / columns : 0;
+  heldColumnWords = (rows + heldBitsPerWord - 1) / heldBitsPerWord;
+  heldColumnBits = std::make_unique<uint64_t[]>(columns * heldColumnWords * cellFieldCount);
 }
 
 Vec2i Map::getStartLocation(int locationIndex) const {

@@ -355,6 +355,29 @@ class Map {
     return cellFieldsHeld[static_cast<std::size_t>(cell - cells.get()) * cellFieldCount +
                           static_cast<std::size_t>(field)] != 0;
   }
+  // Calls visit(cell) for each cell of column x from row y0 to row y1, all on the map, whose land
+  // (when land) or air (when air) field holds a unit, in row order. The map keeps the same record
+  // one bit a cell and field, down the columns, so that a target search reads a word for every
+  // 64 cells of a column, where a range search walks its cells.
+  template <typename Visit>
+  void forEachHeldCellInColumn(int x, int y0, int y1, bool land, bool air, Visit &&visit) const {
+    const uint64_t *column =
+        &heldColumnBits[static_cast<std::size_t>(x) * heldColumnWords * cellFieldCount];
+    for (int word = y0 / heldBitsPerWord; word <= y1 / heldBitsPerWord; ++word) {
+      const uint64_t *fields = &column[static_cast<std::size_t>(word) * cellFieldCount];
+      uint64_t bits = (land ? fields[0] : 0) | (air ? fields[1] : 0);
+      const int first = word * heldBitsPerWord;
+      if (y0 > first) bits &= ~uint64_t{0} << (y0 - first);
+      if (y1 < first + heldBitsPerWord - 1) {
+        bits &= ~uint64_t{0} >> (heldBitsPerWord - 1 - (y1 - first));
+      }
+      while (bits != 0) {
+        const int y = first + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        visit(&cells[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * w]);
+      }
+    }
+  }
   // The same rule on the surface grid: "arrayIndex >= getSurfaceCellArraySize(), ..." and
   // "surfaceCells == NULL".
   SurfaceCell *getSurfaceCell(int sx, int sy) const {
@@ -512,8 +535,14 @@ class Map {
   // The cell is one of this map's.
   void setCellUnit(Cell *cell, int field, Unit *unit) {
     cell->setUnit(field, unit);
-    cellFieldsHeld[static_cast<std::size_t>(cell - cells.get()) * cellFieldCount +
-                   static_cast<std::size_t>(field)] = unit != nullptr;
+    const std::size_t index = static_cast<std::size_t>(cell - cells.get());
+    cellFieldsHeld[index * cellFieldCount + static_cast<std::size_t>(field)] = unit != nullptr;
+    const std::size_t x = index % static_cast<std::size_t>(w);
+    const std::size_t y = index / static_cast<std::size_t>(w);
+    uint64_t &word = heldColumnBits[(x * heldColumnWords + y / heldBitsPerWord) * cellFieldCount +
+                                    static_cast<std::size_t>(field)];
+    const uint64_t bit = uint64_t{1} << (y % heldBitsPerWord);
+    word = unit != nullptr ? word | bit : word & ~bit;
   }
   // Takes a grid of count empty cells, with no field held.
   void takeCells(std::unique_ptr<Cell[]> grid, std::size_t count);
@@ -571,6 +600,11 @@ class Map {
   std::unique_ptr<Cell[]> cells;
   // setCellUnit's bytes: cellFieldCount a cell, in the cells' order.
   std::unique_ptr<uint8_t[]> cellFieldsHeld;
+  // And its bits: column by column (x outer), heldColumnWords words a column for each field, the
+  // fields' words side by side.
+  static constexpr int heldBitsPerWord = 64;
+  std::size_t heldColumnWords = 0;
+  std::unique_ptr<uint64_t[]> heldColumnBits;
   std::unique_ptr<SurfaceCell[]> surfaceCells;
   // getObjectCells' list, the placement count it was made at and the grid it points into.
   mutable std::vector<SurfaceCell *> objectCells;

@@ -5,9 +5,11 @@
 // so that tests can put scripted ones in their place.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "graphics/vec.h"
 #include "platform/sdl/mutex.h"
 #include "world/cell_position_hash.h"
+#include "world/range_cells.h"
 
 namespace Shared {
 namespace Xml {
@@ -202,16 +205,10 @@ class UnitUpdater {
   // The idle unit's reactions to an enemy in sight: attack it with the first listed attack or
   // guard command that finds it, or run from it.
   void reactToEnemiesInSight(Unit *unit, int frameIndex);
-  // The range cells of a unit at pos of size for range, in scan order.
-  void computeRangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos, int size, int range,
-                         std::vector<Cell *> &cells) const;
-  // Which cells of the square around a unit of size a range search keeps, by their offsets from
-  // the unit's position (x outer, as the scan goes), and how many: the same for every position
-  // whose centre lies where the position puts it, so worked out once for each size and range.
-  struct RangeDisc {
-    std::vector<uint8_t> kept;
-    std::size_t count = 0;
-  };
+  // The range cells of a unit at pos of size for range, in scan order. Returns the disc they were
+  // cut from, or none when the unit's centre or the coordinates left it out.
+  const RangeDisc *computeRangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos, int size,
+                                     int range, std::vector<Cell *> &cells) const;
   const RangeDisc &rangeDisc(int size, int range) const;
 
   // The steps of updateUnit once the unit's cycle ended, after its command's step.
@@ -240,22 +237,30 @@ class UnitUpdater {
   mutable std::map<std::pair<int, int>, RangeDisc> rangeDiscs;
   // Cell -> unit size -> range -> the cells within that range, shared by the target searches.
   UnitRangeCellsCache UnitRangeCellsLookupItemCache;
+  // The keys of the cache whose lists were not cut from their disc (a centre off its cell, or
+  // coordinates too large for single precision): a search there walks the list itself. Behind
+  // the cache's lock; the flag says whether there is any, so that most searches take no lock.
+  std::set<RangeCellsKey> irregularRangeCells;
+  std::atomic<bool> anyIrregularRangeCells{false};
   // Names this cache to the units that keep its lists: an updater made later at the same address
   // holds other lists, and so does this one once it was emptied.
   uint64_t rangeCellsCacheSerial = newRangeCellsCacheSerial();
   // Empties the shared range cells and renames the cache, so that no unit reads a list it
   // remembered from before.
   void clearRangeCellsCache();
-
- private:
-  static uint64_t newRangeCellsCacheSerial();
-  // The cached range cells of the key, computed and stored on a miss; null when none lies on
-  // the map.
-  const std::vector<Cell *> *rangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos,
-                                        int range);
+  // The enemies of the range cells of the key (the unit's size), land before air in each cell,
+  // in the cells' order; with a target only the target, and only in the fields the skill hits.
   void collectEnemiesFromCachedCells(Unit *unit, const Shared::Graphics::Vec2i &pos, int range,
                                      const AttackSkillType *ast, const Unit *target,
                                      std::vector<Unit *> &enemies);
+
+ private:
+  static uint64_t newRangeCellsCacheSerial();
+  // The cached range cells of the key, computed and stored on a miss; null cells when none lies
+  // on the map. The disc is given when the list is the one cut from it.
+  RangeCells rangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos, int range);
+  // Whether the cached list of the key was cut from its disc.
+  bool regularRangeCells(const RangeCellsKey &key);
   void raiseAttackWarning(Unit *unit, Unit *enemy);
   // Saved projectiles of this match come back with their damage dealers.
   void initCombat();

@@ -1,6 +1,7 @@
 // The target searches of the unit updater, the range cells they share, the attack warnings they
 // raise, and the handlers of attack, guard (attack stopped) and the idle unit's reactions.
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdint>
@@ -100,7 +101,7 @@ constexpr int exactCoordinateLimit = 1 << 20;
 
 }  // namespace
 
-const UnitUpdater::RangeDisc &UnitUpdater::rangeDisc(int size, int range) const {
+const RangeDisc &UnitUpdater::rangeDisc(int size, int range) const {
   ScopedMutexLock lock(&rangeDiscsMutex, KORVANE_MUTEX_OWNER_ID);
   const auto [entry, added] = rangeDiscs.try_emplace({size, range});
   RangeDisc &disc = entry->second;
@@ -118,12 +119,24 @@ const UnitUpdater::RangeDisc &UnitUpdater::rangeDisc(int size, int range) const 
         disc.count += kept;
       }
     }
+    std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(side), {0, -1});
+    bool runs = true;
+    for (int i = 0; i < side && runs; ++i) {
+      const uint8_t *column = &disc.kept[static_cast<std::size_t>(i) * side];
+      const uint8_t *first = std::find(column, column + side, 1);
+      const uint8_t *last = std::find(first, column + side, 0);
+      if (first == column + side) continue;
+      runs = std::find(last, column + side, 1) == column + side;
+      spans[static_cast<std::size_t>(i)] = {static_cast<int>(first - column),
+                                            static_cast<int>(last - column) - 1};
+    }
+    if (runs) disc.spans = std::move(spans);
   }
   return disc;
 }
 
-void UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size, int range,
-                                    std::vector<Cell *> &cells) const {
+const RangeDisc *UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size,
+                                                int range, std::vector<Cell *> &cells) const {
   const Vec2f centre = unit->getFloatCenteredPos();
   const float half = static_cast<float>(size) * 0.5f;
   const bool exact = range >= 0 && size > 0 && range < exactCoordinateLimit &&
@@ -140,7 +153,7 @@ void UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size
         }
       }
     }
-    return;
+    return nullptr;
   }
   // Each search at a new cell made its list with a square root for every cell of the square;
   // the disc holds their answers for every position.
@@ -156,6 +169,7 @@ void UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size
       if (kept[j] && y >= 0 && y < map->getH()) cells.push_back(map->getCell(x, y));
     }
   }
+  return &disc;
 }
 
 uint64_t UnitUpdater::newRangeCellsCacheSerial() {
@@ -166,20 +180,29 @@ uint64_t UnitUpdater::newRangeCellsCacheSerial() {
 void UnitUpdater::clearRangeCellsCache() {
   ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
   UnitRangeCellsLookupItemCache.clear();
+  irregularRangeCells.clear();
+  anyIrregularRangeCells.store(false, std::memory_order_relaxed);
   rangeCellsCacheSerial = newRangeCellsCacheSerial();
 }
 
-const std::vector<Cell *> *UnitUpdater::rangeCells(const Unit *unit, const Vec2i &pos, int range) {
+bool UnitUpdater::regularRangeCells(const RangeCellsKey &key) {
+  if (!anyIrregularRangeCells.load(std::memory_order_relaxed)) return true;
+  ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
+  return irregularRangeCells.count(key) == 0;
+}
+
+RangeCells UnitUpdater::rangeCells(const Unit *unit, const Vec2i &pos, int range) {
   const int size = unit->getType()->getSize();
   // Entries are never changed or removed while the updater lives (but all at once, between
   // frames, by clearRangeCellsCache, which renames the cache), so the list may be read after
   // the lock is released, and the unit may keep it: most searches then take no lock, which every
   // faction's worker would otherwise take several times a unit.
-  if (const std::vector<Cell *> *kept =
+  if (const RangeCells *kept =
           unit->rememberedRangeCells(rangeCellsCacheSerial, pos, size, range)) {
-    return kept;
+    return *kept;
   }
-  const std::vector<Cell *> *found = nullptr;
+  const RangeCellsKey key{pos, size, range};
+  RangeCells found;
   {
     ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
     const auto byPos = UnitRangeCellsLookupItemCache.find(pos);
@@ -187,19 +210,28 @@ const std::vector<Cell *> *UnitUpdater::rangeCells(const Unit *unit, const Vec2i
       const auto bySize = byPos->second.find(size);
       if (bySize != byPos->second.end()) {
         const auto byRange = bySize->second.find(range);
-        if (byRange != bySize->second.end()) found = &byRange->second;
+        if (byRange != bySize->second.end()) found.cells = &byRange->second;
       }
     }
   }
-  if (found == nullptr) {
+  if (found.cells != nullptr) {
+    if (regularRangeCells(key)) found.disc = &rangeDisc(size, range);
+  } else {
     std::vector<Cell *> cells;
-    computeRangeCells(unit, pos, size, range, cells);
-    if (cells.empty()) return nullptr;
-    ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
-    // Another faction's worker may have stored the same geometry meanwhile; either copy serves.
-    found = &UnitRangeCellsLookupItemCache[pos][size]
-                 .try_emplace(range, std::move(cells))
-                 .first->second;
+    const RangeDisc *disc = computeRangeCells(unit, pos, size, range, cells);
+    if (cells.empty()) return {};
+    {
+      ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
+      // Another faction's worker may have stored the same geometry meanwhile; either copy serves.
+      const auto [entry, added] =
+          UnitRangeCellsLookupItemCache[pos][size].try_emplace(range, std::move(cells));
+      found.cells = &entry->second;
+      if (added && disc == nullptr) {
+        irregularRangeCells.insert(key);
+        anyIrregularRangeCells.store(true, std::memory_order_relaxed);
+      }
+    }
+    if (regularRangeCells(key)) found.disc = &rangeDisc(size, range);
   }
   unit->rememberRangeCells(rangeCellsCacheSerial, pos, size, range, found);
   return found;
@@ -208,14 +240,32 @@ const std::vector<Cell *> *UnitUpdater::rangeCells(const Unit *unit, const Vec2i
 void UnitUpdater::collectEnemiesFromCachedCells(Unit *unit, const Vec2i &pos, int range,
                                                 const AttackSkillType *ast, const Unit *target,
                                                 std::vector<Unit *> &enemies) {
-  const std::vector<Cell *> *cells = rangeCells(unit, pos, range);
-  if (cells == nullptr) return;
+  const RangeCells cells = rangeCells(unit, pos, range);
+  if (cells.cells == nullptr) return;
   // Asked once for the search: each of some thousand cells asked the skill again.
   bool searched[cellFieldCount];
   for (int field = 0; field < cellFieldCount; ++field) {
     searched[field] = ast == nullptr || ast->getAttackField(static_cast<Field>(field));
   }
-  for (const Cell *cell : *cells) collectCellEnemies(map, unit, cell, searched, target, enemies);
+  const auto collect = [&](const Cell *cell) {
+    collectCellEnemies(map, unit, cell, searched, target, enemies);
+  };
+  if (cells.disc == nullptr || cells.disc->spans.empty()) {
+    for (const Cell *cell : *cells.cells) collect(cell);
+    return;
+  }
+  // The list is the disc's cells on the map, column by column: the map's bits of those columns
+  // give the cells that hold a unit, in the list's order, without reading the others.
+  const int side = static_cast<int>(cells.disc->spans.size());
+  for (int i = 0; i < side; ++i) {
+    const int x = pos.x - range + i;
+    if (x < 0 || x >= map->getW()) continue;
+    const auto [first, last] = cells.disc->spans[static_cast<std::size_t>(i)];
+    const int y0 = std::max(0, pos.y - range + first);
+    const int y1 = std::min(map->getH() - 1, pos.y - range + last);
+    if (y0 > y1) continue;
+    map->forEachHeldCellInColumn(x, y0, y1, searched[fLand], searched[fAir], collect);
+  }
 }
 
 std::string UnitUpdater::getRangeCellsCacheReport() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -63,6 +64,12 @@ struct SightDiscCell {
 // a square root for every cell of the square. Kept per thread, as any thread may run a world.
 struct SightDisc {
   std::vector<SightDiscCell> cells;
+  // The same cells y outer, the order of the grid in memory: marking them column by column
+  // missed the cache on nearly every cell, and marking only sets flags, so any order marks the
+  // same.
+  std::vector<SightDiscCell> cellsInMemoryOrder;
+  // Its visible cells alone, in memory order.
+  std::vector<SightDiscCell> visibleInMemoryOrder;
   // How many of them are explored and visible: a cache entry's lists are made at their size.
   std::size_t exploredCount = 0;
   std::size_t visibleCount = 0;
@@ -86,7 +93,26 @@ const SightDisc &sightDisc(int visibleRadius) {
       disc.visibleCount += visible;
     }
   }
+  disc.cellsInMemoryOrder = disc.cells;
+  std::stable_sort(disc.cellsInMemoryOrder.begin(), disc.cellsInMemoryOrder.end(),
+                   [](const SightDiscCell &a, const SightDiscCell &b) { return a.j < b.j; });
+  std::copy_if(disc.cellsInMemoryOrder.begin(), disc.cellsInMemoryOrder.end(),
+               std::back_inserter(disc.visibleInMemoryOrder),
+               [](const SightDiscCell &cell) { return cell.visible; });
   return discs.emplace(visibleRadius, std::move(disc)).first->second;
+}
+
+// The disc of the sight when the whole square of its explored radius around the surface cell
+// lies on the map; none otherwise. A cache entry of such a position holds exactly the disc's
+// cells there, since the entries are emptied whenever the grid changes.
+const SightDisc *sightDiscOnMap(const Map &map, const Vec2i &surfacePos, int visibleRadius) {
+  const int exploredRadius = visibleRadius + exploredRingSurfaceCells;
+  if (exploredRadius < 0 || surfacePos.x < exploredRadius || surfacePos.y < exploredRadius ||
+      surfacePos.x > map.getSurfaceW() - 1 - exploredRadius ||
+      surfacePos.y > map.getSurfaceH() - 1 - exploredRadius) {
+    return nullptr;
+  }
+  return &sightDisc(visibleRadius);
 }
 
 bool seenBy(const SurfaceCell *sc, int teamIndex) {
@@ -150,7 +176,17 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
           for (SurfaceCell *sc : item.exploredSurfaceCells) sc->setExplored(teamIndex, true);
           item.exploredMarkedTeams |= teamBit;
         }
-        for (SurfaceCell *sc : item.visibleSurfaceCells) sc->setVisible(teamIndex, true);
+        // The entry's own list walks the grid column by column; its disc gives the same cells
+        // in memory order.
+        const Vec2i surfacePos = Map::toSurfaceCoords(newPos);
+        if (const SightDisc *disc = sightDiscOnMap(map, surfacePos, sightRange / 2 + 1)) {
+          for (const SightDiscCell &offset : disc->visibleInMemoryOrder) {
+            map.getSurfaceCell(surfacePos.x + offset.i, surfacePos.y + offset.j)
+                ->setVisible(teamIndex, true);
+          }
+        } else {
+          for (SurfaceCell *sc : item.visibleSurfaceCells) sc->setVisible(teamIndex, true);
+        }
         if (evicted) {
           exploredCellsCacheAges.erase(item.age);
           item.age = exploredCellsCacheAgeCounter++;
@@ -181,16 +217,22 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       item.visibleSurfaceCells.push_back(sc);
     }
   };
-  if (exploredRadius >= 0 && iFirst == -exploredRadius && iLast == exploredRadius &&
-      jFirst == -exploredRadius && jLast == exploredRadius) {
+  if (const SightDisc *onMap = sightDiscOnMap(map, surfacePos, visibleRadius)) {
     // The whole square lies on the map: its disc, worked out once for the radius, in the same
     // order.
-    const SightDisc &disc = sightDisc(visibleRadius);
+    const SightDisc &disc = *onMap;
     item.exploredSurfaceCells.reserve(disc.exploredCount);
     item.visibleSurfaceCells.reserve(disc.visibleCount);
+    // The lists keep the walk's order; the cells themselves are touched in memory order.
     for (const SightDiscCell &offset : disc.cells) {
-      const Vec2i current(surfacePos.x + offset.i, surfacePos.y + offset.j);
-      mark(map.getSurfaceCell(current), offset.explored, offset.visible);
+      SurfaceCell *sc = map.getSurfaceCell(surfacePos.x + offset.i, surfacePos.y + offset.j);
+      if (offset.explored) item.exploredSurfaceCells.push_back(sc);
+      if (offset.visible) item.visibleSurfaceCells.push_back(sc);
+    }
+    for (const SightDiscCell &offset : disc.cellsInMemoryOrder) {
+      SurfaceCell *sc = map.getSurfaceCell(surfacePos.x + offset.i, surfacePos.y + offset.j);
+      if (offset.explored) sc->setExplored(teamIndex, true);
+      if (offset.visible) sc->setVisible(teamIndex, true);
     }
   } else {
     for (int i = iFirst; i <= iLast; ++i) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <random>
 #include <thread>
 
 #include "global/core_data.h"
@@ -186,6 +187,63 @@ TEST_F(CombatSearchTest, SearchesFollowEveryStepOfLandAndAirUnits) {
   EXPECT_EQ(KorvaneTest::errorMessageOf([&] { map.setCellUnit(Vec2i(1, 1), 2, walker); }),
             "Invalid field value2");
   EXPECT_FALSE(map.cellFieldHeld(map.getCell(1, 1), fLand));
+}
+
+// A search reads the map's bits of held cells column by column in place of the range cells'
+// list: it must find the list's enemies in the list's order, near every edge, for units of one
+// and of two cells, in the fields the skill hits.
+TEST_F(CombatSearchTest, ASearchFindsTheEnemiesOfItsRangeCellsInTheirOrder) {
+  Map &map = *combatWorld().getMap();
+  // The searchers stand off the map, so that the units around them may take any cell.
+  const Vec2i places[] = {{0, 0}, {1, 62}, {62, 1}, {62, 62}, {31, 0}, {0, 33}, {33, 33}};
+  std::vector<Unit *> searchers;
+  for (const Vec2i place : places) {
+    for (const char *type : {"halberdier", "depot"}) {
+      Unit *unit = spawn(0, type, place);
+      map.clearUnitCells(unit, place);
+      searchers.push_back(unit);
+    }
+  }
+  std::mt19937 random(7);
+  const char *enemyTypes[] = {"axeguard", "cinder_wasp"};
+  for (int x = 0; x < map.getW(); x += 2) {
+    for (int y = 0; y < map.getH(); y += 2) {
+      if (random() % 3 != 0) continue;
+      const bool ally = random() % 3 == 0;
+      spawn(ally ? 0 : 1, ally ? "halberdier" : enemyTypes[random() % 2], Vec2i(x, y));
+      // Some cells hold a flier above a walker too.
+      if (random() % 4 == 0 && map.getCell(x, y)->getUnit(fAir) == nullptr) {
+        spawn(1, "cinder_wasp", Vec2i(x, y));
+      }
+    }
+  }
+  const AttackSkillType *landOnly = attackSkill(searchers.front());
+  ASSERT_FALSE(landOnly->getAttackField(fAir));
+  for (Unit *searcher : searchers) {
+    for (const AttackSkillType *ast : {landOnly, static_cast<const AttackSkillType *>(nullptr)}) {
+      for (int range : {0, 1, 4, 9, 13, 30, 70}) {
+        std::vector<Unit *> expected;
+        for (const Cell *cell : updater->rangeCellsOf(searcher, range)) {
+          for (int field = fLand; field <= fAir; ++field) {
+            Unit *unit = cell->getUnit(field);
+            if ((ast == nullptr || ast->getAttackField(static_cast<Field>(field))) &&
+                unit != nullptr && unit->isAlive() && !searcher->isAlly(unit)) {
+              expected.push_back(unit);
+            }
+          }
+        }
+        // Twice: from the shared cache's new entry, then from the list the unit kept.
+        for (int pass = 0; pass < 2; ++pass) {
+          std::vector<Unit *> found;
+          updater->collectEnemiesFromCachedCells(searcher, searcher->getPos(), range, ast, nullptr,
+                                                 found);
+          EXPECT_EQ(found, expected)
+              << searcher->getType()->getName(false) << " at " << searcher->getPos().toString()
+              << " range " << range << (ast == nullptr ? " both fields" : " land");
+        }
+      }
+    }
+  }
 }
 
 // Eight faction workers search at once (the thread sanitizer watches this case): every search

@@ -27,8 +27,9 @@ using Shared::Graphics::Vec2i;
 // The updater of the match with its range cells and warnings in view.
 class OpenUnitUpdater : public UnitUpdater {
  public:
-  using UnitUpdater::UnitRangeCellsLookupItemCache;
   using UnitUpdater::clearRangeCellsCache;
+  using UnitUpdater::collectEnemiesFromCachedCells;
+  using UnitUpdater::UnitRangeCellsLookupItemCache;
   std::vector<Cell *> rangeCellsOf(const Unit *unit, int range) {
     std::vector<Cell *> cells;
     computeRangeCells(unit, unit->getPos(), unit->getType()->getSize(), range, cells);
