@@ -47,6 +47,9 @@ class Console {
   virtual void addLine(const std::string &line, bool playSound, int playerIndex,
                        const Shared::Graphics::Vec4f &color, bool teamMode, bool clearOtherLines);
 
+  // Once per program update: the console's clock.
+  virtual void update() {}
+
   int getLineCount() const { return static_cast<int>(lines.size()); }
   int getStoredLineCount() const { return static_cast<int>(storedLines.size()); }
   // An index outside the list throws korvane_runtime_error.
