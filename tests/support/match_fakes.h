@@ -15,6 +15,7 @@
 #include "game/commander.h"
 #include "game/console.h"
 #include "network/client_interface.h"
+#include "support/fake_endpoint.h"
 #include "support/game_context_fakes.h"
 
 namespace KorvaneTest {
@@ -57,11 +58,16 @@ class ReplayCommander : public Vrell::Game::Commander {
 };
 
 // A client connection that sends nothing: it records the chat lines and quits.
-class ScriptedClient : public Vrell::Game::ClientInterface {
+class ScriptedClient : public FakeEndpointOf<Vrell::Game::ClientInterface> {
  public:
   uint64_t getLastReceivedFrameCount() override { return lastReceivedFrame; }
   int64_t getMillisecondsWaitedForServer() override { return millisecondsWaited; }
   void setQuit(bool value) { quit = value; }
+  void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                       const std::string &targetLanguage) override {
+    chatLines.push_back({text, teamIndex, echoLocal, targetLanguage});
+  }
+  void quitGame(bool userManuallyQuit) override { quits.push_back(userManuallyQuit); }
 
   struct ChatLine {
     std::string text;
@@ -73,29 +79,6 @@ class ScriptedClient : public Vrell::Game::ClientInterface {
   int64_t millisecondsWaited = 0;
   std::vector<ChatLine> chatLines;
   std::vector<bool> quits;
-
-  Shared::Platform::Mutex *getServerMutex() override { return nullptr; }
-  Shared::Platform::Socket *getSocket(bool) override { return nullptr; }
-  void close() override {}
-  std::string getHumanPlayerName(int) override { return ""; }
-  int getHumanPlayerIndex() const override { return 0; }
-  bool getGotIntro() override { return true; }
-  void saveGame(Shared::Xml::XmlNode *) override {}
-  void update() override {}
-  void updateLobby() override {}
-  void updateKeyframe(int) override {}
-  void setCurrentFrameCount(int) override {}
-  void waitUntilReady(Shared::Util::Checksum *) override {}
-  void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
-                       const std::string &targetLanguage) override {
-    chatLines.push_back({text, teamIndex, echoLocal, targetLanguage});
-  }
-  void quitGame(bool userManuallyQuit) override { quits.push_back(userManuallyQuit); }
-  void sendMarkCellMessage(const Shared::Graphics::Vec2i &, int, const std::string &,
-                           int) override {}
-  void sendUnMarkCellMessage(const Shared::Graphics::Vec2i &, int) override {}
-  void sendHighlightCellMessage(const Shared::Graphics::Vec2i &, int) override {}
-  std::string getNetworkStatus() override { return ""; }
 };
 
 // Keeps every line it is given, with nothing of the console's own handling.

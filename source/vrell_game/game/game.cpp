@@ -375,6 +375,13 @@ Stats Game::quitGame() {
 
 void Game::requestPause(bool /*pause*/) {}  // the match's end fills it
 
+std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /*techName*/) {
+  return {};  // the loading-screen images fill it
+}
+
+void Game::processInputText(const std::string & /*text*/, bool /*cancelled*/) {
+}  // the cell markers fill it
+
 void Game::ReplaceDisconnectedNetworkPlayersWithAI(bool /*isNetworkGame*/, NetworkRole /*role*/) {
 }  // the network housekeeping fills it
 

@@ -14,6 +14,7 @@
 #include "ai/ai_interface.h"
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
+#include "game/custom_input_callback_interface.h"
 #include "game/game_camera.h"
 #include "game/game_settings.h"
 #include "game/marked_cell.h"
@@ -23,6 +24,7 @@
 #include "network/network_command.h"
 #include "network/network_interface.h"
 #include "network/network_role.h"
+#include "platform/common/file_crc_pre_cache_thread.h"
 #include "platform/sdl/master_slave_thread_controller.h"
 #include "util/checksum.h"
 
@@ -64,7 +66,9 @@ struct HighlightSpecialUnitInfo {
   Shared::Graphics::Vec4f color{-1.0f, -1.0f, -1.0f, -1.0f};
 };
 
-class Game : public ProgramState {
+class Game : public ProgramState,
+             public Shared::PlatformCommon::FileCRCPreCacheThreadCallbackInterface,
+             public CustomInputCallbackInterface {
  public:
   // Keyframe slots of the client's lag measurements: a window of 30 keyframes.
   static constexpr int lagSlotCount = 30;
@@ -103,6 +107,12 @@ class Game : public ProgramState {
   Stats quitAndCollectStats() override;
   // A white line without sound from nobody, keeping the other lines.
   void consoleAddLine(std::string line) override;
+
+  // The faction logos of a tech tree, preloaded for the loading screen; the loading-screen
+  // images fill it.
+  std::vector<Shared::Graphics::Texture *> processTech(const std::string &techName) override;
+  // The note of a cell marker typed on the chat line; the cell markers fill it.
+  void processInputText(const std::string &text, bool cancelled) override;
 
   // Every kind of content the load brings in.
   static constexpr int loadAll = 31;
