@@ -114,6 +114,11 @@ TEST_F(GameUpdateTest, TimeStandsStillWhilePausedOrAMenuIsOpenAloneButOnlyWhileP
   game.setPausedFlag(true);
   EXPECT_EQ(framesAfter(4), 0);
   EXPECT_EQ(game.replayCommander->executions, 4) << "pause and resume still execute";
+  // A static video whose player the render step already deleted still ends its pause.
+  game.setPlayingStaticVideo(true);
+  game.update();
+  EXPECT_FALSE(game.getPlayingStaticVideo());
+  EXPECT_EQ(game.pauseRequests, std::vector<bool>{false});
   game.setPausedFlag(false);
 
   for (Vrell::Game::PopupMenu *menu : {game.getPopupMenu(), game.getPopupMenuSwitchTeams()}) {
