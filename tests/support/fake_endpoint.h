@@ -1,5 +1,5 @@
 // A match endpoint over a socket that the test hands it: the interface base and the game network
-// interface without a host or a client behind them.
+// interface (or an interface built on it) without a host or a client behind them.
 #pragma once
 
 #include <memory>
@@ -11,18 +11,19 @@
 
 namespace KorvaneTest {
 
-class FakeEndpoint : public Vrell::Game::GameNetworkInterface {
+template <class Interface>
+class FakeEndpointOf : public Interface {
  public:
   // With a server mutex the endpoint plays the host, without one a client.
-  explicit FakeEndpoint(Shared::Platform::Mutex *serverMutex = nullptr)
+  explicit FakeEndpointOf(Shared::Platform::Mutex *serverMutex = nullptr)
       : serverMutex(serverMutex) {}
 
   std::unique_ptr<Shared::Platform::Socket> socket;
   bool gotIntro = false;
   int closeCount = 0;
   std::vector<Vrell::Game::NetworkCommand> requested() {
-    Shared::Platform::ScopedMutexLock lock(getRequestedCommandsMutex());
-    return requestedCommands;
+    Shared::Platform::ScopedMutexLock lock(this->getRequestedCommandsMutex());
+    return this->requestedCommands;
   }
 
   Shared::Platform::Mutex *getServerMutex() override { return serverMutex; }
@@ -51,5 +52,7 @@ class FakeEndpoint : public Vrell::Game::GameNetworkInterface {
  private:
   Shared::Platform::Mutex *serverMutex;
 };
+
+using FakeEndpoint = FakeEndpointOf<Vrell::Game::GameNetworkInterface>;
 
 }  // namespace KorvaneTest

@@ -18,12 +18,13 @@ Vrell::Game::Config &registeredGameSettings() {
     const std::string program = scratchDir() + "registry/";
     // The sound keys that have no built-in default: a silent sound system; and the renderer's,
     // with the first-run configuration done.
-    writeFile(program + "vrell.ini", "UserData_Root=" + program +
-                                         "user/\nFoo=5\nFactorySound=None\nSoundStaticBuffers=8\n"
-                                         "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
-                                         "SoundVolumeMusic=90\nSoundVolumeAmbient=80\n"
-                                         "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\n" +
-                                         rendererSettings());
+    writeFile(program + "vrell.ini",
+              "UserData_Root=" + program +
+                  "user/\nFoo=5\nFactorySound=None\nSoundStaticBuffers=8\n"
+                  "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
+                  "SoundVolumeMusic=90\nSoundVolumeAmbient=80\nFastSpeedLoops=8\nAutoTest=false\n"
+                  "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\n" +
+                  rendererSettings());
     // The shipped key bindings, which the game holds no default for, and a key of the tests'.
     writeFile(program + "vrellkeys.ini",
               readFile(std::string(KORVANE_SOURCE_DIR) + "/vrellkeys.ini") + "\nKey=a\n");

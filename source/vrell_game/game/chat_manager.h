@@ -2,6 +2,8 @@
 // far, where it stands and its fonts. State only. Main thread only.
 #pragma once
 
+#include <SDL/SDL.h>
+
 #include <string>
 
 namespace Shared {
@@ -18,6 +20,11 @@ class ChatManager {
  public:
   // Takes the console fonts of the core data.
   ChatManager();
+
+  // Takes over the chat lines the network received; the match's chat fills it.
+  void updateNetwork() {}
+  // A typed character for the chat line; the match's chat fills it.
+  void keyPress(SDL_KeyboardEvent /*key*/) {}
 
   bool getEditEnabled() const { return editEnabled; }
   void setEditEnabled(bool value) { editEnabled = value; }

@@ -9,6 +9,7 @@ namespace Vrell {
 namespace Game {
 
 class Command;
+class Game;
 class CommandType;
 class Selection;
 class NetworkCommand;
@@ -63,6 +64,13 @@ class Commander {
   // The current command of every selected unit.
   virtual CommandResult tryCancelCommand(const Selection *selection);
   virtual void trySetMeetingPoint(const Unit *unit, const Shared::Graphics::Vec2i &pos);
+
+  // The commands of the frame reach the world here; the match's network command execution fills
+  // it, until then there is nothing to execute.
+  virtual void updateNetwork(Game * /*game*/) {}
+  // The commands a replay still holds; saved games and replays fill them, until then none.
+  virtual bool hasReplayCommandList() const { return false; }
+  virtual int getReplayCommandListSize() const { return 0; }
 
   virtual ~Commander() = default;
 

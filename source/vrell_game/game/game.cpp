@@ -1,32 +1,257 @@
 #include "game/game.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "facilities/logger.h"
+#include "game/chat_manager.h"
 #include "game/commander.h"
 #include "game/console.h"
 #include "game/game_hud_state.h"
 #include "game/script_manager.h"
+#include "global/config.h"
+#include "global/core_data.h"
+#include "global/game_constants.h"
+#include "global/lang.h"
+#include "global/metrics.h"
+#include "global/text_format.h"
+#include "graphics/color_pick.h"
+#include "graphics/font.h"
+#include "graphics/particle.h"
+#include "graphics/renderer.h"
+#include "graphics/video_player.h"
 #include "gui/gui.h"
 #include "gui/selection.h"
+#include "network/client_interface.h"
+#include "network/game_network_interface.h"
+#include "network/network_manager.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/chrono.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+#include "sound/sound_renderer.h"
+#include "type_instances/faction.h"
+#include "type_instances/unit.h"
+#include "types/faction_type.h"
+#include "types/unit_type.h"
+#include "util/deterministic_math.h"
+#include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
 #include "world/world.h"
 
 namespace Vrell {
 namespace Game {
 
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using Shared::Graphics::Vec4f;
+using Shared::Platform::Chrono;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::RuntimeFlags;
+using Shared::Util::formatText;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+// The program's single-precision pi, as every peer rounds it.
+constexpr float programPi = 3.1415925f;
+// The rates a match runs at, whatever the menus ran at.
+constexpr int matchUpdateFps = 40;
+constexpr int matchCameraFps = 100;
+// The window of the render-rate average, in ticks (seconds).
+constexpr uint64_t renderFpsWindowTicks = 15;
+// Slots that must show the client behind before it catches up: all but the one just cleared.
+constexpr int behindSlotsForSpeedUp = Game::lagSlotCount - 1;
+// Slots that must show waits before the client slows down.
+constexpr int waitedSlotsForSlowDown = 3;
+// The camera rides this far behind a followed unit and this high above its middle, in cells.
+constexpr float followDistance = 4.0f;
+constexpr float followHeightAboveUnit = 2.0f;
+constexpr float followPitch = 18.0f;  // degrees
+// A chat line's error report waits this long so that it leaves before the network is closed.
+constexpr int errorChatDelayMilliseconds = 10;
+
+std::string clipped(const std::string &text) {
+  return text.size() > Game::maxErrorTextLength ? text.substr(0, Game::maxErrorTextLength) : text;
+}
+
+}  // namespace
+
+Game *Game::activeGame = nullptr;
+int Game::fadeMusicMilliseconds = 3500;
+int Game::gameStatsDumpIntervalSeconds = 600;
+
 Game::Game(Program *program, const GameSettings &gameSettings, bool masterserverMode)
     : ProgramState(program),
       world(std::make_unique<World>()),
+      gui(std::make_unique<Gui>(this)),
+      gameCamera(std::make_unique<GameCamera>()),
+      commander(std::make_unique<Commander>(world.get())),
+      console(std::make_unique<Console>()),
+      chatManager(std::make_unique<ChatManager>()),
       scriptManager(std::make_unique<ScriptManager>()),
       selection(std::make_unique<Selection>()),
-      console(std::make_unique<Console>()),
-      gameSettings(gameSettings),
-      masterserverMode(masterserverMode),
-      gui(std::make_unique<Gui>(this)),
-      gameCamera(std::make_unique<GameCamera>()) {
-  commander = std::make_unique<Commander>(world.get());
+      masterserverMode(masterserverMode) {
+  // A box is shown only once something asks for it: a match that starts with one shown would
+  // never end after an error.
+  confirmMessageBox.setEnabled(false);
+  errorMessageBox.setEnabled(false);
+  if (masterserverMode) std::printf("Starting a new game...\n");
+  this->program = program;
+  const int updateFpsBefore = GameConstants::updateFps;
+  const int cameraFpsBefore = GameConstants::cameraFps;
+  Game *activeGameBefore = activeGame;
+  Game *unitGameBefore = Unit::getGame();
+  try {
+    resetToDefaults();
+    this->gameSettings = gameSettings;
+  } catch (...) {
+    // The destructor does not run for a half-built match: nothing may point at it afterwards.
+    GameConstants::updateFps = updateFpsBefore;
+    GameConstants::cameraFps = cameraFpsBefore;
+    activeGame = activeGameBefore;
+    Unit::setGame(unitGameBefore);
+    throw;
+  }
+}
+
+void Game::resetToDefaults() {
+  Unit::setGame(this);
+  gameStarted = false;
+  resumedAsClient = false;
+  original_updateFps = GameConstants::updateFps;
+  original_cameraFps = GameConstants::cameraFps;
+  GameConstants::updateFps = matchUpdateFps;
+  GameConstants::cameraFps = matchCameraFps;
+  captureAvgTestStatus = false;
+  lastRenderLog2d = 0;
+  lastMasterServerGameStatsDump = 0;
+  lastMaxUnitCalcTime = 0;
+  framesRendered = 0;
+  renderExtraTeamColor = 0;
+  cameraDragged = false;
+  quitRequested = false;
+  quitAfterError = false;
+  previousDisplayMessageHook = nullptr;
+  activeGame = this;
+  for (PopupMenu *menu : {&popupMenu, &popupMenuSwitchTeams, &popupMenuDisconnectPlayer}) {
+    menu->setEnabled(false);
+    menu->setVisible(false);
+  }
+  switchTeamConfirmMessageBox.setEnabled(false);
+  disconnectPlayerConfirmMessageBox.setEnabled(false);
+  disconnectPlayerIndexMap.clear();
+  exitGamePopupMenuIndex = -1;
+  joinTeamPopupMenuIndex = -1;
+  pauseGamePopupMenuIndex = -1;
+  saveGamePopupMenuIndex = -1;
+  loadGamePopupMenuIndex = -1;
+  keyboardSetupPopupMenuIndex = -1;
+  disconnectPlayerPopupMenuIndex = -1;
+  markCellMode = false;
+  markerNoteInputActive = false;
+  unmarkCellMode = false;
+  markCellTexture = nullptr;
+  unmarkCellTexture = nullptr;
+  inGameMenuState.reset();
+
+  const Config &config = Config::getInstance();
+  scrollSpeed = config.getFloat("UiScrollSpeed", "1.5");
+  photoModeEnabled = config.getBool("PhotoMode", "false");
+  visibleHUD = config.getBool("VisibleHud", "true");
+  timeDisplay = config.getBool("TimeDisplay", "true");
+  withRainEffect = config.getBool("RainEffect", "true");
+
+  mouseX = 0;
+  mouseY = 0;
+  mouse2d = 0;
+  weatherParticleSystem = nullptr;
+  updateFps = 0;
+  renderFps = 0;
+  lastUpdateFps = 0;
+  clientSpeedUpFrames = 0;
+  clientSlowDownFrames = 0;
+  lastRenderFps = -1;
+  avgUpdateFps = -1;
+  avgRenderFps = -1;
+  renderFpsTotal = 0;
+  tickCount = 0;
+  paused = false;
+  joinPauseCommandSent = false;
+  joinResumeCommandSent = false;
+  pauseChangePending = false;
+  pausedForJoinGame = false;
+  wasPausedWhenJoinBegan = false;
+  gameOver = false;
+  renderNetworkStatus = false;
+  showFullConsole = false;
+  highlightKeyDown = false;
+  cameraLeftKeyDown = false;
+  cameraRightKeyDown = false;
+  cameraUpKeyDown = false;
+  cameraDownKeyDown = false;
+  speed = 1;
+  followedUnit = nullptr;
+  activeAmbientSound = nullptr;
+  loadGameNode = nullptr;
+  lastWorldFrameCount = -1;
+  lastNetworkPlayerConnectionCheck = static_cast<int64_t>(std::time(nullptr));
+  joinInProgressLoad = false;
+  for (int i = 0; i < lagSlotCount; ++i) {
+    clientFramesBehind[i] = -1;
+    clientFramesWaited[i] = -1;
+  }
+
+  fadeMusicMilliseconds = config.getInt("GameStartStopFadeSoundMilliseconds",
+                                        std::to_string(fadeMusicMilliseconds).c_str());
+  gameStatsDumpIntervalSeconds = config.getInt(
+      "GameStatsDumpIntervalSeconds", std::to_string(gameStatsDumpIntervalSeconds).c_str());
+  Logger::getInstance().showProgress();
 }
 
 Game::~Game() {
-  // The world first: its units leave the selection as they go.
-  world.reset();
+  quitGame();
+  activeGame = nullptr;
+  if (previousDisplayMessageHook) {
+    NetworkInterface::setDisplayMessageFunction(previousDisplayMessageHook);
+  }
+
+  Logger &logger = Logger::getInstance();
+  Lang &lang = Lang::getInstance();
+  logger.loadLoadingScreen("");
+  logger.setState(lang.get("Deleting"));
+  logger.add(lang.get("LogScreenGameLoading"), false);
+  logger.hideProgress();
+
+  SoundRenderer::getInstance().stopAllSounds(0);
+  masterController.clearSlaves(true);
+  aiInterfaces.clear();
+  gui->end();
+  world->end();
+  Shared::Graphics::BaseColorPickEntity::resetUniqueColors();
+  videoPlayer.reset();
+  playingStaticVideo = false;
+  Renderer &renderer = Renderer::getInstance();
+  renderer.endGame(true);
+  GameConstants::updateFps = original_updateFps;
+  GameConstants::cameraFps = original_cameraFps;
+  Unit::setGame(nullptr);
+
+  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
+    SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "==== END GAME ====\n");
+  }
+  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+    uint64_t pixelBytes = 0;
+    for (int rs = 0; rs < Shared::Graphics::resourceScopeCount; ++rs) {
+      pixelBytes += renderer.getCurrentPixelByteCount(rs);
+    }
+    KORVANE_TRACE(SystemFlags::debugSystem,
+                  " ==== END GAME ==== getCurrentPixelByteCount() = %llu\n",
+                  static_cast<unsigned long long>(pixelBytes));
+  }
 }
 
 Stats *Game::getStats() const {
@@ -38,6 +263,7 @@ int Game::getThisFactionIndex() const {
 }
 
 void Game::removeUnitFromSelection(const Unit *unit) {
+  if (selection == nullptr) return;
   for (int i = 0; i < selection->getCount(); ++i) {
     if (selection->getUnit(i) == unit) {
       selection->unSelect(i);
@@ -46,14 +272,532 @@ void Game::removeUnitFromSelection(const Unit *unit) {
   }
 }
 
-void Game::highlightUnit(int unitId, float radius, float thickness,
-                         const Shared::Graphics::Vec4f &color) {
+void Game::highlightUnit(int unitId, float radius, float thickness, const Vec4f &color) {
   unitHighlightList[unitId] = HighlightSpecialUnitInfo{radius, thickness, color};
 }
 
 const GameHudState *Game::getHudState() const {
   static const GameHudState none;
   return hudState != nullptr ? hudState : &none;
+}
+
+// Small operations.
+
+void Game::updateCamera() {
+  if (inGameMenuState != nullptr) {
+    inGameMenuState->updateCamera();
+    return;
+  }
+  gameCamera->update();
+}
+
+void Game::keyPress(SDL_KeyboardEvent key) {
+  if (masterserverMode || !gameStarted || framesRendered == 0) return;
+  if (inGameMenuState != nullptr) {
+    inGameMenuState->keyPress(key);
+    return;
+  }
+  chatManager->keyPress(key);
+}
+
+void Game::mouseUpCenter(int x, int y) {
+  if (masterserverMode || !gameStarted || framesRendered == 0) return;
+  if (inGameMenuState != nullptr) {
+    inGameMenuState->mouseUpCenter(x, y);
+  } else if (!cameraDragged) {
+    gameCamera->setState(GameCamera::csGame);
+  } else {
+    cameraDragged = false;
+  }
+}
+
+bool Game::isTextInputActive() {
+  return chatManager->getEditEnabled();
+}
+
+Stats Game::quitAndCollectStats() {
+  return quitGame();
+}
+
+void Game::consoleAddLine(std::string line) {
+  console->addLine(line, false, -1, Vec4f(1.0f, 1.0f, 1.0f, 1.0f), false, false);
+}
+
+void Game::restoreCameraMoveX() {
+  if (cameraLeftKeyDown) {
+    gameCamera->setMoveX(-1.0f);
+  } else if (cameraRightKeyDown) {
+    gameCamera->setMoveX(1.0f);
+  }
+}
+
+void Game::restoreCameraMoveZ() {
+  if (cameraUpKeyDown) {
+    gameCamera->setMoveZ(1.0f);
+  } else if (cameraDownKeyDown) {
+    gameCamera->setMoveZ(-1.0f);
+  }
+}
+
+void Game::startPerformanceTimer() {
+  captureAvgTestStatus = true;
+  updateFpsAvgTest = -1;
+  renderFpsAvgTest = -1;
+}
+
+void Game::addNetworkCommandToReplayList(const NetworkCommand *networkCommand, int worldFrame) {
+  if (Config::getInstance().getBool("SaveCommandsForReplay", "false")) {
+    recordedNetworkCommands.emplace_back(worldFrame, *networkCommand);
+  }
+}
+
+void Game::ErrorDisplayMessage(const char *msg, bool /*exitApp*/) {
+  if (activeGame == nullptr || RuntimeFlags::headless) {
+    std::cerr << msg << std::endl;
+    return;
+  }
+  GraphicMessageBox &box = activeGame->errorMessageBox;
+  box.init(Lang::getInstance().get("Ok"));
+  box.setText(msg);
+  box.setEnabled(true);
+}
+
+// The later work of the match: each does the least until its part of the match lands.
+
+void Game::load(int /*loadTypes*/) {}  // the match's content loading fills it
+
+void Game::init(bool /*initForPreviewOnly*/) {}  // the match's start fills it
+
+Stats Game::quitGame() {
+  // Leaving the match (its statistics, the network, the end screen) fills it.
+  return *world->getStats();
+}
+
+void Game::requestPause(bool /*pause*/) {}  // the match's end fills it
+
+std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /*techName*/) {
+  return {};  // the loading-screen images fill it
+}
+
+void Game::processInputText(const std::string & /*text*/, bool /*cancelled*/) {
+}  // the cell markers fill it
+
+void Game::ReplaceDisconnectedNetworkPlayersWithAI(bool /*isNetworkGame*/, NetworkRole /*role*/) {
+}  // the network housekeeping fills it
+
+void Game::setupPopupMenus(bool /*checkClientAdminOverrideOnly*/) {}  // the in-game menus fill it
+
+// Passing of match time.
+
+GameNetworkInterface *Game::gameNetworkInterface() const {
+  return NetworkManager::getInstance().getGameNetworkInterface(false);
+}
+
+bool Game::isPausedForUpdate() {
+  if (NetworkManager::getInstance().isNetworkGame()) return paused;
+  if (popupMenu.getVisible() || popupMenuSwitchTeams.getVisible() || inGameMenuState != nullptr) {
+    return true;
+  }
+  return paused;
+}
+
+int Game::getUpdateLoops() {
+  if (commander->hasReplayCommandList()) return 1;
+  if (isPausedForUpdate()) return 0;
+  if (speed != 0) return speed;
+  return updateFps % 2 == 0 ? 1 : 0;
+}
+
+void Game::incSpeed() {
+  if (speed < Config::getInstance().getInt("FastSpeedLoops")) {
+    ++speed;
+    reportSpeed();
+  }
+}
+
+void Game::decSpeed() {
+  if (speed > 0) {
+    --speed;
+    reportSpeed();
+  }
+}
+
+void Game::reportSpeed() {
+  Lang &lang = Lang::getInstance();
+  const std::string name = speed == 0   ? lang.get("Slow")
+                           : speed == 1 ? lang.get("Normal")
+                                        : "x" + std::to_string(speed);
+  console->addLine(lang.get("GameSpeedSet") + " " + name, false, -1, Vec4f(1.0f, 1.0f, 1.0f, 1.0f),
+                   false, false);
+}
+
+void Game::update() {
+  try {
+    runUpdateSteps();
+  } catch (const std::exception &e) {
+    handleUpdateError(e);
+  }
+}
+
+void Game::handleUpdateError(const std::exception &e) {
+  quitAfterError = true;
+  const std::string text =
+      clipped(formatText(KORVANE_LOCATION_FORMAT " Error [%s]\n", KORVANE_LOCATION_ARGS, e.what()));
+  SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
+  KORVANE_TRACE(SystemFlags::debugSystem, " %s", text.c_str());
+  if (GameNetworkInterface *network = gameNetworkInterface()) {
+    network->sendTextMessage(text, -1, true, "");
+    Shared::Platform::sleep(errorChatDelayMilliseconds);
+    network->quitGame(true);
+  }
+  if (!errorMessageBox.getEnabled()) ErrorDisplayMessage(e.what(), true);
+}
+
+void Game::runUpdateSteps() {
+  if (inGameMenuState != nullptr) inGameMenuState->update();
+
+  const bool showPerfStats = Config::getInstance().getBool("ShowPerfStats", "false");
+  Chrono perfTimer;
+  std::vector<std::string> perfList;
+  const auto perfLine = [&](int line) {
+    if (showPerfStats) {
+      perfList.push_back(formatText("In [%s::%.*s] Line: %d took msecs: %lld\n",
+                                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, line,
+                                    static_cast<long long>(perfTimer.getMillis())));
+    }
+  };
+  if (showPerfStats) {
+    perfTimer.start();
+    perfList.push_back(
+        formatText("=============== FRAME: %d In [%s::%.*s] Line: %d took msecs: %lld\n",
+                   world->getFrameCount(), KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__,
+                   static_cast<long long>(perfTimer.getMillis())));
+  }
+
+  GameNetworkInterface *network = gameNetworkInterface();
+  bool worldHeld = false;
+  if (quitAfterError || (network != nullptr && network->getQuit())) {
+    worldHeld = true;
+    if (masterserverMode || (!confirmMessageBox.getEnabled() && !errorMessageBox.getEnabled())) {
+      quitRequested = true;
+      return;
+    }
+  }
+
+  showTeamSwitchVote();
+
+  ++updateFps;
+  mouse2d = (mouse2d + 1) % 100;
+  console->update();
+
+  int loops = getUpdateLoops();
+  if (resumedAsClient) {
+    std::printf("Resume In Progress Game: %d\n", 1765);
+    resumedAsClient = false;
+  }
+
+  NetworkManager &networkManager = NetworkManager::getInstance();
+  const NetworkRole role = networkManager.getNetworkRole();
+  const bool isNetworkGame = gameSettings.isNetworkGame();
+  if (role == nrClient && loops == 1) {
+    correctClientLag(networkManager.getClientInterface(false));
+    perfLine(__LINE__);
+  }
+  if (loops > 0) {
+    if (clientSpeedUpFrames > 0) {
+      loops = 2;
+      --clientSpeedUpFrames;
+    }
+    if (clientSlowDownFrames > 0) {
+      loops = 0;
+      --clientSlowDownFrames;
+    }
+  }
+
+  perfLine(__LINE__);
+  ReplaceDisconnectedNetworkPlayersWithAI(isNetworkGame, role);
+  setupPopupMenus(true);
+  perfLine(__LINE__);
+
+  if (loops > 0) {
+    world->getStats()->addFramesToCalculatePlaytime();
+    const int replayTotal = commander->getReplayCommandListSize();
+    Chrono replayTimer;
+    int64_t replaySecondsShown = -1;
+    if (replayTotal > 0) replayTimer.start();
+    const auto runLoops = [&]() {
+      for (int i = 0; i < loops; ++i) {
+        if (replayTotal > 0 && commander->hasReplayCommandList()) {
+          const int64_t seconds = replayTimer.getSeconds();
+          if (seconds > replaySecondsShown) {
+            replaySecondsShown = seconds;
+            renderReplayProgress(replayTotal - commander->getReplayCommandListSize(), replayTotal);
+          }
+        }
+        runWorldUpdate(worldHeld, isNetworkGame, role);
+        perfLine(__LINE__);
+      }
+    };
+    runLoops();
+    // A held world steps no frame, so its replay entries would never drain.
+    while (!worldHeld && commander->hasReplayCommandList()) runLoops();
+  } else {
+    if (!worldHeld) commander->updateNetwork(this);
+    if (playingStaticVideo && (videoPlayer == nullptr || !videoPlayer->isPlaying())) {
+      playingStaticVideo = false;
+      requestPause(false);
+    }
+  }
+  perfLine(__LINE__);
+
+  chatManager->updateNetwork();
+  perfLine(__LINE__);
+  updateNetworkMarkedCells();
+  updateNetworkUnMarkedCells();
+  updateNetworkHighligtedCells();
+  perfLine(__LINE__);
+
+  network = gameNetworkInterface();
+  if (network != nullptr && network->getQuit() && !confirmMessageBox.getEnabled() &&
+      !errorMessageBox.getEnabled()) {
+    quitRequested = true;
+    return;
+  }
+  perfLine(__LINE__);
+
+  if (role == nrServer && updateHostJoinsAndSwitches()) return;
+  if (Config::getInstance().getBool("AutoTest")) {
+    runAutoTest();
+    return;
+  }
+  perfLine(__LINE__);
+
+  if (!world->getQueuedScenario().empty()) restartQueuedScenario();
+  perfLine(__LINE__);
+
+  if (showPerfStats && perfTimer.getMillis() >= 50) {
+    for (const std::string &line : perfList) std::printf("%s", line.c_str());
+  }
+}
+
+void Game::showTeamSwitchVote() {
+  if (masterserverMode || world->getFactionCount() <= 0) return;
+  const int thisFactionIndex = gameSettings.getThisFactionIndex();
+  Faction *faction = world->getFaction(thisFactionIndex);
+  SwitchTeamVote *vote = faction->getFirstSwitchTeamVote();
+  if (vote == nullptr) return;
+  Lang &lang = Lang::getInstance();
+  const std::string format =
+      lang.hasString("AllowPlayerJoinTeam")
+          ? lang.get("AllowPlayerJoinTeam")
+          : "Allow player [%s] to join your team\n(changing from team# %d to team# %d)?";
+  const std::string text =
+      clipped(formatTranslation(format, {gameSettings.getNetworkPlayerName(vote->factionIndex)},
+                                {vote->oldTeam, vote->newTeam}));
+  switchTeamConfirmMessageBox.setText(text);
+  switchTeamConfirmMessageBox.init(lang.get("Yes"), lang.get("No"));
+  switchTeamConfirmMessageBox.setEnabled(true);
+  faction->setCurrentSwitchTeamVoteFactionIndex(vote->factionIndex);
+}
+
+void Game::correctClientLag(ClientInterface *client) {
+  const int frame = world->getFrameCount();
+  const int period = gameSettings.getNetworkFramePeriod();
+  if (client == nullptr || period <= 0 || frame < 2 * period) return;
+  const uint64_t received = client->getLastReceivedFrameCount();
+  const int keyframe = (frame - frame % period) / period;
+  const int slot = keyframe % lagSlotCount;
+  const int next = (slot + 1) % lagSlotCount;
+  clientFramesBehind[next] = -1;
+  clientFramesWaited[next] = -1;
+
+  if (clientFramesBehind[slot] == -1 && received > 0 && received > static_cast<uint64_t>(frame)) {
+    clientFramesBehind[slot] = static_cast<int>(received - static_cast<uint64_t>(frame));
+  }
+  if (clientFramesWaited[slot] == -1) {
+    const int64_t waited = client->getMillisecondsWaitedForServer();
+    if (waited > 0) {
+      std::printf("world.getFrameCount():%d index %d Client waited:%lld ms\n", frame, slot,
+                  static_cast<long long>(waited));
+      clientFramesWaited[slot] =
+          static_cast<int>(waited * static_cast<int64_t>(GameConstants::updateFps) / 1000);
+      std::printf("ClienttimeClientWaitedForLastMessage:%lld ms  which is %d frames \n",
+                  static_cast<long long>(waited), clientFramesWaited[slot]);
+    } else {
+      clientFramesWaited[slot] = 0;
+    }
+  }
+
+  int behindCount = 0;
+  int minBehind = 0;
+  int waitedCount = 0;
+  int waitedSum = 0;
+  for (int i = 0; i < lagSlotCount; ++i) {
+    if (clientFramesBehind[i] > lagFramesTolerated) {
+      minBehind =
+          behindCount == 0 ? clientFramesBehind[i] : std::min(minBehind, clientFramesBehind[i]);
+      ++behindCount;
+    }
+    if (clientFramesWaited[i] > 0) {
+      ++waitedCount;
+      waitedSum += clientFramesWaited[i];
+    }
+  }
+  const auto resetSlots = [this]() {
+    for (int i = 0; i < lagSlotCount; ++i) {
+      clientFramesBehind[i] = -1;
+      clientFramesWaited[i] = -1;
+    }
+  };
+  if (behindCount == behindSlotsForSpeedUp) {
+    clientSpeedUpFrames = minBehind - lagFramesTolerated;
+    clientSlowDownFrames = 0;
+    std::printf("Worldframe %d : Client will speed up: %d frames\n", frame, clientSpeedUpFrames);
+    resetSlots();
+  } else if (waitedCount > waitedSlotsForSlowDown) {
+    clientSlowDownFrames = waitedSum / waitedCount;
+    clientSpeedUpFrames = 0;
+    std::printf("Worldframe %d : Client will slow down: %d frames\n", frame, clientSlowDownFrames);
+    resetSlots();
+  }
+}
+
+std::vector<int> Game::computerPlayerFactions(bool isNetworkGame, NetworkRole role) const {
+  std::vector<int> result;
+  const bool serverControlledAI = gameSettings.getEnableServerControlledAI();
+  for (int j = 0; j < world->getFactionCount(); ++j) {
+    const Faction *faction = world->getFaction(j);
+    if (!faction->getCpuControl(serverControlledAI, isNetworkGame, role)) continue;
+    if (!scriptManager->getPlayerModifiers(j)->getAiEnabled()) continue;
+    // Only the host makes the computer player of a faction that a status change handed over.
+    if (j >= static_cast<int>(aiInterfaces.size()) || aiInterfaces[j] == nullptr) continue;
+    result.push_back(j);
+  }
+  return result;
+}
+
+void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
+  const int frame = world->getFrameCount();
+  const auto timedOut = [this, frame](int factionIndex) {
+    const Faction *faction = world->getFaction(factionIndex);
+    const std::string name =
+        faction->getType() != nullptr ? faction->getType()->getName(false) : std::string();
+    return korvane_runtime_error(
+        formatText("The computer player of faction %d [%s] has not finished world frame %d "
+                   "within %d ms; the match cannot go on",
+                   factionIndex, name.c_str(), frame, aiWaitMilliseconds));
+  };
+
+  if (Config::getInstance().getBool("EnableNewThreadManager", "false")) {
+    int frameIndex = frame;
+    masterController.signalSlaves(&frameIndex);
+    if (!masterController.waitTillSlavesComplete(aiWaitMilliseconds)) {
+      // Stepping the world now would race the late worker that still reads it.
+      for (int j : computerPlayerFactions(isNetworkGame, role)) {
+        if (!aiInterfaces[j]->isWorkerThreadSignalCompleted(frame)) throw timedOut(j);
+      }
+    }
+    return;
+  }
+
+  const std::vector<int> factions = computerPlayerFactions(isNetworkGame, role);
+  for (int j : factions) aiInterfaces[j]->signalWorkerThread(frame);
+  if (factions.empty()) return;
+  Chrono waitTimer(true);
+  for (;;) {
+    bool allDone = true;
+    int late = -1;
+    for (int j : factions) {
+      if (world->getFaction(j) == nullptr) throw korvane_runtime_error("faction == NULL");
+      if (!aiInterfaces[j]->isWorkerThreadSignalCompleted(frame)) {
+        allDone = false;
+        late = j;
+        break;
+      }
+    }
+    if (allDone) return;
+    if (waitTimer.getMillis() >= aiWaitMilliseconds) throw timedOut(late);
+  }
+}
+
+void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) {
+  if (!commander->hasReplayCommandList()) handOffFrameToComputerPlayers(isNetworkGame, role);
+  if (!worldHeld) world->update();
+  if (followedUnit != nullptr) followUnitWithCamera();
+  if (!worldHeld) commander->updateNetwork(this);
+  gui->update();
+  if (weatherParticleSystem != nullptr) weatherParticleSystem->setPos(gameCamera->getPos());
+  Renderer::getInstance().updateParticleManager(Shared::Graphics::rsGame, avgRenderFps);
+}
+
+void Game::followUnitWithCamera() {
+  namespace DetMath = Shared::Util::DetMath;
+  Vec3f pos = followedUnit->getCurrVector();
+  const int rotation = static_cast<int>(followedUnit->getRotation());
+  const float angle = static_cast<float>(rotation + 180) * 2.0f * programPi / 360.0f;
+  pos.z += DetMath::cos(angle) * followDistance;
+  pos.x += DetMath::sin(angle) * followDistance;
+  const float typeHeight = followedUnit->getType() != nullptr
+                               ? static_cast<float>(followedUnit->getType()->getHeight())
+                               : 0.0f;
+  pos.y += typeHeight * 0.5f + followHeightAboveUnit;
+  gameCamera->setPos(pos);
+  gameCamera->setDestAngles(followPitch, static_cast<float>((540 - rotation) % 360));
+  if (!followedUnit->isAlive()) {
+    followedUnit = nullptr;
+    gameCamera->setState(GameCamera::csGame);
+  }
+}
+
+void Game::renderReplayProgress(int played, int total) {
+  if (RuntimeFlags::headless) return;
+  Renderer &renderer = Renderer::getInstance();
+  const CoreData &coreData = CoreData::getInstance();
+  const Metrics &metrics = Metrics::getInstance();
+  const std::string text =
+      formatText("Please wait, loading game with replay [%d / %d]...", played, total);
+  const Vec3f yellow(1.0f, 1.0f, 0.0f);
+  renderer.clearBuffers();
+  renderer.reset2d();
+  if (Renderer::renderText3DEnabled && coreData.getMenuFontBig3D() != nullptr) {
+    Shared::Graphics::Font3D *font = coreData.getMenuFontBig3D();
+    const int width = static_cast<int>(font->getMetrics()->getTextWidth(text));
+    const int height = static_cast<int>(font->getMetrics()->getHeight(text));
+    renderer.renderText3D(text, font, yellow, metrics.getVirtualWidth() / 2 - width / 2,
+                          metrics.getVirtualHeight() / 2 + height / 2, false);
+  } else {
+    renderer.renderText(text, coreData.getMenuFontBig(), yellow, metrics.getVirtualWidth() / 2,
+                        metrics.getVirtualHeight() / 2, true);
+  }
+  renderer.swapBuffers();
+}
+
+void Game::tick() {
+  ProgramState::tick();
+  ++tickCount;
+  avgUpdateFps = avgUpdateFps == -1 ? updateFps : (avgUpdateFps + updateFps) / 2;
+  renderFpsTotal += renderFps;
+  if (avgRenderFps == -1) avgRenderFps = renderFps;
+  if (tickCount % renderFpsWindowTicks == 0) {
+    avgRenderFps = renderFpsTotal / static_cast<int>(renderFpsWindowTicks);
+    renderFpsTotal = 0;
+  }
+  if (captureAvgTestStatus) {
+    updateFpsAvgTest = updateFpsAvgTest == -1 ? updateFps : (updateFpsAvgTest + updateFps) / 2;
+    renderFpsAvgTest = renderFpsAvgTest == -1 ? renderFps : (renderFpsAvgTest + renderFps) / 2;
+  }
+  lastUpdateFps = updateFps;
+  updateFps = 0;
+  lastRenderFps = renderFps;
+  renderFps = 0;
+  if (!gameOver) {
+    if (gameSettings.getDefaultVictoryConditions()) {
+      checkStandardVictory();
+    } else {
+      checkScriptedVictory();
+    }
+  }
+  gui->computeDisplay();
 }
 
 }  // namespace Game

@@ -1,23 +1,54 @@
-// The program state of a running match as the map, units and factions reach it (through the
-// renderer's current game): its world, its script manager, its statistics, its settings and the
-// local player's selection. It owns all of them for the length of the match. Main thread only.
+// The program state of a running match: it owns every object of the match (the world, the
+// computer players, the interface, the camera, the console, the scripts) for its length and
+// passes match time in its update. The map, units and factions reach it through the renderer's
+// current game. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ai/ai_interface.h"
+#include "facilities/graphic_component.h"
+#include "facilities/graphic_message_box.h"
+#include "game/custom_input_callback_interface.h"
 #include "game/game_camera.h"
 #include "game/game_settings.h"
 #include "game/marked_cell.h"
 #include "graphics/vec.h"
 #include "gui/gui.h"
 #include "main/program_state.h"
+#include "network/network_command.h"
+#include "network/network_interface.h"
+#include "network/network_role.h"
+#include "platform/common/file_crc_pre_cache_thread.h"
+#include "platform/sdl/master_slave_thread_controller.h"
+#include "util/checksum.h"
+
+namespace Shared {
+namespace Graphics {
+class ParticleSystem;
+class Texture2D;
+class VideoPlayer;
+}  // namespace Graphics
+namespace Sound {
+class StrSound;
+}
+namespace Xml {
+class XmlNode;
+}
+}  // namespace Shared
 
 namespace Vrell {
 namespace Game {
 
+class ChatManager;
+class ClientInterface;
 class GameHudState;
+class GameNetworkInterface;
 class Commander;
 class Console;
 class Faction;
@@ -35,16 +66,87 @@ struct HighlightSpecialUnitInfo {
   Shared::Graphics::Vec4f color{-1.0f, -1.0f, -1.0f, -1.0f};
 };
 
-class Game : public ProgramState {
+class Game : public ProgramState,
+             public Shared::PlatformCommon::FileCRCPreCacheThreadCallbackInterface,
+             public CustomInputCallbackInterface {
  public:
+  // Keyframe slots of the client's lag measurements: a window of 30 keyframes.
+  static constexpr int lagSlotCount = 30;
+  // How long a world frame waits for the computer players before the match cannot go on.
+  static constexpr int aiWaitMilliseconds = 20000;
+  // A client this many frames behind the host in a slot counts as behind; it catches up to it.
+  static constexpr int lagFramesTolerated = 5;
+  // Error texts are cut to this many characters before they are logged.
+  static constexpr std::size_t maxErrorTextLength = 8096;
+
+  // The match being played; none outside a match.
+  static Game *activeGame;
+  // Settings "GameStartStopFadeSoundMilliseconds" and "GameStatsDumpIntervalSeconds", re-read by
+  // every reset with the current value as default.
+  static int fadeMusicMilliseconds;
+  static int gameStatsDumpIntervalSeconds;
+
+  // A constructor that fails part-way leaves the rates, the active match and the units' match
+  // as they were.
   Game(Program *program, const GameSettings &gameSettings, bool masterserverMode = false);
   ~Game() override;
+
+  // The member reset shared by the constructor and the full scenario restart.
+  void resetToDefaults();
+
+  // Program-state operations.
+  void update() override;
+  void updateCamera() override;
+  void tick() override;
+  void init() override { init(false); }
+  void load() override { load(loadAll); }
+  void mouseUpCenter(int x, int y) override;
+  void keyPress(SDL_KeyboardEvent key) override;
+  bool isTextInputActive() override;
+  bool isQuitRequested() override { return quitRequested; }
+  Stats quitAndCollectStats() override;
+  // A white line without sound from nobody, keeping the other lines.
+  void consoleAddLine(std::string line) override;
+
+  // The faction logos of a tech tree, preloaded for the loading screen; the loading-screen
+  // images fill it.
+  std::vector<Shared::Graphics::Texture *> processTech(const std::string &techName) override;
+  // The note of a cell marker typed on the chat line; the cell markers fill it.
+  void processInputText(const std::string &text, bool cancelled) override;
+
+  // Every kind of content the load brings in.
+  static constexpr int loadAll = 31;
+  // The match's content, behind the loading screen; the match's content loading fills it.
+  virtual void load(int loadTypes);
+  // The factions, units, computer players and camera of a loaded match; the match's start
+  // fills it.
+  virtual void init(bool initForPreviewOnly);
+
+  // Time and speed.
+  // World updates to run in this program update.
+  int getUpdateLoops();
+  // Whether world time stands still: in a network match only while paused; alone, also while
+  // the game menu, its team-switch menu or the key-setup screen is open.
+  bool isPausedForUpdate();
+  // One step faster (up to the setting "FastSpeedLoops") or slower (down to "Slow"), told on
+  // the console.
+  void incSpeed();
+  void decSpeed();
+  int getSpeed() const { return speed; }
+  void setSpeed(int value) { speed = value; }
+
+  // The network client's lag correction for the current world frame: catch up or wait by whole
+  // world updates once enough keyframe slots agree.
+  void correctClientLag(ClientInterface *client);
+  // The camera rides behind followedUnit; back to the game camera once the unit died.
+  void followUnitWithCamera();
 
   World *getWorld() const { return world.get(); }
   ScriptManager *getScriptManager() const { return scriptManager.get(); }
   const GameSettings *getGameSettings() const { return &gameSettings; }
   GameSettings *getGameSettings() { return &gameSettings; }
   Console *getConsole() const { return console.get(); }
+  ChatManager *getChatManager() const { return chatManager.get(); }
   // The local player's selection.
   Selection *getSelection() const { return selection.get(); }
   Stats *getStats() const;
@@ -53,9 +155,14 @@ class Game : public ProgramState {
   bool isMasterserverMode() const { return masterserverMode; }
   // Once a side has won or every player has lost.
   bool getGameOver() const { return gameOver; }
+  void setGameOver(bool value) { gameOver = value; }
   // What the 2D pass reads of the match beyond its world; never null.
   const GameHudState *getHudState() const;
   void setHudState(const GameHudState *value) { hudState = value; }
+
+  // The computer player of each faction index, null where this machine runs none.
+  std::vector<std::unique_ptr<AiInterface>> &getAiInterfaces() { return aiInterfaces; }
+  Shared::Platform::MasterSlaveThreadController *getMasterController() { return &masterController; }
 
   // The first occurrence of the unit leaves the local player's selection; nothing when the unit
   // is not selected. Destroyed units call it while the match runs.
@@ -68,8 +175,9 @@ class Game : public ProgramState {
   const GameCamera *getGameCamera() const { return gameCamera.get(); }
   // The team-colour markers: bit 1 rings, bit 2 plates; 0 to 3, advanced by the key bound to
   // "ExtraTeamColorMarker" and back to 0 after 3.
-  int getTeamColorMarkerMode() const { return teamColorMarkerMode; }
-  void advanceTeamColorMarkerMode() { teamColorMarkerMode = (teamColorMarkerMode + 1) % 4; }
+  int getTeamColorMarkerMode() const { return renderExtraTeamColor; }
+  void advanceTeamColorMarkerMode() { cycleRenderExtraTeamColor(); }
+  void cycleRenderExtraTeamColor() { renderExtraTeamColor = (renderExtraTeamColor + 1) % 4; }
   // By unit id.
   const std::map<int, HighlightSpecialUnitInfo> &getUnitHighlightList() const {
     return unitHighlightList;
@@ -77,9 +185,87 @@ class Game : public ProgramState {
   void highlightUnit(int unitId, float radius, float thickness,
                      const Shared::Graphics::Vec4f &color);
   void unhighlightUnit(int unitId) { unitHighlightList.erase(unitId); }
-  // Frames per second of the last rendered second.
+  // Frames rendered in the current second, counted by the render step.
   int getRenderFps() const { return renderFps; }
   void setRenderFps(int value) { renderFps = value; }
+
+  // Rate statistics.
+  int getUpdateFps() const { return updateFps; }
+  int getLastUpdateFps() const { return lastUpdateFps; }
+  int getAvgUpdateFps() const { return avgUpdateFps; }
+  int getLastRenderFps() const { return lastRenderFps; }
+  int getAvgRenderFps() const { return avgRenderFps; }
+  uint64_t getTickCount() const { return tickCount; }
+  int getFramesRendered() const { return framesRendered; }
+  void setFramesRendered(int value) { framesRendered = value; }
+  int getMouse2d() const { return mouse2d; }
+
+  // The script performance timer: averages of the rates while it runs, (-1, -1) before a tick.
+  void startPerformanceTimer();
+  void endPerformanceTimer() { captureAvgTestStatus = false; }
+  Shared::Graphics::Vec2i getPerformanceTimerResults() const {
+    return Shared::Graphics::Vec2i(updateFpsAvgTest, renderFpsAvgTest);
+  }
+
+  // Kept for the replay file while the setting "SaveCommandsForReplay" is on.
+  void addNetworkCommandToReplayList(const NetworkCommand *networkCommand, int worldFrame);
+  const std::vector<std::pair<int, NetworkCommand>> &getRecordedNetworkCommands() const {
+    return recordedNetworkCommands;
+  }
+
+  // The camera keys still held after one of them was released take the camera on; left and
+  // up win over their opposites.
+  void restoreCameraMoveX();
+  void restoreCameraMoveZ();
+  void setCameraKeysDown(bool left, bool right, bool up, bool down) {
+    cameraLeftKeyDown = left;
+    cameraRightKeyDown = right;
+    cameraUpKeyDown = up;
+    cameraDownKeyDown = down;
+  }
+
+  // Match flags that input, rendering and the network housekeeping switch.
+  bool getPaused() const { return paused; }
+  bool getQuitAfterError() const { return quitAfterError; }
+  void setQuitAfterError(bool value) { quitAfterError = value; }
+  bool getGameStarted() const { return gameStarted; }
+  void setGameStarted(bool value) { gameStarted = value; }
+  void setResumedAsClient(bool value) { resumedAsClient = value; }
+  Unit *getFollowedUnit() const { return followedUnit; }
+  void setFollowedUnit(Unit *unit) { followedUnit = unit; }
+  bool getPlayingStaticVideo() const { return playingStaticVideo; }
+  void setPlayingStaticVideo(bool value) { playingStaticVideo = value; }
+  float getScrollSpeed() const { return scrollSpeed; }
+  bool getPhotoModeEnabled() const { return photoModeEnabled; }
+  bool getVisibleHUD() const { return visibleHUD; }
+  bool getTimeDisplay() const { return timeDisplay; }
+  bool getWithRainEffect() const { return withRainEffect; }
+  int getLastWorldFrameCount() const { return lastWorldFrameCount; }
+  std::vector<int> getClientFramesBehind() const {
+    return std::vector<int>(clientFramesBehind, clientFramesBehind + lagSlotCount);
+  }
+  std::vector<int> getClientFramesWaited() const {
+    return std::vector<int>(clientFramesWaited, clientFramesWaited + lagSlotCount);
+  }
+  int getClientSpeedUpFrames() const { return clientSpeedUpFrames; }
+  int getClientSlowDownFrames() const { return clientSlowDownFrames; }
+
+  GraphicMessageBox *getConfirmMessageBox() { return &confirmMessageBox; }
+  GraphicMessageBox *getErrorMessageBox() { return &errorMessageBox; }
+  GraphicMessageBox *getSwitchTeamConfirmMessageBox() { return &switchTeamConfirmMessageBox; }
+  PopupMenu *getPopupMenu() { return &popupMenu; }
+  PopupMenu *getPopupMenuSwitchTeams() { return &popupMenuSwitchTeams; }
+  PopupMenu *getPopupMenuDisconnectPlayer() { return &popupMenuDisconnectPlayer; }
+  // A menu screen shown over the match (the key set-up); it takes the update, camera and input
+  // calls while it exists.
+  ProgramState *getInGameMenuState() const { return inGameMenuState.get(); }
+  void setInGameMenuState(std::unique_ptr<ProgramState> value) {
+    inGameMenuState = std::move(value);
+  }
+
+  // Every error met during a match reaches the player here: in the running match's error box,
+  // or on the error output when no match runs.
+  static void ErrorDisplayMessage(const char *msg, bool exitApp);
 
   // What scenario scripts drive through the world. The match's interface and player fill them
   // in; until then a match has no interface to drive: the selection takes nothing, markers,
@@ -103,23 +289,158 @@ class Game : public ProgramState {
   // Orders of the computer players and the scripts' morphs.
   Commander *getCommander() const { return commander.get(); }
 
+  // Leaving the match with its statistics.
+  virtual Stats quitGame();
+  // Asks every peer to pause or resume; the match's end fills it.
+  virtual void requestPause(bool pause);
+
  protected:
-  std::unique_ptr<Commander> commander;
+  // The later work of the match, called from update and tick in their places.
+  //
+  // Disconnected players handed to the computer; the network housekeeping fills it.
+  virtual void ReplaceDisconnectedNetworkPlayersWithAI(bool isNetworkGame, NetworkRole role);
+  // Rebuilds the game menu when its entries have to change; the in-game menus fill it.
+  virtual void setupPopupMenus(bool checkClientAdminOverrideOnly);
+  // The cell markers of the peers; the cell markers fill them.
+  virtual void updateNetworkMarkedCells() {}
+  virtual void updateNetworkUnMarkedCells() {}
+  virtual void updateNetworkHighligtedCells() {}
+  // Players joining the running match and slot switches, on the host; true ends the update.
+  // The host's join handling fills it.
+  virtual bool updateHostJoinsAndSwitches() { return false; }
+  // The automatic test's turn; the automatic test driver fills it.
+  virtual void runAutoTest() {}
+  // A scenario that a script queued; the scenario restart fills it.
+  virtual void restartQueuedScenario() {}
+  // The once-a-second victory checks; the victory conditions fill them.
+  virtual void checkStandardVictory() {}
+  virtual void checkScriptedVictory() {}
+  // The progress screen of a replay that plays out; drawn only with a window.
+  virtual void renderReplayProgress(int played, int total);
+
+  // What update reads of the network; the test's network stands in through the network manager.
+  GameNetworkInterface *gameNetworkInterface() const;
+
+ private:
+  void runUpdateSteps();
+  // One world update; worldHeld: an error or a lost connection holds the world.
+  void runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role);
+  void handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role);
+  // The factions whose computer player runs here this frame, in index order.
+  std::vector<int> computerPlayerFactions(bool isNetworkGame, NetworkRole role) const;
+  void showTeamSwitchVote();
+  void handleUpdateError(const std::exception &e);
+  void reportSpeed();
+  void restoreProcessState();
 
  protected:
   // Held through pointers so that tests can put recording ones in their place.
   std::unique_ptr<World> world;
-  std::unique_ptr<ScriptManager> scriptManager;
-  std::unique_ptr<Selection> selection;
-  std::unique_ptr<Console> console;
-  GameSettings gameSettings;
-  bool masterserverMode;
-  bool gameOver = false;
+  std::vector<std::unique_ptr<AiInterface>> aiInterfaces;
   std::unique_ptr<Gui> gui;
   std::unique_ptr<GameCamera> gameCamera;
-  int teamColorMarkerMode = 0;
-  std::map<int, HighlightSpecialUnitInfo> unitHighlightList;
+  std::unique_ptr<Commander> commander;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<ChatManager> chatManager;
+  std::unique_ptr<ScriptManager> scriptManager;
+  std::unique_ptr<Selection> selection;
+  Shared::Util::Checksum checksum;
+  int mouse2d = 0;  // 0 to 99
+  Shared::Graphics::Vec2i mouseCellPos;
+  int updateFps = 0;
+  int lastUpdateFps = 0;
+  int avgUpdateFps = -1;
+  int clientSpeedUpFrames = 0;
+  int clientSlowDownFrames = 0;
+  int clientFramesBehind[lagSlotCount];  // world frames; -1 not measured
+  int clientFramesWaited[lagSlotCount];  // world frames; -1 not measured
+  int framesRendered = 0;
   int renderFps = 0;
+  int lastRenderFps = -1;
+  int avgRenderFps = -1;
+  int renderFpsTotal = 0;
+  uint64_t tickCount = 0;  // seconds
+  bool paused = false;
+  bool joinPauseCommandSent = false;
+  bool joinResumeCommandSent = false;
+  bool pauseChangePending = false;
+  bool pausedForJoinGame = false;
+  bool wasPausedWhenJoinBegan = false;
+  bool gameOver = false;
+  bool renderNetworkStatus = false;
+  bool showFullConsole = false;
+  bool highlightKeyDown = false;
+  bool leftPressOnMap = false;
+  bool cameraDragged = false;
+  float scrollSpeed = 1.5f;
+  bool cameraLeftKeyDown = false;
+  bool cameraRightKeyDown = false;
+  bool cameraUpKeyDown = false;
+  bool cameraDownKeyDown = false;
+  int speed = 1;  // 0 "Slow", 1 "Normal", n "x" n
+  GraphicMessageBox confirmMessageBox;
+  GraphicMessageBox errorMessageBox;
+  Shared::Graphics::ParticleSystem *weatherParticleSystem = nullptr;
+  GameSettings gameSettings;
+  Shared::Graphics::Vec2i lastMousePos;
+  int64_t lastRenderLog2d = 0;  // seconds
+  NetworkInterface::DisplayMessageFunction previousDisplayMessageHook;
+  bool isFirstRender = true;
+  bool quitRequested = false;
+  bool quitAfterError = false;
+  int original_updateFps = 0;
+  int original_cameraFps = 0;
+  bool captureAvgTestStatus = false;
+  int updateFpsAvgTest = -1;
+  int renderFpsAvgTest = -1;
+  int renderExtraTeamColor = 0;  // 0 to 3
+  bool photoModeEnabled = false;
+  bool visibleHUD = true;
+  bool timeDisplay = true;
+  bool withRainEffect = true;
+  bool gameStarted = false;
+  int64_t lastMaxUnitCalcTime = 0;
+  PopupMenu popupMenu;
+  PopupMenu popupMenuSwitchTeams;
+  PopupMenu popupMenuDisconnectPlayer;
+  std::map<int, int> switchTeamIndexMap;
+  GraphicMessageBox switchTeamConfirmMessageBox;
+  std::map<int, int> disconnectPlayerIndexMap;
+  int disconnectPlayerIndex = -1;
+  GraphicMessageBox disconnectPlayerConfirmMessageBox;
+  // Positions of the game menu's items, -1 when absent.
+  int exitGamePopupMenuIndex = -1;
+  int joinTeamPopupMenuIndex = -1;
+  int pauseGamePopupMenuIndex = -1;
+  int saveGamePopupMenuIndex = -1;
+  int loadGamePopupMenuIndex = -1;
+  int keyboardSetupPopupMenuIndex = -1;
+  int disconnectPlayerPopupMenuIndex = -1;
+  std::unique_ptr<ProgramState> inGameMenuState;
+  bool markCellMode = false;
+  Shared::Graphics::Vec2i pendingMarkerSurfacePos;
+  MarkedCell pendingMarker{Shared::Graphics::Vec2i(), -1, "", -1};
+  bool markerNoteInputActive = false;
+  Shared::Graphics::Texture2D *markCellTexture = nullptr;
+  bool unmarkCellMode = false;
+  Shared::Graphics::Texture2D *unmarkCellTexture = nullptr;
+  std::map<Shared::Graphics::Vec2i, MarkedCell> cellMarkers;
+  Shared::Graphics::Texture2D *highlightCellTexture = nullptr;
+  std::vector<MarkedCell> cellHighlights;
+  bool masterserverMode;
+  Shared::Sound::StrSound *activeAmbientSound = nullptr;
+  int64_t lastNetworkPlayerConnectionCheck = 0;  // seconds
+  int64_t lastMasterServerGameStatsDump = 0;     // seconds
+  const Shared::Xml::XmlNode *loadGameNode = nullptr;
+  int lastWorldFrameCount = -1;
+  std::vector<std::pair<int, NetworkCommand>> recordedNetworkCommands;
+  std::unique_ptr<Shared::Graphics::VideoPlayer> videoPlayer;
+  bool playingStaticVideo = false;
+  Unit *followedUnit = nullptr;
+  std::map<int, HighlightSpecialUnitInfo> unitHighlightList;
+  Shared::Platform::MasterSlaveThreadController masterController;
+  bool joinInProgressLoad = false;
+  bool resumedAsClient = false;
   // Not owned; null reads as a match without interface, console or markers.
   const GameHudState *hudState = nullptr;
 };

@@ -36,8 +36,13 @@ class PlayerModifiers {
   bool getConsumeEnabled() const { return consumeEnabled; }
   void setConsumeEnabled(bool value) { consumeEnabled = value; }
 
+  // The match runs the faction's computer player only while this is on.
+  bool getAiEnabled() const { return aiEnabled; }
+  void setAiEnabled(bool value) { aiEnabled = value; }
+
  private:
   bool consumeEnabled = true;
+  bool aiEnabled = true;
 };
 
 class ScriptManager {

@@ -1,5 +1,6 @@
 #include "main/program_state.h"
 
+#include "game/stats.h"
 #include "global/config.h"
 #include "graphics/renderer.h"
 #include "main/program.h"
@@ -44,6 +45,10 @@ void ProgramState::render() {
 
 void ProgramState::update() {
   mouse2dAnim = (mouse2dAnim + 1) % mouseAnimSteps;
+}
+
+Stats ProgramState::quitAndCollectStats() {
+  return Stats();
 }
 
 void ProgramState::tick() {

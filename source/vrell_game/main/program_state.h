@@ -16,6 +16,7 @@ namespace Vrell {
 namespace Game {
 
 class Program;
+class Stats;
 
 class ProgramState {
  public:
@@ -68,6 +69,10 @@ class ProgramState {
   // Whether typed keys belong to a text field of the state (the main window then passes on its
   // hot keys).
   virtual bool isTextInputActive() { return false; }
+  // Whether the state asks the shell to leave it, and leaving it with the statistics it gathered
+  // (none for a state without a match).
+  virtual bool isQuitRequested() { return false; }
+  virtual Stats quitAndCollectStats();
 
   virtual const Program *getProgram() const { return program; }
   virtual Program *getProgram() { return program; }

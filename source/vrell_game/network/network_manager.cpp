@@ -1,5 +1,6 @@
 #include "network/network_manager.h"
 
+#include "network/client_interface.h"
 #include "network/game_network_interface.h"
 #include "network/server_interface.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -53,6 +54,13 @@ void NetworkManager::end() {
                 networkRole, static_cast<void *>(gameNetworkInterface.get()));
 }
 
+void NetworkManager::adoptGameNetworkInterface(NetworkRole role,
+                                               std::unique_ptr<GameNetworkInterface> value) {
+  end();
+  gameNetworkInterface = std::move(value);
+  networkRole = gameNetworkInterface != nullptr ? role : nrNone;
+}
+
 void NetworkManager::update() {
   if (gameNetworkInterface != nullptr) gameNetworkInterface->update();
 }
@@ -70,6 +78,15 @@ ServerInterface *NetworkManager::getServerInterface(bool throwErrorOnNull) {
     if (networkRole != nrServer) throw korvane_runtime_error("networkRole!=nrServer");
   }
   return dynamic_cast<ServerInterface *>(gameNetworkInterface.get());
+}
+
+ClientInterface *NetworkManager::getClientInterface(bool throwErrorOnNull) {
+  if (throwErrorOnNull) {
+    if (gameNetworkInterface == nullptr) throw korvane_runtime_error("gameNetworkInterface==NULL");
+    if (networkRole != nrClient) throw korvane_runtime_error("networkRole!=nrClient");
+  }
+  if (networkRole != nrClient) return nullptr;
+  return dynamic_cast<ClientInterface *>(gameNetworkInterface.get());
 }
 
 bool NetworkManager::isNetworkGame() {

@@ -11,6 +11,7 @@
 namespace Vrell {
 namespace Game {
 
+class ClientInterface;
 class GameSettings;
 class GameNetworkInterface;
 class ServerInterface;
@@ -30,12 +31,17 @@ class NetworkManager {
   // role throws and leaves the manager without a role.
   void init(NetworkRole role, bool publishEnabled = false);
   void end();
+  // Takes an interface built elsewhere (a joined host's connection, a test's) with its role, in
+  // place of the one it has.
+  void adoptGameNetworkInterface(NetworkRole role, std::unique_ptr<GameNetworkInterface> value);
   // Updates the game network interface when one exists; the shell calls it after every world
   // update.
   virtual void update();
 
   GameNetworkInterface *getGameNetworkInterface(bool throwErrorOnNull = true);
   ServerInterface *getServerInterface(bool throwErrorOnNull = true);
+  // Null without an interface or when the role is not a client's, unless asked to throw.
+  ClientInterface *getClientInterface(bool throwErrorOnNull = true);
   NetworkRole getNetworkRole() const { return networkRole; }
   // A client, or a host with at least one slot, listening or connected.
   bool isNetworkGame();

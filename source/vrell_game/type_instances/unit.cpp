@@ -186,6 +186,12 @@ float headingToTarget(const Vec2i &from, const Vec2i &to) {
                             static_cast<double>(twoPi));
 }
 
+}  // namespace
+
+Game *Unit::game = nullptr;
+
+namespace {
+
 Game *runningGame() {
   return Renderer::getInstance().getGame();
 }

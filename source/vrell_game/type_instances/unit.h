@@ -57,6 +57,7 @@ class Cell;
 class Command;
 class CommandType;
 class Faction;
+class Game;
 class GameSettings;
 class Level;
 class Map;
@@ -488,6 +489,10 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
 
   // The world frame of the running game, 0 outside one.
   static int currentWorldFrame();
+  // The match being played, as its reset records it and its end clears it; unit code itself
+  // reaches its match through the renderer's current game.
+  static void setGame(Game *value) { game = value; }
+  static Game *getGame() { return game; }
 
   // Plain accessors.
   int getId() const { return id; }
@@ -587,6 +592,7 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   }
 
  private:
+  static Game *game;
   friend class KorvaneTest::TechTypeBuilder;
 
   // The fog list of a unit of that sight on that cell.

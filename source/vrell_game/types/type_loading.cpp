@@ -8,6 +8,7 @@
 #include "facilities/game_util.h"
 #include "facilities/logger.h"
 #include "global/lang.h"
+#include "global/text_format.h"
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -63,48 +64,12 @@ void refuseFilesOutsideTree(const LoadedFileList &loadedFileList, const LoadedFi
   }
 }
 
-namespace {
-
-// The first "%s" becomes the name and, when a number is given, the first "%d" the number; "%%"
-// becomes "%" and every other "%" stays.
-std::string fillLoadingText(const std::string &format, const std::string &name, const int *number) {
-  std::string result;
-  result.reserve(format.size() + name.size());
-  bool nameUsed = false;
-  bool numberUsed = number == nullptr;
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      if (format[i + 1] == '%') {
-        result += '%';
-        ++i;
-        continue;
-      }
-      if (format[i + 1] == 's' && !nameUsed) {
-        result += name;
-        nameUsed = true;
-        ++i;
-        continue;
-      }
-      if (format[i + 1] == 'd' && !numberUsed) {
-        result += std::to_string(*number);
-        numberUsed = true;
-        ++i;
-        continue;
-      }
-    }
-    result += format[i];
-  }
-  return result;
-}
-
-}  // namespace
-
 std::string formatLoadingText(const std::string &format, const std::string &name) {
-  return fillLoadingText(format, name, nullptr);
+  return formatTranslation(format, {name});
 }
 
 std::string formatLoadingText(const std::string &format, const std::string &name, int number) {
-  return fillLoadingText(format, name, &number);
+  return formatTranslation(format, {name}, {number});
 }
 
 float floatValue(const Shared::Xml::XmlNode *node, const char *childName) {

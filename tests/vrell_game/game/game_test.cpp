@@ -1,15 +1,33 @@
 #include "game/game.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "facilities/logger.h"
 #include "game/script_manager.h"
 #include "game/stats.h"
+#include "global/game_constants.h"
+#include "global/lang.h"
+#include "graphics/renderer.h"
+#include "network/network_command.h"
+#include "platform/sdl/runtime_flags.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
+#include "support/match_fakes.h"
+#include "support/test_support.h"
+#include "type_instances/unit.h"
+#include "util/system_flags.h"
 #include "world/world.h"
 
 using KorvaneTest::FakeGame;
+using SteppedMatch = KorvaneTest::SteppedGame;
 using KorvaneTest::unitHandle;
+using Vrell::Game::GameConstants;
 using Vrell::Game::Unit;
 
 namespace {
@@ -17,8 +35,155 @@ namespace {
 // The world's map announces its unloading in the loading log, which reads the settings.
 class GameTest : public testing::Test {
  protected:
-  void SetUp() override { KorvaneTest::registeredGameSettings(); }
+  void SetUp() override {
+    KorvaneTest::registeredGameSettings();
+    KorvaneTest::overrideWindowSettings("1024", "768");
+    GameConstants::updateFps = 25;
+    GameConstants::cameraFps = 30;
+  }
+  void TearDown() override {
+    GameConstants::updateFps = 40;
+    GameConstants::cameraFps = 100;
+  }
 };
+
+// What the match still holds when its computer player goes: the rates, the active match, the
+// units' match and the renderer's.
+using Witnessed = std::tuple<int, const void *, const void *, const void *>;
+class WitnessAi : public Vrell::Game::AiInterface {
+ public:
+  explicit WitnessAi(std::vector<Witnessed> *seen) : seen(seen) {}
+  ~WitnessAi() override {
+    seen->emplace_back(GameConstants::updateFps, Vrell::Game::Game::activeGame, Unit::getGame(),
+                       Vrell::Game::Renderer::getInstance().getGame());
+  }
+  void signalWorkerThread(int) override {}
+  bool isWorkerThreadSignalCompleted(int) override { return true; }
+
+  std::vector<Witnessed> *seen;
+};
+
+TEST_F(GameTest, AMatchRunsAtItsOwnRatesAndEndsInOrderPuttingBackWhatItChanged) {
+  std::vector<Witnessed> seen;
+  const void *address = nullptr;
+  {
+    SteppedMatch game;
+    address = &game;
+    // Headless the renderer takes the match without a graphics context.
+    Shared::Platform::RuntimeFlags::headless = true;
+    Vrell::Game::Renderer::getInstance().initGame(&game, game.getGameCamera());
+    EXPECT_EQ(GameConstants::updateFps, 40);
+    EXPECT_EQ(GameConstants::cameraFps, 100);
+    EXPECT_EQ(Vrell::Game::Game::activeGame, &game);
+    EXPECT_EQ(Unit::getGame(), &game);
+    EXPECT_TRUE(Vrell::Game::Logger::getInstance().getShowProgress());
+    EXPECT_EQ(game.getSpeed(), 1);
+    EXPECT_EQ(game.getAvgUpdateFps(), -1);
+    EXPECT_EQ(game.getAvgRenderFps(), -1);
+    EXPECT_EQ(game.getLastRenderFps(), -1);
+    EXPECT_EQ(game.getLastWorldFrameCount(), -1);
+    EXPECT_EQ(game.getScrollSpeed(), 1.5f);
+    EXPECT_EQ(game.getClientFramesBehind(), std::vector<int>(30, -1));
+    EXPECT_EQ(game.getClientFramesWaited(), std::vector<int>(30, -1));
+    EXPECT_FALSE(game.getPopupMenu()->getVisible());
+    EXPECT_FALSE(game.getSwitchTeamConfirmMessageBox()->getEnabled());
+    EXPECT_FALSE(game.getErrorMessageBox()->getEnabled()) << "no box until one is asked for";
+    EXPECT_FALSE(game.getConfirmMessageBox()->getEnabled());
+    EXPECT_FALSE(game.isQuitRequested());
+    EXPECT_EQ(game.getPerformanceTimerResults(), Shared::Graphics::Vec2i(-1, -1));
+    game.getAiInterfaces().push_back(std::make_unique<WitnessAi>(&seen));
+    game.getAiInterfaces().push_back(nullptr);
+    game.getAiInterfaces().push_back(std::make_unique<WitnessAi>(&seen));
+  }
+  Shared::Platform::RuntimeFlags::headless = false;
+  // The computer players go after the match stopped being the active one and before the
+  // renderer lets it go and the rates and the units' match are put back.
+  const Witnessed atDeletion{40, nullptr, address, address};
+  EXPECT_EQ(seen, (std::vector<Witnessed>{atDeletion, atDeletion}));
+  EXPECT_EQ(GameConstants::updateFps, 25);
+  EXPECT_EQ(GameConstants::cameraFps, 30);
+  EXPECT_EQ(Vrell::Game::Game::activeGame, nullptr);
+  EXPECT_EQ(Unit::getGame(), nullptr);
+  EXPECT_EQ(Vrell::Game::Renderer::getInstance().getGame(), nullptr);
+  Vrell::Game::Logger &logger = Vrell::Game::Logger::getInstance();
+  EXPECT_EQ(logger.getState(), Vrell::Game::Lang::getInstance().get("Deleting"));
+  EXPECT_FALSE(logger.getShowProgress());
+}
+
+TEST_F(GameTest, TheEndIsWrittenToTheSynchronisationLog) {
+  using Shared::Util::SystemFlags;
+  const std::string logPath = KorvaneTest::scratchDir() + "end-game-synch.log";
+  SystemFlags::Close();
+  SystemFlags::init(true);
+  auto &record = SystemFlags::getDebugTypeSettings(SystemFlags::debugWorldSynch);
+  record.logFileName = logPath;
+  record.enabled = true;
+  { SteppedMatch game; }
+  record.enabled = false;
+  SystemFlags::Close();
+  SystemFlags::init(true);
+  EXPECT_THAT(KorvaneTest::readFile(logPath), testing::EndsWith("==== END GAME ====\n"));
+}
+
+TEST_F(GameTest, AConstructorThatFailsPartWayLeavesNothingPointingAtIt) {
+  KorvaneTest::overrideGameSettings({{"UiScrollSpeed", "brisk"}});
+  EXPECT_ANY_THROW(SteppedMatch());
+  KorvaneTest::overrideGameSettings({{"UiScrollSpeed", "1.5"}});
+  EXPECT_EQ(GameConstants::updateFps, 25);
+  EXPECT_EQ(GameConstants::cameraFps, 30);
+  EXPECT_EQ(Vrell::Game::Game::activeGame, nullptr);
+  EXPECT_EQ(Unit::getGame(), nullptr);
+}
+
+TEST_F(GameTest, SmallOperationsOfTheMatch) {
+  SteppedMatch game;
+  struct Keys {
+    bool left, right, up, down;
+    float moveX, moveZ;
+  } cases[] = {{true, true, true, true, -1.0f, 1.0f},
+               {false, true, false, true, 1.0f, -1.0f},
+               {false, false, false, false, 0.5f, 0.5f}};
+  for (const Keys &c : cases) {
+    game.getGameCamera()->setMoveX(0.5f);
+    game.getGameCamera()->setMoveZ(0.5f);
+    game.setCameraKeysDown(c.left, c.right, c.up, c.down);
+    game.restoreCameraMoveX();
+    game.restoreCameraMoveZ();
+    EXPECT_EQ(game.getGameCamera()->getMove().x, c.moveX);
+    EXPECT_EQ(game.getGameCamera()->getMove().z, c.moveZ);
+  }
+
+  for (int expected : {1, 2, 3, 0}) {
+    game.cycleRenderExtraTeamColor();
+    EXPECT_EQ(game.getTeamColorMarkerMode(), expected);
+  }
+
+  // The middle button goes back to the game camera only once the match shows its first frame.
+  game.getGameCamera()->setState(Vrell::Game::GameCamera::csFree);
+  game.mouseUpCenter(10, 10);
+  EXPECT_EQ(game.getGameCamera()->getState(), Vrell::Game::GameCamera::csFree);
+  game.setGameStarted(true);
+  game.setFramesRendered(1);
+  game.mouseUpCenter(10, 10);
+  EXPECT_EQ(game.getGameCamera()->getState(), Vrell::Game::GameCamera::csGame);
+
+  game.consoleAddLine("shell says hello");
+  ASSERT_EQ(game.recordingConsole->added.size(), 1u);
+  const auto &line = game.recordingConsole->added[0];
+  EXPECT_EQ(line.text, "shell says hello");
+  EXPECT_EQ(line.playerIndex, -1);
+  EXPECT_EQ(line.color, Shared::Graphics::Vec4f(1.0f, 1.0f, 1.0f, 1.0f));
+  EXPECT_FALSE(line.playSound || line.teamMode || line.clearOtherLines);
+
+  Vrell::Game::NetworkCommand command;
+  game.addNetworkCommandToReplayList(&command, 7);
+  EXPECT_TRUE(game.getRecordedNetworkCommands().empty()) << "SaveCommandsForReplay is off";
+  KorvaneTest::overrideGameSettings({{"SaveCommandsForReplay", "true"}});
+  game.addNetworkCommandToReplayList(&command, 8);
+  KorvaneTest::overrideGameSettings({{"SaveCommandsForReplay", "false"}});
+  ASSERT_EQ(game.getRecordedNetworkCommands().size(), 1u);
+  EXPECT_EQ(game.getRecordedNetworkCommands()[0].first, 8);
+}
 
 TEST_F(GameTest, AMatchOwnsItsWorldScriptsAndStatisticsAndKeepsItsSettings) {
   Vrell::Game::GameSettings settings;

@@ -1,0 +1,140 @@
+// Stand-ins for the parts of a match that later work fills: computer players that report a
+// frame done after a number of polls, a commander holding replay commands that each executed
+// world frame consumes, a client connection with scripted lag readings, and a match over the
+// fake world that records the calls of its later work.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai/ai_interface.h"
+#include "game/commander.h"
+#include "game/console.h"
+#include "network/client_interface.h"
+#include "support/fake_endpoint.h"
+#include "support/game_context_fakes.h"
+
+namespace KorvaneTest {
+
+// Every call as "signal <faction> <frame>" or "poll <faction> <frame>".
+class ScriptedAiInterface : public Vrell::Game::AiInterface {
+ public:
+  ScriptedAiInterface(int factionIndex, std::vector<std::string> *log, int pollsUntilDone = 0)
+      : factionIndex(factionIndex), log(log), pollsUntilDone(pollsUntilDone) {}
+
+  void signalWorkerThread(int frameIndex) override {
+    log->push_back("signal " + std::to_string(factionIndex) + " " + std::to_string(frameIndex));
+  }
+  bool isWorkerThreadSignalCompleted(int frameIndex) override {
+    log->push_back("poll " + std::to_string(factionIndex) + " " + std::to_string(frameIndex));
+    if (pollsUntilDone <= 0) return pollsUntilDone == 0;
+    --pollsUntilDone;
+    return false;
+  }
+
+  int factionIndex;
+  std::vector<std::string> *log;
+  // Negative: never done.
+  int pollsUntilDone;
+};
+
+class ReplayCommander : public Vrell::Game::Commander {
+ public:
+  explicit ReplayCommander(Vrell::Game::World *world) : Commander(world) {}
+
+  void updateNetwork(Vrell::Game::Game *) override {
+    ++executions;
+    if (replayLeft > 0) --replayLeft;
+  }
+  bool hasReplayCommandList() const override { return replayLeft > 0; }
+  int getReplayCommandListSize() const override { return replayLeft; }
+
+  int replayLeft = 0;
+  int executions = 0;
+};
+
+// A client connection that sends nothing: it records the chat lines and quits.
+class ScriptedClient : public FakeEndpointOf<Vrell::Game::ClientInterface> {
+ public:
+  uint64_t getLastReceivedFrameCount() override { return lastReceivedFrame; }
+  int64_t getMillisecondsWaitedForServer() override { return millisecondsWaited; }
+  void setQuit(bool value) { quit = value; }
+  void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                       const std::string &targetLanguage) override {
+    chatLines.push_back({text, teamIndex, echoLocal, targetLanguage});
+  }
+  void quitGame(bool userManuallyQuit) override { quits.push_back(userManuallyQuit); }
+
+  struct ChatLine {
+    std::string text;
+    int teamIndex;
+    bool echoLocal;
+    std::string targetLanguage;
+  };
+  uint64_t lastReceivedFrame = 0;
+  int64_t millisecondsWaited = 0;
+  std::vector<ChatLine> chatLines;
+  std::vector<bool> quits;
+};
+
+// Keeps every line it is given, with nothing of the console's own handling.
+class LineRecordingConsole : public Vrell::Game::Console {
+ public:
+  void addLine(const std::string &line, bool playSound, int playerIndex,
+               const Shared::Graphics::Vec4f &color, bool teamMode, bool clearOtherLines) override {
+    added.push_back({line, playSound, playerIndex, color, teamMode, clearOtherLines});
+  }
+  struct Line {
+    std::string text;
+    bool playSound;
+    int playerIndex;
+    Shared::Graphics::Vec4f color;
+    bool teamMode;
+    bool clearOtherLines;
+  };
+  std::vector<Line> added;
+};
+
+// The fake match with a replay commander and a console that records its lines; its later work is
+// counted, and the network housekeeping throws while failure is set.
+class SteppedGame : public FakeGame {
+ public:
+  explicit SteppedGame(const Vrell::Game::GameSettings &settings = Vrell::Game::GameSettings())
+      : FakeGame(settings) {
+    auto own = std::make_unique<ReplayCommander>(world.get());
+    replayCommander = own.get();
+    commander = std::move(own);
+    auto ownConsole = std::make_unique<LineRecordingConsole>();
+    recordingConsole = ownConsole.get();
+    console = std::move(ownConsole);
+  }
+
+  void setPausedFlag(bool value) { paused = value; }
+  void setMasterserverMode(bool value) { masterserverMode = value; }
+
+  ReplayCommander *replayCommander;
+  LineRecordingConsole *recordingConsole;
+  int standardVictoryChecks = 0;
+  int scriptedVictoryChecks = 0;
+  std::vector<bool> pauseRequests;
+  // (commands played, commands in the replay) of each progress screen.
+  std::vector<std::pair<int, int>> replayProgress;
+  std::string failure;
+
+ protected:
+  void checkStandardVictory() override { ++standardVictoryChecks; }
+  void checkScriptedVictory() override { ++scriptedVictoryChecks; }
+  void requestPause(bool pause) override { pauseRequests.push_back(pause); }
+  void renderReplayProgress(int played, int total) override {
+    replayProgress.emplace_back(played, total);
+  }
+  void ReplaceDisconnectedNetworkPlayersWithAI(bool, Vrell::Game::NetworkRole) override {
+    if (!failure.empty()) throw std::runtime_error(failure);
+  }
+};
+
+}  // namespace KorvaneTest
