@@ -302,6 +302,31 @@ TEST_F(ServerPublishTest, TheFinalNoticeSaysTheMatchIsOverOnlyWhenPublishingIsWa
   }
 }
 
+TEST_F(ServerPublishTest, AHeadlessHostServesOneLastStatusConnectionWithItsFinalNotice) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  FakeWallClock clock;
+  const std::string root = scratchDir() + "master_root/";
+  std::filesystem::create_directories(root);
+  Shared::Platform::RuntimeFlags::headless = true;
+  for (const bool wanted : {true, false}) {
+    SCOPED_TRACE(wanted ? "wanted" : "not wanted");
+    MasterServer stub(root);
+    const std::string base = stub.baseUrl();
+    overrideGameSettings({{"Masterserver", base.c_str()}});
+    auto server = std::make_unique<ServerInterface>(false);
+    server->addSlot(2);
+    // Without its task, only the destruction's own pass can answer the connection.
+    server->shutdownPublishThread();
+    server->setNeedToRepublishToMasterserver(wanted);
+    StatusClient waiting("127.0.0.1", port + 9);
+    ASSERT_TRUE(waiting.connected());
+    server.reset();
+    // The slots went first.
+    EXPECT_EQ(waiting.read(3000), wanted ? noSlotReport : "");
+    EXPECT_EQ(requestLines(stub).size(), wanted ? 1u : 0u);
+  }
+}
+
 TEST_F(ServerPublishTest, WithoutAMasterServerEachIntervalLogsOneError) {
   KORVANE_REQUIRE_OWN_NETWORK();
   FakeWallClock clock;
