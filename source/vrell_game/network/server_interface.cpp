@@ -267,14 +267,22 @@ void ServerInterface::stopFtpServer() {
 }
 
 void ServerInterface::shutdownPublishThread() {
-  ScopedMutexLock lock(&publishMutex);
-  if (publishToMasterserverThread == nullptr) return;
+  Shared::PlatformCommon::SimpleTaskThread *thread = nullptr;
+  {
+    ScopedMutexLock lock(&publishMutex);
+    if (publishToMasterserverThread == nullptr) return;
+    thread = publishToMasterserverThread;
+    thread->signalQuit();
+  }
+  // Polled without publishMutex: a pass that has begun waits for that lock, and held here it
+  // could never end, so the thread would outlast the wait and run its pass on a host that is
+  // going. Only this thread changes the thread pointer.
   const auto start = std::chrono::steady_clock::now();
-  publishToMasterserverThread->signalQuit();
-  while (!publishToMasterserverThread->canShutdown(false) &&
+  while (!thread->canShutdown(false) &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
   }
-  if (publishToMasterserverThread->canShutdown(true)) delete publishToMasterserverThread;
+  ScopedMutexLock lock(&publishMutex);
+  if (thread->canShutdown(true)) delete thread;
   publishToMasterserverThread = nullptr;
 }
 
