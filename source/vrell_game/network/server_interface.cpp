@@ -274,12 +274,15 @@ void ServerInterface::shutdownPublishThread() {
     thread = publishToMasterserverThread;
     thread->signalQuit();
   }
-  // Polled without publishMutex: a pass that has begun waits for that lock, and held here it
-  // could never end, so the thread would outlast the wait and run its pass on a host that is
-  // going. Only this thread changes the thread pointer.
+  // publishMutex is not held through the poll: a pass that has begun waits for it, and held
+  // here it could never end, so the thread would outlast the wait and run its pass on a host
+  // that is going. Taking it in turn waits out a pass that runs (a notice may wait for a slow
+  // master server) instead of spinning through it. Only this thread changes the thread pointer.
   const auto start = std::chrono::steady_clock::now();
   while (!thread->canShutdown(false) &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+    { ScopedMutexLock turn(&publishMutex); }
+    std::this_thread::yield();
   }
   ScopedMutexLock lock(&publishMutex);
   if (thread->canShutdown(true)) delete thread;
