@@ -267,14 +267,25 @@ void ServerInterface::stopFtpServer() {
 }
 
 void ServerInterface::shutdownPublishThread() {
-  ScopedMutexLock lock(&publishMutex);
-  if (publishToMasterserverThread == nullptr) return;
-  const auto start = std::chrono::steady_clock::now();
-  publishToMasterserverThread->signalQuit();
-  while (!publishToMasterserverThread->canShutdown(false) &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+  Shared::PlatformCommon::SimpleTaskThread *thread = nullptr;
+  {
+    ScopedMutexLock lock(&publishMutex);
+    if (publishToMasterserverThread == nullptr) return;
+    thread = publishToMasterserverThread;
+    thread->signalQuit();
   }
-  if (publishToMasterserverThread->canShutdown(true)) delete publishToMasterserverThread;
+  // publishMutex is not held through the poll: a pass that has begun waits for it, and held
+  // here it could never end, so the thread would outlast the wait and run its pass on a host
+  // that is going. Taking it in turn waits out a pass that runs (a notice may wait for a slow
+  // master server) instead of spinning through it. Only this thread changes the thread pointer.
+  const auto start = std::chrono::steady_clock::now();
+  while (!thread->canShutdown(false) &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+    { ScopedMutexLock turn(&publishMutex); }
+    std::this_thread::yield();
+  }
+  ScopedMutexLock lock(&publishMutex);
+  if (thread->canShutdown(true)) delete thread;
   publishToMasterserverThread = nullptr;
 }
 
@@ -318,12 +329,22 @@ void ServerInterface::addSlot(int playerIndex, bool callerHoldsSlotLock) {
 }
 
 void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex) {
+  removeSlot(playerIndex, lockedSlotIndex, lockedSlotIndex < 0, false);
+}
+
+void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex, bool mayDestroyNow,
+                                 bool onlyUnconnected) {
   checkPlayerIndex(playerIndex, "playerIndex");
   std::unique_ptr<ConnectionSlot> slot;
   std::vector<std::pair<std::string, std::string>> lines;  // language, text
   {
     ScopedMutexLock server(&serverMutex);
     OptionalSlotLock lock(&slotMutexes[playerIndex], playerIndex != lockedSlotIndex);
+    // The entry may have taken a client since the caller looked at it.
+    if (onlyUnconnected && connectionSlots[playerIndex] != nullptr &&
+        connectionSlots[playerIndex]->isConnected()) {
+      return;
+    }
     slot = std::move(connectionSlots[playerIndex]);
     if (slot != nullptr && slot->getLastReceiveCommandListTime() > 0) {
       for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
@@ -336,7 +357,7 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex) {
       }
     }
   }
-  retireSlot(std::move(slot), lockedSlotIndex < 0);
+  retireSlot(std::move(slot), mayDestroyNow);
   refreshListenBacklog();
   for (const auto &[language, text] : lines) {
     queueTextMessage(text, -1, Lang::getInstance().isCurrentLanguage(language), language);
@@ -500,11 +521,18 @@ void ServerInterface::broadcastMessage(NetworkMessage *networkMessage, int exclu
       broadcastInProgress = true;
     }
     for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
-      OptionalSlotLock lock(&slotMutexes[i], i != lockedSlotIndex);
-      ConnectionSlot *slot = connectionSlots[i].get();
-      if (slot == nullptr) continue;
-      if (i != excludeSlot && slot->isConnected()) slot->sendMessage(networkMessage);
-      if (gameInitiated && !inGameJoinAllowed && !slot->isConnected()) removeSlot(i, i);
+      bool prune = false;
+      {
+        OptionalSlotLock lock(&slotMutexes[i], i != lockedSlotIndex);
+        ConnectionSlot *slot = connectionSlots[i].get();
+        if (slot == nullptr) continue;
+        if (i != excludeSlot && slot->isConnected()) slot->sendMessage(networkMessage);
+        prune = gameInitiated && !inGameJoinAllowed && !slot->isConnected();
+      }
+      // Removal takes serverMutex, which comes before the slot locks: only after this slot's
+      // lock is released. The slot itself waits for the next update, as the caller may hold
+      // serverMutex.
+      if (prune) removeSlot(i, lockedSlotIndex, false, true);
     }
     ScopedMutexLock lock(&broadcastInProgressMutex);
     broadcastInProgress = false;
@@ -663,16 +691,21 @@ void ServerInterface::checkForCompletedClients(std::map<int, bool> &mapSlotSigna
 
 void ServerInterface::collectClientCommands() {
   if (!gameInitiated) return;
+  std::vector<std::pair<NetworkCommand, int>> collected;  // the order, its slot
   for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
     ScopedMutexLock lock(&slotMutexes[i]);
     ConnectionSlot *slot = connectionSlots[i].get();
     if (slot == nullptr || !slot->isConnected()) continue;
     for (const NetworkCommand &command : slot->getPendingNetworkCommandList(true)) {
-      requestCommand(&command, false);
-      ScopedMutexLock commands(getRequestedCommandsMutex());
-      requestedCommandSlots.resize(requestedCommands.size(), -1);
-      requestedCommandSlots.back() = i;
+      collected.emplace_back(command, i);
     }
+  }
+  // The requested list is guarded by serverMutex, which comes before the slot locks.
+  for (const auto &[command, slotIndex] : collected) {
+    requestCommand(&command, false);
+    ScopedMutexLock commands(getRequestedCommandsMutex());
+    requestedCommandSlots.resize(requestedCommands.size(), -1);
+    requestedCommandSlots.back() = slotIndex;
   }
 }
 

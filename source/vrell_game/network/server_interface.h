@@ -283,6 +283,8 @@ class ServerInterface : public GameNetworkInterface,
   void fillSlotEvent(ConnectionSlot *connectionSlot, int slotIndex, bool socketTriggered,
                      ConnectionSlotEvent *event);
   void addSlot(int playerIndex, bool callerHoldsSlotLock);
+  // With onlyUnconnected an entry that has a client by now stays.
+  void removeSlot(int playerIndex, int lockedSlotIndex, bool mayDestroyNow, bool onlyUnconnected);
 
   static double maxFrameCountLagAllowed;
   static double maxFrameCountLagAllowedEver;

@@ -9,7 +9,6 @@
 #include "global/config.h"
 #include "global/lang.h"
 #include "network/server_interface.h"
-#include "platform/sdl/wall_clock.h"
 #include "platform/win32/wide_path.h"
 #include "util/format.h"
 #include "util/source_file.h"
@@ -73,7 +72,8 @@ std::string ServerInterface::buildStatusReport(bool textOnly) {
   const std::string logPath = getHeadlessLogPath();
   std::string report =
       std::string(reportRule) + "Headless Server Current Game information:\n" + reportRule;
-  const int64_t now = Shared::Platform::wallClockSeconds();
+  // The slots' clock, which stamped connectedTime.
+  const int64_t now = ConnectionSlot::currentTime();
   int slotCount = 0;
   for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
     ScopedMutexLock lock(&slotMutexes[i]);
@@ -103,7 +103,8 @@ std::string ServerInterface::buildStatusReport(bool textOnly) {
 }
 
 std::string ServerInterface::getNetworkStatus() {
-  const int64_t now = Shared::Platform::wallClockSeconds();
+  // The slots' clock, which stamped lastReceiveCommandListTime.
+  const int64_t now = ConnectionSlot::currentTime();
   std::string status;
   for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
     ScopedMutexLock lock(&slotMutexes[i]);

@@ -306,23 +306,25 @@ TEST_F(LagControlTest, ATranslationReplacesTheTextUnlessItsConversionsDiffer) {
   for (const char *folder : {"maps", "techs", "tilesets"}) {
     std::filesystem::create_directory_symlink(contentRoot() + folder, root + folder);
   }
-  writeFile(root + "data/lang/english.lng",
+  // Languages of this test's own: the process keeps every other language it once looked up for
+  // its life, so an earlier test's "english" or "german" would stand in for these files.
+  writeFile(root + "data/lang/lag_english.lng",
             readFile(contentRoot() + "data/lang/english.lng") +
                 "ClientLagWarning=%s trails by %.0f of %.0f [%.1f / %.1f]\n"
                 "ClientLagDropping=%s dropped (%.0f, %.0f, %.0f, %.0f)\n");
   // A translator's slip: a number where the name goes would read past the arguments.
-  writeFile(root + "data/lang/german.lng",
+  writeFile(root + "data/lang/lag_german.lng",
             "ClientLagWarning=%s liegt zurück: %.0f %.0f %.0f %.0f\n"
             "ClientLagDropping=%d getrennt %s\n");
   setPathCache("data", root);
-  Lang::getInstance().loadLanguage("english", false);
+  Lang::getInstance().loadLanguage("lag_english", false);
 
   auto server = startMatch();
   GameSettings *settings = server->getGameSettings();
-  settings->setNetworkPlayerLanguages(1, "english");
-  settings->setNetworkPlayerLanguages(2, "german");
-  auto english = seat(*server, 1, "english");
-  auto german = seat(*server, 2, "german");
+  settings->setNetworkPlayerLanguages(1, "lag_english");
+  settings->setNetworkPlayerLanguages(2, "lag_german");
+  auto english = seat(*server, 1, "lag_english");
+  auto german = seat(*server, 2, "lag_german");
   server->getSlot(2)->setLastReceiveCommandListTime(lagClock + 1000);
   struct Expected {
     int lagFrames;

@@ -30,6 +30,7 @@
 #include "support/message_wire.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "support/wire_client.h"
 #include "util/system_flags.h"
 
 namespace KorvaneTest {
@@ -44,12 +45,13 @@ constexpr int firstPort = 62800;
 // 2026-01-01 00:00:00 UTC.
 constexpr int64_t newYear2026 = 1767225600;
 
-// One clock for the host's intervals and its slots' connection times, moved by hand.
+// One clock for the host's intervals and its slots' connection times, moved by hand. With
+// slotsOnly the wall clock stays the system's: what the slots stamp must be measured by theirs.
 class FakeWallClock {
  public:
-  FakeWallClock() {
+  explicit FakeWallClock(bool slotsOnly = false) {
     now() = newYear2026;
-    Shared::Platform::setWallClockSource(&read);
+    if (!slotsOnly) Shared::Platform::setWallClockSource(&read);
     ConnectionSlot::setTimeSource(&read);
   }
   ~FakeWallClock() {
@@ -300,6 +302,31 @@ TEST_F(ServerPublishTest, TheFinalNoticeSaysTheMatchIsOverOnlyWhenPublishingIsWa
   }
 }
 
+TEST_F(ServerPublishTest, AHeadlessHostServesOneLastStatusConnectionWithItsFinalNotice) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  FakeWallClock clock;
+  const std::string root = scratchDir() + "master_root/";
+  std::filesystem::create_directories(root);
+  Shared::Platform::RuntimeFlags::headless = true;
+  for (const bool wanted : {true, false}) {
+    SCOPED_TRACE(wanted ? "wanted" : "not wanted");
+    MasterServer stub(root);
+    const std::string base = stub.baseUrl();
+    overrideGameSettings({{"Masterserver", base.c_str()}});
+    auto server = std::make_unique<ServerInterface>(false);
+    server->addSlot(2);
+    // Without its task, only the destruction's own pass can answer the connection.
+    server->shutdownPublishThread();
+    server->setNeedToRepublishToMasterserver(wanted);
+    StatusClient waiting("127.0.0.1", port + 9);
+    ASSERT_TRUE(waiting.connected());
+    server.reset();
+    // The slots went first.
+    EXPECT_EQ(waiting.read(3000), wanted ? noSlotReport : "");
+    EXPECT_EQ(requestLines(stub).size(), wanted ? 1u : 0u);
+  }
+}
+
 TEST_F(ServerPublishTest, WithoutAMasterServerEachIntervalLogsOneError) {
   KORVANE_REQUIRE_OWN_NETWORK();
   FakeWallClock clock;
@@ -405,6 +432,48 @@ TEST_F(ServerPublishTest, TheReportListsEverySlotAndTheConnectedOnesInFull) {
                 "=========================================\n");
 }
 
+TEST_F(ServerPublishTest, AnIntroducedClientIsReportedOnEveryLine) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  FakeWallClock clock(true);
+  ServerInterface server(false);
+  server.addSlot(3);
+  WireClient client(port);
+  ASSERT_TRUE(updateUntilConnected(server, 3));
+  WireIntro intro;
+  intro.name = "Bo";
+  intro.language = "deutsch";
+  intro.playerUUID = "u-7";
+  client.introduce(intro);
+  ConnectionSlot *slot = server.getSlot(3);
+  ASSERT_TRUE(eventually([&] {
+    server.update();
+    return slot->getGotIntro();
+  }));
+  clock.advance(3 * 3600 + 25 * 60 + 9);
+  EXPECT_EQ(server.buildStatusReport(true),
+            "=========================================\n"
+            "Headless Server Current Game information:\n"
+            "=========================================\n"
+            "Network connection for index: 3\n"
+            "------------------------------\n"
+            "Connected: 1\n"
+            "Handshake received: 1\n"
+            "Connected at: 2026-01-01 00:00:00\n"
+            "Connection duration: 3 hours 25 minutes 9 seconds.\n"
+            "Player Index: 3\n"
+            "IP Address: 127.0.0.1\n"
+            "Player name: Bo\n"
+            "Player uuid: u-7\n"
+            "Language: deutsch\n"
+            "Game Version: " +
+                client.hostIntro().getVersionString() +
+                "\nSession id: " + std::to_string(client.hostIntro().getSessionId()) +
+                "\nSocket id: " + std::to_string(slot->getSocketId()) +
+                "\n"
+                "Total Slot Count: 1\n"
+                "=========================================\n");
+}
+
 TEST_F(ServerPublishTest, TheLogGoesToTheLogsFolderElseTheUserDataRoot) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const std::string logs = scratchDir() + "report_logs/";
@@ -439,7 +508,7 @@ TEST_F(ServerPublishTest, TheLogGoesToTheLogsFolderElseTheUserDataRoot) {
 
 TEST_F(ServerPublishTest, TheStatusLinesNameClosedSlotsAndTheLagOfConnectedClients) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  FakeWallClock clock;
+  FakeWallClock clock(true);
   ServerInterface server(false);
   auto client = seatClient(server, 1);
   server.addSlot(4);
