@@ -501,15 +501,6 @@ void ServerInterface::queueBroadcastMessage(NetworkMessage *networkMessage, int 
   broadcastMessageQueue.emplace_back(std::unique_ptr<NetworkMessage>(networkMessage), excludeSlot);
 }
 
-void ServerInterface::processBroadcastMessageQueue() {
-  std::vector<std::pair<std::unique_ptr<NetworkMessage>, int>> queue;
-  {
-    ScopedMutexLock lock(&broadcastMessageQueueMutex);
-    queue.swap(broadcastMessageQueue);
-  }
-  for (auto &[message, excludeSlot] : queue) broadcastMessage(message.get(), excludeSlot);
-}
-
 void ServerInterface::broadcastMessage(NetworkMessage *networkMessage, int excludeSlot,
                                        int lockedSlotIndex) {
   try {
@@ -733,34 +724,7 @@ bool ServerInterface::hasClientReadyToResumeAfterJoin() {
   return seen;
 }
 
-// --- The per-frame update and the keyframe ---
-
-void ServerInterface::update() {
-  deleteRetiredSlots();
-  processTextMessageQueue();
-  processBroadcastMessageQueue();
-  checkListenerSlots();
-
-  std::map<PLATFORM_SOCKET, bool> socketTriggeredList;
-  collectSlotSockets(socketTriggeredList);
-  if (!socketTriggeredList.empty()) Shared::Platform::Socket::hasDataToRead(socketTriggeredList);
-  ConnectionSlotEventMap eventList;
-  std::map<int, bool> mapSlotSignalledList;
-  signalSlotsToUpdate(socketTriggeredList, eventList, mapSlotSignalledList);
-  std::vector<std::string> errors;
-  checkForCompletedClients(mapSlotSignalledList, errors, eventList);
-  dropStalledHandshakes();
-  collectClientCommands();
-  deleteRetiredSlots();
-  for (const std::string &error : errors) {
-    if (errorHandler) {
-      errorHandler(error);
-    } else {
-      SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", error.c_str());
-      std::fprintf(stderr, "%s\n", error.c_str());
-    }
-  }
-}
+// --- The keyframe ---
 
 void ServerInterface::updateKeyframe(int frameCount) {
   try {
@@ -798,12 +762,7 @@ void ServerInterface::updateKeyframe(int frameCount) {
   }
 }
 
-// --- Parts of the match lifecycle that later work completes ---
-
-void ServerInterface::waitUntilReady(Shared::Util::Checksum *) {
-  gameInitiated = true;
-  gameStartedAt = nowSeconds();
-}
+// --- Direct messages ---
 
 void ServerInterface::quitGame(bool) {
   NetworkMessageQuit message;

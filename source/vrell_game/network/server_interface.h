@@ -8,6 +8,7 @@
 // while a slot lock is held (on a slot thread or inside a broadcast) waits for the next update.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +45,15 @@ class ServerInterface : public GameNetworkInterface,
   static constexpr int64_t listenerCheckSeconds = 7;
   // The publishing task's pause between passes, in milliseconds.
   static constexpr int publishPeriodMilliseconds = 125;
+  // How long the host waits for every client to load the match, in milliseconds.
+  static constexpr int64_t readyWaitMilliseconds = 180000;
+  // The loading screen and the clients' loading status are refreshed at most this often, in
+  // milliseconds.
+  static constexpr int64_t loadingStatusMilliseconds = 200;
+  // The lag control runs at most this often during a match, in seconds.
+  static constexpr int64_t lagCheckSeconds = 15;
+  // The loading screen's lines hold at most this many characters.
+  static constexpr std::size_t loadingLineLength = 8095;
 
   struct QueuedTextMessage {
     std::string text;
@@ -51,6 +61,10 @@ class ServerInterface : public GameNetworkInterface,
     bool echoLocal = false;
     std::string targetLanguage;
   };
+
+  // What keeps the loading screen responsive while the host waits for its clients; false when
+  // the program is to end.
+  using EventPump = std::function<bool()>;
 
   // A check that the running match may install over each client order before it executes; a
   // refused order is neither sent nor executed. The slot index is the order's sender.
@@ -72,7 +86,15 @@ class ServerInterface : public GameNetworkInterface,
   void updateLobby() override {}
   void updateKeyframe(int frameCount) override;
   void setCurrentFrameCount(int frameCount) override { currentFrameCount = frameCount; }
+  // Waits until every connected client has loaded the match and tells it the host's checksum;
+  // a time-out, the player's Cancel, an unexpected message or an error leaves the match unstarted.
   void waitUntilReady(Shared::Util::Checksum *checksum) override;
+  // Takes the match into play: false, changing nothing, while a connected client has not
+  // confirmed the match content.
+  bool launchGame(const GameSettings *gameSettings);
+  // Consumes a message that may come while the host waits for its clients to load (chat and
+  // markers are passed on to the others); true when it did. The caller holds the slot's lock.
+  bool shouldDiscardNetworkMessage(NetworkMessageType type, ConnectionSlot *slot);
   void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
                        const std::string &targetLanguage) override;
   void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
@@ -159,7 +181,16 @@ class ServerInterface : public GameNetworkInterface,
                         int lockedSlotIndex = -1);
   // The queue takes the message.
   void queueBroadcastMessage(NetworkMessage *networkMessage, int excludeSlot);
-  void processBroadcastMessageQueue();
+  void processBroadCastMessageQueue();
+  // Each passes on what the slots received of its kind to the host's match and to every other
+  // client, and appends the text of every error to errors.
+  void dispatchPendingChatMessages(std::vector<std::string> &errors);
+  void dispatchPendingMarkCellMessages(std::vector<std::string> &errors);
+  void dispatchPendingUnMarkCellMessages(std::vector<std::string> &errors);
+  void dispatchPendingHighlightCellMessages(std::vector<std::string> &errors);
+  // Warns, pauses for or drops the clients that lag behind the match; appends the text of every
+  // error to errors.
+  void checkForLaggingClients(std::vector<std::string> &errors);
   void broadcastMessageToConnectedClients(NetworkMessage *networkMessage, int excludeSlot = -1);
 
   // --- Slot polling ---
@@ -199,10 +230,8 @@ class ServerInterface : public GameNetworkInterface,
   bool hasPublishThread();
   bool hasStatusSocket() const { return statusSocket != nullptr; }
   std::vector<NetworkCommand> getRequestedCommands() const { return requestedCommands; }
-  // Where the update's slot-thread errors go; standard error and the error log without one.
-  void setErrorHandler(std::function<void(const std::string &)> handler) {
-    errorHandler = std::move(handler);
-  }
+  // The window's event pump when unset. For tests.
+  void setEventPump(EventPump pump) { eventPump = std::move(pump); }
 
   void setFtpServerInternetEnabled(bool enabled);
   static void registerClientServerAddress(uint32_t clientIp, uint32_t hostIp);
@@ -229,6 +258,18 @@ class ServerInterface : public GameNetworkInterface,
   void fillSlotEvent(ConnectionSlot *connectionSlot, int slotIndex, bool socketTriggered,
                      ConnectionSlotEvent *event);
   void addSlot(int playerIndex, bool callerHoldsSlotLock);
+  // Ends a failed wait for the clients: the text to every player in each player language (the
+  // key's translation, else the English text), shown to the host in its own.
+  void failReadyWait(const std::string &key, const std::string &english);
+  // During a match: hands the master-server administration to the first connected player when
+  // its holder has left.
+  void keepMasterServerAdmin();
+  // One relay of update's family: take(slot) empties the slot's list of the kind and gives a
+  // function that relays its entries.
+  template <typename Entry>
+  void dispatchPending(std::vector<std::string> &errors,
+                       std::vector<Entry> (NetworkInterface::*take)(bool),
+                       const std::function<void(const Entry &, ConnectionSlot *, int)> &relay);
 
   static double maxFrameCountLagAllowed;
   static double maxFrameCountLagAllowedEver;
@@ -284,7 +325,7 @@ class ServerInterface : public GameNetworkInterface,
   std::vector<int> requestedCommandSlots;
   ClientCommandCheck clientCommandCheck;
   std::function<std::vector<std::string>()> localAddressSource;
-  std::function<void(const std::string &)> errorHandler;
+  EventPump eventPump;
 };
 
 }  // namespace Game
