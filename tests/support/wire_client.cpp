@@ -10,8 +10,10 @@
 #include "network/network_message_cell.h"
 #include "network/network_message_command_list.h"
 #include "network/network_message_factory.h"
+#include "network/server_interface.h"
 #include "platform/sdl/ticks.h"
 #include "support/content_pack.h"
+#include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 
@@ -123,6 +125,27 @@ NetworkCommand WireClient::command(int networkCommandType, int unitId, int fromF
 
 std::unique_ptr<NetworkMessage> WireClient::makeMessage(int8_t type) {
   return makeNetworkMessage(type);
+}
+
+std::unique_ptr<WireClient> seatWireClient(ServerInterface &server, int port, int index) {
+  server.addSlot(index);
+  auto client = std::make_unique<WireClient>(port);
+  EXPECT_TRUE(eventually([&] {
+    server.update();
+    return server.isClientConnected(index);
+  })) << "slot "
+      << index << " took no client";
+  client->hostIntro();
+  return client;
+}
+
+void awaitSlotBytes(ServerInterface &server, int index, unsigned long bytes) {
+  ConnectionSlot *slot = server.getSlot(index);
+  ASSERT_NE(slot, nullptr);
+  eventually([&] {
+    const auto held = slot->holdSocket();
+    return held == nullptr || held->getDataToRead(true) >= bytes;
+  });
 }
 
 }  // namespace KorvaneTest

@@ -186,7 +186,8 @@ Shared::Platform::Socket *ServerInterface::getSocket(bool) {
 }
 
 void ServerInterface::close() {
-  for (int i = 0; i < maxSlots && !shuttingDown; ++i) removeSlot(i);
+  // The connections stay open until the host is destroyed.
+  KORVANE_TRACE(SystemFlags::debugNetwork, " START\n");
 }
 
 std::string ServerInterface::getHumanPlayerName(int index) {
@@ -205,6 +206,11 @@ int ServerInterface::getHumanPlayerIndex() const {
 bool ServerInterface::hasPublishThread() {
   ScopedMutexLock lock(&publishMutex);
   return publishToMasterserverThread != nullptr;
+}
+
+int64_t ServerInterface::getLastPublishAt() {
+  ScopedMutexLock lock(&publishMutex);
+  return lastPublishAt;
 }
 
 void ServerInterface::saveGame(Shared::Xml::XmlNode *rootNode) {

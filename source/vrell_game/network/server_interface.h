@@ -228,6 +228,7 @@ class ServerInterface : public GameNetworkInterface,
   const std::vector<std::string> &getHostTechtreeFiles() const { return hostTechtreeFiles; }
   bool hasFtpServer() const { return ftpServer != nullptr; }
   bool hasPublishThread();
+  int64_t getLastPublishAt();
   bool hasStatusSocket() const { return statusSocket != nullptr; }
   std::vector<NetworkCommand> getRequestedCommands() const { return requestedCommands; }
   // The window's event pump when unset. For tests.
