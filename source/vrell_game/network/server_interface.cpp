@@ -361,6 +361,10 @@ void ServerInterface::addSlot(int playerIndex, bool callerHoldsSlotLock) {
 }
 
 void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex) {
+  removeSlot(playerIndex, lockedSlotIndex, lockedSlotIndex < 0);
+}
+
+void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex, bool mayDestroyNow) {
   checkPlayerIndex(playerIndex, "playerIndex");
   std::unique_ptr<ConnectionSlot> slot;
   std::vector<std::pair<std::string, std::string>> lines;  // language, text
@@ -381,7 +385,7 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex) {
       }
     }
   }
-  retireSlot(std::move(slot), lockedSlotIndex < 0);
+  retireSlot(std::move(slot), mayDestroyNow);
   refreshListenBacklog();
   for (const auto &[language, text] : lines) {
     queueTextMessage(text, -1, Lang::getInstance().isCurrentLanguage(language), language);
@@ -495,11 +499,16 @@ void ServerInterface::queueTextMessage(const std::string &text, int teamIndex, b
 }
 
 void ServerInterface::processTextMessageQueue() {
-  ScopedMutexLock lock(&textMessageQueueMutex);
-  for (const QueuedTextMessage &line : textMessageQueue) {
+  // Taken out under the lock and sent outside it: a slot thread queues while it holds slot locks,
+  // which the sends take.
+  std::vector<QueuedTextMessage> lines;
+  {
+    ScopedMutexLock lock(&textMessageQueueMutex);
+    lines.swap(textMessageQueue);
+  }
+  for (const QueuedTextMessage &line : lines) {
     sendTextMessage(line.text, line.teamIndex, line.echoLocal, line.targetLanguage);
   }
-  textMessageQueue.clear();
 }
 
 void ServerInterface::queueBroadcastMessage(NetworkMessage *networkMessage, int excludeSlot) {
@@ -521,13 +530,17 @@ void ServerInterface::broadcastMessage(NetworkMessage *networkMessage, int exclu
       }
       broadcastInProgress = true;
     }
+    std::vector<int> gone;
     for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
       OptionalSlotLock lock(&slotMutexes[i], i != lockedSlotIndex);
       ConnectionSlot *slot = connectionSlots[i].get();
       if (slot == nullptr) continue;
       if (i != excludeSlot && slot->isConnected()) slot->sendMessage(networkMessage);
-      if (gameInitiated && !inGameJoinAllowed && !slot->isConnected()) removeSlot(i, i);
+      if (gameInitiated && !inGameJoinAllowed && !slot->isConnected()) gone.push_back(i);
     }
+    // Removed once the slot's lock is released, since removing takes the server lock, which
+    // comes first; destroyed by the next update, when the caller's locks are gone too.
+    for (const int i : gone) removeSlot(i, lockedSlotIndex, false);
     ScopedMutexLock lock(&broadcastInProgressMutex);
     broadcastInProgress = false;
   } catch (const std::exception &e) {

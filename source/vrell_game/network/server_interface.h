@@ -216,6 +216,8 @@ class ServerInterface : public GameNetworkInterface,
   bool getLaunched() const { return launched; }
   void setLaunched(bool value) { launched = value; }
   void setGameInitiated(bool value) { gameInitiated = value; }
+  // In seconds since 1970; 0 before the match started.
+  void setGameStartedAt(int64_t seconds) { gameStartedAt = seconds; }
   bool getInGameJoinAllowed() const { return inGameJoinAllowed; }
   void setInGameJoinAllowed(bool value) { inGameJoinAllowed = value; }
   bool getLaunchRequestedByClient() const { return launchRequestedByClient; }
@@ -259,18 +261,20 @@ class ServerInterface : public GameNetworkInterface,
   void fillSlotEvent(ConnectionSlot *connectionSlot, int slotIndex, bool socketTriggered,
                      ConnectionSlotEvent *event);
   void addSlot(int playerIndex, bool callerHoldsSlotLock);
+  // Without mayDestroyNow the slot waits for the next update to be destroyed.
+  void removeSlot(int playerIndex, int lockedSlotIndex, bool mayDestroyNow);
   // Ends a failed wait for the clients: the text to every player in each player language (the
   // key's translation, else the English text), shown to the host in its own.
   void failReadyWait(const std::string &key, const std::string &english);
   // During a match: hands the master-server administration to the first connected player when
   // its holder has left.
   void keepMasterServerAdmin();
-  // One relay of update's family: take(slot) empties the slot's list of the kind and gives a
-  // function that relays its entries.
+  // One relay of update's family: take empties a slot's list of the kind; relay passes on one
+  // entry, given its sender's slot index and language.
   template <typename Entry>
   void dispatchPending(std::vector<std::string> &errors,
                        std::vector<Entry> (NetworkInterface::*take)(bool),
-                       const std::function<void(const Entry &, ConnectionSlot *, int)> &relay);
+                       const std::function<void(const Entry &, int, const std::string &)> &relay);
 
   static double maxFrameCountLagAllowed;
   static double maxFrameCountLagAllowedEver;

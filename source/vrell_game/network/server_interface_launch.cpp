@@ -85,15 +85,21 @@ bool ServerInterface::launchGame(const GameSettings *settings) {
     const int factionIndex = settings->getFactionIndexForStartLocation(i);
     // A start location that no faction takes has nobody who could join there.
     if (factionIndex < 0 || !inGameJoinAllowed) continue;
-    ScopedMutexLock lock(&slotMutexes[i]);
-    if (connectionSlots[i] != nullptr && connectionSlots[i]->isConnected()) continue;
     const ControlType control = settings->getFactionControl(factionIndex);
     if (control == ctClosed || control == ctHuman) continue;
-    if (connectionSlots[i] == nullptr) {
-      addSlot(i, true);
+    bool missing = false;
+    {
+      ScopedMutexLock lock(&slotMutexes[i]);
+      if (connectionSlots[i] != nullptr && connectionSlots[i]->isConnected()) continue;
+      missing = connectionSlots[i] == nullptr;
+    }
+    // Added with no slot lock held: adding takes the server lock, which comes first.
+    if (missing) {
+      addSlot(i);
       slotAdded = true;
     }
-    connectionSlots[i]->setCanAcceptConnections(true);
+    ScopedMutexLock lock(&slotMutexes[i]);
+    if (connectionSlots[i] != nullptr) connectionSlots[i]->setCanAcceptConnections(true);
   }
 
   if (!inGameJoinAllowed) gameSocket.stopBroadCastThread();
@@ -121,7 +127,8 @@ bool ServerInterface::launchGame(const GameSettings *settings) {
 bool ServerInterface::shouldDiscardNetworkMessage(NetworkMessageType type, ConnectionSlot *slot) {
   if (slot == nullptr) return false;
   // Relayed under the identity that the slot's message handling gives its client: chat as the
-  // slot's player, markers only for its own faction or none.
+  // slot's player, markers only for its own faction or none. The relays wait in the broadcast
+  // queue, since the caller holds the slot's lock and a broadcast takes every other one.
   const int sender = slot->getHumanPlayerIndex();
   switch (type) {
     case nmtIntro:
@@ -148,7 +155,7 @@ bool ServerInterface::shouldDiscardNetworkMessage(NetworkMessageType type, Conne
                                  text.getTargetLanguage());
       addChatInfo(ChatInfo(relayed.getText(), relayed.getTeamIndex(), relayed.getPlayerIndex(),
                            relayed.getTargetLanguage()));
-      broadcastMessage(&relayed, sender);
+      queueBroadcastMessage(new NetworkMessageText(relayed), sender);
       return true;
     }
     case nmtMarkCell: {
@@ -159,7 +166,7 @@ bool ServerInterface::shouldDiscardNetworkMessage(NetworkMessageType type, Conne
       }
       addMarkedCell(MarkedCell(mark.getTarget(), mark.getFactionIndex(), mark.getText(),
                                mark.getPlayerIndex()));
-      broadcastMessage(&mark, sender);
+      queueBroadcastMessage(new NetworkMessageMarkCell(mark), sender);
       return true;
     }
     case nmtUnMarkCell: {
@@ -168,7 +175,7 @@ bool ServerInterface::shouldDiscardNetworkMessage(NetworkMessageType type, Conne
         return true;
       }
       addUnMarkedCell(UnMarkedCell(unmark.getTarget(), nullptr, unmark.getFactionIndex()));
-      broadcastMessage(&unmark, sender);
+      queueBroadcastMessage(new NetworkMessageUnMarkCell(unmark), sender);
       return true;
     }
     case nmtHighlightCell: {
@@ -179,7 +186,7 @@ bool ServerInterface::shouldDiscardNetworkMessage(NetworkMessageType type, Conne
       }
       setHighlightedCell(
           MarkedCell(highlight.getTarget(), highlight.getFactionIndex(), "none", -1));
-      broadcastMessage(&highlight, sender);
+      queueBroadcastMessage(new NetworkMessageHighlightCell(highlight), sender);
       return true;
     }
     default:
@@ -236,6 +243,7 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
         waitingFor.push_back(slot->getName());
         allReady = false;
       }
+      processBroadCastMessageQueue();
 
       if (!allReady) {
         const int64_t elapsed = chrono.getMillis();

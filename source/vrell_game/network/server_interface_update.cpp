@@ -90,16 +90,25 @@ void ServerInterface::processBroadCastMessageQueue() {
 template <typename Entry>
 void ServerInterface::dispatchPending(
     std::vector<std::string> &errors, std::vector<Entry> (NetworkInterface::*take)(bool),
-    const std::function<void(const Entry &, ConnectionSlot *, int)> &relay) {
+    const std::function<void(const Entry &, int, const std::string &)> &relay) {
   for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
     try {
-      ScopedMutexLock lock(&slotMutexes[i]);
-      if (connectionSlots[i] == nullptr) continue;
-      const std::vector<Entry> entries = (connectionSlots[i].get()->*take)(true);
+      std::vector<Entry> entries;
+      {
+        ScopedMutexLock lock(&slotMutexes[i]);
+        if (connectionSlots[i] == nullptr) continue;
+        entries = (connectionSlots[i].get()->*take)(true);
+      }
+      // Relayed with no slot lock held: a broadcast takes every other slot's lock, and a slot
+      // thread that holds its own may be broadcasting too.
       for (const Entry &entry : entries) {
+        ScopedMutexLock lock(&slotMutexes[i]);
         // A broadcast removes a slot whose client went away, this one included.
         if (shuttingDown || connectionSlots[i] == nullptr) break;
-        relay(entry, connectionSlots[i].get(), i);
+        const int sender = connectionSlots[i]->getHumanPlayerIndex();
+        const std::string senderLanguage = connectionSlots[i]->getNetworkPlayerLanguage();
+        lock.release();
+        relay(entry, sender, senderLanguage);
       }
     } catch (const std::exception &e) {
       logPassError(e);
@@ -109,47 +118,47 @@ void ServerInterface::dispatchPending(
 }
 
 void ServerInterface::dispatchPendingChatMessages(std::vector<std::string> &errors) {
-  dispatchPending<ChatInfo>(errors, &NetworkInterface::getChatTextList,
-                            [this](const ChatInfo &chat, ConnectionSlot *slot, int index) {
-                              addChatInfo(chat);
-                              // A line meant for one language goes out only in the sender's own.
-                              if (!chat.targetLanguage.empty() &&
-                                  chat.targetLanguage != slot->getNetworkPlayerLanguage()) {
-                                return;
-                              }
-                              NetworkMessageText message(chat.text, chat.teamIndex,
-                                                         chat.playerIndex, chat.targetLanguage);
-                              broadcastMessage(&message, slot->getHumanPlayerIndex(), index);
-                            });
+  dispatchPending<ChatInfo>(
+      errors, &NetworkInterface::getChatTextList,
+      [this](const ChatInfo &chat, int sender, const std::string &senderLanguage) {
+        addChatInfo(chat);
+        // A line meant for one language goes out only in the sender's own.
+        if (!chat.targetLanguage.empty() && chat.targetLanguage != senderLanguage) {
+          return;
+        }
+        NetworkMessageText message(chat.text, chat.teamIndex, chat.playerIndex,
+                                   chat.targetLanguage);
+        broadcastMessage(&message, sender);
+      });
 }
 
 void ServerInterface::dispatchPendingMarkCellMessages(std::vector<std::string> &errors) {
   dispatchPending<MarkedCell>(errors, &NetworkInterface::getMarkedCellList,
-                              [this](const MarkedCell &cell, ConnectionSlot *slot, int index) {
+                              [this](const MarkedCell &cell, int sender, const std::string &) {
                                 addMarkedCell(cell);
                                 NetworkMessageMarkCell message(cell.targetPos, cell.factionIndex,
                                                                cell.note, cell.playerIndex);
-                                broadcastMessage(&message, slot->getHumanPlayerIndex(), index);
+                                broadcastMessage(&message, sender);
                               });
 }
 
 void ServerInterface::dispatchPendingUnMarkCellMessages(std::vector<std::string> &errors) {
   dispatchPending<UnMarkedCell>(errors, &NetworkInterface::getUnMarkedCellList,
-                                [this](const UnMarkedCell &cell, ConnectionSlot *slot, int index) {
+                                [this](const UnMarkedCell &cell, int sender, const std::string &) {
                                   addUnMarkedCell(cell);
                                   NetworkMessageUnMarkCell message(cell.targetPos,
                                                                    cell.factionIndex);
-                                  broadcastMessage(&message, slot->getHumanPlayerIndex(), index);
+                                  broadcastMessage(&message, sender);
                                 });
 }
 
 void ServerInterface::dispatchPendingHighlightCellMessages(std::vector<std::string> &errors) {
   dispatchPending<MarkedCell>(errors, &NetworkInterface::getHighlightedCellList,
-                              [this](const MarkedCell &cell, ConnectionSlot *slot, int index) {
+                              [this](const MarkedCell &cell, int sender, const std::string &) {
                                 setHighlightedCell(cell);
                                 NetworkMessageHighlightCell message(cell.targetPos,
                                                                     cell.factionIndex);
-                                broadcastMessage(&message, slot->getHumanPlayerIndex(), index);
+                                broadcastMessage(&message, sender);
                               });
 }
 
@@ -165,14 +174,24 @@ void ServerInterface::keepMasterServerAdmin() {
   }
   if (firstConnected < 0) return;
   std::printf("Switching masterserver admin to slot#%d...\n", firstConnected);
+  std::string name;
+  int sessionKey = 0;
+  int playerIndex = -1;
   {
     ScopedMutexLock lock(&slotMutexes[firstConnected]);
     ConnectionSlot *slot = connectionSlots[firstConnected].get();
     if (slot != nullptr) {
-      sendTextMessage("Switching player to admin mode: " + slot->getName(), -1, true, "");
-      gameSettings.setMasterserver_admin(slot->getSessionKey());
-      gameSettings.setMasterserver_admin_factionIndex(slot->getHumanPlayerIndex());
+      name = slot->getName();
+      sessionKey = slot->getSessionKey();
+      playerIndex = slot->getHumanPlayerIndex();
     }
+  }
+  // Sent with no slot lock held: the broadcast takes each one, and removes a slot whose client
+  // left under the server lock, which comes first.
+  if (playerIndex >= 0) {
+    sendTextMessage("Switching player to admin mode: " + name, -1, true, "");
+    gameSettings.setMasterserver_admin(sessionKey);
+    gameSettings.setMasterserver_admin_factionIndex(playerIndex);
   }
   broadcastGameSetup(&gameSettings, false);
 }

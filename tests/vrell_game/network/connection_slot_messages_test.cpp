@@ -447,11 +447,9 @@ TEST_F(SlotMessagesTest, ALaggingClientHoldsItsUpdateUntilItCatchesUp) {
   KORVANE_REQUIRE_OWN_NETWORK();
   auto client = seatIntroduced(1);
   server->getGameSettings()->setNetworkFramePeriod(20);
-  NetworkMessageReady loaded(0);
-  client->send(loaded);
-  server->waitUntilReady(nullptr);
-  NetworkMessageReady started;
-  ASSERT_TRUE(client->receive(started, nmtReady));
+  // The match runs, and this slot's thread stays out of it: the test updates the slot itself.
+  server->setGameInitiated(true);
+  server->setGameStartedAt(static_cast<int64_t>(std::time(nullptr)));
   server->setCurrentFrameCount(1000);
   // Twenty seconds on: past the grace after the start and after the connection.
   static std::atomic<int64_t> later{0};

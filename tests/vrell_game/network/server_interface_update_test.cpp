@@ -65,7 +65,8 @@ class HostUpdateTest : public MessageWireTest {
     setPathCache("data", "");
   }
 
-  // Clients seated at the slots 1 to count and introduced, their introductions handled.
+  // Clients seated at the slots 1 to count and introduced, their introductions handled one at a
+  // time.
   std::vector<std::unique_ptr<WireClient>> seatIntroduced(int count) {
     std::vector<std::unique_ptr<WireClient>> clients;
     for (int i = 1; i <= count; ++i) clients.push_back(seatWireClient(*server, port, i));
@@ -74,8 +75,6 @@ class HostUpdateTest : public MessageWireTest {
       intro.name = "player" + std::to_string(i);
       intro.playerUUID = intro.name + "-uuid";
       clients[i - 1]->introduce(intro);
-    }
-    for (int i = 1; i <= count; ++i) {
       EXPECT_TRUE(eventually([&] {
         server->update();
         return server->getSlot(i)->getGotIntro();
