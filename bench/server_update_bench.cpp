@@ -1,11 +1,7 @@
 // One lobby update pass of the host with seven introduced, idle clients and one listening slot:
 // the pass that every program update runs while the players wait in the lobby. Its goal is a
 // median under 1 ms; the "median_ms" counter gives it, and the end of the run prints it.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +14,7 @@
 
 #include "bench_support.h"
 #include "facilities/game_util.h"
+#include "free_port.h"
 #include "global/config.h"
 #include "network/network_message_lobby.h"
 #include "network/server_interface.h"
@@ -35,22 +32,6 @@ constexpr int idleClients = 7;
 constexpr int listeningSlot = 7;
 constexpr double goalMilliseconds = 1.0;
 
-// A port nobody holds now: the benchmark runs beside whatever else the machine runs.
-int freePort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-    std::perror("server_update_bench: no free port");
-    std::exit(1);
-  }
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
-
 // Runs the host's passes until the condition holds, a few seconds at most.
 template <typename Condition>
 void updateUntil(ServerInterface &server, Condition condition, const char *what) {
@@ -66,10 +47,10 @@ void updateUntil(ServerInterface &server, Condition condition, const char *what)
 
 void BM_LobbyUpdatePass(benchmark::State &state) {
   KorvaneBench::ScratchDir scratch("server-update");
-  const int gamePort = freePort();
+  const int gamePort = KorvaneBench::freeLoopbackPort();
   std::ofstream(scratch.file("vrell.ini"))
       << "UserData_Root=" << scratch.file("user/") << "\nPortServer=" << gamePort
-      << "\nServerAdminPort=" << freePort() << "\nEnableFTPServer=false\n"
+      << "\nServerAdminPort=" << KorvaneBench::freeLoopbackPort() << "\nEnableFTPServer=false\n"
       << "EnableNewThreadManager=false\n";
   Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
   // The host finds its maps, tilesets and tech trees in the repository's data.

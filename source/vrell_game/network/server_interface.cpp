@@ -98,14 +98,19 @@ ServerInterface::ServerInterface(bool publishEnabled) : mainThreadId(std::this_t
   if (config.getBool("EnableFTPServer", "true")) startFtpServer(publishEnabled);
 
   ScopedMutexLock lock(&publishMutex);
-  if (publishToMasterserverThread == nullptr &&
-      (needToRepublishToMasterserver || Shared::Platform::RuntimeFlags::headless)) {
-    publishToMasterserverThread =
-        new Shared::PlatformCommon::SimpleTaskThread(this, 0, publishPeriodMilliseconds, false);
-    publishToMasterserverThread->setUniqueID(
-        Shared::Util::formatText("%s_%d", KORVANE_SOURCE_FILE, __LINE__));
-    publishToMasterserverThread->start();
+  startPublishThread();
+}
+
+void ServerInterface::startPublishThread() {
+  if (publishToMasterserverThread != nullptr ||
+      (!needToRepublishToMasterserver && !Shared::Platform::RuntimeFlags::headless)) {
+    return;
   }
+  publishToMasterserverThread =
+      new Shared::PlatformCommon::SimpleTaskThread(this, 0, publishPeriodMilliseconds, false);
+  publishToMasterserverThread->setUniqueID(
+      Shared::Util::formatText("%s_%d", KORVANE_SOURCE_FILE, __LINE__));
+  publishToMasterserverThread->start();
 }
 
 void ServerInterface::readLagLimits() {

@@ -254,6 +254,9 @@ class ServerInterface : public GameNetworkInterface,
   // lacks the proposed ones. The caller holds serverMutex.
   void revertTilesetAndTech(GameSettings *setup) const;
   void startFtpServer(bool publishEnabled);
+  // The publishing task, when the host publishes (asked to, or headless) and none runs. The
+  // caller holds publishMutex.
+  void startPublishThread();
   // Destroys now when the caller may, else keeps it for the next update.
   void retireSlot(std::unique_ptr<ConnectionSlot> slot, bool mayDestroyNow);
   void deleteRetiredSlots();

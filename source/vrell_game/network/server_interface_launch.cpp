@@ -111,14 +111,7 @@ bool ServerInterface::launchGame(const GameSettings *settings) {
   ScopedMutexLock lock(&publishMutex);
   lastPublishAt = 0;
   if (!inGameJoinAllowed) stopFtpServer();
-  if (publishToMasterserverThread == nullptr &&
-      (needToRepublishToMasterserver || Shared::Platform::RuntimeFlags::headless)) {
-    publishToMasterserverThread =
-        new Shared::PlatformCommon::SimpleTaskThread(this, 0, publishPeriodMilliseconds, false);
-    publishToMasterserverThread->setUniqueID(
-        Shared::Util::formatText("%s_%d", KORVANE_SOURCE_FILE, __LINE__));
-    publishToMasterserverThread->start();
-  }
+  startPublishThread();
   if (slotAdded) gameSocket.NETdiscoverUPnPDevices();
   launched = true;
   return true;

@@ -27,6 +27,7 @@
 #include "support/test_support.h"
 #include "support/upnp_gateway.h"
 #include "support/wire_client.h"
+#include "support/wire_host.h"
 #include "util/checksum.h"
 
 namespace KorvaneTest {
@@ -36,49 +37,20 @@ using namespace Vrell::Game;
 
 constexpr int firstPort = 63400;
 
-class HostLaunchTest : public MessageWireTest {
+class HostLaunchTest : public WireHostTest {
  protected:
+  HostLaunchTest() : WireHostTest(firstPort) {}
+
   void SetUp() override {
-    MessageWireTest::SetUp();
-    port = firstPort + 10 * portBlock++;
-    useLoopbackHostSettings(port);
-    Lang::getInstance().loadLanguage("english", false);
-    NetworkInterface::setDisplayMessageFunction(
-        [this](const char *text, bool) { shown.push_back(text); });
+    WireHostTest::SetUp();
     Logger::getInstance().setCancelLoading(false);
-    server = std::make_unique<ServerInterface>(false);
-    GameSettings &settings = *server->getGameSettings();
-    settings.setMap("stone_ring");
-    settings.setTileset("reedmere");
-    settings.setTech("tideforge");
-    settings.setFactionCount(4);
-    for (int i = 0; i < 4; ++i) {
-      settings.setStartLocationIndex(i, i);
-      settings.setFactionControl(i, i == 0 ? ctHuman : ctNetwork);
-      settings.setNetworkPlayerLanguages(i, "english");
-    }
   }
   void TearDown() override {
-    server.reset();
-    NetworkInterface::setDisplayMessageFunction(nullptr);
+    WireHostTest::TearDown();
     NetworkInterface::setAllowGameDataSynchCheck(false);
     Logger::getInstance().setCancelLoading(false);
-    setPathCache("data", "");
   }
 
-  std::unique_ptr<WireClient> seatIntroduced(int index, const std::string &name,
-                                             const std::string &language = "english") {
-    auto client = seatWireClient(*server, port, index);
-    WireIntro intro;
-    intro.name = name;
-    intro.playerUUID = name + "-uuid";
-    intro.language = language;
-    client->introduce(intro);
-    awaitSlotBytes(*server, index, NetworkMessageIntro().getDataSize());
-    server->getSlot(index)->update(false, -1);
-    EXPECT_TRUE(server->getSlot(index)->getGotIntro());
-    return client;
-  }
   // Sends the message and waits until the host's slot has it whole.
   void sendToHost(WireClient &client, int index, NetworkMessage &message) {
     const unsigned long waiting = server->getSlot(index)->holdSocket()->getDataToRead(true);
@@ -97,16 +69,6 @@ class HostLaunchTest : public MessageWireTest {
     EXPECT_TRUE(client.receive(ready, nmtReady, false));
     return words;
   }
-  static std::vector<NetworkMessageText> textsOf(WireClient &client, int count) {
-    std::vector<NetworkMessageText> texts(count);
-    for (NetworkMessageText &text : texts) EXPECT_TRUE(client.receive(text, nmtText, false));
-    return texts;
-  }
-
-  static inline int portBlock = 0;
-  int port = 0;
-  std::unique_ptr<ServerInterface> server;
-  std::vector<std::string> shown;
 };
 
 // --- The launch ---

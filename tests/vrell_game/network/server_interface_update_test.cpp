@@ -22,6 +22,7 @@
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "support/wire_client.h"
+#include "support/wire_host.h"
 
 namespace KorvaneTest {
 namespace {
@@ -38,47 +39,15 @@ class CountedText : public NetworkMessageText {
   static inline std::atomic<int> deleted{0};
 };
 
-class HostUpdateTest : public MessageWireTest {
+class HostUpdateTest : public WireHostTest {
  protected:
-  void SetUp() override {
-    MessageWireTest::SetUp();
-    port = firstPort + 10 * portBlock++;
-    useLoopbackHostSettings(port);
-    Lang::getInstance().loadLanguage("english", false);
-    NetworkInterface::setDisplayMessageFunction(
-        [this](const char *text, bool) { shown.push_back(text); });
-    server = std::make_unique<ServerInterface>(false);
-    GameSettings &settings = *server->getGameSettings();
-    settings.setMap("stone_ring");
-    settings.setTileset("reedmere");
-    settings.setTech("tideforge");
-    settings.setFactionCount(4);
-    for (int i = 0; i < 4; ++i) {
-      settings.setStartLocationIndex(i, i);
-      settings.setFactionControl(i, i == 0 ? ctHuman : ctNetwork);
-      settings.setNetworkPlayerLanguages(i, "english");
-    }
-  }
-  void TearDown() override {
-    server.reset();
-    NetworkInterface::setDisplayMessageFunction(nullptr);
-    setPathCache("data", "");
-  }
+  HostUpdateTest() : WireHostTest(firstPort) {}
 
-  // Clients seated at the slots 1 to count and introduced, their introductions handled one at a
-  // time.
+  // Clients seated at the slots 1 to count, introduced one after the other.
   std::vector<std::unique_ptr<WireClient>> seatIntroduced(int count) {
     std::vector<std::unique_ptr<WireClient>> clients;
-    for (int i = 1; i <= count; ++i) clients.push_back(seatWireClient(*server, port, i));
     for (int i = 1; i <= count; ++i) {
-      WireIntro intro;
-      intro.name = "player" + std::to_string(i);
-      intro.playerUUID = intro.name + "-uuid";
-      clients[i - 1]->introduce(intro);
-      EXPECT_TRUE(eventually([&] {
-        server->update();
-        return server->getSlot(i)->getGotIntro();
-      }));
+      clients.push_back(WireHostTest::seatIntroduced(i, "player" + std::to_string(i)));
     }
     return clients;
   }
@@ -88,11 +57,6 @@ class HostUpdateTest : public MessageWireTest {
     std::sort(kinds.begin(), kinds.end());
     return kinds;
   }
-
-  static inline int portBlock = 0;
-  int port = 0;
-  std::unique_ptr<ServerInterface> server;
-  std::vector<std::string> shown;
 };
 
 TEST_F(HostUpdateTest, TheRelaysPassOnToEveryoneButTheSenderAndChatKeepsItsLanguage) {
