@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "facilities/logger.h"
@@ -271,7 +272,7 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
             ConnectionSlot *slot = connectionSlots[i].get();
             if (slot != nullptr && slot->isConnected()) slot->sendMessage(&loadingStatus);
           }
-          Shared::Platform::sleep(0);
+          std::this_thread::yield();
         }
       }
       if (eventPump) {

@@ -11,6 +11,7 @@
 #include "network/network_message_cell.h"
 #include "network/network_message_lobby.h"
 #include "network/server_interface.h"
+#include "platform/sdl/chrono.h"
 #include "platform/sdl/wall_clock.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -34,12 +35,27 @@ void logPassError(const std::exception &e) {
 
 void ServerInterface::update() {
   std::vector<std::string> errors;
+  const bool timing = SystemFlags::isEnabled(SystemFlags::debugPerformance);
+  Shared::Platform::Chrono stepClock(timing);
+  auto stepDone = [&] {
+    if (!timing) return;
+    const int64_t took = stepClock.getMillis();
+    if (took > 0) {
+      KORVANE_TRACE(SystemFlags::debugPerformance, " took %lld msecs\n",
+                    static_cast<long long>(took));
+    }
+    stepClock.reset();
+  };
   try {
     dropStalledHandshakes();
+    stepDone();
     processTextMessageQueue();
+    stepDone();
     processBroadCastMessageQueue();
+    stepDone();
     std::map<PLATFORM_SOCKET, bool> socketMap;
     collectSlotSockets(socketMap);
+    stepDone();
     const bool lagCheckDue =
         Shared::Platform::wallClockSeconds() - lastLagCheckAt >= lagCheckSeconds;
     if (gameInitiated && socketMap.empty()) {
@@ -52,16 +68,20 @@ void ServerInterface::update() {
         std::map<int, bool> wokenSlots;
         signalSlotsToUpdate(socketMap, slotEvents, wokenSlots);
         checkForCompletedClients(wokenSlots, errors, slotEvents);
+        stepDone();
       }
       collectClientCommands();
       dispatchPendingChatMessages(errors);
       dispatchPendingMarkCellMessages(errors);
       dispatchPendingUnMarkCellMessages(errors);
       dispatchPendingHighlightCellMessages(errors);
+      stepDone();
       if (gameInitiated && lagCheckDue) checkForLaggingClients(errors);
     }
+    stepDone();
     keepMasterServerAdmin();
     checkListenerSlots();
+    stepDone();
   } catch (const std::exception &e) {
     logPassError(e);
     errors.push_back(e.what());
