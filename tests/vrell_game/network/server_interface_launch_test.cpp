@@ -156,6 +156,8 @@ TEST_F(HostLaunchTest, AJoinableMatchListensAtComputerStartsAndMapsItsPortsOnThe
   GameSettings settings = *server->getGameSettings();
   settings.setFactionControl(2, ctCpu);
   settings.setFactionControl(3, ctClosed);
+  // No faction starts at 3 any more.
+  settings.setStartLocationIndex(3, 5);
   server->setInGameJoinAllowed(true);
   ASSERT_TRUE(server->launchGame(&settings));
   // The client's own slot and the computer's start; not the host's, nor a closed one, nor a
