@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_compare.h"
+#include "free_port.h"
 #include "network/file_transfer_packet.h"
 #include "network/file_transfer_socket_thread.h"
 #include "platform/common/base_thread.h"
@@ -39,20 +40,6 @@ sockaddr_in loopback(int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
   return address;
-}
-
-// A port nobody holds now: the benchmark runs beside whatever else the machine runs.
-int freePort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = loopback(0);
-  socklen_t length = sizeof address;
-  if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-    std::perror("file_transfer_bench: no free port");
-    std::exit(1);
-  }
-  ::close(probe);
-  return ntohs(address.sin_port);
 }
 
 // The file to move, in a folder of the benchmark's own, which both threads share as their
@@ -158,11 +145,12 @@ void bareLoopOnce(int port) {
 
 void BM_FileTransferAgainstBareLockStep(benchmark::State &state) {
   static const ScratchFolder folder;
-  const int transferPort = freePort();
+  const int transferPort = KorvaneBench::freeLoopbackPort();
   const int gamePort = transferPort - Vrell::Game::fileTransferPortOffset;
   std::vector<FileTransferSocketThread *> threads;
   KorvaneBench::compareInterleaved(
-      state, 1, [&] { transferOnce(gamePort, threads); }, [&] { bareLoopOnce(freePort()); });
+      state, 1, [&] { transferOnce(gamePort, threads); },
+      [&] { bareLoopOnce(KorvaneBench::freeLoopbackPort()); });
   for (FileTransferSocketThread *thread : threads) {
     while (!Shared::PlatformCommon::BaseThread::isThreadDeleted(thread)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

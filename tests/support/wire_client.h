@@ -13,6 +13,12 @@
 #include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
 
+namespace Vrell {
+namespace Game {
+class ServerInterface;
+}
+}  // namespace Vrell
+
 namespace KorvaneTest {
 
 // The settings of a host on loopback in a test: the repository's content, the game port given
@@ -78,5 +84,13 @@ class WireClient {
   Vrell::Game::NetworkMessageIntro intro;
   bool introRead = false;
 };
+
+// A client accepted by a new slot of the host at the index, the host's introduction read. Seat
+// every client before scripting any: seating runs the host's update, which wakes the slot
+// threads.
+std::unique_ptr<WireClient> seatWireClient(Vrell::Game::ServerInterface &server, int port,
+                                           int index);
+// Waits (a while at most) until that many bytes from its client wait at the host's slot.
+void awaitSlotBytes(Vrell::Game::ServerInterface &server, int index, unsigned long bytes);
 
 }  // namespace KorvaneTest

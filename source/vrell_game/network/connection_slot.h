@@ -200,6 +200,10 @@ class ConnectionSlot : public NetworkInterface {
     return fileCRCList;
   }
 
+  // Whether this slot's client may place, remove or highlight a marker of the faction (-1: of
+  // no faction) as the player (-1: of no player): only for its own faction and player.
+  bool mayChangeMarker(int factionIndex, int markerPlayerIndex) const;
+
   // The rule of the thread's updates over the match state: G the match runs, A joining it is
   // allowed, C the slot is connected, T its socket had data. Gives whether to update and the
   // checkForNewClients to update with.

@@ -18,6 +18,7 @@
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "network/network_message_synch.h"
+#include "network/network_text.h"
 #include "network/server_interface.h"
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -571,14 +572,16 @@ ConnectionSlot::Handled ConnectionSlot::handleSwitchSetupRequest(Socket *held) {
   return Handled::next;
 }
 
+bool ConnectionSlot::mayChangeMarker(int factionIndex, int markerPlayerIndex) const {
+  return (factionIndex == noFaction || factionIndex == slotFactionIndex()) &&
+         (markerPlayerIndex == noPlayer || markerPlayerIndex == playerIndex);
+}
+
 ConnectionSlot::Handled ConnectionSlot::handleMarker(Socket *held, int8_t messageType) {
-  const int factionIndex = slotFactionIndex();
-  auto ownFaction = [&](int index) { return index == noFaction || index == factionIndex; };
   if (messageType == nmtMarkCell) {
     NetworkMessageMarkCell mark;
     if (!receiveOrReject(mark, held, messageType)) return Handled::ended;
-    if (!ownFaction(mark.getFactionIndex()) ||
-        (mark.getPlayerIndex() != noPlayer && mark.getPlayerIndex() != playerIndex)) {
+    if (!mayChangeMarker(mark.getFactionIndex(), mark.getPlayerIndex())) {
       logRefused("a marker of faction", mark.getFactionIndex());
       return Handled::next;
     }
@@ -593,7 +596,7 @@ ConnectionSlot::Handled ConnectionSlot::handleMarker(Socket *held, int8_t messag
     cell = std::make_unique<NetworkMessageHighlightCell>();
   }
   if (!receiveOrReject(*cell, held, messageType)) return Handled::ended;
-  if (!ownFaction(cell->getFactionIndex())) {
+  if (!mayChangeMarker(cell->getFactionIndex(), noPlayer)) {
     logRefused("a cell change of faction", cell->getFactionIndex());
     return Handled::next;
   }

@@ -97,14 +97,19 @@ ServerInterface::ServerInterface(bool publishEnabled) : mainThreadId(std::this_t
   if (config.getBool("EnableFTPServer", "true")) startFtpServer(publishEnabled);
 
   ScopedMutexLock lock(&publishMutex);
-  if (publishToMasterserverThread == nullptr &&
-      (needToRepublishToMasterserver || Shared::Platform::RuntimeFlags::headless)) {
-    publishToMasterserverThread =
-        new Shared::PlatformCommon::SimpleTaskThread(this, 0, publishPeriodMilliseconds, false);
-    publishToMasterserverThread->setUniqueID(
-        Shared::Util::formatText("%s_%d", KORVANE_SOURCE_FILE, __LINE__));
-    publishToMasterserverThread->start();
+  startPublishThread();
+}
+
+void ServerInterface::startPublishThread() {
+  if (publishToMasterserverThread != nullptr ||
+      (!needToRepublishToMasterserver && !Shared::Platform::RuntimeFlags::headless)) {
+    return;
   }
+  publishToMasterserverThread =
+      new Shared::PlatformCommon::SimpleTaskThread(this, 0, publishPeriodMilliseconds, false);
+  publishToMasterserverThread->setUniqueID(
+      Shared::Util::formatText("%s_%d", KORVANE_SOURCE_FILE, __LINE__));
+  publishToMasterserverThread->start();
 }
 
 void ServerInterface::readLagLimits() {
@@ -175,6 +180,11 @@ int ServerInterface::getHumanPlayerIndex() const {
 bool ServerInterface::hasPublishThread() {
   ScopedMutexLock lock(&publishMutex);
   return publishToMasterserverThread != nullptr;
+}
+
+int64_t ServerInterface::getLastPublishAt() {
+  ScopedMutexLock lock(&publishMutex);
+  return lastPublishAt;
 }
 
 void ServerInterface::saveGame(Shared::Xml::XmlNode *rootNode) {
@@ -485,25 +495,21 @@ void ServerInterface::queueTextMessage(const std::string &text, int teamIndex, b
 }
 
 void ServerInterface::processTextMessageQueue() {
-  ScopedMutexLock lock(&textMessageQueueMutex);
-  for (const QueuedTextMessage &line : textMessageQueue) {
+  // Taken out under the lock and sent outside it: a slot thread queues while it holds slot locks,
+  // which the sends take.
+  std::vector<QueuedTextMessage> lines;
+  {
+    ScopedMutexLock lock(&textMessageQueueMutex);
+    lines.swap(textMessageQueue);
+  }
+  for (const QueuedTextMessage &line : lines) {
     sendTextMessage(line.text, line.teamIndex, line.echoLocal, line.targetLanguage);
   }
-  textMessageQueue.clear();
 }
 
 void ServerInterface::queueBroadcastMessage(NetworkMessage *networkMessage, int excludeSlot) {
   ScopedMutexLock lock(&broadcastMessageQueueMutex);
   broadcastMessageQueue.emplace_back(std::unique_ptr<NetworkMessage>(networkMessage), excludeSlot);
-}
-
-void ServerInterface::processBroadcastMessageQueue() {
-  std::vector<std::pair<std::unique_ptr<NetworkMessage>, int>> queue;
-  {
-    ScopedMutexLock lock(&broadcastMessageQueueMutex);
-    queue.swap(broadcastMessageQueue);
-  }
-  for (auto &[message, excludeSlot] : queue) broadcastMessage(message.get(), excludeSlot);
 }
 
 void ServerInterface::broadcastMessage(NetworkMessage *networkMessage, int excludeSlot,
@@ -741,34 +747,7 @@ bool ServerInterface::hasClientReadyToResumeAfterJoin() {
   return seen;
 }
 
-// --- The per-frame update and the keyframe ---
-
-void ServerInterface::update() {
-  deleteRetiredSlots();
-  processTextMessageQueue();
-  processBroadcastMessageQueue();
-  checkListenerSlots();
-
-  std::map<PLATFORM_SOCKET, bool> socketTriggeredList;
-  collectSlotSockets(socketTriggeredList);
-  if (!socketTriggeredList.empty()) Shared::Platform::Socket::hasDataToRead(socketTriggeredList);
-  ConnectionSlotEventMap eventList;
-  std::map<int, bool> mapSlotSignalledList;
-  signalSlotsToUpdate(socketTriggeredList, eventList, mapSlotSignalledList);
-  std::vector<std::string> errors;
-  checkForCompletedClients(mapSlotSignalledList, errors, eventList);
-  dropStalledHandshakes();
-  collectClientCommands();
-  deleteRetiredSlots();
-  for (const std::string &error : errors) {
-    if (errorHandler) {
-      errorHandler(error);
-    } else {
-      SystemFlags::handleDebug(SystemFlags::debugError, "%s\n", error.c_str());
-      std::fprintf(stderr, "%s\n", error.c_str());
-    }
-  }
-}
+// --- The keyframe ---
 
 void ServerInterface::updateKeyframe(int frameCount) {
   try {
@@ -804,13 +783,6 @@ void ServerInterface::updateKeyframe(int frameCount) {
                              KORVANE_LOCATION_ARGS, e.what());
     DisplayErrorMessage(e.what());
   }
-}
-
-// --- Parts of the match lifecycle that later work completes ---
-
-void ServerInterface::waitUntilReady(Shared::Util::Checksum *) {
-  gameInitiated = true;
-  gameStartedAt = nowSeconds();
 }
 
 }  // namespace Game

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,13 @@ class ServerInterface : public GameNetworkInterface,
   // the match listed through one lost notice.
   static constexpr int64_t publishIntervalSeconds = 30;
   static_assert(publishIntervalSeconds * 1000 > publishPeriodMilliseconds);
+  // How long the host waits for every client to load the match, in milliseconds.
+  static constexpr int64_t readyWaitMilliseconds = 180000;
+  // The loading screen and the clients' loading status are refreshed at most this often, in
+  // milliseconds.
+  static constexpr int64_t loadingStatusMilliseconds = 200;
+  // The loading screen's lines hold at most this many characters.
+  static constexpr std::size_t loadingLineLength = 8095;
 
   struct QueuedTextMessage {
     std::string text;
@@ -63,6 +71,10 @@ class ServerInterface : public GameNetworkInterface,
     bool echoLocal = false;
     std::string targetLanguage;
   };
+
+  // What keeps the loading screen responsive while the host waits for its clients; false when
+  // the program is to end.
+  using EventPump = std::function<bool()>;
 
   // A check that the running match may install over each client order before it executes; a
   // refused order is neither sent nor executed. The slot index is the order's sender.
@@ -84,7 +96,15 @@ class ServerInterface : public GameNetworkInterface,
   void updateLobby() override {}
   void updateKeyframe(int frameCount) override;
   void setCurrentFrameCount(int frameCount) override { currentFrameCount = frameCount; }
+  // Waits until every connected client has loaded the match and tells it the host's checksum;
+  // a time-out, the player's Cancel, an unexpected message or an error leaves the match unstarted.
   void waitUntilReady(Shared::Util::Checksum *checksum) override;
+  // Takes the match into play: false, changing nothing, while a connected client has not
+  // confirmed the match content.
+  bool launchGame(const GameSettings *gameSettings);
+  // Consumes a message that may come while the host waits for its clients to load (chat and
+  // markers are passed on to the others); true when it did. The caller holds the slot's lock.
+  bool shouldDiscardNetworkMessage(NetworkMessageType type, ConnectionSlot *slot);
   void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
                        const std::string &targetLanguage) override;
   void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
@@ -183,7 +203,13 @@ class ServerInterface : public GameNetworkInterface,
                         int lockedSlotIndex = -1);
   // The queue takes the message.
   void queueBroadcastMessage(NetworkMessage *networkMessage, int excludeSlot);
-  void processBroadcastMessageQueue();
+  void processBroadCastMessageQueue();
+  // Each passes on what the slots received of its kind to the host's match and to every other
+  // client, and appends the text of every error to errors.
+  void dispatchPendingChatMessages(std::vector<std::string> &errors);
+  void dispatchPendingMarkCellMessages(std::vector<std::string> &errors);
+  void dispatchPendingUnMarkCellMessages(std::vector<std::string> &errors);
+  void dispatchPendingHighlightCellMessages(std::vector<std::string> &errors);
   void broadcastMessageToConnectedClients(NetworkMessage *networkMessage, int excludeSlot = -1);
 
   // --- Lag control ---
@@ -218,6 +244,8 @@ class ServerInterface : public GameNetworkInterface,
   bool getLaunched() const { return launched; }
   void setLaunched(bool value) { launched = value; }
   void setGameInitiated(bool value) { gameInitiated = value; }
+  // In seconds since 1970; 0 before the match started.
+  void setGameStartedAt(int64_t seconds) { gameStartedAt = seconds; }
   bool getInGameJoinAllowed() const { return inGameJoinAllowed; }
   void setInGameJoinAllowed(bool value) { inGameJoinAllowed = value; }
   bool getLaunchRequestedByClient() const { return launchRequestedByClient; }
@@ -225,7 +253,6 @@ class ServerInterface : public GameNetworkInterface,
   void setNeedToRepublishToMasterserver(bool value) { needToRepublishToMasterserver = value; }
   // When every client reported ready, in the slots' clock (0 before).
   int64_t getGameStartedAt() const { return gameStartedAt; }
-  void setGameStartedAt(int64_t value) { gameStartedAt = value; }
   int64_t getLastLagCheckAt() const { return lastLagCheckAt; }
   int64_t getNextSlotEventId() const { return nextSlotEventId; }
   void setNextSlotEventId(int64_t value) { nextSlotEventId = value; }
@@ -234,12 +261,11 @@ class ServerInterface : public GameNetworkInterface,
   const std::vector<std::string> &getHostTechtreeFiles() const { return hostTechtreeFiles; }
   bool hasFtpServer() const { return ftpServer != nullptr; }
   bool hasPublishThread();
+  int64_t getLastPublishAt();
   bool hasStatusSocket() const { return statusSocket != nullptr; }
   std::vector<NetworkCommand> getRequestedCommands() const { return requestedCommands; }
-  // Where the update's slot-thread errors go; standard error and the error log without one.
-  void setErrorHandler(std::function<void(const std::string &)> handler) {
-    errorHandler = std::move(handler);
-  }
+  // The window's event pump when unset. For tests.
+  void setEventPump(EventPump pump) { eventPump = std::move(pump); }
 
   // --- Master server and status ---
   // The query of the master-server notice, key to value, in the order the request lists them.
@@ -276,6 +302,9 @@ class ServerInterface : public GameNetworkInterface,
   // lacks the proposed ones. The caller holds serverMutex.
   void revertTilesetAndTech(GameSettings *setup) const;
   void startFtpServer(bool publishEnabled);
+  // The publishing task, when the host publishes (asked to, or headless) and none runs. The
+  // caller holds publishMutex.
+  void startPublishThread();
   // Destroys now when the caller may, else keeps it for the next update.
   void retireSlot(std::unique_ptr<ConnectionSlot> slot, bool mayDestroyNow);
   void deleteRetiredSlots();
@@ -285,6 +314,18 @@ class ServerInterface : public GameNetworkInterface,
   void addSlot(int playerIndex, bool callerHoldsSlotLock);
   // With onlyUnconnected an entry that has a client by now stays.
   void removeSlot(int playerIndex, int lockedSlotIndex, bool mayDestroyNow, bool onlyUnconnected);
+  // Ends a failed wait for the clients: the text to every player in each player language (the
+  // key's translation, else the English text), shown to the host in its own.
+  void failReadyWait(const std::string &key, const std::string &english);
+  // During a match: hands the master-server administration to the first connected player when
+  // its holder has left.
+  void keepMasterServerAdmin();
+  // One relay of update's family: take empties a slot's list of the kind; relay passes on one
+  // entry, given its sender's slot index and language.
+  template <typename Entry>
+  void dispatchPending(std::vector<std::string> &errors,
+                       std::vector<Entry> (NetworkInterface::*take)(bool),
+                       const std::function<void(const Entry &, int, const std::string &)> &relay);
 
   static double maxFrameCountLagAllowed;
   static double maxFrameCountLagAllowedEver;
@@ -341,7 +382,7 @@ class ServerInterface : public GameNetworkInterface,
   std::vector<int> requestedCommandSlots;
   ClientCommandCheck clientCommandCheck;
   std::function<std::vector<std::string>()> localAddressSource;
-  std::function<void(const std::string &)> errorHandler;
+  EventPump eventPump;
 };
 
 }  // namespace Game

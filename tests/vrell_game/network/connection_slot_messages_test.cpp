@@ -74,27 +74,12 @@ class SlotMessagesTest : public MessageWireTest {
     setPathCache("data", "");
   }
 
-  // A client accepted by the slot at the index, the host's introduction read. Seat every client
-  // before scripting any: seating runs the host's update, which wakes the slot threads.
-  std::unique_ptr<WireClient> seat(int index) {
-    server->addSlot(index);
-    auto client = std::make_unique<WireClient>(port);
-    EXPECT_TRUE(eventually([&] {
-      server->update();
-      return server->isClientConnected(index);
-    }));
-    client->hostIntro();
-    return client;
-  }
+  std::unique_ptr<WireClient> seat(int index) { return seatWireClient(*server, port, index); }
   // One update of the slot on this thread, once at least that many bytes wait for it.
   void updateSlot(int index, unsigned long bytes = 1) {
-    ConnectionSlot *slot = server->getSlot(index);
-    ASSERT_NE(slot, nullptr);
-    eventually([&] {
-      const auto held = slot->holdSocket();
-      return held == nullptr || held->getDataToRead(true) >= bytes;
-    });
-    slot->update(false, -1);
+    awaitSlotBytes(*server, index, bytes);
+    ASSERT_NE(server->getSlot(index), nullptr);
+    server->getSlot(index)->update(false, -1);
   }
   // A seated client that introduced itself, its introduction handled.
   std::unique_ptr<WireClient> seatIntroduced(int index, const WireIntro &intro = WireIntro()) {
@@ -519,7 +504,9 @@ TEST_F(SlotMessagesTest, ALaggingClientHoldsItsUpdateUntilItCatchesUp) {
   KORVANE_REQUIRE_OWN_NETWORK();
   auto client = seatIntroduced(1);
   server->getGameSettings()->setNetworkFramePeriod(20);
-  server->waitUntilReady(nullptr);
+  // The match runs, and this slot's thread stays out of it: the test updates the slot itself.
+  server->setGameInitiated(true);
+  server->setGameStartedAt(static_cast<int64_t>(std::time(nullptr)));
   server->setCurrentFrameCount(1000);
   // Twenty seconds on: past the grace after the start and after the connection.
   static std::atomic<int64_t> later{0};
