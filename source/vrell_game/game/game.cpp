@@ -444,7 +444,10 @@ void Game::handleUpdateError(const std::exception &e) {
   const std::string text =
       clipped(formatText(KORVANE_LOCATION_FORMAT " Error [%s]\n", KORVANE_LOCATION_ARGS, e.what()));
   SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
-  KORVANE_TRACE(SystemFlags::debugSystem, " %s", text.c_str());
+  // The text already names where it failed: a traced line would name it twice.
+  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());
+  }
   if (GameNetworkInterface *network = gameNetworkInterface()) {
     network->sendTextMessage(text, -1, true, "");
     Shared::Platform::sleep(errorChatDelayMilliseconds);

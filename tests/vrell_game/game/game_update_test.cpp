@@ -25,6 +25,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "util/deterministic_math.h"
+#include "util/system_flags.h"
 
 using KorvaneTest::ScriptedAiInterface;
 using KorvaneTest::ScriptedClient;
@@ -341,7 +342,12 @@ TEST_F(GameUpdateTest, AFailedUpdateTellsThePlayersLeavesTheNetworkAndShowsItsBo
   SteppedGame &game = match();
   ScriptedClient *client = joinAsClient();
   game.failure = "the rope broke";
-  game.update();
+  const std::string systemLog =
+      KorvaneTest::debugLogWhile(Shared::Util::SystemFlags::debugSystem, [&] { game.update(); });
+  // The log's own line prefix is a time stamp; the text names its place once.
+  EXPECT_THAT(systemLog,
+              testing::ContainsRegex("\n\\[[^][]*\\] In \\[game\\.cpp::[^][]* Line: [0-9]+\\] "
+                                     "Error \\[the rope broke\\]\n"));
   EXPECT_TRUE(game.getQuitAfterError());
   EXPECT_FALSE(game.isQuitRequested());
   ASSERT_EQ(client->chatLines.size(), 1u);
