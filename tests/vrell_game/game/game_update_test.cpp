@@ -285,8 +285,10 @@ TEST_F(GameUpdateTest, SpeedKeysStopAtTheirBoundsAndTellTheConsole) {
   SteppedGame &game = match();
   Vrell::Game::Lang &lang = Vrell::Game::Lang::getInstance();
   const std::string set = lang.get("GameSpeedSet") + " ";
-  const auto &lines = game.recordingConsole->added;
-  const auto lastLine = [&]() { return lines.empty() ? std::string() : lines.back().text; };
+  const Vrell::Game::Console *console = game.getConsole();
+  const auto lastLine = [&]() {
+    return console->getLineCount() == 0 ? std::string() : console->getLine(0).text;
+  };
   game.decSpeed();
   EXPECT_EQ(lastLine(), set + lang.get("Slow"));
   game.incSpeed();
@@ -294,20 +296,19 @@ TEST_F(GameUpdateTest, SpeedKeysStopAtTheirBoundsAndTellTheConsole) {
   game.incSpeed();
   game.incSpeed();
   EXPECT_EQ(lastLine(), set + "x3");
-  EXPECT_FALSE(lines.back().playSound);
-  EXPECT_EQ(lines.back().playerIndex, -1);
-  EXPECT_EQ(lines.back().color, Shared::Graphics::Vec4f(1.0f, 1.0f, 1.0f, 1.0f));
-  EXPECT_FALSE(lines.back().teamMode);
-  EXPECT_FALSE(lines.back().clearOtherLines);
+  EXPECT_EQ(console->getLineCount(), 4) << "each report keeps the others";
+  const Vrell::Game::ConsoleLine line = console->getLine(0);
+  EXPECT_EQ(line.playerIndex, -1);
+  EXPECT_EQ(line.color, Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f));
+  EXPECT_FALSE(line.teamOnly);
 
-  const std::size_t linesBefore = lines.size();
   game.setSpeed(8);
   game.incSpeed();
   EXPECT_EQ(game.getSpeed(), 8) << "FastSpeedLoops";
   game.setSpeed(0);
   game.decSpeed();
   EXPECT_EQ(game.getSpeed(), 0);
-  EXPECT_EQ(lines.size(), linesBefore);
+  EXPECT_EQ(console->getLineCount(), 4);
 }
 
 TEST_F(GameUpdateTest, AnErrorOrALostConnectionEndsTheMatchOnceNoBoxIsShown) {
