@@ -127,13 +127,20 @@ TEST_F(GameTest, TheEndIsWrittenToTheSynchronisationLog) {
 }
 
 TEST_F(GameTest, AConstructorThatFailsPartWayLeavesNothingPointingAtIt) {
-  KorvaneTest::overrideGameSettings({{"UiScrollSpeed", "brisk"}});
-  EXPECT_ANY_THROW(SteppedMatch());
-  KorvaneTest::overrideGameSettings({{"UiScrollSpeed", "1.5"}});
-  EXPECT_EQ(GameConstants::updateFps, 25);
-  EXPECT_EQ(GameConstants::cameraFps, 30);
-  EXPECT_EQ(Vrell::Game::Game::activeGame, nullptr);
-  EXPECT_EQ(Unit::getGame(), nullptr);
+  // One fails while the members are built (the console's history limit), one in the reset; the
+  // sanitizer sees whatever the first leaves behind.
+  const char *const failures[][3] = {{"ConsoleMaxLinesStored", "many", "200"},
+                                     {"UiScrollSpeed", "brisk", "1.5"}};
+  for (const auto &failure : failures) {
+    SCOPED_TRACE(failure[0]);
+    KorvaneTest::overrideGameSettings({{failure[0], failure[1]}});
+    EXPECT_ANY_THROW(SteppedMatch());
+    KorvaneTest::overrideGameSettings({{failure[0], failure[2]}});
+    EXPECT_EQ(GameConstants::updateFps, 25);
+    EXPECT_EQ(GameConstants::cameraFps, 30);
+    EXPECT_EQ(Vrell::Game::Game::activeGame, nullptr);
+    EXPECT_EQ(Unit::getGame(), nullptr);
+  }
 }
 
 TEST_F(GameTest, SmallOperationsOfTheMatch) {

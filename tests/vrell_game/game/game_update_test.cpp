@@ -220,12 +220,13 @@ TEST_F(GameUpdateTest, AClientCatchesUpOrWaitsOnlyWhenEnoughKeyframesAgree) {
   EXPECT_EQ(game.getClientFramesBehind(), unmeasured) << "nothing before two periods";
   EXPECT_EQ(game.getClientFramesWaited(), unmeasured);
 
-  // Keyframes 2 to 30 fill 29 slots (the 30th is the one each call clears).
-  for (int keyframe = 2; keyframe < 30; ++keyframe) {
-    atKeyframe(keyframe, 7 + keyframe % 3, 0);
+  // Keyframes 2 to 30 fill 29 slots (the 30th is the one each call clears); keyframe 2 is just
+  // 5 behind, which is not behind, so the 29 agree only once keyframe 31 clears its slot.
+  for (int keyframe = 2; keyframe <= 30; ++keyframe) {
+    atKeyframe(keyframe, keyframe == 2 ? 5 : 7 + keyframe % 3, 0);
     ASSERT_EQ(game.getClientSpeedUpFrames(), 0) << keyframe;
   }
-  atKeyframe(30, 9, 0);
+  atKeyframe(31, 9, 0);
   EXPECT_EQ(game.getClientSpeedUpFrames(), 2) << "the smallest, 7, less 5";
   EXPECT_EQ(game.getClientFramesBehind(), unmeasured);
   EXPECT_EQ(game.getClientFramesWaited(), unmeasured);
