@@ -724,7 +724,11 @@ void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
 }
 
 void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) {
-  if (!commander->hasReplayCommandList()) handOffFrameToComputerPlayers(isNetworkGame, role);
+  // A held world steps no frame, so its computer players have nothing to plan for: handing the
+  // frame again would wait once more on a player that already ran late.
+  if (!worldHeld && !commander->hasReplayCommandList()) {
+    handOffFrameToComputerPlayers(isNetworkGame, role);
+  }
   if (!worldHeld) world->update();
   if (followedUnit != nullptr) followUnitWithCamera();
   if (!worldHeld) commander->updateNetwork(this);

@@ -192,12 +192,20 @@ TEST_F(GameUpdateTest, AComputerPlayerLateByTwentySecondsEndsTheMatchBeforeTheWo
   addComputerFactions(1, &log, -1);
   Shared::Platform::setTickSource(fastTicks);
   game.update();
-  Shared::Platform::setTickSource(nullptr);
   EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
   EXPECT_TRUE(game.getQuitAfterError());
   EXPECT_THAT(game.getErrorMessageBox()->getText(),
               testing::StartsWith("The computer player of faction 0 [] has not finished world "
                                   "frame 0 within 20000 ms; the match cannot go on"));
+
+  // While the player reads the box the world is held: the late player is neither handed its
+  // frame again nor waited for another twenty seconds.
+  log.clear();
+  game.update();
+  Shared::Platform::setTickSource(nullptr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
+  EXPECT_FALSE(game.isQuitRequested());
 }
 
 TEST_F(GameUpdateTest, AClientCatchesUpOrWaitsOnlyWhenEnoughKeyframesAgree) {
