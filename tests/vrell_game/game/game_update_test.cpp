@@ -233,6 +233,9 @@ TEST_F(GameUpdateTest, AClientCatchesUpOrWaitsOnlyWhenEnoughKeyframesAgree) {
   for (int keyframe = 2; keyframe <= 30; ++keyframe) {
     atKeyframe(keyframe, keyframe == 2 ? 5 : 7 + keyframe % 3, 0);
     ASSERT_EQ(game.getClientSpeedUpFrames(), 0) << keyframe;
+    if (keyframe == 2) {
+      ASSERT_EQ(game.getClientFramesBehind()[2], 5) << "measured from 2 periods";
+    }
   }
   atKeyframe(31, 9, 0);
   EXPECT_EQ(game.getClientSpeedUpFrames(), 2) << "the smallest, 7, less 5";
