@@ -13,7 +13,6 @@
 
 #include "ai/ai_interface.h"
 #include "game/commander.h"
-#include "game/console.h"
 #include "network/client_interface.h"
 #include "support/fake_endpoint.h"
 #include "support/game_context_fakes.h"
@@ -81,26 +80,8 @@ class ScriptedClient : public FakeEndpointOf<Vrell::Game::ClientInterface> {
   std::vector<bool> quits;
 };
 
-// Keeps every line it is given, with nothing of the console's own handling.
-class LineRecordingConsole : public Vrell::Game::Console {
- public:
-  void addLine(const std::string &line, bool playSound, int playerIndex,
-               const Shared::Graphics::Vec4f &color, bool teamMode, bool clearOtherLines) override {
-    added.push_back({line, playSound, playerIndex, color, teamMode, clearOtherLines});
-  }
-  struct Line {
-    std::string text;
-    bool playSound;
-    int playerIndex;
-    Shared::Graphics::Vec4f color;
-    bool teamMode;
-    bool clearOtherLines;
-  };
-  std::vector<Line> added;
-};
-
-// The fake match with a replay commander and a console that records its lines; its later work is
-// counted, and the network housekeeping throws while failure is set.
+// The fake match with a replay commander; its later work is counted, and the network
+// housekeeping throws while failure is set.
 class SteppedGame : public FakeGame {
  public:
   explicit SteppedGame(const Vrell::Game::GameSettings &settings = Vrell::Game::GameSettings())
@@ -108,16 +89,12 @@ class SteppedGame : public FakeGame {
     auto own = std::make_unique<ReplayCommander>(world.get());
     replayCommander = own.get();
     commander = std::move(own);
-    auto ownConsole = std::make_unique<LineRecordingConsole>();
-    recordingConsole = ownConsole.get();
-    console = std::move(ownConsole);
   }
 
   void setPausedFlag(bool value) { paused = value; }
   void setMasterserverMode(bool value) { masterserverMode = value; }
 
   ReplayCommander *replayCommander;
-  LineRecordingConsole *recordingConsole;
   int standardVictoryChecks = 0;
   int scriptedVictoryChecks = 0;
   std::vector<bool> pauseRequests;

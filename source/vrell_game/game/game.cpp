@@ -444,7 +444,10 @@ void Game::handleUpdateError(const std::exception &e) {
   const std::string text =
       clipped(formatText(KORVANE_LOCATION_FORMAT " Error [%s]\n", KORVANE_LOCATION_ARGS, e.what()));
   SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
-  KORVANE_TRACE(SystemFlags::debugSystem, " %s", text.c_str());
+  // The text already names where it failed: a traced line would name it twice.
+  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+    SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());
+  }
   if (GameNetworkInterface *network = gameNetworkInterface()) {
     network->sendTextMessage(text, -1, true, "");
     Shared::Platform::sleep(errorChatDelayMilliseconds);
@@ -721,7 +724,11 @@ void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
 }
 
 void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) {
-  if (!commander->hasReplayCommandList()) handOffFrameToComputerPlayers(isNetworkGame, role);
+  // A held world steps no frame, so its computer players have nothing to plan for: handing the
+  // frame again would wait once more on a player that already ran late.
+  if (!worldHeld && !commander->hasReplayCommandList()) {
+    handOffFrameToComputerPlayers(isNetworkGame, role);
+  }
   if (!worldHeld) world->update();
   if (followedUnit != nullptr) followUnitWithCamera();
   if (!worldHeld) commander->updateNetwork(this);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "facilities/logger.h"
+#include "game/console.h"
 #include "game/script_manager.h"
 #include "game/stats.h"
 #include "global/game_constants.h"
@@ -126,13 +127,20 @@ TEST_F(GameTest, TheEndIsWrittenToTheSynchronisationLog) {
 }
 
 TEST_F(GameTest, AConstructorThatFailsPartWayLeavesNothingPointingAtIt) {
-  KorvaneTest::overrideGameSettings({{"UiScrollSpeed", "brisk"}});
-  EXPECT_ANY_THROW(SteppedMatch());
-  KorvaneTest::overrideGameSettings({{"UiScrollSpeed", "1.5"}});
-  EXPECT_EQ(GameConstants::updateFps, 25);
-  EXPECT_EQ(GameConstants::cameraFps, 30);
-  EXPECT_EQ(Vrell::Game::Game::activeGame, nullptr);
-  EXPECT_EQ(Unit::getGame(), nullptr);
+  // One fails while the members are built (the console's history limit), one in the reset; the
+  // sanitizer sees whatever the first leaves behind.
+  const char *const failures[][3] = {{"ConsoleMaxLinesStored", "many", "200"},
+                                     {"UiScrollSpeed", "brisk", "1.5"}};
+  for (const auto &failure : failures) {
+    SCOPED_TRACE(failure[0]);
+    KorvaneTest::overrideGameSettings({{failure[0], failure[1]}});
+    EXPECT_ANY_THROW(SteppedMatch());
+    KorvaneTest::overrideGameSettings({{failure[0], failure[2]}});
+    EXPECT_EQ(GameConstants::updateFps, 25);
+    EXPECT_EQ(GameConstants::cameraFps, 30);
+    EXPECT_EQ(Vrell::Game::Game::activeGame, nullptr);
+    EXPECT_EQ(Unit::getGame(), nullptr);
+  }
 }
 
 TEST_F(GameTest, SmallOperationsOfTheMatch) {
@@ -167,13 +175,16 @@ TEST_F(GameTest, SmallOperationsOfTheMatch) {
   game.mouseUpCenter(10, 10);
   EXPECT_EQ(game.getGameCamera()->getState(), Vrell::Game::GameCamera::csGame);
 
+  Vrell::Game::Console *console = game.getConsole();
+  console->addLine("earlier", false, "Bo", Shared::Graphics::Vec3f(0.5f, 0.5f, 0.5f), true);
   game.consoleAddLine("shell says hello");
-  ASSERT_EQ(game.recordingConsole->added.size(), 1u);
-  const auto &line = game.recordingConsole->added[0];
+  ASSERT_EQ(console->getLineCount(), 2) << "the other lines stay";
+  const Vrell::Game::ConsoleLine line = console->getLine(0);
   EXPECT_EQ(line.text, "shell says hello");
   EXPECT_EQ(line.playerIndex, -1);
-  EXPECT_EQ(line.color, Shared::Graphics::Vec4f(1.0f, 1.0f, 1.0f, 1.0f));
-  EXPECT_FALSE(line.playSound || line.teamMode || line.clearOtherLines);
+  EXPECT_EQ(line.playerName, "");
+  EXPECT_EQ(line.color, Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f));
+  EXPECT_FALSE(line.teamOnly);
 
   Vrell::Game::NetworkCommand command;
   game.addNetworkCommandToReplayList(&command, 7);

@@ -25,6 +25,7 @@
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "util/deterministic_math.h"
+#include "util/system_flags.h"
 
 using KorvaneTest::ScriptedAiInterface;
 using KorvaneTest::ScriptedClient;
@@ -191,12 +192,20 @@ TEST_F(GameUpdateTest, AComputerPlayerLateByTwentySecondsEndsTheMatchBeforeTheWo
   addComputerFactions(1, &log, -1);
   Shared::Platform::setTickSource(fastTicks);
   game.update();
-  Shared::Platform::setTickSource(nullptr);
   EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
   EXPECT_TRUE(game.getQuitAfterError());
   EXPECT_THAT(game.getErrorMessageBox()->getText(),
               testing::StartsWith("The computer player of faction 0 [] has not finished world "
                                   "frame 0 within 20000 ms; the match cannot go on"));
+
+  // While the player reads the box the world is held: the late player is neither handed its
+  // frame again nor waited for another twenty seconds.
+  log.clear();
+  game.update();
+  Shared::Platform::setTickSource(nullptr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
+  EXPECT_FALSE(game.isQuitRequested());
 }
 
 TEST_F(GameUpdateTest, AClientCatchesUpOrWaitsOnlyWhenEnoughKeyframesAgree) {
@@ -219,12 +228,16 @@ TEST_F(GameUpdateTest, AClientCatchesUpOrWaitsOnlyWhenEnoughKeyframesAgree) {
   EXPECT_EQ(game.getClientFramesBehind(), unmeasured) << "nothing before two periods";
   EXPECT_EQ(game.getClientFramesWaited(), unmeasured);
 
-  // Keyframes 2 to 30 fill 29 slots (the 30th is the one each call clears).
-  for (int keyframe = 2; keyframe < 30; ++keyframe) {
-    atKeyframe(keyframe, 7 + keyframe % 3, 0);
+  // Keyframes 2 to 30 fill 29 slots (the 30th is the one each call clears); keyframe 2 is just
+  // 5 behind, which is not behind, so the 29 agree only once keyframe 31 clears its slot.
+  for (int keyframe = 2; keyframe <= 30; ++keyframe) {
+    atKeyframe(keyframe, keyframe == 2 ? 5 : 7 + keyframe % 3, 0);
     ASSERT_EQ(game.getClientSpeedUpFrames(), 0) << keyframe;
+    if (keyframe == 2) {
+      ASSERT_EQ(game.getClientFramesBehind()[2], 5) << "measured from 2 periods";
+    }
   }
-  atKeyframe(30, 9, 0);
+  atKeyframe(31, 9, 0);
   EXPECT_EQ(game.getClientSpeedUpFrames(), 2) << "the smallest, 7, less 5";
   EXPECT_EQ(game.getClientFramesBehind(), unmeasured);
   EXPECT_EQ(game.getClientFramesWaited(), unmeasured);
@@ -284,8 +297,10 @@ TEST_F(GameUpdateTest, SpeedKeysStopAtTheirBoundsAndTellTheConsole) {
   SteppedGame &game = match();
   Vrell::Game::Lang &lang = Vrell::Game::Lang::getInstance();
   const std::string set = lang.get("GameSpeedSet") + " ";
-  const auto &lines = game.recordingConsole->added;
-  const auto lastLine = [&]() { return lines.empty() ? std::string() : lines.back().text; };
+  const Vrell::Game::Console *console = game.getConsole();
+  const auto lastLine = [&]() {
+    return console->getLineCount() == 0 ? std::string() : console->getLine(0).text;
+  };
   game.decSpeed();
   EXPECT_EQ(lastLine(), set + lang.get("Slow"));
   game.incSpeed();
@@ -293,20 +308,19 @@ TEST_F(GameUpdateTest, SpeedKeysStopAtTheirBoundsAndTellTheConsole) {
   game.incSpeed();
   game.incSpeed();
   EXPECT_EQ(lastLine(), set + "x3");
-  EXPECT_FALSE(lines.back().playSound);
-  EXPECT_EQ(lines.back().playerIndex, -1);
-  EXPECT_EQ(lines.back().color, Shared::Graphics::Vec4f(1.0f, 1.0f, 1.0f, 1.0f));
-  EXPECT_FALSE(lines.back().teamMode);
-  EXPECT_FALSE(lines.back().clearOtherLines);
+  EXPECT_EQ(console->getLineCount(), 4) << "each report keeps the others";
+  const Vrell::Game::ConsoleLine line = console->getLine(0);
+  EXPECT_EQ(line.playerIndex, -1);
+  EXPECT_EQ(line.color, Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f));
+  EXPECT_FALSE(line.teamOnly);
 
-  const std::size_t linesBefore = lines.size();
   game.setSpeed(8);
   game.incSpeed();
   EXPECT_EQ(game.getSpeed(), 8) << "FastSpeedLoops";
   game.setSpeed(0);
   game.decSpeed();
   EXPECT_EQ(game.getSpeed(), 0);
-  EXPECT_EQ(lines.size(), linesBefore);
+  EXPECT_EQ(console->getLineCount(), 4);
 }
 
 TEST_F(GameUpdateTest, AnErrorOrALostConnectionEndsTheMatchOnceNoBoxIsShown) {
@@ -341,7 +355,12 @@ TEST_F(GameUpdateTest, AFailedUpdateTellsThePlayersLeavesTheNetworkAndShowsItsBo
   SteppedGame &game = match();
   ScriptedClient *client = joinAsClient();
   game.failure = "the rope broke";
-  game.update();
+  const std::string systemLog =
+      KorvaneTest::debugLogWhile(Shared::Util::SystemFlags::debugSystem, [&] { game.update(); });
+  // The log's own line prefix is a time stamp; the text names its place once.
+  EXPECT_THAT(systemLog,
+              testing::ContainsRegex("\n\\[[^][]*\\] In \\[game\\.cpp::[^][]* Line: [0-9]+\\] "
+                                     "Error \\[the rope broke\\]\n"));
   EXPECT_TRUE(game.getQuitAfterError());
   EXPECT_FALSE(game.isQuitRequested());
   ASSERT_EQ(client->chatLines.size(), 1u);
