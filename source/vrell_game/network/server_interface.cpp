@@ -438,6 +438,8 @@ void ServerInterface::checkListenerSlots() {
         break;
       }
     }
+    // A closed position leaves its start location to no faction, and nobody can join there.
+    if (factionIndex < 0) continue;
     const ControlType control = gameSettings.getFactionControl(factionIndex);
     if (control == ctClosed || control == ctHuman) continue;
     ScopedMutexLock lock(&slotMutexes[i]);
