@@ -104,7 +104,12 @@ bool ServerInterface::launchGame(const GameSettings *settings) {
   }
 
   if (!inGameJoinAllowed) gameSocket.stopBroadCastThread();
-  gameSettings = *settings;
+  {
+    // Replaced as every other setup change is, and never under a publishing pass that reads it.
+    ScopedMutexLock server(&serverMutex);
+    ScopedMutexLock publish(&publishMutex);
+    gameSettings = *settings;
+  }
   NetworkMessageLaunch launch(&gameSettings, nmtLaunch);
   broadcastMessage(&launch);
   shutdownPublishThread();
