@@ -232,8 +232,10 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
           }
           if (unexpected) {
             const std::string text = "Unexpected network message: " + std::to_string(type);
-            sendTextMessage(text, -1, true, "", i);
+            // Sent with this slot's lock released: the broadcast may remove a client that left,
+            // which takes the server lock, and that comes before the slot locks.
             lock.release();
+            sendTextMessage(text, -1, true, "");
             DisplayErrorMessage(text);
             logger.setCancelLoading(false);
             return;

@@ -284,6 +284,8 @@ TEST_F(HostLaunchTest, ACommandListWhileLoadingEndsTheWaitAsUnexpected) {
   KORVANE_REQUIRE_OWN_NETWORK();
   auto one = seatIntroduced(1, "one");
   auto two = seatIntroduced(2, "two");
+  // A position nobody took: the text's broadcast removes it, as the match began.
+  server->addSlot(3);
   NetworkMessageCommandList orders(0);
   sendToHost(*one, 1, orders);
   server->waitUntilReady(nullptr);
@@ -296,6 +298,7 @@ TEST_F(HostLaunchTest, ACommandListWhileLoadingEndsTheWaitAsUnexpected) {
   const std::vector<ChatInfo> chats = server->getChatTextList(false);
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].text, "Unexpected network message: 5");
+  EXPECT_EQ(server->getSlot(3), nullptr);
   EXPECT_EQ(server->getGameStartedAt(), 0);
 }
 
