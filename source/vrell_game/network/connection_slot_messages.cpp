@@ -351,7 +351,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   if (!joinGameInProgress) {
     if (isLaunch && !ready && serverInterface->getConnectedSlotCount(true) < minimumPlayers) {
       for (const std::string &language : settings->getUniqueNetworkPlayerLanguages()) {
-        const std::string format = ServerInterface::textInInstalledLanguage(
+        const std::string format = textInLanguage(
             "HeadlessAdminRequiresMorePlayers",
             "You must have have at least %d player(s) connected to start this game!", language);
         char text[refusalTextBufferSize];

@@ -12,6 +12,7 @@
 #include "network/network_message_command_list.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
+#include "network/network_text.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
@@ -358,8 +359,8 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex, bool mayD
     slot = std::move(connectionSlots[playerIndex]);
     if (slot != nullptr && slot->getLastReceiveCommandListTime() > 0) {
       for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
-        std::string text = textInInstalledLanguage(
-            "PlayerDisconnected", "Player %s, disconnected from the game.", language);
+        std::string text = textInLanguage("PlayerDisconnected",
+                                          "Player %s, disconnected from the game.", language);
         const std::size_t at = text.find("%s");
         if (at != std::string::npos) text.replace(at, 2, slot->getName());
         if (text.size() > 4094) text.resize(4094);
@@ -372,20 +373,6 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex, bool mayD
   for (const auto &[language, text] : lines) {
     queueTextMessage(text, -1, Lang::getInstance().isCurrentLanguage(language), language);
   }
-}
-
-std::string ServerInterface::textInInstalledLanguage(const std::string &key,
-                                                     const std::string &english,
-                                                     const std::string &language) {
-  try {
-    Lang &lang = Lang::getInstance();
-    if (lang.lookupLanguageByName(language).second.empty()) return english;
-    if (lang.hasString(key, language)) return lang.get(key, language);
-  } catch (const std::exception &e) {
-    KORVANE_TRACE(SystemFlags::debugError, " Error [%s] for language [%s]\n", e.what(),
-                  language.c_str());
-  }
-  return english;
 }
 
 bool ServerInterface::switchSlot(int fromPlayerIndex, int toPlayerIndex) {
@@ -438,6 +425,8 @@ void ServerInterface::checkListenerSlots() {
         break;
       }
     }
+    // A closed position leaves its start location to no faction, and nobody can join there.
+    if (factionIndex < 0) continue;
     const ControlType control = gameSettings.getFactionControl(factionIndex);
     if (control == ctClosed || control == ctHuman) continue;
     ScopedMutexLock lock(&slotMutexes[i]);

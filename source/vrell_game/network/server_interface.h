@@ -278,10 +278,6 @@ class ServerInterface : public GameNetworkInterface,
 
   void setFtpServerInternetEnabled(bool enabled);
   static void registerClientServerAddress(uint32_t clientIp, uint32_t hostIp);
-  // The translation of key in the language, or the English text. A language is looked up only
-  // when it is installed: clients name the languages, and every name looked up stays loaded.
-  static std::string textInInstalledLanguage(const std::string &key, const std::string &english,
-                                             const std::string &language);
   void shutdownPublishThread();
   void stopFtpServer();
 

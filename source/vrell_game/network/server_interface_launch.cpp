@@ -104,7 +104,12 @@ bool ServerInterface::launchGame(const GameSettings *settings) {
   }
 
   if (!inGameJoinAllowed) gameSocket.stopBroadCastThread();
-  gameSettings = *settings;
+  {
+    // Replaced as every other setup change is, and never under a publishing pass that reads it.
+    ScopedMutexLock server(&serverMutex);
+    ScopedMutexLock publish(&publishMutex);
+    gameSettings = *settings;
+  }
   NetworkMessageLaunch launch(&gameSettings, nmtLaunch);
   broadcastMessage(&launch);
   shutdownPublishThread();
@@ -227,8 +232,10 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
           }
           if (unexpected) {
             const std::string text = "Unexpected network message: " + std::to_string(type);
-            sendTextMessage(text, -1, true, "", i);
+            // Sent with this slot's lock released: the broadcast may remove a client that left,
+            // which takes the server lock, and that comes before the slot locks.
             lock.release();
+            sendTextMessage(text, -1, true, "");
             DisplayErrorMessage(text);
             logger.setCancelLoading(false);
             return;

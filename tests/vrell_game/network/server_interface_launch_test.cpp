@@ -18,7 +18,6 @@
 #include "network/network_message_lobby.h"
 #include "network/server_interface.h"
 #include "platform/posix/upnp_tools.h"
-#include "platform/sdl/runtime_flags.h"
 #include "support/fake_slot_server.h"
 #include "support/fake_ticks.h"
 #include "support/game_settings_fixture.h"
@@ -82,6 +81,8 @@ TEST_F(HostLaunchTest, AClientWithoutTheTilesetStopsTheLaunchAndNothingIsSent) {
   slot->setDataSynchCheckOkTileset(false);
   slot->setDataSynchCheckOkTech(true);
   const GameSettings settings = *server->getGameSettings();
+  // The capture releases the log settings at its end, which the LAN announcement's thread reads.
+  server->getServerSocket()->stopBroadCastThread();
   bool launched = true;
   const std::string log = debugLogWhile(Shared::Util::SystemFlags::debugNetwork,
                                         [&] { launched = server->launchGame(&settings); });
@@ -97,12 +98,8 @@ TEST_F(HostLaunchTest, AClientWithoutTheTilesetStopsTheLaunchAndNothingIsSent) {
 TEST_F(HostLaunchTest, ALaunchSendsTheSettingsBlocksTheSocketsAndEndsTheLobbyServices) {
   KORVANE_REQUIRE_OWN_NETWORK();
   overrideGameSettings({{"EnableFTPServer", "true"}, {"FTPServerPort", "63390"}});
-  // A headless host publishes from the start; the launch restarts the task only when asked.
-  Shared::Platform::RuntimeFlags::headless = true;
   server = std::make_unique<ServerInterface>(false);
-  Shared::Platform::RuntimeFlags::headless = false;
   ASSERT_TRUE(server->hasFtpServer());
-  ASSERT_TRUE(server->hasPublishThread());
   std::vector<std::unique_ptr<WireClient>> clients;
   clients.push_back(seatIntroduced(1, "one"));
   clients.push_back(seatIntroduced(2, "two"));
@@ -115,6 +112,8 @@ TEST_F(HostLaunchTest, ALaunchSendsTheSettingsBlocksTheSocketsAndEndsTheLobbySer
   settings.setTech("tideforge");
   settings.setFactionCount(3);
   settings.setNetworkFramePeriod(40);
+  // A match that the lobby published goes on publishing from the launch.
+  server->setNeedToRepublishToMasterserver(true);
   ASSERT_TRUE(server->launchGame(&settings));
   EXPECT_TRUE(server->getLaunched());
   EXPECT_EQ(server->getGameSettings()->getNetworkFramePeriod(), 40);
@@ -130,12 +129,14 @@ TEST_F(HostLaunchTest, ALaunchSendsTheSettingsBlocksTheSocketsAndEndsTheLobbySer
   EXPECT_TRUE(server->getSlot(2)->getSocket()->getBlock());
   EXPECT_FALSE(server->getServerSocket()->isBroadCastThreadRunning());
   EXPECT_FALSE(server->hasFtpServer());
+  ASSERT_TRUE(server->hasPublishThread());
+  ASSERT_TRUE(eventually([&] { return server->getLastPublishAt() != 0; }));
+
+  // The running task stops at the launch, and stays stopped when nothing is to be published.
+  server->setNeedToRepublishToMasterserver(false);
+  ASSERT_TRUE(server->launchGame(&settings));
   EXPECT_FALSE(server->hasPublishThread());
   EXPECT_EQ(server->getLastPublishAt(), 0);
-
-  server->setNeedToRepublishToMasterserver(true);
-  ASSERT_TRUE(server->launchGame(&settings));
-  EXPECT_TRUE(server->hasPublishThread());
 }
 
 TEST_F(HostLaunchTest, ClientSocketsStayAsTheyAreWhenTheSettingSaysSo) {
@@ -283,6 +284,8 @@ TEST_F(HostLaunchTest, ACommandListWhileLoadingEndsTheWaitAsUnexpected) {
   KORVANE_REQUIRE_OWN_NETWORK();
   auto one = seatIntroduced(1, "one");
   auto two = seatIntroduced(2, "two");
+  // A position nobody took: the text's broadcast removes it, as the match began.
+  server->addSlot(3);
   NetworkMessageCommandList orders(0);
   sendToHost(*one, 1, orders);
   server->waitUntilReady(nullptr);
@@ -295,6 +298,7 @@ TEST_F(HostLaunchTest, ACommandListWhileLoadingEndsTheWaitAsUnexpected) {
   const std::vector<ChatInfo> chats = server->getChatTextList(false);
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].text, "Unexpected network message: 5");
+  EXPECT_EQ(server->getSlot(3), nullptr);
   EXPECT_EQ(server->getGameStartedAt(), 0);
 }
 

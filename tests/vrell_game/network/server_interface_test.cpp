@@ -318,6 +318,8 @@ TEST_F(ServerInterfaceTest, AJoinableMatchOpensBlockingListenersForComputerPlaye
   }
   settings->setFactionControl(0, ctHuman);
   settings->setFactionControl(3, ctCpu);
+  // No faction starts at 5, as when the lobby closed the position there.
+  settings->setStartLocationIndex(5, 3);
   server.checkListenerSlots();
   EXPECT_EQ(server.getSlotCount(), 0);  // not launched yet
 
