@@ -1,0 +1,669 @@
+#include "network/client_interface.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "facilities/game_util.h"
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "global/lang.h"
+#include "network/file_transfer_packet.h"
+#include "network/file_transfer_socket_thread.h"
+#include "network/network_message_cell.h"
+#include "network/network_message_command_list.h"
+#include "network/network_message_launch.h"
+#include "network/network_message_lobby.h"
+#include "network/network_message_synch.h"
+#include "platform/common/folder_tree_checksum.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/posix/broadcast_socket_thread.h"
+#include "platform/sdl/ticks.h"
+#include "util/checksum.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+#include "util/version_check.h"
+#include "world/map.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::ClientSocket;
+using Shared::Platform::IpAddress;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Platform::Socket;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+time_t systemTime() {
+  return std::time(nullptr);
+}
+ClientInterface::TimeSource timeSource = &systemTime;
+
+// A text field of the chat message holds this many characters; the local echo shows what the
+// host receives.
+std::string chatFieldText(const std::string &text) {
+  return text.substr(0, NetworkMessageText::maxTextLength);
+}
+
+void logBoth(const std::string &text) {
+  for (const SystemFlags::DebugType type : {SystemFlags::debugNetwork, SystemFlags::debugError}) {
+    SystemFlags::handleDebug(type, "%s\n", text.c_str());
+  }
+}
+
+}  // namespace
+
+void ClientInterface::setTimeSource(TimeSource source) {
+  timeSource = source != nullptr ? source : &systemTime;
+}
+
+ClientInterface::ClientInterface() {
+  setQuitThread(false);
+  setGameSettingsReceived(false);
+  dataSynchCheckOkMap = false;
+  dataSynchCheckOkTileset = false;
+  dataSynchCheckOkTech = false;
+  receivedDataSynchCheck = false;
+  setTechMismatchReport("");
+}
+
+ClientInterface::~ClientInterface() {
+  ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+  shutdownNetworkCommandListThread();
+  if (clientSocket != nullptr && clientSocket->isConnected()) {
+    Lang &lang = Lang::getInstance();
+    for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+      if (clientSocket == nullptr || !clientSocket->isConnected()) break;
+      const std::string text = lang.hasString("PlayerLeftGame", language)
+                                   ? lang.get("PlayerLeftGame", language)
+                                   : "has chosen to leave the game!";
+      sendTextMessage(text, -1, false, language);
+    }
+  }
+  close(false);
+}
+
+Socket *ClientInterface::getSocket(bool) {
+  return clientSocket.get();
+}
+
+void ClientInterface::shutdownNetworkCommandListThread() {
+  // The receive thread starts with the first keyframe of a match; the lobby never has one.
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  quitThread = true;
+}
+
+void ClientInterface::connect(const IpAddress &ip, int port) {
+  serverIp = ip;
+  serverPort = port;
+  {
+    ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+    shutdownNetworkCommandListThread();
+    clientSocket.reset();
+  }
+  setQuitThread(false);
+  auto socket = std::make_unique<ClientSocket>();
+  socket->setBlock(false);
+  socket->connect(ip, port);
+  {
+    ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+    clientSocket = std::move(socket);
+  }
+  connectedTime = timeSource();
+}
+
+void ClientInterface::close(bool lockMutex) {
+  {
+    ScopedMutexLock lock(lockMutex ? &cachedCommandsMutex : nullptr, KORVANE_MUTEX_OWNER_ID);
+    shutdownNetworkCommandListThread();
+    clientSocket.reset();
+  }
+  connectedTime = 0;
+  gotIntro = false;
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  joinedGameInProgress = false;
+  joinedGameInProgressLaunched = false;
+  inGameJoinReadyReceived = false;
+}
+
+void ClientInterface::sendToEveryLanguage(const std::string &key, const std::string &fallback,
+                                          bool echoCurrent) {
+  Lang &lang = Lang::getInstance();
+  for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+    const std::string text = lang.hasString(key, language) ? lang.get(key, language) : fallback;
+    sendTextMessage(text, -1, echoCurrent && lang.isCurrentLanguage(language), language);
+  }
+}
+
+void ClientInterface::quitGame(bool userManuallyQuit) {
+  if (clientSocket == nullptr || !userManuallyQuit) return;
+  sendToEveryLanguage("PlayerLeftGame", "has chosen to leave the game!", true);
+  Shared::Platform::sleep(1);
+  close();
+}
+
+void ClientInterface::announceLeaveAndClose() {
+  if (getSocket() == nullptr) return;
+  sendToEveryLanguage("PlayerLeftGame", "has chosen to leave the game!", false);
+  close();
+}
+
+void ClientInterface::discoverServers(Shared::Platform::DiscoveredServersInterface *cb) {
+  ClientSocket::startBroadCastClientThread(cb);
+}
+
+void ClientInterface::stopServerDiscovery() {
+  ClientSocket::stopBroadCastClientThread();
+}
+
+std::string ClientInterface::getHumanPlayerName(int index) {
+  const std::string playerName =
+      Config::getInstance().getString("NetPlayerName", Socket::getHostName().c_str());
+  if (index < 0) index = gameSettings.getThisFactionIndex();
+  if (index < 0 || index >= GameSettings::maxSlots) return playerName;
+  const std::string slotName = gameSettings.getNetworkPlayerName(static_cast<uint32_t>(index));
+  return slotName.empty() ? playerName : slotName;
+}
+
+std::string ClientInterface::getNetworkStatus() {
+  char text[8096];
+  std::snprintf(text, sizeof(text), "%s", serverName.c_str());
+  return Lang::getInstance().get("Server") + ": " + text;
+}
+
+std::string ClientInterface::getServerIpAddress() const {
+  return serverIp.getString();
+}
+
+void ClientInterface::setGameSettingsReceived(bool value) {
+  ++gameSettingsReceivedCount;
+  gameSettingsReceived = value;
+}
+
+bool ClientInterface::isMasterserverAdmin() const {
+  return gameSettings.getMasterserver_admin() == sessionKey;
+}
+
+bool ClientInterface::getJoinedGameInProgress() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return joinedGameInProgress;
+}
+bool ClientInterface::getJoinedGameInProgressLaunched() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return joinedGameInProgressLaunched;
+}
+bool ClientInterface::getInGameJoinReadyReceived() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return inGameJoinReadyReceived;
+}
+bool ClientInterface::getInGameJoinLoaded() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return inGameJoinLoaded;
+}
+bool ClientInterface::getQuit() {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  return quit;
+}
+void ClientInterface::setQuit(bool value) {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  quit = value;
+}
+bool ClientInterface::getQuitThread() {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  return quitThread;
+}
+void ClientInterface::setQuitThread(bool value) {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  quitThread = value;
+}
+
+uint64_t ClientInterface::getLastReceivedFrameCount() {
+  ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+  return static_cast<uint64_t>(cachedLastPendingFrameCount);
+}
+
+int64_t ClientInterface::getMillisecondsWaitedForServer() {
+  ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+  return timeClientWaitedForLastMessage;
+}
+
+// --- Sending ---
+
+void ClientInterface::sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                                      const std::string &targetLanguage) {
+  NetworkMessageText message(text, teamIndex, playerIndex, targetLanguage);
+  sendMessage(&message);
+  if (echoLocal) addChatInfo(ChatInfo(chatFieldText(text), teamIndex, playerIndex, targetLanguage));
+}
+
+void ClientInterface::sendMarkCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                          int factionIndex, const std::string &note,
+                                          int markPlayerIndex) {
+  NetworkMessageMarkCell message(targetPos, factionIndex, note, markPlayerIndex);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendUnMarkCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                            int factionIndex) {
+  NetworkMessageUnMarkCell message(targetPos, factionIndex);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                               int factionIndex) {
+  NetworkMessageHighlightCell message(targetPos, factionIndex);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendPingMessage(int32_t pingFrequency, int64_t pingTime) {
+  NetworkMessagePing message(pingFrequency, pingTime);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendInGameJoinReadyMessage() {
+  NetworkMessageReady message;
+  sendMessage(&message);
+}
+
+void ClientInterface::sendSwitchSetupRequest(const std::string &selectedFactionName,
+                                             int8_t currentFactionIndex, int8_t toFactionIndex,
+                                             int8_t toTeam, const std::string &networkPlayerName,
+                                             int8_t networkPlayerStatus, int8_t flags,
+                                             const std::string &language) {
+  SwitchSetupRequest message(selectedFactionName, currentFactionIndex, toFactionIndex, toTeam,
+                             networkPlayerName, networkPlayerStatus, flags, language);
+  sendMessage(&message);
+}
+
+void ClientInterface::broadcastGameSetup(const GameSettings *settings) {
+  NetworkMessageLaunch message(settings, nmtBroadCastSetup);
+  sendMessage(&message);
+}
+
+void ClientInterface::broadcastGameStart(const GameSettings *settings) {
+  {
+    ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+    if (joinedGameInProgress) joinedGameInProgressLaunched = true;
+  }
+  NetworkMessageLaunch message(settings, nmtLaunch);
+  sendMessage(&message);
+}
+
+// --- The match: the command exchange of a running match is not built yet ---
+
+void ClientInterface::update() {
+  throw korvane_runtime_error("Playing a joined match is not available in this build");
+}
+
+void ClientInterface::updateKeyframe(int) {
+  throw korvane_runtime_error("Playing a joined match is not available in this build");
+}
+
+void ClientInterface::waitUntilReady(Shared::Util::Checksum *) {
+  throw korvane_runtime_error("Playing a joined match is not available in this build");
+}
+
+// --- The lobby ---
+
+void ClientInterface::updateLobby() {
+  requestQueuedFile();
+  const int kind = getNextMessageType();
+  switch (kind) {
+    case nmtInvalid:
+      break;
+    case nmtIntro:
+      handleIntro();
+      break;
+    case nmtPing: {
+      NetworkMessagePing ping;
+      if (receiveMessage(&ping)) setLastPingInfo(ping);
+      break;
+    }
+    case nmtReady: {
+      NetworkMessageReady ready;
+      if (receiveMessage(&ready)) {
+        ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+        inGameJoinReadyReceived = true;
+      }
+      break;
+    }
+    case nmtLaunch:
+    case nmtBroadCastSetup:
+      handleSettings(static_cast<int8_t>(kind));
+      break;
+    case nmtCommandList: {
+      NetworkMessageCommandList list;
+      if (!receiveMessage(&list)) {
+        throw korvane_runtime_error("error retrieving nmtCommandList returned false!");
+      }
+      break;
+    }
+    case nmtText: {
+      NetworkMessageText text;
+      if (receiveMessage(&text)) {
+        addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
+                             text.getTargetLanguage()));
+      }
+      break;
+    }
+    case nmtQuit: {
+      NetworkMessageQuit message;
+      if (!receiveMessage(&message)) {
+        throw korvane_runtime_error("error retrieving nmtQuit returned false!");
+      }
+      setQuit(true);
+      close();
+      break;
+    }
+    case nmtSynchNetworkGameData:
+      handleContentChecksums();
+      break;
+    case nmtSynchNetworkGameDataFileCRCCheck:
+      handleFileChecksum();
+      break;
+    case nmtPlayerIndexMessage: {
+      PlayerIndexMessage message;
+      if (receiveMessage(&message)) playerIndex = message.getPlayerIndex();
+      break;
+    }
+    case nmtMarkCell: {
+      NetworkMessageMarkCell message;
+      if (receiveMessage(&message)) {
+        addMarkedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), message.getText(),
+                                 message.getPlayerIndex()));
+      }
+      break;
+    }
+    case nmtUnMarkCell: {
+      NetworkMessageUnMarkCell message;
+      if (receiveMessage(&message)) {
+        addUnMarkedCell(UnMarkedCell(message.getTarget(), nullptr, message.getFactionIndex()));
+      }
+      break;
+    }
+    case nmtHighlightCell: {
+      NetworkMessageHighlightCell message;
+      if (receiveMessage(&message)) {
+        setHighlightedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), "none", -1));
+      }
+      break;
+    }
+    default:
+      // Messages only a client sends, the loading status of a match start, and bytes that are
+      // no message at all.
+      handleUnexpected(kind);
+      break;
+  }
+  checkIntroTimeout();
+}
+
+void ClientInterface::handleUnexpected(int kind) {
+  const std::string number = std::to_string(kind);
+  sendTextMessage("Unexpected network message: " + number, -1, true, "");
+  const std::string location =
+      std::string(KORVANE_SOURCE_FILE) +
+      "::" + std::string(Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__));
+  DisplayErrorMessage(location + " Unexpected network message: " + number, true);
+  Shared::Platform::sleep(1);
+  setQuit(true);
+  close();
+}
+
+void ClientInterface::checkIntroTimeout() {
+  if (clientSocket != nullptr && clientSocket->isConnected() && !gotIntro &&
+      std::difftime(timeSource(), connectedTime) > introTimeoutSeconds) {
+    SystemFlags::handleDebug(SystemFlags::debugNetwork,
+                             "The host sent no introduction within %.0f seconds: closed\n",
+                             introTimeoutSeconds);
+    close();
+  }
+}
+
+void ClientInterface::handleIntro() {
+  NetworkMessageIntro intro;
+  if (!receiveMessage(&intro)) return;
+  gotIntro = true;
+  sessionKey = intro.getSessionId();
+  versionString = intro.getVersionString();
+  playerIndex = intro.getPlayerIndex();
+  serverName = intro.getName();
+  serverFTPPort = static_cast<int>(intro.getFtpPort());
+  {
+    ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+    joinedGameInProgress = intro.getGameInProgress() != 0;
+    joinedGameInProgressLaunched = false;
+  }
+
+  const std::string ownVersion = getNetworkVersionWithRevision();
+  bool compatible = Shared::Util::checkVersionComptability(versionString, ownVersion);
+  std::string errorText;
+  if (!compatible) {
+    const std::string gameVersion = getGameVersion();
+    if (versionString.compare(0, gameVersion.size(), gameVersion) != 0) {
+      const std::string playerName = getHumanPlayerName();
+      errorText =
+          "Server and client binary mismatch!\nYou have to use the exactly same "
+          "binaries!\n\nServer: " +
+          versionString + "\nClient: " + ownVersion + " player [" + playerName + "]";
+      std::printf("%s\n", errorText.c_str());
+      sendTextMessage("Server and client binary mismatch!!", -1, true, "");
+      sendTextMessage(" Server:" + versionString, -1, true, "");
+      sendTextMessage(" Client: " + ownVersion, -1, true, "");
+      sendTextMessage(" Client player [" + playerName + "]", -1, true, "");
+    } else {
+      // The same release built for another platform.
+      compatible = true;
+    }
+  }
+  if (!compatible && Config::getInstance().getBool("PlatformConsistencyChecks", "true")) {
+    DisplayErrorMessage(errorText, true);
+    Shared::Platform::sleep(1);
+    setQuit(true);
+    close();
+    return;
+  }
+
+  switch (intro.getGameState()) {
+    case nmgstOk: {
+      NetworkMessageIntro answer(
+          sessionKey, ownVersion, getHumanPlayerName(), -1, nmgstOk,
+          clientSocket != nullptr ? clientSocket->getIpAddressAsNumber("") : 0,
+          static_cast<uint32_t>(serverFTPPort), Lang::getInstance().getLanguage(),
+          intro.getGameInProgress(), Config::getInstance().getString("PlayerId", ""));
+      sendMessage(&answer);
+      if (clientSocket != nullptr && clientSocket->isConnected()) {
+        introDone = true;
+      } else {
+        DisplayErrorMessage("Disconnected from server during intro handshake.", true);
+        setQuit(true);
+        close();
+      }
+      break;
+    }
+    case nmgstNoSlots:
+      DisplayErrorMessage("Cannot join the server because there are no open slots for new players.",
+                          true);
+      setQuit(true);
+      close();
+      break;
+    default:
+      DisplayErrorMessage(
+          "Unknown response from server: " + std::to_string(static_cast<int>(intro.getGameState())),
+          true);
+      setQuit(true);
+      close();
+      break;
+  }
+}
+
+void ClientInterface::handleSettings(int8_t kind) {
+  NetworkMessageLaunch message;
+  if (!receiveMessage(&message)) {
+    // A whole record that no peer builds (the reader logged why): the host cannot be played with.
+    if (message.getRecord().messageType == kind && !message.findRefusedField().empty()) {
+      handleUnexpected(kind);
+    }
+    return;
+  }
+  if (!message.buildGameSettings(&gameSettings)) {
+    handleUnexpected(kind);
+    return;
+  }
+  for (int i = 0; i < gameSettings.getFactionCount(); ++i) {
+    const auto slot = static_cast<uint32_t>(i);
+    if (gameSettings.getFactionControl(slot) == ctHuman) {
+      gameSettings.setFactionControl(slot, ctNetwork);
+    }
+    if (gameSettings.getStartLocationIndex(slot) == playerIndex) {
+      gameSettings.setThisFactionIndex(i);
+    }
+  }
+  if (kind == nmtLaunch) {
+    launchGame = true;
+  } else {
+    setGameSettingsReceived(true);
+  }
+}
+
+void ClientInterface::handleContentChecksums() {
+  NetworkMessageSynchNetworkGameData message;
+  if (!receiveMessage(&message)) return;
+  dataSynchCheckOkMap = false;
+  dataSynchCheckOkTileset = false;
+  dataSynchCheckOkTech = false;
+  setTechMismatchReport("");
+  receivedDataSynchCheck = false;
+
+  uint32_t tilesetCRC = 0;
+  uint32_t techCRC = 0;
+  uint32_t mapCRC = 0;
+  NetworkFileChecksumList techFiles;
+  try {
+    const std::string scenarioFolder = NetworkMessageSynchNetworkGameData::scenarioFolderOf(
+        gameSettings.getScenarioDir(), gameSettings.getScenario());
+    const Config &config = Config::getInstance();
+    tilesetCRC = Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
+        config.getPathListForType(dfTilesets, scenarioFolder), "/" + message.getTileset() + "/*",
+        ".xml", nullptr);
+    setDataSynchCheckOkTileset(tilesetCRC == message.getTilesetCRC());
+
+    const std::vector<std::string> techFolders = config.getPathListForType(dfTechs, scenarioFolder);
+    const std::string techSearch = "/" + message.getTech() + "/*";
+    techCRC = Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
+        techFolders, techSearch, ".xml", nullptr);
+    setDataSynchCheckOkTech(techCRC == message.getTechCRC());
+    if (!getDataSynchCheckOkTech()) {
+      techFiles = Shared::PlatformCommon::getFolderTreeContentsCheckSumListRecursively(
+          techFolders, techSearch, ".xml", nullptr);
+      setTechMismatchReport(message.getTechCRCFileMismatchReport(techFiles));
+    }
+
+    const std::string mapFile = Map::getMapPath(message.getMap(), scenarioFolder, false);
+    if (!mapFile.empty()) {
+      Shared::Util::Checksum checksum;
+      checksum.addFile(mapFile);
+      mapCRC = checksum.getSum();
+    }
+    setDataSynchCheckOkMap(mapCRC == message.getMapCRC());
+    receivedDataSynchCheck = true;
+  } catch (const std::exception &error) {
+    logBoth(error.what());
+    // The host still hears what was found, so that the lobby goes on.
+    NetworkMessageSynchNetworkGameDataStatus answer(mapCRC, tilesetCRC, techCRC, techFiles);
+    sendMessage(&answer);
+    DisplayErrorMessage(error.what(), true);
+    return;
+  }
+  NetworkMessageSynchNetworkGameDataStatus answer(mapCRC, tilesetCRC, techCRC, techFiles);
+  sendMessage(&answer);
+}
+
+std::string ClientInterface::ownContentPath(const std::string &fileName) const {
+  namespace fs = std::filesystem;
+  if (!isPlainRelativePath(fileName)) return "";
+  std::error_code error;
+  const fs::path target = fs::absolute(fs::path(fileName), error).lexically_normal();
+  if (error) return "";
+  const std::string scenarioFolder = NetworkMessageSynchNetworkGameData::scenarioFolderOf(
+      gameSettings.getScenarioDir(), gameSettings.getScenario());
+  const Config &config = Config::getInstance();
+  for (const DataFolderKind kind : {dfTilesets, dfTechs, dfMaps}) {
+    for (const std::string &folderText : config.getPathListForType(kind, scenarioFolder)) {
+      if (folderText.empty()) continue;
+      fs::path folder = fs::absolute(fs::path(folderText), error).lexically_normal();
+      if (error) continue;
+      if (!folder.has_filename()) folder = folder.parent_path();
+      const fs::path below = target.lexically_relative(folder);
+      if (below.empty() || *below.begin() == ".." || below == ".") continue;
+      // The folder itself may be a link (a shared content store); nothing beneath it may be,
+      // or the host could reach past it.
+      fs::path step = folder;
+      bool throughLink = false;
+      for (const fs::path &component : below) {
+        step /= component;
+        if (fs::is_symlink(fs::symlink_status(step, error))) {
+          throughLink = true;
+          break;
+        }
+      }
+      if (!throughLink) return fileName;
+    }
+  }
+  return "";
+}
+
+void ClientInterface::handleFileChecksum() {
+  NetworkMessageSynchNetworkGameDataFileCRCCheck message;
+  if (!receiveMessage(&message)) return;
+  const std::string fileName = ownContentPath(message.getFileName());
+  if (fileName.empty()) {
+    logBoth("The host named a file outside this client's content folders: [" +
+            message.getFileName() + "], ignored");
+    return;
+  }
+  if (fileTransferInProgress->load() || queuedNextFileIndex != 0) {
+    logBoth("The host named [" + fileName + "] while a transfer is under way, ignored");
+    return;
+  }
+
+  Shared::Util::Checksum checksum;
+  checksum.addFile(fileName);
+  const bool differs = checksum.getSum() != message.getFileCRC();
+  const bool more = message.getFileIndex() < message.getTotalFileCount();
+  if (differs) {
+    NetworkMessageSynchNetworkGameDataFileGet request(fileName);
+    sendMessage(&request);
+    FileTransferInfo info;
+    info.hostType = 0;
+    info.serverIp = serverIp.getString();
+    info.serverPort = serverPort;
+    info.fileName = fileName;
+    fileTransferInProgress->store(true);
+    // Deletes itself when the transfer ends.
+    auto *thread = new FileTransferSocketThread(info);
+    thread->setInProgressFlag(fileTransferInProgress);
+    thread->start();
+  }
+  if (more) {
+    queuedTotalFileCount = message.getTotalFileCount();
+    queuedNextFileIndex = message.getFileIndex() + 1;
+    requestQueuedFile();
+  }
+}
+
+void ClientInterface::requestQueuedFile() {
+  if (queuedNextFileIndex == 0 || fileTransferInProgress->load()) return;
+  NetworkMessageSynchNetworkGameDataFileCRCCheck request(queuedTotalFileCount, queuedNextFileIndex,
+                                                         0, "");
+  queuedNextFileIndex = 0;
+  sendMessage(&request);
+}
+
+}  // namespace Game
+}  // namespace Vrell
