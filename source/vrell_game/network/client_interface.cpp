@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,6 +39,8 @@ using Shared::Platform::ScopedMutexLock;
 using Shared::Platform::Socket;
 using Shared::Util::SystemFlags;
 
+namespace fs = std::filesystem;
+
 namespace {
 
 time_t systemTime() {
@@ -49,6 +52,26 @@ ClientInterface::TimeSource timeSource = &systemTime;
 // host receives.
 std::string chatFieldText(const std::string &text) {
   return text.substr(0, NetworkMessageText::maxTextLength);
+}
+
+// The path made absolute against the working folder, without "." and ".." steps or a trailing
+// separator; none for an empty text.
+std::optional<fs::path> absoluteNormal(const std::string &text) {
+  if (text.empty()) return std::nullopt;
+  std::error_code error;
+  fs::path path = fs::absolute(fs::path(text), error).lexically_normal();
+  if (error) return std::nullopt;
+  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  return path;
+}
+
+// Whether path names folder or lies beneath it, by their names alone.
+bool pathBelow(const std::string &path, const std::string &folder) {
+  const std::optional<fs::path> inner = absoluteNormal(path);
+  const std::optional<fs::path> outer = absoluteNormal(folder);
+  if (!inner || !outer) return false;
+  const fs::path below = inner->lexically_relative(*outer);
+  return !below.empty() && *below.begin() != "..";
 }
 
 void logBoth(const std::string &text) {
@@ -335,7 +358,9 @@ void ClientInterface::updateLobby() {
     }
     case nmtLaunch:
     case nmtBroadCastSetup:
-      handleSettings(static_cast<int8_t>(kind));
+      if (!handleSettings(static_cast<int8_t>(kind))) {
+        handleUnexpected(kind, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__));
+      }
       break;
     case nmtCommandList: {
       NetworkMessageCommandList list;
@@ -397,18 +422,16 @@ void ClientInterface::updateLobby() {
     default:
       // Messages only a client sends, the loading status of a match start, and bytes that are
       // no message at all.
-      handleUnexpected(kind);
+      handleUnexpected(kind, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__));
       break;
   }
   checkIntroTimeout();
 }
 
-void ClientInterface::handleUnexpected(int kind) {
+void ClientInterface::handleUnexpected(int kind, std::string_view function) {
   const std::string number = std::to_string(kind);
   sendTextMessage("Unexpected network message: " + number, -1, true, "");
-  const std::string location =
-      std::string(KORVANE_SOURCE_FILE) +
-      "::" + std::string(Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__));
+  const std::string location = std::string(KORVANE_SOURCE_FILE) + "::" + std::string(function);
   DisplayErrorMessage(location + " Unexpected network message: " + number, true);
   Shared::Platform::sleep(1);
   setQuit(true);
@@ -502,19 +525,13 @@ void ClientInterface::handleIntro() {
   }
 }
 
-void ClientInterface::handleSettings(int8_t kind) {
+bool ClientInterface::handleSettings(int8_t kind) {
   NetworkMessageLaunch message;
   if (!receiveMessage(&message)) {
     // A whole record that no peer builds (the reader logged why): the host cannot be played with.
-    if (message.getRecord().messageType == kind && !message.findRefusedField().empty()) {
-      handleUnexpected(kind);
-    }
-    return;
+    return message.getRecord().messageType != kind || message.findRefusedField().empty();
   }
-  if (!message.buildGameSettings(&gameSettings)) {
-    handleUnexpected(kind);
-    return;
-  }
+  if (!message.buildGameSettings(&gameSettings)) return false;
   for (int i = 0; i < gameSettings.getFactionCount(); ++i) {
     const auto slot = static_cast<uint32_t>(i);
     if (gameSettings.getFactionControl(slot) == ctHuman) {
@@ -529,6 +546,7 @@ void ClientInterface::handleSettings(int8_t kind) {
   } else {
     setGameSettingsReceived(true);
   }
+  return true;
 }
 
 void ClientInterface::handleContentChecksums() {
@@ -585,26 +603,32 @@ void ClientInterface::handleContentChecksums() {
 }
 
 std::string ClientInterface::ownContentPath(const std::string &fileName) const {
-  namespace fs = std::filesystem;
   if (!isPlainRelativePath(fileName)) return "";
-  std::error_code error;
-  const fs::path target = fs::absolute(fs::path(fileName), error).lexically_normal();
-  if (error) return "";
-  const std::string scenarioFolder = NetworkMessageSynchNetworkGameData::scenarioFolderOf(
-      gameSettings.getScenarioDir(), gameSettings.getScenario());
+  const std::optional<fs::path> target = absoluteNormal(fileName);
+  if (!target) return "";
   const Config &config = Config::getInstance();
+  // The scenario folder comes from the host's setup: it counts only where it is one of this
+  // client's own scenario folders.
+  std::string scenarioFolder = NetworkMessageSynchNetworkGameData::scenarioFolderOf(
+      gameSettings.getScenarioDir(), gameSettings.getScenario());
+  bool ownScenario = false;
+  for (const DataFolderKind kind : {dfScenarios, dfTutorials}) {
+    for (const std::string &folder : config.getPathListForType(kind)) {
+      ownScenario = ownScenario || (!scenarioFolder.empty() && pathBelow(scenarioFolder, folder));
+    }
+  }
+  if (!ownScenario) scenarioFolder.clear();
   for (const DataFolderKind kind : {dfTilesets, dfTechs, dfMaps}) {
     for (const std::string &folderText : config.getPathListForType(kind, scenarioFolder)) {
-      if (folderText.empty()) continue;
-      fs::path folder = fs::absolute(fs::path(folderText), error).lexically_normal();
-      if (error) continue;
-      if (!folder.has_filename()) folder = folder.parent_path();
-      const fs::path below = target.lexically_relative(folder);
+      const std::optional<fs::path> folder = absoluteNormal(folderText);
+      if (!folder) continue;
+      const fs::path below = target->lexically_relative(*folder);
       if (below.empty() || *below.begin() == ".." || below == ".") continue;
       // The folder itself may be a link (a shared content store); nothing beneath it may be,
       // or the host could reach past it.
-      fs::path step = folder;
+      fs::path step = *folder;
       bool throughLink = false;
+      std::error_code error;
       for (const fs::path &component : below) {
         step /= component;
         if (fs::is_symlink(fs::symlink_status(step, error))) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "network/game_network_interface.h"
@@ -115,10 +116,12 @@ class ClientInterface : public GameNetworkInterface {
 
  private:
   void handleIntro();
-  void handleSettings(int8_t kind);
+  // False for a setup that no peer builds.
+  bool handleSettings(int8_t kind);
   void handleContentChecksums();
   void handleFileChecksum();
-  void handleUnexpected(int kind);
+  // Tells the host and the player, then ends the lobby; function names where it was met.
+  void handleUnexpected(int kind, std::string_view function);
   // The path the host named, when it is a plain relative path below one of this client's own
   // content folders with no link beneath that folder; otherwise "".
   std::string ownContentPath(const std::string &fileName) const;
