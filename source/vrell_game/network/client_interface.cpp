@@ -21,6 +21,7 @@
 #include "network/network_message_synch.h"
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
 #include "platform/posix/broadcast_socket_thread.h"
 #include "platform/sdl/ticks.h"
 #include "util/checksum.h"
@@ -656,9 +657,19 @@ void ClientInterface::handleFileChecksum() {
     return;
   }
 
-  Shared::Util::Checksum checksum;
-  checksum.addFile(fileName);
-  const bool differs = checksum.getSum() != message.getFileCRC();
+  // A file this client lacks has no sum and is fetched.
+  uint32_t localCRC = 0;
+  if (Shared::PlatformCommon::fileExists(fileName)) {
+    try {
+      Shared::Util::Checksum checksum;
+      checksum.addFile(fileName);
+      localCRC = checksum.getSum();
+    } catch (const std::exception &error) {
+      logBoth("The checksum of [" + fileName + "] failed: " + error.what());
+      return;
+    }
+  }
+  const bool differs = localCRC != message.getFileCRC();
   const bool more = message.getFileIndex() < message.getTotalFileCount();
   if (differs) {
     NetworkMessageSynchNetworkGameDataFileGet request(fileName);
