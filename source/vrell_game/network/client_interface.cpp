@@ -1,5 +1,6 @@
 #include "network/client_interface.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "facilities/game_util.h"
+#include "facilities/logger.h"
 #include "game/game_settings.h"
 #include "global/config.h"
 #include "global/lang.h"
+#include "global/text_format.h"
 #include "network/file_transfer_packet.h"
 #include "network/file_transfer_socket_thread.h"
 #include "network/network_message_cell.h"
@@ -23,7 +26,9 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/posix/broadcast_socket_thread.h"
+#include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
+#include "platform/sdl/window.h"
 #include "util/checksum.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -48,6 +53,38 @@ time_t systemTime() {
   return std::time(nullptr);
 }
 ClientInterface::TimeSource timeSource = &systemTime;
+
+int64_t steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+ClientInterface::MillisecondSource millisecondSource = &steadyMilliseconds;
+
+// An empty message of a kind the start wait consumes without acting on it.
+std::unique_ptr<NetworkMessage> emptyMessageOf(int kind) {
+  switch (kind) {
+    case nmtIntro:
+      return std::make_unique<NetworkMessageIntro>();
+    case nmtLaunch:
+    case nmtBroadCastSetup:
+      return std::make_unique<NetworkMessageLaunch>();
+    case nmtSwitchSetupRequest:
+      return std::make_unique<SwitchSetupRequest>();
+    case nmtSynchNetworkGameData:
+      return std::make_unique<NetworkMessageSynchNetworkGameData>();
+    case nmtSynchNetworkGameDataStatus:
+      return std::make_unique<NetworkMessageSynchNetworkGameDataStatus>();
+    case nmtSynchNetworkGameDataFileCRCCheck:
+      return std::make_unique<NetworkMessageSynchNetworkGameDataFileCRCCheck>();
+    case nmtSynchNetworkGameDataFileGet:
+      return std::make_unique<NetworkMessageSynchNetworkGameDataFileGet>();
+    case nmtPlayerIndexMessage:
+      return std::make_unique<PlayerIndexMessage>();
+    default:
+      return nullptr;
+  }
+}
 
 // A text field of the chat message holds this many characters; the local echo shows what the
 // host receives.
@@ -85,6 +122,10 @@ void logBoth(const std::string &text) {
 
 void ClientInterface::setTimeSource(TimeSource source) {
   timeSource = source != nullptr ? source : &systemTime;
+}
+
+void ClientInterface::setMillisecondSource(MillisecondSource source) {
+  millisecondSource = source != nullptr ? source : &steadyMilliseconds;
 }
 
 ClientInterface::ClientInterface() {
@@ -329,8 +370,231 @@ void ClientInterface::updateKeyframe(int) {
   throw korvane_runtime_error("Playing a joined match is not available in this build");
 }
 
-void ClientInterface::waitUntilReady(Shared::Util::Checksum *) {
-  throw korvane_runtime_error("Playing a joined match is not available in this build");
+std::string ClientInterface::translatedOr(const std::string &key, const std::string &language,
+                                          const std::string &fallback) {
+  Lang &lang = Lang::getInstance();
+  return lang.hasString(key, language) ? lang.get(key, language) : fallback;
+}
+
+void ClientInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
+  bool readyBeforeStart = false;
+  {
+    ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+    readyBeforeStart = inGameJoinReadyReceived;
+    inGameJoinReadyReceived = false;
+  }
+  const int64_t start = millisecondSource();
+  NetworkMessageReady ready;
+  sendMessage(&ready);
+
+  const Config &config = Config::getInstance();
+  const int loopCap = config.getInt("NetworkClientLoopGameLoadingCap", "100");
+  const int loopCapSleepMillis = config.getInt("NetworkClientLoopGameLoadingCapSleepMillis", "10");
+  const uint32_t localSum = checksum != nullptr ? checksum->getSum() : 0;
+  int passes = 0;
+  while (true) {
+    if (loopCap > 0 && ++passes % loopCap == 0) {
+      Shared::Platform::sleep(loopCapSleepMillis);
+      passes = 0;
+    }
+    if (!isConnected()) {
+      DisplayErrorMessage("Error, Server has disconnected!", true);
+      setQuit(true);
+      close();
+      return;
+    }
+    const int kind = getNextMessageType();
+    if (shouldDiscardNetworkMessage(kind)) continue;
+    switch (kind) {
+      case nmtReady: {
+        NetworkMessageReady hostReady;
+        if (!receiveMessage(&hostReady)) break;
+        if (!getJoinedGameInProgress() && hostReady.getChecksum() != localSum) {
+          reportChecksumMismatch(localSum, hostReady.getChecksum());
+          return;
+        }
+        {
+          ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+          joinedGameInProgress = false;
+          joinedGameInProgressLaunched = false;
+          if (readyBeforeStart) {
+            for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+              const std::string text =
+                  formatTranslation(translatedOr("JoinPlayerToCurrentGameLaunchDone", language,
+                                                 "Player: %s is joining the game now."),
+                                    {getHumanPlayerName()});
+              if (clientSocket != nullptr && clientSocket->isConnected()) {
+                sendTextMessage(text.substr(0, joinTextBufferSize - 1), -1, false, language);
+              }
+            }
+            inGameJoinLoaded = true;
+          }
+        }
+        if (!readyBeforeStart) Shared::Platform::sleep(120);
+        lastCommandListSendTime = static_cast<int64_t>(timeSource());
+        return;
+      }
+      case nmtLoadingStatus: {
+        NetworkMessageLoadingStatus status;
+        if (receiveMessage(&status)) lastLoadingStatus = status.getStatus();
+        break;
+      }
+      case nmtQuit: {
+        NetworkMessageQuit message;
+        if (!receiveMessage(&message)) break;
+        DisplayErrorMessage(Lang::getInstance().get("GameCancelledByUser"), true);
+        setQuit(true);
+        close();
+        return;
+      }
+      case nmtCommandList: {
+        NetworkMessageCommandList list;
+        if (!receiveMessage(&list)) {
+          throw korvane_runtime_error("error retrieving nmtCommandList returned false!");
+        }
+        break;
+      }
+      case nmtInvalid: {
+        const int64_t elapsed = millisecondSource() - start;
+        if (elapsed > readyWaitMilliseconds) {
+          Lang &lang = Lang::getInstance();
+          for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+            const std::string text =
+                translatedOr("TimeoutWaitingForServer", language, "Timeout waiting for server");
+            const bool current = lang.isCurrentLanguage(language);
+            sendTextMessage(text, -1, current, language);
+            if (current) DisplayErrorMessage(text, false);
+          }
+          Shared::Platform::sleep(1);
+          setQuit(true);
+          close();
+          return;
+        }
+        if (elapsed % 100 == 0) {
+          Logger::getInstance().add(waitingText(elapsed), true, waitingStatusText());
+          Shared::Platform::sleep(0);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (!Shared::Platform::RuntimeFlags::headless) Shared::Platform::Window::handleEvent();
+    Shared::Platform::sleep(10);
+  }
+}
+
+bool ClientInterface::shouldDiscardNetworkMessage(int kind) {
+  switch (kind) {
+    case nmtPing: {
+      NetworkMessagePing ping;
+      if (receiveMessage(&ping)) setLastPingInfo(ping);
+      return true;
+    }
+    case nmtText: {
+      NetworkMessageText text;
+      if (receiveMessage(&text)) {
+        addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
+                             text.getTargetLanguage()));
+      }
+      return true;
+    }
+    case nmtMarkCell: {
+      NetworkMessageMarkCell message;
+      if (receiveMessage(&message)) {
+        addMarkedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), message.getText(),
+                                 message.getPlayerIndex()));
+      }
+      return true;
+    }
+    case nmtUnMarkCell: {
+      NetworkMessageUnMarkCell message;
+      if (receiveMessage(&message)) {
+        addUnMarkedCell(UnMarkedCell(message.getTarget(), nullptr, message.getFactionIndex()));
+      }
+      return true;
+    }
+    case nmtHighlightCell: {
+      NetworkMessageHighlightCell message;
+      if (receiveMessage(&message)) {
+        setHighlightedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), "none", -1));
+      }
+      return true;
+    }
+    case nmtIntro:
+    case nmtLaunch:
+    case nmtSwitchSetupRequest:
+    case nmtSynchNetworkGameData:
+    case nmtSynchNetworkGameDataStatus:
+    case nmtSynchNetworkGameDataFileCRCCheck:
+    case nmtSynchNetworkGameDataFileGet:
+    case nmtBroadCastSetup:
+    case nmtPlayerIndexMessage: {
+      std::unique_ptr<NetworkMessage> message = emptyMessageOf(kind);
+      if (message != nullptr) receiveMessage(message.get());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ClientInterface::reportChecksumMismatch(uint32_t localSum, uint32_t hostSum) {
+  Lang &lang = Lang::getInstance();
+  const bool consistencyChecks = Config::getInstance().getBool("NetworkConsistencyChecks");
+  const std::string playerName = getHumanPlayerName();
+  const auto prefixed = [&](const std::string &key, const std::string &language,
+                            const std::string &fallback, const std::string &value) {
+    return lang.hasString(key, language) ? lang.get(key, language) + " " + value : fallback + value;
+  };
+  for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+    const bool current = lang.isCurrentLanguage(language);
+    const std::string error =
+        translatedOr("CheckSumGameLoadError", language,
+                     "Checksum error, you don't have the same data as the server");
+    const std::string player =
+        prefixed("CheckSumGameLoadPlayer", language, "Player with error is: ", playerName);
+    const std::string client =
+        prefixed("CheckSumGameLoadClient", language, "Client Checksum: ", std::to_string(localSum));
+    const std::string server =
+        prefixed("CheckSumGameLoadServer", language, "Server Checksum: ", std::to_string(hostSum));
+    for (const std::string &text : {error, player, client, server}) {
+      sendTextMessage(text, -1, current, language);
+    }
+    if (current && consistencyChecks) {
+      DisplayErrorMessage(error + "\n" + client + "\n" + server, false);
+    }
+  }
+  if (consistencyChecks) {
+    Shared::Platform::sleep(1);
+    setQuit(true);
+    close();
+  }
+}
+
+std::string ClientInterface::waitingText(int64_t elapsedMilliseconds) const {
+  std::string format =
+      translatedOr("NetworkGameClientLoadStatus", "",
+                   "Waiting for network: %lld seconds elapsed (maximum wait time: %d seconds)");
+  const std::size_t wide = format.find("%lld");
+  if (wide != std::string::npos) format.replace(wide, 4, "%d");
+  return formatTranslation(format, {},
+                           {static_cast<int>(elapsedMilliseconds / 1000),
+                            static_cast<int>(readyWaitMilliseconds / 1000)});
+}
+
+std::string ClientInterface::waitingStatusText() const {
+  std::string waiting;
+  for (int player = 0; player < GameSettings::maxSlots; ++player) {
+    if ((lastLoadingStatus & NetworkMessageLoadingStatus::connectedBit(player)) != 0 &&
+        (lastLoadingStatus & NetworkMessageLoadingStatus::loadedBit(player)) == 0) {
+      if (!waiting.empty()) waiting += ", ";
+      waiting += gameSettings.getNetworkPlayerNameByPlayerIndex(player);
+    }
+  }
+  if (waiting.empty()) return Lang::getInstance().get("Server");
+  return formatTranslation(translatedOr("NetworkGameStatusWaiting", "", "Waiting for players: %s"),
+                           {waiting});
 }
 
 // --- The lobby ---

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -32,9 +33,18 @@ class ClientInterface : public GameNetworkInterface {
   // A host that has not introduced itself this many seconds after the connect is dropped.
   static constexpr double introTimeoutSeconds = 10;
 
-  // Seconds since the epoch; tests step it.
+  // The longest wait for the host's word that every player has loaded.
+  static constexpr int64_t readyWaitMilliseconds = 180000;
+  // The announcement of a player joining a running match is cut to this many bytes, the last one
+  // the terminator.
+  static constexpr std::size_t joinTextBufferSize = 8096;
+
+  // Seconds since the epoch, and a steady clock in milliseconds; tests step them. nullptr
+  // restores the system's.
   using TimeSource = time_t (*)();
   static void setTimeSource(TimeSource source);
+  using MillisecondSource = int64_t (*)();
+  static void setMillisecondSource(MillisecondSource source);
 
   ClientInterface();
   ~ClientInterface() override;
@@ -89,6 +99,12 @@ class ClientInterface : public GameNetworkInterface {
   void broadcastGameStart(const GameSettings *gameSettings);
   void setGameSettings(const GameSettings *value) { gameSettings = *value; }
   void sendInGameJoinReadyMessage();
+  // Consumes a message that means nothing while the match starts (keeping pings, chat and cell
+  // marks); false for the kinds the start wait handles itself.
+  bool shouldDiscardNetworkMessage(int kind);
+  // The last loading status the host sent during the start wait.
+  uint32_t getLastLoadingStatus() const { return lastLoadingStatus; }
+  int64_t getLastCommandListSendTime() const { return lastCommandListSendTime; }
 
   // --- Readers ---
   std::string getConnectedServerName() const { return serverName; }
@@ -128,6 +144,11 @@ class ClientInterface : public GameNetworkInterface {
   // Sends the next file request once the running transfer ended.
   void requestQueuedFile();
   void checkIntroTimeout();
+  void reportChecksumMismatch(uint32_t localSum, uint32_t hostSum);
+  std::string waitingText(int64_t elapsedMilliseconds) const;
+  std::string waitingStatusText() const;
+  static std::string translatedOr(const std::string &key, const std::string &language,
+                                  const std::string &fallback);
   void sendToEveryLanguage(const std::string &key, const std::string &fallback, bool echoCurrent);
   void shutdownNetworkCommandListThread();
 
@@ -160,6 +181,7 @@ class ClientInterface : public GameNetworkInterface {
   bool inGameJoinLoaded = false;
   Shared::Platform::Mutex quitMutex{KORVANE_MUTEX_OWNER_ID};
   bool quitThread = false;
+  uint32_t lastLoadingStatus = 0;
 
   // The request for the next file's checksum waits until the running transfer has ended: the
   // transfers of one client share the host's transfer port. 0: none waits.
