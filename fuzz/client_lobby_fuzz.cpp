@@ -25,6 +25,7 @@
 #include "network/file_transfer_packet.h"
 #include "network/file_transfer_socket_thread.h"
 #include "network/network_interface.h"
+#include "network/network_message_factory.h"
 #include "network/network_message_lobby.h"
 #include "network/network_message_synch.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -135,31 +136,18 @@ void checkRequests(Shared::Platform::Socket &host) {
   while (host.hasDataToReadWithWait(0)) {
     int8_t type = nmtInvalid;
     if (host.peek(&type, 1, false) != 1) return;
-    std::unique_ptr<NetworkMessage> message;
-    switch (type) {
-      case nmtIntro:
-        message = std::make_unique<NetworkMessageIntro>();
-        break;
-      case nmtText:
-        message = std::make_unique<NetworkMessageText>();
-        break;
-      case nmtSynchNetworkGameDataStatus:
-        message = std::make_unique<NetworkMessageSynchNetworkGameDataStatus>();
-        break;
-      case nmtSynchNetworkGameDataFileCRCCheck:
-        message = std::make_unique<NetworkMessageSynchNetworkGameDataFileCRCCheck>();
-        break;
-      case nmtSynchNetworkGameDataFileGet: {
-        NetworkMessageSynchNetworkGameDataFileGet request;
-        if (!request.receive(&host)) return;
-        if (!ownContentFile(request.getFileName())) {
-          KorvaneFuzz::finding("the client asked for [" + request.getFileName() +
-                               "] outside its content folders");
-        }
-        continue;
+    if (type == nmtSynchNetworkGameDataFileGet) {
+      NetworkMessageSynchNetworkGameDataFileGet request;
+      if (!request.receive(&host)) return;
+      if (!ownContentFile(request.getFileName())) {
+        KorvaneFuzz::finding("the client asked for [" + request.getFileName() +
+                             "] outside its content folders");
       }
-      default:
-        KorvaneFuzz::finding("the lobby sent a message of kind " + std::to_string(type));
+      continue;
+    }
+    std::unique_ptr<NetworkMessage> message = newNetworkMessage(type);
+    if (message == nullptr) {
+      KorvaneFuzz::finding("the lobby sent a message of kind " + std::to_string(type));
     }
     if (!message->receive(&host)) return;
   }

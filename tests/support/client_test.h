@@ -15,6 +15,7 @@
 #include "network/network_interface.h"
 #include "support/fake_slot_server.h"
 #include "support/message_wire.h"
+#include "support/scripted_host.h"
 #include "support/test_support.h"
 #include "support/wire_client.h"
 
@@ -48,6 +49,17 @@ class ClientTest : public MessageWireTest {
       client.updateLobby();
       return done();
     });
+  }
+
+  // The client past its introduction with the scripted host on port + offset, the answer read.
+  void join(ScriptedHost &host, Vrell::Game::ClientInterface &client,
+            const HostIntro &intro = HostIntro(), int offset = 0) {
+    client.connect(Shared::Platform::IpAddress("127.0.0.1"), port + offset);
+    ASSERT_TRUE(host.accept());
+    host.introduce(intro);
+    ASSERT_TRUE(lobbyUntil(client, [&] { return client.getIntroDone(); }));
+    Vrell::Game::NetworkMessageIntro answer;
+    ASSERT_TRUE(host.receive(answer, Vrell::Game::nmtIntro, false));
   }
 
   const int port;

@@ -19,6 +19,7 @@
 #include "network/file_transfer_socket_thread.h"
 #include "network/network_message_cell.h"
 #include "network/network_message_command_list.h"
+#include "network/network_message_factory.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "network/network_message_synch.h"
@@ -60,31 +61,6 @@ int64_t steadyMilliseconds() {
       .count();
 }
 ClientInterface::MillisecondSource millisecondSource = &steadyMilliseconds;
-
-// An empty message of a kind the start wait consumes without acting on it.
-std::unique_ptr<NetworkMessage> emptyMessageOf(int kind) {
-  switch (kind) {
-    case nmtIntro:
-      return std::make_unique<NetworkMessageIntro>();
-    case nmtLaunch:
-    case nmtBroadCastSetup:
-      return std::make_unique<NetworkMessageLaunch>();
-    case nmtSwitchSetupRequest:
-      return std::make_unique<SwitchSetupRequest>();
-    case nmtSynchNetworkGameData:
-      return std::make_unique<NetworkMessageSynchNetworkGameData>();
-    case nmtSynchNetworkGameDataStatus:
-      return std::make_unique<NetworkMessageSynchNetworkGameDataStatus>();
-    case nmtSynchNetworkGameDataFileCRCCheck:
-      return std::make_unique<NetworkMessageSynchNetworkGameDataFileCRCCheck>();
-    case nmtSynchNetworkGameDataFileGet:
-      return std::make_unique<NetworkMessageSynchNetworkGameDataFileGet>();
-    case nmtPlayerIndexMessage:
-      return std::make_unique<PlayerIndexMessage>();
-    default:
-      return nullptr;
-  }
-}
 
 // A text field of the chat message holds this many characters; the local echo shows what the
 // host receives.
@@ -530,7 +506,7 @@ bool ClientInterface::shouldDiscardNetworkMessage(int kind) {
     case nmtSynchNetworkGameDataFileGet:
     case nmtBroadCastSetup:
     case nmtPlayerIndexMessage: {
-      std::unique_ptr<NetworkMessage> message = emptyMessageOf(kind);
+      std::unique_ptr<NetworkMessage> message = newNetworkMessage(static_cast<int8_t>(kind));
       if (message != nullptr) receiveMessage(message.get());
       return true;
     }

@@ -215,11 +215,7 @@ TEST_F(ClientHandshakeTest, CloseStartsANewIntroductionWindowAndAPlainQuitSendsN
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  connectTo(host, client);
-  host.introduce();
-  ASSERT_TRUE(lobbyUntil(client, [&] { return client.getIntroDone(); }));
-  NetworkMessageIntro answer;
-  ASSERT_TRUE(host.receive(answer, nmtIntro, false));
+  join(host, client);
 
   client.quitGame(false);
   EXPECT_TRUE(client.isConnected());
@@ -235,11 +231,7 @@ TEST_F(ClientHandshakeTest, LeavingTellsEveryPlayerLanguageOnce) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  connectTo(host, client);
-  host.introduce();
-  ASSERT_TRUE(lobbyUntil(client, [&] { return client.getIntroDone(); }));
-  NetworkMessageIntro answer;
-  ASSERT_TRUE(host.receive(answer, nmtIntro, false));
+  join(host, client);
   GameSettings settings;
   settings.setNetworkPlayerLanguages(0, "english");
   settings.setNetworkPlayerLanguages(1, "klingon");

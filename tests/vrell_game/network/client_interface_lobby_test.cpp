@@ -36,17 +36,11 @@ class ClientLobbyTest : public ClientTest {
  protected:
   ClientLobbyTest() : ClientTest(firstPort) {}
 
-  // The client past its introduction with the scripted host on port + offset, which seated it at
-  // playerIndex.
-  void join(ScriptedHost &host, ClientInterface &client, int playerIndex = 0, int offset = 0) {
-    client.connect(IpAddress("127.0.0.1"), port + offset);
-    ASSERT_TRUE(host.accept());
+  // Seated at playerIndex.
+  void joinAt(ScriptedHost &host, ClientInterface &client, int playerIndex, int offset = 0) {
     HostIntro intro;
     intro.playerIndex = playerIndex;
-    host.introduce(intro);
-    ASSERT_TRUE(lobbyUntil(client, [&] { return client.getIntroDone(); }));
-    NetworkMessageIntro answer;
-    ASSERT_TRUE(host.receive(answer, nmtIntro, false));
+    join(host, client, intro, offset);
   }
   static GameSettings threeSlots() {
     GameSettings settings;
@@ -67,7 +61,7 @@ TEST_F(ClientLobbyTest, SetupsMakeHumansNetworkPlayersAndFindTheOwnSlot) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  join(host, client, 3);
+  joinAt(host, client, 3);
   const GameSettings settings = threeSlots();
   NetworkMessageLaunch setup(&settings, nmtBroadCastSetup);
   host.send(setup);
@@ -103,7 +97,7 @@ TEST_F(ClientLobbyTest, ASetupNoPeerBuildsEndsTheLobby) {
     shown.clear();
     ScriptedHost host(port + i);
     ClientInterface client;
-    join(host, client, 0, i);
+    joinAt(host, client, 0, i);
     GameSettings settings = threeSlots();
     settings.setFactionCount(refused.factionCount);
     settings.setNetworkFramePeriod(refused.framePeriod);
@@ -178,7 +172,7 @@ TEST_F(ClientLobbyTest, TheRequestsReachTheHostAsSent) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  join(host, client, 1);
+  joinAt(host, client, 1);
   client.sendSwitchSetupRequest("tide", 1, 4, 2, "joiner", 3, 5, "english");
   SwitchSetupRequest request;
   ASSERT_TRUE(host.receive(request, nmtSwitchSetupRequest, false));

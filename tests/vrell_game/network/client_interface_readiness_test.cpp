@@ -66,15 +66,10 @@ class ClientReadinessTest : public ClientTest {
   }
 
   // The client past its introduction, with two player languages in its settings.
-  void join(ScriptedHost &host, ClientInterface &client, int gameInProgress = 0) {
-    client.connect(IpAddress("127.0.0.1"), port);
-    ASSERT_TRUE(host.accept());
+  void joinWithPlayers(ScriptedHost &host, ClientInterface &client, int gameInProgress = 0) {
     HostIntro intro;
     intro.gameInProgress = gameInProgress;
-    host.introduce(intro);
-    ASSERT_TRUE(lobbyUntil(client, [&] { return client.getIntroDone(); }));
-    NetworkMessageIntro answer;
-    ASSERT_TRUE(host.receive(answer, nmtIntro, false));
+    join(host, client, intro);
     GameSettings settings;
     settings.setFactionCount(4);
     const char *names[] = {"ann", "bob", "cid", "dee"};
@@ -102,7 +97,7 @@ TEST_F(ClientReadinessTest, TheSameChecksumStartsTheMatchAndArmsTheHeartbeat) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  join(host, client);
+  joinWithPlayers(host, client);
   Shared::Util::Checksum checksum;
   checksum.addString("the same data");
   NetworkMessageReady ready(checksum.getSum());
@@ -124,10 +119,7 @@ TEST_F(ClientReadinessTest, AnotherChecksumIsToldInEveryLanguageAndEndsTheStartO
     overrideGameSettings({{"NetworkConsistencyChecks", check ? "true" : "false"}});
     ScriptedHost host(port + (check ? 0 : 1));
     ClientInterface client;
-    client.connect(IpAddress("127.0.0.1"), port + (check ? 0 : 1));
-    ASSERT_TRUE(host.accept());
-    host.introduce();
-    ASSERT_TRUE(lobbyUntil(client, [&] { return client.getIntroDone(); }));
+    join(host, client, HostIntro(), check ? 0 : 1);
     GameSettings settings;
     settings.setNetworkPlayerLanguages(1, "deutsch");
     client.setGameSettings(&settings);
@@ -165,7 +157,7 @@ TEST_F(ClientReadinessTest, AClientJoiningARunningMatchTakesAnyChecksum) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  join(host, client, 1);
+  joinWithPlayers(host, client, 1);
   ASSERT_TRUE(client.getJoinedGameInProgress());
   Shared::Util::Checksum checksum;
   checksum.addString("whatever this client has");
@@ -189,10 +181,7 @@ TEST_F(ClientReadinessTest, TheStatusListsThePlayersConnectedButNotLoaded) {
     SCOPED_TRACE(cases[i].status);
     ScriptedHost host(port + i);
     ClientInterface client;
-    client.connect(IpAddress("127.0.0.1"), port + i);
-    ASSERT_TRUE(host.accept());
-    host.introduce();
-    ASSERT_TRUE(lobbyUntil(client, [&] { return client.getIntroDone(); }));
+    join(host, client, HostIntro(), i);
     GameSettings settings;
     const char *names[] = {"ann", "bob", "cid", "dee"};
     for (int slot = 0; slot < 4; ++slot) settings.setNetworkPlayerName(slot, names[slot]);
@@ -214,7 +203,7 @@ TEST_F(ClientReadinessTest, TheHostsSilenceEndsTheWaitOnlyAfterOneHundredEightyS
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  join(host, client);
+  joinWithPlayers(host, client);
   readings = {0, ClientInterface::readyWaitMilliseconds, ClientInterface::readyWaitMilliseconds,
               ClientInterface::readyWaitMilliseconds + 1};
   client.waitUntilReady(nullptr);
@@ -232,7 +221,7 @@ TEST_F(ClientReadinessTest, TheHostsQuitCancelsTheStart) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  join(host, client);
+  joinWithPlayers(host, client);
   NetworkMessageQuit quit;
   host.send(quit);
   client.waitUntilReady(nullptr);
@@ -245,7 +234,7 @@ TEST_F(ClientReadinessTest, ABrokenCommandListRaisesItsErrorAndNothingElse) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
-  join(host, client);
+  joinWithPlayers(host, client);
   // A list that announces 65535 records, three bytes of them, and the end of the connection.
   host.sendBytes({nmtCommandList, 0xff, 0xff, 0, 0, 0, 0, 1, 2, 3});
   host.close();
