@@ -159,6 +159,10 @@ TEST_F(ClientReadinessTest, AClientJoiningARunningMatchTakesAnyChecksum) {
   ClientInterface client;
   joinWithPlayers(host, client, 1);
   ASSERT_TRUE(client.getJoinedGameInProgress());
+  // The host's Ready in the lobby: the match runs already.
+  NetworkMessageReady running(0);
+  host.send(running);
+  ASSERT_TRUE(lobbyUntil(client, [&] { return client.getInGameJoinReadyReceived(); }));
   Shared::Util::Checksum checksum;
   checksum.addString("whatever this client has");
   NetworkMessageReady ready(12345);
@@ -166,8 +170,13 @@ TEST_F(ClientReadinessTest, AClientJoiningARunningMatchTakesAnyChecksum) {
   client.waitUntilReady(&checksum);
   EXPECT_FALSE(client.getQuit());
   EXPECT_FALSE(client.getJoinedGameInProgress());
+  EXPECT_TRUE(client.getInGameJoinLoaded());
   EXPECT_NE(client.getLastCommandListSendTime(), 0);
   EXPECT_TRUE(shown.empty());
+  const auto texts = textsFrom(host);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].first, "Player: " + client.getHumanPlayerName() + " is joining the game now.");
+  EXPECT_EQ(texts[1].second, "deutsch");
 }
 
 TEST_F(ClientReadinessTest, TheStatusListsThePlayersConnectedButNotLoaded) {
