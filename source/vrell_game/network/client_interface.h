@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -164,14 +163,11 @@ class ClientInterface : public GameNetworkInterface {
   Shared::Platform::IpAddress serverIp;
   int serverPort = 0;
   int currentFrameCount = 0;
-  int lastSentFrameCount = 0;
   int64_t lastCommandListSendTime = 0;
-  int64_t lagSimulationStartTime = 0;
   std::string versionString;
   int sessionKey = 0;
   int serverFTPPort = 0;
   Shared::Platform::Mutex cachedCommandsMutex{KORVANE_MUTEX_OWNER_ID};
-  std::map<int, std::vector<NetworkCommand>> cachedPendingCommands;
   int64_t cachedLastPendingFrameCount = 0;
   int64_t timeClientWaitedForLastMessage = 0;
   Shared::Platform::Mutex joinFlagsMutex{KORVANE_MUTEX_OWNER_ID};

@@ -3,6 +3,7 @@
 // loading, the host's silence and its Quit, and a broken command list. The clocks are stepped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
