@@ -68,31 +68,50 @@ void WireClient::sendBytes(const std::vector<unsigned char> &bytes) {
             static_cast<int>(bytes.size()));
 }
 
-int8_t WireClient::peekType(int waitMilliseconds) {
+int8_t peekMessageType(Shared::Platform::Socket &socket, int waitMilliseconds) {
   const auto end = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
   while (Clock::now() < end) {
-    if (client.hasDataToReadWithWait(10000)) {
+    if (socket.hasDataToReadWithWait(10000)) {
       int8_t type = nmtInvalid;
-      // A readable socket with nothing to peek has been closed by the host.
-      if (client.peek(&type, 1, false) != 1) return nmtInvalid;
+      // A readable socket with nothing to peek has been closed by the peer.
+      if (socket.peek(&type, 1, false) != 1) return nmtInvalid;
       return type;
     }
   }
   return nmtInvalid;
 }
 
-bool WireClient::receive(NetworkMessage &message, int8_t type, bool skipOthers,
-                         int waitMilliseconds) {
+bool receiveMessageOf(Shared::Platform::Socket &socket, NetworkMessage &message, int8_t type,
+                      bool skipOthers, int waitMilliseconds) {
   const auto end = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
   while (Clock::now() < end) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    const int8_t next = peekType(static_cast<int>(left.count()));
+    const int8_t next = peekMessageType(socket, static_cast<int>(left.count()));
     if (next == nmtInvalid) return false;
-    if (next == type) return message.receive(&client);
-    std::unique_ptr<NetworkMessage> other = makeMessage(next);
-    if (!skipOthers || other == nullptr || !other->receive(&client)) return false;
+    if (next == type) return message.receive(&socket);
+    std::unique_ptr<NetworkMessage> other = WireClient::makeMessage(next);
+    if (!skipOthers || other == nullptr || !other->receive(&socket)) return false;
   }
   return false;
+}
+
+std::vector<int8_t> drainMessages(Shared::Platform::Socket &socket, int waitMilliseconds) {
+  std::vector<int8_t> kinds;
+  while (true) {
+    const int8_t next = peekMessageType(socket, waitMilliseconds);
+    std::unique_ptr<NetworkMessage> message = WireClient::makeMessage(next);
+    if (message == nullptr || !message->receive(&socket)) return kinds;
+    kinds.push_back(next);
+  }
+}
+
+int8_t WireClient::peekType(int waitMilliseconds) {
+  return peekMessageType(client, waitMilliseconds);
+}
+
+bool WireClient::receive(NetworkMessage &message, int8_t type, bool skipOthers,
+                         int waitMilliseconds) {
+  return receiveMessageOf(client, message, type, skipOthers, waitMilliseconds);
 }
 
 bool WireClient::answerContentChecksums(int waitMilliseconds) {
@@ -105,13 +124,7 @@ bool WireClient::answerContentChecksums(int waitMilliseconds) {
 }
 
 std::vector<int8_t> WireClient::drain(int waitMilliseconds) {
-  std::vector<int8_t> kinds;
-  while (true) {
-    const int8_t next = peekType(waitMilliseconds);
-    std::unique_ptr<NetworkMessage> message = makeMessage(next);
-    if (message == nullptr || !message->receive(&client)) return kinds;
-    kinds.push_back(next);
-  }
+  return drainMessages(client, waitMilliseconds);
 }
 
 bool WireClient::closedByHost(int waitMilliseconds) {

@@ -37,6 +37,16 @@ struct WireIntro {
   uint32_t externalIp = 0;
 };
 
+// The type of the next message on the socket, not consumed; nmtInvalid when none came in time or
+// the peer closed.
+int8_t peekMessageType(Shared::Platform::Socket &socket, int waitMilliseconds);
+// Receives the next message into message when it is of message's kind; messages of other kinds
+// before it are read and dropped when skipOthers is set, otherwise false.
+bool receiveMessageOf(Shared::Platform::Socket &socket, Vrell::Game::NetworkMessage &message,
+                      int8_t type, bool skipOthers, int waitMilliseconds);
+// Reads and drops whatever arrives within the wait; the kinds, in order.
+std::vector<int8_t> drainMessages(Shared::Platform::Socket &socket, int waitMilliseconds);
+
 class WireClient {
  public:
   // How long a wait for the host lasts at most, in milliseconds.

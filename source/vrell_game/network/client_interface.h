@@ -1,21 +1,190 @@
-// The network side of a match that joined a host, as the match's lag correction reads it. The
-// client's connection fills it in place; the receive thread writes both values, so an
-// implementation reads them under its network-command lock.
+// The network side of a match that joined a host: one connection to the host, the introduction
+// handshake with its version check, the lobby (settings, content checks with file fetching, chat
+// and requests to the host) and the readers that the menus and the match take from it.
+//
+// Lock order: cachedCommandsMutex before quitMutex; joinFlagsMutex is never held with another.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "network/game_network_interface.h"
+#include "platform/posix/socket.h"
+#include "platform/sdl/mutex.h"
+
+namespace Shared {
+namespace Platform {
+class DiscoveredServersInterface;
+}
+}  // namespace Shared
 
 namespace Vrell {
 namespace Game {
 
 class ClientInterface : public GameNetworkInterface {
  public:
+  // A host that has not introduced itself this many seconds after the connect is dropped.
+  static constexpr double introTimeoutSeconds = 10;
+
+  // The longest wait for the host's word that every player has loaded.
+  static constexpr int64_t readyWaitMilliseconds = 180000;
+  // The announcement of a player joining a running match is cut to this many bytes, the last one
+  // the terminator.
+  static constexpr std::size_t joinTextBufferSize = 8096;
+
+  // Seconds since the epoch, and a steady clock in milliseconds; tests step them. nullptr
+  // restores the system's.
+  using TimeSource = time_t (*)();
+  static void setTimeSource(TimeSource source);
+  using MillisecondSource = int64_t (*)();
+  static void setMillisecondSource(MillisecondSource source);
+
+  ClientInterface();
+  ~ClientInterface() override;
+
+  // --- The endpoint ---
+  Shared::Platform::Mutex *getServerMutex() override { return nullptr; }
+  Shared::Platform::Socket *getSocket(bool mutexLock = true) override;
+  void close() override { close(true); }
+  // lockMutex false: the caller holds cachedCommandsMutex already.
+  void close(bool lockMutex);
+  std::string getHumanPlayerName(int index = -1) override;
+  int getHumanPlayerIndex() const override { return playerIndex; }
+  bool getGotIntro() override { return gotIntro; }
+  void saveGame(Shared::Xml::XmlNode *) override {}
+
+  // --- The match ---
+  void update() override;
+  void updateLobby() override;
+  void updateKeyframe(int frameCount) override;
+  void setCurrentFrameCount(int frameCount) override { currentFrameCount = frameCount; }
+  void waitUntilReady(Shared::Util::Checksum *checksum) override;
+  void sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                       const std::string &targetLanguage) override;
+  void quitGame(bool userManuallyQuit) override;
+  void sendMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex,
+                           const std::string &note, int playerIndex) override;
+  void sendUnMarkCellMessage(const Shared::Graphics::Vec2i &targetPos, int factionIndex) override;
+  void sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                int factionIndex) override;
+  std::string getNetworkStatus() override;
+  virtual void sendPingMessage(int32_t pingFrequency, int64_t pingTime);
+
   // The highest world frame whose host commands have arrived.
-  virtual uint64_t getLastReceivedFrameCount() = 0;
+  virtual uint64_t getLastReceivedFrameCount();
   // How long the last wait for the host's commands took, in milliseconds.
-  virtual int64_t getMillisecondsWaitedForServer() = 0;
+  virtual int64_t getMillisecondsWaitedForServer();
+
+  // --- Connection ---
+  // A failed connect leaves an unconnected socket; the lobby sees it through isConnected.
+  void connect(const Shared::Platform::IpAddress &ip, int port);
+  // Tells every player language that this player leaves, then closes.
+  void announceLeaveAndClose();
+  void discoverServers(Shared::Platform::DiscoveredServersInterface *cb);
+  void stopServerDiscovery();
+
+  // --- Lobby requests ---
+  void sendSwitchSetupRequest(const std::string &selectedFactionName, int8_t currentFactionIndex,
+                              int8_t toFactionIndex, int8_t toTeam,
+                              const std::string &networkPlayerName, int8_t networkPlayerStatus,
+                              int8_t flags, const std::string &language);
+  void broadcastGameSetup(const GameSettings *gameSettings);
+  void broadcastGameStart(const GameSettings *gameSettings);
+  void setGameSettings(const GameSettings *value) { gameSettings = *value; }
+  void sendInGameJoinReadyMessage();
+  // Consumes a message that means nothing while the match starts (keeping pings, chat and cell
+  // marks); false for the kinds the start wait handles itself.
+  bool shouldDiscardNetworkMessage(int kind);
+  // The last loading status the host sent during the start wait.
+  uint32_t getLastLoadingStatus() const { return lastLoadingStatus; }
+  int64_t getLastCommandListSendTime() const { return lastCommandListSendTime; }
+
+  // --- Readers ---
+  std::string getConnectedServerName() const { return serverName; }
+  std::string getServerIpAddress() const;
+  int getSessionKey() const { return sessionKey; }
+  std::string getVersionString() const { return versionString; }
+  int getServerFTPPort() const { return serverFTPPort; }
+  bool getIntroDone() const { return introDone; }
+  bool getLaunchGame() const { return launchGame; }
+  bool getGameSettingsReceived() const { return gameSettingsReceived; }
+  int getGameSettingsReceivedCount() const { return gameSettingsReceivedCount; }
+  void setGameSettingsReceived(bool value);
+  time_t getConnectedTime() const { return connectedTime; }
+  bool isMasterserverAdmin() const;
+  bool getJoinedGameInProgress();
+  bool getJoinedGameInProgressLaunched();
+  bool getInGameJoinReadyReceived();
+  bool getInGameJoinLoaded();
+  bool getQuit();
+  void setQuit(bool value);
+  bool getQuitThread();
+  void setQuitThread(bool value);
+  // True while a content file requested from the host is still arriving.
+  bool getFileTransferInProgress() const { return fileTransferInProgress->load(); }
+
+ private:
+  void handleIntro();
+  // False for a setup that no peer builds.
+  bool handleSettings(int8_t kind);
+  void handleContentChecksums();
+  void handleFileChecksum();
+  // Tells the host and the player, then ends the lobby; function names where it was met.
+  void handleUnexpected(int kind, std::string_view function);
+  // The path the host named, when it is a plain relative path below one of this client's own
+  // content folders with no link beneath that folder; otherwise "".
+  std::string ownContentPath(const std::string &fileName) const;
+  // Sends the next file request once the running transfer ended.
+  void requestQueuedFile();
+  void checkIntroTimeout();
+  void reportChecksumMismatch(uint32_t localSum, uint32_t hostSum);
+  std::string waitingText(int64_t elapsedMilliseconds) const;
+  std::string waitingStatusText() const;
+  static std::string translatedOr(const std::string &key, const std::string &language,
+                                  const std::string &fallback);
+  void sendToEveryLanguage(const std::string &key, const std::string &fallback, bool echoCurrent);
+  void shutdownNetworkCommandListThread();
+
+  std::unique_ptr<Shared::Platform::ClientSocket> clientSocket;
+  std::string serverName;
+  bool introDone = false;
+  bool launchGame = false;
+  int playerIndex = -1;
+  bool gameSettingsReceived = false;
+  int gameSettingsReceivedCount = 0;
+  time_t connectedTime = 0;
+  bool gotIntro = false;
+  Shared::Platform::IpAddress serverIp;
+  int serverPort = 0;
+  int currentFrameCount = 0;
+  int64_t lastCommandListSendTime = 0;
+  std::string versionString;
+  int sessionKey = 0;
+  int serverFTPPort = 0;
+  Shared::Platform::Mutex cachedCommandsMutex{KORVANE_MUTEX_OWNER_ID};
+  int64_t cachedLastPendingFrameCount = 0;
+  int64_t timeClientWaitedForLastMessage = 0;
+  Shared::Platform::Mutex joinFlagsMutex{KORVANE_MUTEX_OWNER_ID};
+  bool joinedGameInProgress = false;
+  bool joinedGameInProgressLaunched = false;
+  bool inGameJoinReadyReceived = false;
+  bool inGameJoinLoaded = false;
+  Shared::Platform::Mutex quitMutex{KORVANE_MUTEX_OWNER_ID};
+  bool quitThread = false;
+  uint32_t lastLoadingStatus = 0;
+
+  // The request for the next file's checksum waits until the running transfer has ended: the
+  // transfers of one client share the host's transfer port. 0: none waits.
+  uint32_t queuedNextFileIndex = 0;
+  uint32_t queuedTotalFileCount = 0;
+  std::shared_ptr<std::atomic<bool>> fileTransferInProgress =
+      std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace Game

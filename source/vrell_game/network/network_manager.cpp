@@ -38,10 +38,11 @@ NetworkManager::~NetworkManager() {
 
 void NetworkManager::init(NetworkRole role, bool publishEnabled) {
   end();
-  if (role != nrServer) {
-    throw korvane_runtime_error("Joining a hosted match is not available in this build");
+  if (role == nrServer) {
+    gameNetworkInterface = std::make_unique<ServerInterface>(publishEnabled);
+  } else {
+    gameNetworkInterface = std::make_unique<ClientInterface>();
   }
-  gameNetworkInterface = std::make_unique<ServerInterface>(publishEnabled);
   networkRole = role;
   KORVANE_TRACE(SystemFlags::debugNetwork, " this->networkRole = %d gameNetworkInterface [%p]\n",
                 networkRole, static_cast<void *>(gameNetworkInterface.get()));

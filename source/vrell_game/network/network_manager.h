@@ -27,8 +27,7 @@ class NetworkManager {
   NetworkManager &operator=(const NetworkManager &) = delete;
   virtual ~NetworkManager();
 
-  // Ends an interface that still exists first. Only the server role is built so far: any other
-  // role throws and leaves the manager without a role.
+  // Ends an interface that still exists first; every role but nrServer gets a client.
   void init(NetworkRole role, bool publishEnabled = false);
   void end();
   // Takes an interface built elsewhere (a joined host's connection, a test's) with its role, in

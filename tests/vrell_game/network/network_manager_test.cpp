@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "network/client_interface.h"
 #include "network/network_command.h"
 #include "network/server_interface.h"
 #include "platform/posix/socket.h"
@@ -91,6 +92,16 @@ TEST_F(NetworkManagerTest, OnlyTheServerRoleAnswersForTheServerInterface) {
   manager.init(nrServer);  // the previous interface ends first
   EXPECT_NE(manager.getServerInterface(), nullptr);
   EXPECT_NE(manager.getGameSettings(), nullptr);
+}
+
+TEST_F(NetworkManagerTest, TheClientRoleHasAClientInterface) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  TestNetworkManager manager;
+  manager.init(nrClient);
+  EXPECT_EQ(manager.getNetworkRole(), nrClient);
+  EXPECT_NE(manager.getClientInterface(), nullptr);
+  EXPECT_EQ(manager.getServerInterface(false), nullptr);
+  EXPECT_TRUE(manager.isNetworkGame());
 }
 
 }  // namespace KorvaneTest

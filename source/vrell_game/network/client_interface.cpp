@@ -1,0 +1,944 @@
+#include "network/client_interface.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "facilities/game_util.h"
+#include "facilities/logger.h"
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "global/lang.h"
+#include "global/text_format.h"
+#include "network/file_transfer_packet.h"
+#include "network/file_transfer_socket_thread.h"
+#include "network/network_message_cell.h"
+#include "network/network_message_command_list.h"
+#include "network/network_message_factory.h"
+#include "network/network_message_launch.h"
+#include "network/network_message_lobby.h"
+#include "network/network_message_synch.h"
+#include "platform/common/folder_tree_checksum.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
+#include "platform/posix/broadcast_socket_thread.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+#include "platform/sdl/window.h"
+#include "util/checksum.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+#include "util/version_check.h"
+#include "world/map.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::ClientSocket;
+using Shared::Platform::IpAddress;
+using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::ScopedMutexLock;
+using Shared::Platform::Socket;
+using Shared::Util::SystemFlags;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+time_t systemTime() {
+  return std::time(nullptr);
+}
+ClientInterface::TimeSource timeSource = &systemTime;
+
+int64_t steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+ClientInterface::MillisecondSource millisecondSource = &steadyMilliseconds;
+
+// A text field of the chat message holds this many characters; the local echo shows what the
+// host receives.
+std::string chatFieldText(const std::string &text) {
+  return text.substr(0, NetworkMessageText::maxTextLength);
+}
+
+// The path made absolute against the working folder, without "." and ".." steps or a trailing
+// separator; none for an empty text.
+std::optional<fs::path> absoluteNormal(const std::string &text) {
+  if (text.empty()) return std::nullopt;
+  std::error_code error;
+  fs::path path = fs::absolute(fs::path(text), error).lexically_normal();
+  if (error) return std::nullopt;
+  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
+  return path;
+}
+
+// Whether path names folder or lies beneath it, by their names alone.
+bool pathBelow(const std::string &path, const std::string &folder) {
+  const std::optional<fs::path> inner = absoluteNormal(path);
+  const std::optional<fs::path> outer = absoluteNormal(folder);
+  if (!inner || !outer) return false;
+  const fs::path below = inner->lexically_relative(*outer);
+  return !below.empty() && *below.begin() != "..";
+}
+
+void logBoth(const std::string &text) {
+  for (const SystemFlags::DebugType type : {SystemFlags::debugNetwork, SystemFlags::debugError}) {
+    SystemFlags::handleDebug(type, "%s\n", text.c_str());
+  }
+}
+
+}  // namespace
+
+void ClientInterface::setTimeSource(TimeSource source) {
+  timeSource = source != nullptr ? source : &systemTime;
+}
+
+void ClientInterface::setMillisecondSource(MillisecondSource source) {
+  millisecondSource = source != nullptr ? source : &steadyMilliseconds;
+}
+
+ClientInterface::ClientInterface() {
+  setQuitThread(false);
+  setGameSettingsReceived(false);
+  dataSynchCheckOkMap = false;
+  dataSynchCheckOkTileset = false;
+  dataSynchCheckOkTech = false;
+  receivedDataSynchCheck = false;
+  setTechMismatchReport("");
+}
+
+ClientInterface::~ClientInterface() {
+  ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+  shutdownNetworkCommandListThread();
+  if (clientSocket != nullptr && clientSocket->isConnected()) {
+    Lang &lang = Lang::getInstance();
+    for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+      if (clientSocket == nullptr || !clientSocket->isConnected()) break;
+      const std::string text = lang.hasString("PlayerLeftGame", language)
+                                   ? lang.get("PlayerLeftGame", language)
+                                   : "has chosen to leave the game!";
+      sendTextMessage(text, -1, false, language);
+    }
+  }
+  close(false);
+}
+
+Socket *ClientInterface::getSocket(bool) {
+  return clientSocket.get();
+}
+
+void ClientInterface::shutdownNetworkCommandListThread() {
+  // The receive thread starts with the first keyframe of a match; the lobby never has one.
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  quitThread = true;
+}
+
+void ClientInterface::connect(const IpAddress &ip, int port) {
+  serverIp = ip;
+  serverPort = port;
+  {
+    ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+    shutdownNetworkCommandListThread();
+    clientSocket.reset();
+  }
+  setQuitThread(false);
+  auto socket = std::make_unique<ClientSocket>();
+  socket->setBlock(false);
+  socket->connect(ip, port);
+  {
+    ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+    clientSocket = std::move(socket);
+  }
+  connectedTime = timeSource();
+}
+
+void ClientInterface::close(bool lockMutex) {
+  {
+    ScopedMutexLock lock(lockMutex ? &cachedCommandsMutex : nullptr, KORVANE_MUTEX_OWNER_ID);
+    shutdownNetworkCommandListThread();
+    clientSocket.reset();
+  }
+  connectedTime = 0;
+  gotIntro = false;
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  joinedGameInProgress = false;
+  joinedGameInProgressLaunched = false;
+  inGameJoinReadyReceived = false;
+}
+
+void ClientInterface::sendToEveryLanguage(const std::string &key, const std::string &fallback,
+                                          bool echoCurrent) {
+  Lang &lang = Lang::getInstance();
+  for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+    const std::string text = lang.hasString(key, language) ? lang.get(key, language) : fallback;
+    sendTextMessage(text, -1, echoCurrent && lang.isCurrentLanguage(language), language);
+  }
+}
+
+void ClientInterface::quitGame(bool userManuallyQuit) {
+  if (clientSocket == nullptr || !userManuallyQuit) return;
+  sendToEveryLanguage("PlayerLeftGame", "has chosen to leave the game!", true);
+  Shared::Platform::sleep(1);
+  close();
+}
+
+void ClientInterface::announceLeaveAndClose() {
+  if (getSocket() == nullptr) return;
+  sendToEveryLanguage("PlayerLeftGame", "has chosen to leave the game!", false);
+  close();
+}
+
+void ClientInterface::discoverServers(Shared::Platform::DiscoveredServersInterface *cb) {
+  ClientSocket::startBroadCastClientThread(cb);
+}
+
+void ClientInterface::stopServerDiscovery() {
+  ClientSocket::stopBroadCastClientThread();
+}
+
+std::string ClientInterface::getHumanPlayerName(int index) {
+  const std::string playerName =
+      Config::getInstance().getString("NetPlayerName", Socket::getHostName().c_str());
+  if (index < 0) index = gameSettings.getThisFactionIndex();
+  if (index < 0 || index >= GameSettings::maxSlots) return playerName;
+  const std::string slotName = gameSettings.getNetworkPlayerName(static_cast<uint32_t>(index));
+  return slotName.empty() ? playerName : slotName;
+}
+
+std::string ClientInterface::getNetworkStatus() {
+  char text[8096];
+  std::snprintf(text, sizeof(text), "%s", serverName.c_str());
+  return Lang::getInstance().get("Server") + ": " + text;
+}
+
+std::string ClientInterface::getServerIpAddress() const {
+  return serverIp.getString();
+}
+
+void ClientInterface::setGameSettingsReceived(bool value) {
+  ++gameSettingsReceivedCount;
+  gameSettingsReceived = value;
+}
+
+bool ClientInterface::isMasterserverAdmin() const {
+  return gameSettings.getMasterserver_admin() == sessionKey;
+}
+
+bool ClientInterface::getJoinedGameInProgress() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return joinedGameInProgress;
+}
+bool ClientInterface::getJoinedGameInProgressLaunched() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return joinedGameInProgressLaunched;
+}
+bool ClientInterface::getInGameJoinReadyReceived() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return inGameJoinReadyReceived;
+}
+bool ClientInterface::getInGameJoinLoaded() {
+  ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+  return inGameJoinLoaded;
+}
+bool ClientInterface::getQuit() {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  return quit;
+}
+void ClientInterface::setQuit(bool value) {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  quit = value;
+}
+bool ClientInterface::getQuitThread() {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  return quitThread;
+}
+void ClientInterface::setQuitThread(bool value) {
+  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+  quitThread = value;
+}
+
+uint64_t ClientInterface::getLastReceivedFrameCount() {
+  ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+  return static_cast<uint64_t>(cachedLastPendingFrameCount);
+}
+
+int64_t ClientInterface::getMillisecondsWaitedForServer() {
+  ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+  return timeClientWaitedForLastMessage;
+}
+
+// --- Sending ---
+
+void ClientInterface::sendTextMessage(const std::string &text, int teamIndex, bool echoLocal,
+                                      const std::string &targetLanguage) {
+  NetworkMessageText message(text, teamIndex, playerIndex, targetLanguage);
+  sendMessage(&message);
+  if (echoLocal) addChatInfo(ChatInfo(chatFieldText(text), teamIndex, playerIndex, targetLanguage));
+}
+
+void ClientInterface::sendMarkCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                          int factionIndex, const std::string &note,
+                                          int markPlayerIndex) {
+  NetworkMessageMarkCell message(targetPos, factionIndex, note, markPlayerIndex);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendUnMarkCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                            int factionIndex) {
+  NetworkMessageUnMarkCell message(targetPos, factionIndex);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos,
+                                               int factionIndex) {
+  NetworkMessageHighlightCell message(targetPos, factionIndex);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendPingMessage(int32_t pingFrequency, int64_t pingTime) {
+  NetworkMessagePing message(pingFrequency, pingTime);
+  sendMessage(&message);
+}
+
+void ClientInterface::sendInGameJoinReadyMessage() {
+  NetworkMessageReady message;
+  sendMessage(&message);
+}
+
+void ClientInterface::sendSwitchSetupRequest(const std::string &selectedFactionName,
+                                             int8_t currentFactionIndex, int8_t toFactionIndex,
+                                             int8_t toTeam, const std::string &networkPlayerName,
+                                             int8_t networkPlayerStatus, int8_t flags,
+                                             const std::string &language) {
+  SwitchSetupRequest message(selectedFactionName, currentFactionIndex, toFactionIndex, toTeam,
+                             networkPlayerName, networkPlayerStatus, flags, language);
+  sendMessage(&message);
+}
+
+void ClientInterface::broadcastGameSetup(const GameSettings *settings) {
+  NetworkMessageLaunch message(settings, nmtBroadCastSetup);
+  sendMessage(&message);
+}
+
+void ClientInterface::broadcastGameStart(const GameSettings *settings) {
+  {
+    ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+    if (joinedGameInProgress) joinedGameInProgressLaunched = true;
+  }
+  NetworkMessageLaunch message(settings, nmtLaunch);
+  sendMessage(&message);
+}
+
+// --- The match: the command exchange of a running match is not built yet ---
+
+void ClientInterface::update() {
+  throw korvane_runtime_error("Playing a joined match is not available in this build");
+}
+
+void ClientInterface::updateKeyframe(int) {
+  throw korvane_runtime_error("Playing a joined match is not available in this build");
+}
+
+std::string ClientInterface::translatedOr(const std::string &key, const std::string &language,
+                                          const std::string &fallback) {
+  Lang &lang = Lang::getInstance();
+  return lang.hasString(key, language) ? lang.get(key, language) : fallback;
+}
+
+void ClientInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
+  bool readyBeforeStart = false;
+  {
+    ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+    readyBeforeStart = inGameJoinReadyReceived;
+    inGameJoinReadyReceived = false;
+  }
+  const int64_t start = millisecondSource();
+  NetworkMessageReady ready;
+  sendMessage(&ready);
+
+  const Config &config = Config::getInstance();
+  const int loopCap = config.getInt("NetworkClientLoopGameLoadingCap", "100");
+  const int loopCapSleepMillis = config.getInt("NetworkClientLoopGameLoadingCapSleepMillis", "10");
+  const uint32_t localSum = checksum != nullptr ? checksum->getSum() : 0;
+  int passes = 0;
+  while (true) {
+    if (loopCap > 0 && ++passes % loopCap == 0) {
+      Shared::Platform::sleep(loopCapSleepMillis);
+      passes = 0;
+    }
+    if (!isConnected()) {
+      DisplayErrorMessage("Error, Server has disconnected!", true);
+      setQuit(true);
+      close();
+      return;
+    }
+    const int kind = getNextMessageType();
+    if (shouldDiscardNetworkMessage(kind)) continue;
+    switch (kind) {
+      case nmtReady: {
+        NetworkMessageReady hostReady;
+        if (!receiveMessage(&hostReady)) break;
+        if (!getJoinedGameInProgress() && hostReady.getChecksum() != localSum) {
+          reportChecksumMismatch(localSum, hostReady.getChecksum());
+          return;
+        }
+        {
+          ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+          joinedGameInProgress = false;
+          joinedGameInProgressLaunched = false;
+          if (readyBeforeStart) {
+            for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+              const std::string text =
+                  formatTranslation(translatedOr("JoinPlayerToCurrentGameLaunchDone", language,
+                                                 "Player: %s is joining the game now."),
+                                    {getHumanPlayerName()});
+              if (clientSocket != nullptr && clientSocket->isConnected()) {
+                sendTextMessage(text.substr(0, joinTextBufferSize - 1), -1, false, language);
+              }
+            }
+            inGameJoinLoaded = true;
+          }
+        }
+        if (!readyBeforeStart) Shared::Platform::sleep(120);
+        lastCommandListSendTime = static_cast<int64_t>(timeSource());
+        return;
+      }
+      case nmtLoadingStatus: {
+        NetworkMessageLoadingStatus status;
+        if (receiveMessage(&status)) lastLoadingStatus = status.getStatus();
+        break;
+      }
+      case nmtQuit: {
+        NetworkMessageQuit message;
+        if (!receiveMessage(&message)) break;
+        DisplayErrorMessage(Lang::getInstance().get("GameCancelledByUser"), true);
+        setQuit(true);
+        close();
+        return;
+      }
+      case nmtCommandList: {
+        NetworkMessageCommandList list;
+        if (!receiveMessage(&list)) {
+          throw korvane_runtime_error("error retrieving nmtCommandList returned false!");
+        }
+        break;
+      }
+      case nmtInvalid: {
+        const int64_t elapsed = millisecondSource() - start;
+        if (elapsed > readyWaitMilliseconds) {
+          Lang &lang = Lang::getInstance();
+          for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+            const std::string text =
+                translatedOr("TimeoutWaitingForServer", language, "Timeout waiting for server");
+            const bool current = lang.isCurrentLanguage(language);
+            sendTextMessage(text, -1, current, language);
+            if (current) DisplayErrorMessage(text, false);
+          }
+          Shared::Platform::sleep(1);
+          setQuit(true);
+          close();
+          return;
+        }
+        if (elapsed % 100 == 0) {
+          Logger::getInstance().add(waitingText(elapsed), true, waitingStatusText());
+          Shared::Platform::sleep(0);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (!Shared::Platform::RuntimeFlags::headless) Shared::Platform::Window::handleEvent();
+    Shared::Platform::sleep(10);
+  }
+}
+
+bool ClientInterface::shouldDiscardNetworkMessage(int kind) {
+  switch (kind) {
+    case nmtPing: {
+      NetworkMessagePing ping;
+      if (receiveMessage(&ping)) setLastPingInfo(ping);
+      return true;
+    }
+    case nmtText: {
+      NetworkMessageText text;
+      if (receiveMessage(&text)) {
+        addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
+                             text.getTargetLanguage()));
+      }
+      return true;
+    }
+    case nmtMarkCell: {
+      NetworkMessageMarkCell message;
+      if (receiveMessage(&message)) {
+        addMarkedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), message.getText(),
+                                 message.getPlayerIndex()));
+      }
+      return true;
+    }
+    case nmtUnMarkCell: {
+      NetworkMessageUnMarkCell message;
+      if (receiveMessage(&message)) {
+        addUnMarkedCell(UnMarkedCell(message.getTarget(), nullptr, message.getFactionIndex()));
+      }
+      return true;
+    }
+    case nmtHighlightCell: {
+      NetworkMessageHighlightCell message;
+      if (receiveMessage(&message)) {
+        setHighlightedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), "none", -1));
+      }
+      return true;
+    }
+    case nmtIntro:
+    case nmtLaunch:
+    case nmtSwitchSetupRequest:
+    case nmtSynchNetworkGameData:
+    case nmtSynchNetworkGameDataStatus:
+    case nmtSynchNetworkGameDataFileCRCCheck:
+    case nmtSynchNetworkGameDataFileGet:
+    case nmtBroadCastSetup:
+    case nmtPlayerIndexMessage: {
+      std::unique_ptr<NetworkMessage> message = makeNetworkMessage(static_cast<int8_t>(kind));
+      if (message != nullptr) receiveMessage(message.get());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void ClientInterface::reportChecksumMismatch(uint32_t localSum, uint32_t hostSum) {
+  Lang &lang = Lang::getInstance();
+  const bool consistencyChecks = Config::getInstance().getBool("NetworkConsistencyChecks");
+  const std::string playerName = getHumanPlayerName();
+  const auto prefixed = [&](const std::string &key, const std::string &language,
+                            const std::string &fallback, const std::string &value) {
+    return lang.hasString(key, language) ? lang.get(key, language) + " " + value : fallback + value;
+  };
+  for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+    const bool current = lang.isCurrentLanguage(language);
+    const std::string error =
+        translatedOr("CheckSumGameLoadError", language,
+                     "Checksum error, you don't have the same data as the server");
+    const std::string player =
+        prefixed("CheckSumGameLoadPlayer", language, "Player with error is: ", playerName);
+    const std::string client =
+        prefixed("CheckSumGameLoadClient", language, "Client Checksum: ", std::to_string(localSum));
+    const std::string server =
+        prefixed("CheckSumGameLoadServer", language, "Server Checksum: ", std::to_string(hostSum));
+    for (const std::string &text : {error, player, client, server}) {
+      sendTextMessage(text, -1, current, language);
+    }
+    if (current && consistencyChecks) {
+      DisplayErrorMessage(error + "\n" + client + "\n" + server, false);
+    }
+  }
+  if (consistencyChecks) {
+    Shared::Platform::sleep(1);
+    setQuit(true);
+    close();
+  }
+}
+
+std::string ClientInterface::waitingText(int64_t elapsedMilliseconds) const {
+  std::string format =
+      translatedOr("NetworkGameClientLoadStatus", "",
+                   "Waiting for network: %lld seconds elapsed (maximum wait time: %d seconds)");
+  const std::size_t wide = format.find("%lld");
+  if (wide != std::string::npos) format.replace(wide, 4, "%d");
+  return formatTranslation(format, {},
+                           {static_cast<int>(elapsedMilliseconds / 1000),
+                            static_cast<int>(readyWaitMilliseconds / 1000)});
+}
+
+std::string ClientInterface::waitingStatusText() const {
+  std::string waiting;
+  for (int player = 0; player < GameSettings::maxSlots; ++player) {
+    if ((lastLoadingStatus & NetworkMessageLoadingStatus::connectedBit(player)) != 0 &&
+        (lastLoadingStatus & NetworkMessageLoadingStatus::loadedBit(player)) == 0) {
+      if (!waiting.empty()) waiting += ", ";
+      waiting += gameSettings.getNetworkPlayerNameByPlayerIndex(player);
+    }
+  }
+  if (waiting.empty()) return Lang::getInstance().get("Server");
+  return formatTranslation(translatedOr("NetworkGameStatusWaiting", "", "Waiting for players: %s"),
+                           {waiting});
+}
+
+// --- The lobby ---
+
+void ClientInterface::updateLobby() {
+  requestQueuedFile();
+  const int kind = getNextMessageType();
+  switch (kind) {
+    case nmtInvalid:
+      break;
+    case nmtIntro:
+      handleIntro();
+      break;
+    case nmtPing: {
+      NetworkMessagePing ping;
+      if (receiveMessage(&ping)) setLastPingInfo(ping);
+      break;
+    }
+    case nmtReady: {
+      NetworkMessageReady ready;
+      if (receiveMessage(&ready)) {
+        ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+        inGameJoinReadyReceived = true;
+      }
+      break;
+    }
+    case nmtLaunch:
+    case nmtBroadCastSetup:
+      if (!handleSettings(static_cast<int8_t>(kind))) {
+        handleUnexpected(kind, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__));
+      }
+      break;
+    case nmtCommandList: {
+      NetworkMessageCommandList list;
+      if (!receiveMessage(&list)) {
+        throw korvane_runtime_error("error retrieving nmtCommandList returned false!");
+      }
+      break;
+    }
+    case nmtText: {
+      NetworkMessageText text;
+      if (receiveMessage(&text)) {
+        addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
+                             text.getTargetLanguage()));
+      }
+      break;
+    }
+    case nmtQuit: {
+      NetworkMessageQuit message;
+      if (!receiveMessage(&message)) {
+        throw korvane_runtime_error("error retrieving nmtQuit returned false!");
+      }
+      setQuit(true);
+      close();
+      break;
+    }
+    case nmtSynchNetworkGameData:
+      handleContentChecksums();
+      break;
+    case nmtSynchNetworkGameDataFileCRCCheck:
+      handleFileChecksum();
+      break;
+    case nmtPlayerIndexMessage: {
+      PlayerIndexMessage message;
+      if (receiveMessage(&message)) playerIndex = message.getPlayerIndex();
+      break;
+    }
+    case nmtMarkCell: {
+      NetworkMessageMarkCell message;
+      if (receiveMessage(&message)) {
+        addMarkedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), message.getText(),
+                                 message.getPlayerIndex()));
+      }
+      break;
+    }
+    case nmtUnMarkCell: {
+      NetworkMessageUnMarkCell message;
+      if (receiveMessage(&message)) {
+        addUnMarkedCell(UnMarkedCell(message.getTarget(), nullptr, message.getFactionIndex()));
+      }
+      break;
+    }
+    case nmtHighlightCell: {
+      NetworkMessageHighlightCell message;
+      if (receiveMessage(&message)) {
+        setHighlightedCell(MarkedCell(message.getTarget(), message.getFactionIndex(), "none", -1));
+      }
+      break;
+    }
+    default:
+      // Messages only a client sends, the loading status of a match start, and bytes that are
+      // no message at all.
+      handleUnexpected(kind, Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__));
+      break;
+  }
+  checkIntroTimeout();
+}
+
+void ClientInterface::handleUnexpected(int kind, std::string_view function) {
+  const std::string number = std::to_string(kind);
+  sendTextMessage("Unexpected network message: " + number, -1, true, "");
+  const std::string location = std::string(KORVANE_SOURCE_FILE) + "::" + std::string(function);
+  DisplayErrorMessage(location + " Unexpected network message: " + number, true);
+  Shared::Platform::sleep(1);
+  setQuit(true);
+  close();
+}
+
+void ClientInterface::checkIntroTimeout() {
+  if (clientSocket != nullptr && clientSocket->isConnected() && !gotIntro &&
+      std::difftime(timeSource(), connectedTime) > introTimeoutSeconds) {
+    SystemFlags::handleDebug(SystemFlags::debugNetwork,
+                             "The host sent no introduction within %.0f seconds: closed\n",
+                             introTimeoutSeconds);
+    close();
+  }
+}
+
+void ClientInterface::handleIntro() {
+  NetworkMessageIntro intro;
+  if (!receiveMessage(&intro)) return;
+  gotIntro = true;
+  sessionKey = intro.getSessionId();
+  versionString = intro.getVersionString();
+  playerIndex = intro.getPlayerIndex();
+  serverName = intro.getName();
+  serverFTPPort = static_cast<int>(intro.getFtpPort());
+  {
+    ScopedMutexLock lock(&joinFlagsMutex, KORVANE_MUTEX_OWNER_ID);
+    joinedGameInProgress = intro.getGameInProgress() != 0;
+    joinedGameInProgressLaunched = false;
+  }
+
+  const std::string ownVersion = getNetworkVersionWithRevision();
+  bool compatible = Shared::Util::checkVersionComptability(versionString, ownVersion);
+  std::string errorText;
+  if (!compatible) {
+    const std::string gameVersion = getGameVersion();
+    if (versionString.compare(0, gameVersion.size(), gameVersion) != 0) {
+      const std::string playerName = getHumanPlayerName();
+      errorText =
+          "Server and client binary mismatch!\nYou have to use the exactly same "
+          "binaries!\n\nServer: " +
+          versionString + "\nClient: " + ownVersion + " player [" + playerName + "]";
+      std::printf("%s\n", errorText.c_str());
+      sendTextMessage("Server and client binary mismatch!!", -1, true, "");
+      sendTextMessage(" Server:" + versionString, -1, true, "");
+      sendTextMessage(" Client: " + ownVersion, -1, true, "");
+      sendTextMessage(" Client player [" + playerName + "]", -1, true, "");
+    } else {
+      // The same release built for another platform.
+      compatible = true;
+    }
+  }
+  if (!compatible && Config::getInstance().getBool("PlatformConsistencyChecks", "true")) {
+    DisplayErrorMessage(errorText, true);
+    Shared::Platform::sleep(1);
+    setQuit(true);
+    close();
+    return;
+  }
+
+  switch (intro.getGameState()) {
+    case nmgstOk: {
+      NetworkMessageIntro answer(
+          sessionKey, ownVersion, getHumanPlayerName(), -1, nmgstOk,
+          clientSocket != nullptr ? clientSocket->getIpAddressAsNumber("") : 0,
+          static_cast<uint32_t>(serverFTPPort), Lang::getInstance().getLanguage(),
+          intro.getGameInProgress(), Config::getInstance().getString("PlayerId", ""));
+      sendMessage(&answer);
+      if (clientSocket != nullptr && clientSocket->isConnected()) {
+        introDone = true;
+      } else {
+        DisplayErrorMessage("Disconnected from server during intro handshake.", true);
+        setQuit(true);
+        close();
+      }
+      break;
+    }
+    case nmgstNoSlots:
+      DisplayErrorMessage("Cannot join the server because there are no open slots for new players.",
+                          true);
+      setQuit(true);
+      close();
+      break;
+    default:
+      DisplayErrorMessage(
+          "Unknown response from server: " + std::to_string(static_cast<int>(intro.getGameState())),
+          true);
+      setQuit(true);
+      close();
+      break;
+  }
+}
+
+bool ClientInterface::handleSettings(int8_t kind) {
+  NetworkMessageLaunch message;
+  if (!receiveMessage(&message)) {
+    // A whole record that no peer builds (the reader logged why): the host cannot be played with.
+    return message.getRecord().messageType != kind || message.findRefusedField().empty();
+  }
+  if (!message.buildGameSettings(&gameSettings)) return false;
+  for (int i = 0; i < gameSettings.getFactionCount(); ++i) {
+    const auto slot = static_cast<uint32_t>(i);
+    if (gameSettings.getFactionControl(slot) == ctHuman) {
+      gameSettings.setFactionControl(slot, ctNetwork);
+    }
+    if (gameSettings.getStartLocationIndex(slot) == playerIndex) {
+      gameSettings.setThisFactionIndex(i);
+    }
+  }
+  if (kind == nmtLaunch) {
+    launchGame = true;
+  } else {
+    setGameSettingsReceived(true);
+  }
+  return true;
+}
+
+void ClientInterface::handleContentChecksums() {
+  NetworkMessageSynchNetworkGameData message;
+  if (!receiveMessage(&message)) return;
+  dataSynchCheckOkMap = false;
+  dataSynchCheckOkTileset = false;
+  dataSynchCheckOkTech = false;
+  setTechMismatchReport("");
+  receivedDataSynchCheck = false;
+
+  uint32_t tilesetCRC = 0;
+  uint32_t techCRC = 0;
+  uint32_t mapCRC = 0;
+  NetworkFileChecksumList techFiles;
+  try {
+    const std::string scenarioFolder = NetworkMessageSynchNetworkGameData::scenarioFolderOf(
+        gameSettings.getScenarioDir(), gameSettings.getScenario());
+    const Config &config = Config::getInstance();
+    tilesetCRC = Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
+        config.getPathListForType(dfTilesets, scenarioFolder), "/" + message.getTileset() + "/*",
+        ".xml", nullptr);
+    setDataSynchCheckOkTileset(tilesetCRC == message.getTilesetCRC());
+
+    const std::vector<std::string> techFolders = config.getPathListForType(dfTechs, scenarioFolder);
+    const std::string techSearch = "/" + message.getTech() + "/*";
+    techCRC = Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
+        techFolders, techSearch, ".xml", nullptr);
+    setDataSynchCheckOkTech(techCRC == message.getTechCRC());
+    if (!getDataSynchCheckOkTech()) {
+      techFiles = Shared::PlatformCommon::getFolderTreeContentsCheckSumListRecursively(
+          techFolders, techSearch, ".xml", nullptr);
+      setTechMismatchReport(message.getTechCRCFileMismatchReport(techFiles));
+    }
+
+    const std::string mapFile = Map::getMapPath(message.getMap(), scenarioFolder, false);
+    if (!mapFile.empty()) {
+      Shared::Util::Checksum checksum;
+      checksum.addFile(mapFile);
+      mapCRC = checksum.getSum();
+    }
+    setDataSynchCheckOkMap(mapCRC == message.getMapCRC());
+    receivedDataSynchCheck = true;
+  } catch (const std::exception &error) {
+    logBoth(error.what());
+    // The host still hears what was found, so that the lobby goes on.
+    NetworkMessageSynchNetworkGameDataStatus answer(mapCRC, tilesetCRC, techCRC, techFiles);
+    sendMessage(&answer);
+    DisplayErrorMessage(error.what(), true);
+    return;
+  }
+  NetworkMessageSynchNetworkGameDataStatus answer(mapCRC, tilesetCRC, techCRC, techFiles);
+  sendMessage(&answer);
+}
+
+std::string ClientInterface::ownContentPath(const std::string &fileName) const {
+  if (!isPlainRelativePath(fileName)) return "";
+  const std::optional<fs::path> target = absoluteNormal(fileName);
+  if (!target) return "";
+  const Config &config = Config::getInstance();
+  // The scenario folder comes from the host's setup: it counts only where it is one of this
+  // client's own scenario folders.
+  std::string scenarioFolder = NetworkMessageSynchNetworkGameData::scenarioFolderOf(
+      gameSettings.getScenarioDir(), gameSettings.getScenario());
+  bool ownScenario = false;
+  for (const DataFolderKind kind : {dfScenarios, dfTutorials}) {
+    for (const std::string &folder : config.getPathListForType(kind)) {
+      ownScenario = ownScenario || (!scenarioFolder.empty() && pathBelow(scenarioFolder, folder));
+    }
+  }
+  if (!ownScenario) scenarioFolder.clear();
+  for (const DataFolderKind kind : {dfTilesets, dfTechs, dfMaps}) {
+    for (const std::string &folderText : config.getPathListForType(kind, scenarioFolder)) {
+      const std::optional<fs::path> folder = absoluteNormal(folderText);
+      if (!folder) continue;
+      const fs::path below = target->lexically_relative(*folder);
+      if (below.empty() || *below.begin() == ".." || below == ".") continue;
+      // The folder itself may be a link (a shared content store); nothing beneath it may be,
+      // or the host could reach past it.
+      fs::path step = *folder;
+      bool throughLink = false;
+      std::error_code error;
+      for (const fs::path &component : below) {
+        step /= component;
+        if (fs::is_symlink(fs::symlink_status(step, error))) {
+          throughLink = true;
+          break;
+        }
+      }
+      if (!throughLink) return fileName;
+    }
+  }
+  return "";
+}
+
+void ClientInterface::handleFileChecksum() {
+  NetworkMessageSynchNetworkGameDataFileCRCCheck message;
+  if (!receiveMessage(&message)) return;
+  const std::string fileName = ownContentPath(message.getFileName());
+  if (fileName.empty()) {
+    logBoth("The host named a file outside this client's content folders: [" +
+            message.getFileName() + "], ignored");
+    return;
+  }
+  if (fileTransferInProgress->load() || queuedNextFileIndex != 0) {
+    logBoth("The host named [" + fileName + "] while a transfer is under way, ignored");
+    return;
+  }
+
+  // A file this client lacks has no sum and is fetched.
+  uint32_t localCRC = 0;
+  if (Shared::PlatformCommon::fileExists(fileName)) {
+    try {
+      Shared::Util::Checksum checksum;
+      checksum.addFile(fileName);
+      localCRC = checksum.getSum();
+    } catch (const std::exception &error) {
+      logBoth("The checksum of [" + fileName + "] failed: " + error.what());
+      return;
+    }
+  }
+  const bool differs = localCRC != message.getFileCRC();
+  const bool more = message.getFileIndex() < message.getTotalFileCount();
+  if (differs) {
+    NetworkMessageSynchNetworkGameDataFileGet request(fileName);
+    sendMessage(&request);
+    FileTransferInfo info;
+    info.hostType = 0;
+    info.serverIp = serverIp.getString();
+    info.serverPort = serverPort;
+    info.fileName = fileName;
+    fileTransferInProgress->store(true);
+    // Deletes itself when the transfer ends.
+    auto *thread = new FileTransferSocketThread(info);
+    thread->setInProgressFlag(fileTransferInProgress);
+    thread->start();
+  }
+  if (more) {
+    queuedTotalFileCount = message.getTotalFileCount();
+    queuedNextFileIndex = message.getFileIndex() + 1;
+    requestQueuedFile();
+  }
+}
+
+void ClientInterface::requestQueuedFile() {
+  if (queuedNextFileIndex == 0 || fileTransferInProgress->load()) return;
+  NetworkMessageSynchNetworkGameDataFileCRCCheck request(queuedTotalFileCount, queuedNextFileIndex,
+                                                         0, "");
+  queuedNextFileIndex = 0;
+  sendMessage(&request);
+}
+
+}  // namespace Game
+}  // namespace Vrell
