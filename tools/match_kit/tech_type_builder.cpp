@@ -69,6 +69,10 @@ void TechTypeBuilder::setMeetingPoint(UnitType &type, bool meetingPoint) {
   type.meetingPoint = meetingPoint;
 }
 
+void TechTypeBuilder::setCountInVictoryConditions(UnitType &type, int value) {
+  type.countInVictoryConditions = value;
+}
+
 void TechTypeBuilder::setDefaultAmount(ResourceType &resourceType, int amount) {
   resourceType.defResPerPatch = amount;
 }

@@ -59,6 +59,8 @@ class TechTypeBuilder {
   static void setSize(Vrell::Game::UnitType &type, int size);
   static void setMaxHp(Vrell::Game::UnitType &type, int maxHp);
   static void setMeetingPoint(Vrell::Game::UnitType &type, bool meetingPoint);
+  // 0: the file does not say; 1: counted; 2: not counted.
+  static void setCountInVictoryConditions(Vrell::Game::UnitType &type, int value);
   // The amount a new patch of the resource holds.
   static void setDefaultAmount(Vrell::Game::ResourceType &resourceType, int amount);
   // One start sound and one built sound for the build command, as loaded sound files would give
