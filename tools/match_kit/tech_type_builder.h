@@ -123,6 +123,8 @@ class TechTypeBuilder {
     int pathFindRefreshCellCount = 0;
     int field = 0;
   };
+  // The type the unit had before its last morph.
+  static void setPreMorphType(Vrell::Game::Unit &unit, const Vrell::Game::UnitType *type);
   // Gives a bare unit its values; its faction is the builder's faction of that index and team.
   static void place(Vrell::Game::Unit &unit, const UnitState &state);
   // Lends a bare unit a path, which the caller keeps owning: a unit without a map does not
