@@ -151,15 +151,18 @@ TEST_F(NetworkCommandExecutionTest, AVoteCountsOnlyFromItsRecord) {
   const std::vector<NetworkCommand> list = {
       requests().back(), NetworkCommand(world, nctSwitchTeamVote, 2, 0, Vec2i(0, 0), 1)};
   std::vector<std::vector<int>> outcomes;
+  std::vector<uint64_t> digests;
   for (int peer = 0; peer < 2; ++peer) {
     teams({0, 1, 1});
     world->getGameSettings()->setThisFactionIndex(peer);
     run(nctSwitchTeam, 0, 1);
     for (NetworkCommand record : list) commander->giveNetworkCommand(&record);
     outcomes.push_back(teamsNow());
+    digests.push_back(world->computeDigest());
   }
   EXPECT_EQ(outcomes[0], (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(outcomes[1], outcomes[0]);
+  EXPECT_EQ(digests[1], digests[0]);
 }
 
 TEST_F(NetworkCommandExecutionTest, APlayerWhoLeftIsHandedToTheComputer) {
