@@ -69,6 +69,14 @@ void TechTypeBuilder::setMeetingPoint(UnitType &type, bool meetingPoint) {
   type.meetingPoint = meetingPoint;
 }
 
+void TechTypeBuilder::setPreMorphType(Unit &unit, const UnitType *type) {
+  unit.preMorph_type = type;
+}
+
+void TechTypeBuilder::setCountInVictoryConditions(UnitType &type, int value) {
+  type.countInVictoryConditions = value;
+}
+
 void TechTypeBuilder::setDefaultAmount(ResourceType &resourceType, int amount) {
   resourceType.defResPerPatch = amount;
 }

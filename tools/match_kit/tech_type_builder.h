@@ -59,6 +59,8 @@ class TechTypeBuilder {
   static void setSize(Vrell::Game::UnitType &type, int size);
   static void setMaxHp(Vrell::Game::UnitType &type, int maxHp);
   static void setMeetingPoint(Vrell::Game::UnitType &type, bool meetingPoint);
+  // 0: the file does not say; 1: counted; 2: not counted.
+  static void setCountInVictoryConditions(Vrell::Game::UnitType &type, int value);
   // The amount a new patch of the resource holds.
   static void setDefaultAmount(Vrell::Game::ResourceType &resourceType, int amount);
   // One start sound and one built sound for the build command, as loaded sound files would give
@@ -121,6 +123,8 @@ class TechTypeBuilder {
     int pathFindRefreshCellCount = 0;
     int field = 0;
   };
+  // The type the unit had before its last morph.
+  static void setPreMorphType(Vrell::Game::Unit &unit, const Vrell::Game::UnitType *type);
   // Gives a bare unit its values; its faction is the builder's faction of that index and team.
   static void place(Vrell::Game::Unit &unit, const UnitState &state);
   // Lends a bare unit a path, which the caller keeps owning: a unit without a map does not

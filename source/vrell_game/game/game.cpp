@@ -366,7 +366,10 @@ void Game::ErrorDisplayMessage(const char *msg, bool /*exitApp*/) {
 
 void Game::load(int /*loadTypes*/) {}  // the match's content loading fills it
 
-void Game::init(bool /*initForPreviewOnly*/) {}  // the match's start fills it
+void Game::init(bool /*initForPreviewOnly*/) {
+  // The rest of the match's start fills it.
+  commander->init(world.get());
+}
 
 Stats Game::quitGame() {
   // Leaving the match (its statistics, the network, the end screen) fills it.

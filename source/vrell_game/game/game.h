@@ -153,6 +153,10 @@ class Game : public ProgramState,
   // The local player's faction.
   int getThisFactionIndex() const;
   bool isMasterserverMode() const { return masterserverMode; }
+  // No unit of the faction counts for victory: units whose type says so, or, where the type is
+  // silent, buildings.
+  bool isFactionDefeated(const Faction *faction) const;
+  bool isFactionDefeated(int factionIndex) const;
   // Once a side has won or every player has lost.
   bool getGameOver() const { return gameOver; }
   void setGameOver(bool value) { gameOver = value; }
@@ -269,7 +273,7 @@ class Game : public ProgramState,
 
   // What scenario scripts drive through the world. The match's interface and player fill them
   // in; until then a match has no interface to drive: the selection takes nothing, markers,
-  // pause, video and saving do nothing.
+  // video and saving do nothing.
   virtual bool addUnitToSelection(Unit *unit);
   virtual void addUnitToGroupSelection(Unit *unit, int groupIndex);
   virtual void removeUnitFromGroupSelection(int unitId, int groupIndex);
@@ -329,6 +333,7 @@ class Game : public ProgramState,
   // The factions whose computer player runs here this frame, in index order.
   std::vector<int> computerPlayerFactions(bool isNetworkGame, NetworkRole role) const;
   void showTeamSwitchVote();
+  bool waitingForJoiningPlayers();
   void handleUpdateError(const std::exception &e);
   void reportSpeed();
   void restoreProcessState();

@@ -524,11 +524,14 @@ SwitchTeamVote *Faction::getSwitchTeamVote(int factionIndex) {
 
 void Faction::setSwitchTeamVote(const SwitchTeamVote &vote) {
   switchTeamVotes[vote.factionIndex] = vote;
+  answeredSwitchTeamVotes.erase(vote.factionIndex);
 }
 
 SwitchTeamVote *Faction::getFirstSwitchTeamVote() {
   for (auto &entry : switchTeamVotes) {
-    if (!entry.second.voted) return &entry.second;
+    if (!entry.second.voted && answeredSwitchTeamVotes.count(entry.first) == 0) {
+      return &entry.second;
+    }
   }
   return nullptr;
 }

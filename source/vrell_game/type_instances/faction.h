@@ -203,8 +203,12 @@ class Faction {
   // Team-switch votes, one per asking faction index.
   SwitchTeamVote *getSwitchTeamVote(int factionIndex);
   void setSwitchTeamVote(const SwitchTeamVote &vote);
-  // The first unanswered vote in faction-index order, or none.
+  // The first vote in faction-index order that neither ran nor was answered here, or none.
   SwitchTeamVote *getFirstSwitchTeamVote();
+  // This peer sent its answer; the stored vote changes only when the answer's record runs.
+  void markSwitchTeamVoteAnswered(int factionIndex) {
+    answeredSwitchTeamVotes.insert(factionIndex);
+  }
   int getCurrentSwitchTeamVoteFactionIndex() const { return currentSwitchTeamVoteFactionIndex; }
   void setCurrentSwitchTeamVoteFactionIndex(int value) {
     currentSwitchTeamVoteFactionIndex = value;
@@ -288,9 +292,11 @@ class Faction {
 
   int getIndex() const { return index; }
   int getTeam() const { return teamIndex; }
+  void setTeam(int value) { teamIndex = value; }
   int getStartLocationIndex() const { return startLocationIndex; }
   bool getThisFaction() const { return thisFaction; }
   ControlType getControlType() const { return control; }
+  void setControlType(ControlType value) { control = value; }
   const FactionType *getType() const { return factionType; }
   const TechTree *getTechTree() const { return techTree; }
   World *getWorld() const { return world; }
@@ -358,6 +364,8 @@ class Faction {
   // Owned; created by init when the path-finder type is 0.
   FactionThread *workerThread = nullptr;
   std::map<int, SwitchTeamVote> switchTeamVotes;
+  // Local to this peer, never saved: the votes its player or computer player has answered.
+  std::set<int> answeredSwitchTeamVotes;
   int currentSwitchTeamVoteFactionIndex = -1;
   std::map<int, int> unitsPathfindingList;
   const TechTree *techTree = nullptr;  // not owned

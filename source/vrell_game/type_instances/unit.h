@@ -285,6 +285,8 @@ class Unit : public Shared::Graphics::BaseColorPickEntity {
   bool isAnimProgressBound() const;
   bool isInteresting(InterestingUnitType iut) const;
   bool hasMeetingPoint() const;
+  // The type before the unit's last morph, or none.
+  const UnitType *getPreMorphType() const { return preMorph_type; }
   // Adds the upgrade to the unit's total and its max hp value to hp, when it affects the type.
   void applyUpgrade(const UpgradeType *upgradeType);
 

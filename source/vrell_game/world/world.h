@@ -217,6 +217,7 @@ class World {
   Shared::Platform::MasterSlaveThreadController *getMasterController() { return &masterController; }
   int getThisFactionIndex() const { return thisFactionIndex; }
   int getThisTeamIndex() const { return thisTeamIndex; }
+  void setThisTeamIndex(int value) { thisTeamIndex = value; }
 
   // The unit with that id in any faction, or none.
   Unit *findUnitById(int id) const;
