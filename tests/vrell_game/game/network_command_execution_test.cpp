@@ -348,20 +348,20 @@ TEST_F(SetPausedTest, OnlyForcedCallsChangeTheNetworkMatchsPause) {
   };
   for (const Case &c : cases) {
     match(16, 16, 2, c.role);
-    auto own = std::make_unique<KorvaneTest::LineRecordingConsole>();
-    KorvaneTest::LineRecordingConsole *lines = own.get();
-    game()->setConsole(std::move(own));
+    const Console *console = game()->getConsole();
+    const int before = console->getLineCount();
     game()->setPaused(true, c.force, false, false);
     EXPECT_EQ(game()->getPaused(), c.pauses) << c.name;
     EXPECT_EQ(commander->getPauseNetworkCommands(), c.pauses) << c.name;
-    ASSERT_EQ(lines->added.size(), c.pauses ? 1u : 0u) << c.name;
+    ASSERT_EQ(console->getLineCount(), before + (c.pauses ? 1 : 0)) << c.name;
     if (!c.pauses) continue;
-    EXPECT_EQ(lines->added[0].text, Lang::getInstance().get("GamePaused"));
+    // The console keeps its newest line first.
+    EXPECT_EQ(console->getLine(0).text, Lang::getInstance().get("GamePaused"));
     game()->setPaused(false, c.force, false, false);
     EXPECT_FALSE(game()->getPaused()) << c.name;
     EXPECT_FALSE(commander->getPauseNetworkCommands()) << c.name;
-    ASSERT_EQ(lines->added.size(), 2u);
-    EXPECT_EQ(lines->added[1].text, Lang::getInstance().get("GameResumed"));
+    ASSERT_EQ(console->getLineCount(), before + 2);
+    EXPECT_EQ(console->getLine(0).text, Lang::getInstance().get("GameResumed"));
   }
 }
 
