@@ -28,6 +28,7 @@
 #include "network/network_message_factory.h"
 #include "network/network_message_lobby.h"
 #include "network/network_message_synch.h"
+#include "platform/common/folder_tree_checksum.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
 #include "platform/posix/socket.h"
@@ -42,6 +43,12 @@ constexpr std::size_t maxInputBytes = 16384;
 
 std::string contentFolder() {
   return KorvaneFuzz::scratchFolder() + "content/";
+}
+
+// Where the client keeps its content checksums between runs, as the game's own cache folder:
+// rewritten by every comparison, so not part of what a host may not change.
+std::string checksumCacheFolder() {
+  return KorvaneFuzz::scratchFolder() + "cache/";
 }
 
 // A listening socket on 127.0.0.1; -1 when the port is taken.
@@ -161,7 +168,7 @@ std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> filesOutsideCont
        entry != fs::recursive_directory_iterator(); entry.increment(error)) {
     if (error) break;
     const std::string path = entry->path().string();
-    if (path.rfind(contentFolder(), 0) == 0) {
+    if (path.rfind(contentFolder(), 0) == 0 || path.rfind(checksumCacheFolder(), 0) == 0) {
       entry.disable_recursion_pending();
       continue;
     }
@@ -202,8 +209,17 @@ void fuzzLobby(const uint8_t *data, std::size_t size) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  if (filesOutsideContent() != before) {
-    KorvaneFuzz::finding("a file outside the content folders changed");
+  const auto after = filesOutsideContent();
+  for (const auto &[path, state] : after) {
+    const auto was = before.find(path);
+    if (was == before.end() || was->second != state) {
+      KorvaneFuzz::finding("a file outside the content folders changed: " + path);
+    }
+  }
+  for (const auto &[path, state] : before) {
+    if (after.count(path) == 0) {
+      KorvaneFuzz::finding("a file outside the content folders went: " + path);
+    }
   }
 }
 
@@ -215,6 +231,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fs::create_directories(content + kind);
   }
   fs::create_directories(KorvaneFuzz::scratchFolder() + "outside");
+  fs::create_directories(checksumCacheFolder());
+  Shared::PlatformCommon::setCRCCacheFilePath(checksumCacheFolder());
   fs::create_directory_symlink(KorvaneFuzz::scratchFolder() + "outside", content + "techs/linked");
   std::FILE *tech = std::fopen((content + "techs/tideforge/tideforge.xml").c_str(), "wb");
   if (tech != nullptr) {

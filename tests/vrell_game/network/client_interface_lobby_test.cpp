@@ -126,9 +126,9 @@ TEST_F(ClientLobbyTest, ALoadingStatusInTheLobbyIsUnexpected) {
   EXPECT_EQ(text.getText(), "Unexpected network message: 15");
   EXPECT_EQ(text.getTeamIndex(), -1);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].find("client_interface.cpp::"), 0u) << shown[0];
-  EXPECT_NE(shown[0].find("updateLobby Unexpected network message: 15"), std::string::npos)
-      << shown[0];
+  EXPECT_EQ(shown[0],
+            "client_interface.cpp::Vrell::Game::ClientInterface::updateLobby Unexpected network "
+            "message: 15");
   EXPECT_EQ(client.getSocket(), nullptr);
 }
 
