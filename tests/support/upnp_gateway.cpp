@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,31 @@ bool canConnect(const char *address, int port) {
   const bool ok = connect(fd, reinterpret_cast<sockaddr *>(&target), sizeof target) == 0;
   close(fd);
   return ok;
+}
+
+// Whether the daemon answers a search for a gateway, sent to the search group as a host's
+// discovery sends it.
+bool answersSearch() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  // The daemon may hold its answer for up to the MX second.
+  timeval wait{1, 500000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  const std::string search =
+      "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n"
+      "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n\r\n";
+  sockaddr_in group{};
+  group.sin_family = AF_INET;
+  group.sin_port = htons(1900);
+  inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+  bool answered = false;
+  if (sendto(fd, search.data(), search.size(), 0, reinterpret_cast<sockaddr *>(&group),
+             sizeof group) >= 0) {
+    char reply[1500];
+    answered = recv(fd, reply, sizeof reply, 0) > 0;
+  }
+  close(fd);
+  return answered;
 }
 
 int nextGatewayNumber() {
@@ -150,10 +176,20 @@ void UpnpGateway::setUp(const Options &options) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  // Its search socket is not ready with its HTTP port: a busy machine showed hosts whose
+  // first search went unheard. The probe's own lines stay out of what the tests read.
+  while (!answersSearch()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      whyNot = "miniupnpd did not answer a search:\n" + log();
+      return;
+    }
+  }
+  logStart = readFile(dir + "miniupnpd.log").size();
 }
 
 std::string UpnpGateway::log() const {
-  return readFile(dir + "miniupnpd.log");
+  const std::string text = readFile(dir + "miniupnpd.log");
+  return text.size() > logStart ? text.substr(logStart) : std::string();
 }
 
 int UpnpGateway::countInLog(const std::string &text) const {

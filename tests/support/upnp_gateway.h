@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ class UpnpGateway {
 
   // Empty when the gateway is up; else why not.
   const std::string &failure() const { return whyNot; }
-  // What the daemon has logged so far.
+  // What the daemon has logged since it was found ready.
   std::string log() const;
   // How many lines of the daemon's log contain the text.
   int countInLog(const std::string &text) const;
@@ -59,6 +60,8 @@ class UpnpGateway {
   std::string dir;
   std::string whyNot;
   pid_t daemon = -1;
+  // Where the log stood once the daemon answered searches.
+  std::size_t logStart = 0;
 };
 
 }  // namespace KorvaneTest
