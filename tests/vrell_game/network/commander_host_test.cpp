@@ -10,6 +10,7 @@
 
 #include "network/connection_slot.h"
 #include "network/network_message_command_list.h"
+#include "network/network_message_lobby.h"
 #include "network/server_interface.h"
 #include "support/fake_slot_server.h"
 #include "support/network_namespace.h"
@@ -65,6 +66,11 @@ class CommanderHostTest : public CommanderFixture {
       server->update();
       return server->getSlot(1)->getGotIntro();
     }));
+    // The client has loaded the match: the host's wait for its players ends at once.
+    NetworkMessageReady loaded(0);
+    const unsigned long waiting = server->getSlot(1)->holdSocket()->getDataToRead(true);
+    client->send(loaded);
+    KorvaneTest::awaitSlotBytes(*server, 1, waiting + loaded.getDataSize());
     server->waitUntilReady(nullptr);
   }
   // A record as the client's world makes it.
