@@ -70,6 +70,14 @@ const UnitType *morphTarget(const CommandType *commandType) {
   return static_cast<const MorphCommandType *>(commandType)->getMorphUnit();
 }
 
+bool buildsUnitType(const CommandType *commandType, int unitTypeId) {
+  const auto *build = static_cast<const BuildCommandType *>(commandType);
+  for (int i = 0; i < build->getBuildingCount(); ++i) {
+    if (build->getBuilding(i)->getId() == unitTypeId) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Commander::~Commander() {
@@ -618,6 +626,12 @@ bool Commander::mayRunClientCommand(const NetworkCommand &networkCommand, int sl
   if (commandType->getClass() == ccBuild &&
       (networkCommand.getTargetId() < 0 || networkCommand.getTargetId() >= facingCount)) {
     logDropped(networkCommand, "build facing outside 0 to 3");
+    return false;
+  }
+  // Every peer would throw on a build order with no unit type to place, ending the match.
+  if (commandType->getClass() == ccBuild &&
+      !buildsUnitType(commandType, networkCommand.getUnitTypeId())) {
+    logDropped(networkCommand, "not a unit type this order builds");
     return false;
   }
   return true;

@@ -124,6 +124,9 @@ TEST_F(CommanderHostTest, OnlyTheClientsOwnOrdersRunAndTheClientGetsTheListThatR
       fromClient(NetworkCommand(world, nctGiveCommand, ownUnit->getId(), move, Vec2i(9, 9))),
       withByte(fromClient(NetworkCommand(nullptr, nctGiveCommand, laterId, move, Vec2i(4, 4))),
                unitFactionOffset, 1),
+      // A build with nothing to place would throw on every peer.
+      fromClient(
+          NetworkCommand(world, nctGiveCommand, ownUnit->getId(), build, Vec2i(2, 2), 999, -1, 0)),
   };
   NetworkMessageCommandList list(20);
   for (const NetworkCommand &record : sent) ASSERT_TRUE(list.addCommand(&record));
