@@ -213,9 +213,15 @@ void ClientInterface::updateFrame() {
       if (done || getQuit()) return;
     }
   } catch (const std::exception &error) {
-    // The game thread waits for the next list: it must learn that none will come.
+    // The game thread waits for the next list: it must learn that none will come. Without a
+    // display the text is thrown, and the quit flag is set all the same.
+    try {
+      DisplayErrorMessage(error.what(), false);
+    } catch (...) {
+      setQuit(true);
+      throw;
+    }
     setQuit(true);
-    DisplayErrorMessage(error.what(), false);
     throw;
   }
 }
