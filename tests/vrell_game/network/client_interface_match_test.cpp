@@ -112,7 +112,7 @@ TEST_F(ClientMatchTest, AHostLostAfterTheIntroductionIsShownWithThePlayersNameAn
     return client.getQuit();
   }));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "joiner: the connection to the host was lost.");
+  EXPECT_EQ(shown[0], "Player joiner, disconnected from the game.");
 }
 
 TEST_F(ClientMatchTest, AKeyframeTakesItsListAndAFrameTheHostSkippedGetsNothing) {
