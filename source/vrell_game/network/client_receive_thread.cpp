@@ -43,7 +43,8 @@ ClientInterfaceThread::ClientInterfaceThread(ClientInterface *client) : clientIn
 }
 
 ClientInterfaceThread::~ClientInterfaceThread() {
-  setQuitStatus(true);
+  // A thread that deleted itself after its body ended may have outlived the interface.
+  if (!getRunningStatus()) clientInterface = nullptr;
   stopBeforeDestruction();
   clientInterface = nullptr;
 }
@@ -178,15 +179,11 @@ void ClientInterface::updateFrame() {
           done = true;
           break;
         }
-        case nmtText: {
-          NetworkMessageText text;
-          if (!receiveMessage(&text)) {
+        case nmtText:
+          if (!receiveChatText()) {
             throw korvane_runtime_error("error retrieving nmtText returned false!");
           }
-          addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
-                               text.getTargetLanguage()));
           break;
-        }
         case nmtQuit: {
           NetworkMessageQuit message;
           if (!receiveMessage(&message)) {
