@@ -72,7 +72,8 @@ class ClientInterface : public GameNetworkInterface {
   Shared::Platform::Mutex *getServerMutex() override { return nullptr; }
   Shared::Platform::Socket *getSocket(bool mutexLock = true) override;
   void close() override { close(true); }
-  // lockMutex false: the caller holds cachedCommandsMutex already.
+  // lockMutex false: the caller holds cachedCommandsMutex already. It must not hold it while a
+  // receive thread runs: the thread's stop would wait for a store that needs it.
   void close(bool lockMutex);
   std::string getHumanPlayerName(int index = -1) override;
   int getHumanPlayerIndex() const override { return playerIndex; }
