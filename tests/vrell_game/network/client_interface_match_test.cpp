@@ -11,6 +11,7 @@
 #include "network/client_interface.h"
 #include "network/network_message_command_list.h"
 #include "network/network_message_lobby.h"
+#include "network/server_interface.h"
 #include "platform/posix/socket.h"
 #include "support/match_client_test.h"
 #include "support/network_namespace.h"
@@ -199,6 +200,37 @@ TEST_F(ClientMatchTest, AnEchoedChatLineIsAddedOnceWithOrWithoutAConnection) {
     NetworkMessageText text;
     EXPECT_EQ(host.receive(text, nmtText, true, 300), !closed);
   }
+}
+
+TEST_F(ClientMatchTest, TheProjectsHostAndAClientRunTheSameListAtEachKeyframe) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  overrideGameSettings({{"EnableFTPServer", "false"},
+                        {"EnableNewThreadManager", "false"},
+                        {"PlayerId", "123e4567-e89b-42d3-a456-426614174000"}});
+  ServerInterface server(false);
+  server.addSlot(1);
+  ClientInterface client;
+  client.connect(Shared::Platform::IpAddress("127.0.0.1"), port);
+  ASSERT_TRUE(lobbyUntil(
+      client, [&] { return server.getConnectedSlotCount(true) == 1; }, [&] { server.update(); }));
+
+  for (const int unit : {4, 5}) {
+    const NetworkCommand command = order(unit);
+    server.requestCommand(&command);
+  }
+  server.updateKeyframe(20);
+  client.updateKeyframe(20);
+  EXPECT_EQ(unitsOf(client.getPendingCommands()), unitsOf(server.getPendingCommands()));
+  EXPECT_EQ(unitsOf(client.getPendingCommands()), (std::vector<int>{5, 4}));
+
+  // A keyframe without orders still goes out, and both peers run nothing for it.
+  client.getPendingCommands().clear();
+  server.getPendingCommands().clear();
+  server.updateKeyframe(40);
+  EXPECT_TRUE(client.takeCachedCommandsForFrame(40));
+  EXPECT_TRUE(client.getPendingCommands().empty());
+  EXPECT_FALSE(client.getQuit());
+  EXPECT_TRUE(shown.empty());
 }
 
 }  // namespace KorvaneTest
