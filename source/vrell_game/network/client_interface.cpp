@@ -463,6 +463,14 @@ void ClientInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
   }
 }
 
+void ClientInterface::receiveHostQuit() {
+  NetworkMessageQuit message;
+  if (!receiveMessage(&message)) {
+    throw korvane_runtime_error("error retrieving nmtQuit returned false!");
+  }
+  setQuit(true);
+}
+
 bool ClientInterface::receiveChatText() {
   NetworkMessageText text;
   if (!receiveMessage(&text)) return false;
@@ -619,15 +627,10 @@ void ClientInterface::updateLobby() {
     case nmtText:
       receiveChatText();
       break;
-    case nmtQuit: {
-      NetworkMessageQuit message;
-      if (!receiveMessage(&message)) {
-        throw korvane_runtime_error("error retrieving nmtQuit returned false!");
-      }
-      setQuit(true);
+    case nmtQuit:
+      receiveHostQuit();
       close();
       break;
-    }
     case nmtSynchNetworkGameData:
       handleContentChecksums();
       break;

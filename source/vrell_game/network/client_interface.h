@@ -172,6 +172,8 @@ class ClientInterface : public GameNetworkInterface {
   void handleIntro();
   // Queues the host's chat line; false when it did not arrive whole.
   bool receiveChatText();
+  // The host ends the match: the quit flag. A Quit that does not arrive whole throws.
+  void receiveHostQuit();
   // False for a setup that no peer builds. In a running match a setup changes the settings copy
   // alone: no lobby flag is set.
   bool handleSettings(int8_t kind, bool lobbyFlags = true);

@@ -184,15 +184,10 @@ void ClientInterface::updateFrame() {
             throw korvane_runtime_error("error retrieving nmtText returned false!");
           }
           break;
-        case nmtQuit: {
-          NetworkMessageQuit message;
-          if (!receiveMessage(&message)) {
-            throw korvane_runtime_error("error retrieving nmtQuit returned false!");
-          }
-          setQuit(true);
+        case nmtQuit:
+          receiveHostQuit();
           done = true;
           break;
-        }
         case nmtPing:
         case nmtMarkCell:
         case nmtUnMarkCell:

@@ -40,6 +40,15 @@ class ClientMatchTest : public MatchClientTest {
     }
     return list.getFrameCount();
   }
+
+  // The host's list for the frame, sent 100 ms from now while the client waits.
+  static std::thread sendLater(ScriptedHost &host, int frame, std::vector<int> units) {
+    return std::thread([&host, frame, units] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      NetworkMessageCommandList list = listOf(frame, units);
+      host.send(list);
+    });
+  }
 };
 
 TEST_F(ClientMatchTest, AKeyframeSendsOneListAndOrdersGoOutAtOnceNewestFirst) {
@@ -128,11 +137,7 @@ TEST_F(ClientMatchTest, AKeyframeTakesItsListAndAFrameTheHostSkippedGetsNothing)
   client.getPendingCommands().clear();
 
   // The list for 60 comes while the keyframe 40 waits: the host has passed 40.
-  std::thread late([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    NetworkMessageCommandList skipping = listOf(60, {6});
-    host.send(skipping);
-  });
+  std::thread late = sendLater(host, 60, {6});
   EXPECT_FALSE(client.takeCachedCommandsForFrame(40));
   late.join();
   EXPECT_TRUE(client.getPendingCommands().empty());
@@ -145,11 +150,7 @@ TEST_F(ClientMatchTest, AKeyframeTakesItsListAndAFrameTheHostSkippedGetsNothing)
   EXPECT_TRUE(client.getPendingCommands().empty()) << "a frame's records were taken twice";
 
   // A list that comes late is waited for, and the wait is counted.
-  std::thread later([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    NetworkMessageCommandList list = listOf(80, {8});
-    host.send(list);
-  });
+  std::thread later = sendLater(host, 80, {8});
   EXPECT_TRUE(client.takeCachedCommandsForFrame(80));
   later.join();
   EXPECT_EQ(unitsOf(client.getPendingCommands()), (std::vector<int>{8}));
