@@ -771,23 +771,53 @@ void ClientInterface::handleIntro() {
   }
 }
 
+bool ClientInterface::buildOwnSettings(const NetworkMessageLaunch &message,
+                                       GameSettings *settings) const {
+  if (!message.buildGameSettings(settings)) return false;
+  for (int i = 0; i < settings->getFactionCount(); ++i) {
+    const auto slot = static_cast<uint32_t>(i);
+    if (settings->getFactionControl(slot) == ctHuman) {
+      settings->setFactionControl(slot, ctNetwork);
+    }
+    if (settings->getStartLocationIndex(slot) == playerIndex) {
+      settings->setThisFactionIndex(i);
+    }
+  }
+  return true;
+}
+
+void ClientInterface::applyMatchSettings() {
+  ScopedMutexLock lock(&matchSettingsMutex, KORVANE_MUTEX_OWNER_ID);
+  if (!matchSettings.has_value()) return;
+  gameSettings = std::move(*matchSettings);
+  matchSettings.reset();
+}
+
+std::vector<std::string> ClientInterface::playerLanguages() {
+  ScopedMutexLock lock(&matchSettingsMutex, KORVANE_MUTEX_OWNER_ID);
+  return gameSettings.getUniqueNetworkPlayerLanguages();
+}
+
 bool ClientInterface::handleSettings(int8_t kind, bool lobbyFlags) {
   NetworkMessageLaunch message;
   if (!receiveMessage(&message)) {
     // A whole record that no peer builds (the reader logged why): the host cannot be played with.
     return message.getRecord().messageType != kind || message.findRefusedField().empty();
   }
-  if (!message.buildGameSettings(&gameSettings)) return false;
-  for (int i = 0; i < gameSettings.getFactionCount(); ++i) {
-    const auto slot = static_cast<uint32_t>(i);
-    if (gameSettings.getFactionControl(slot) == ctHuman) {
-      gameSettings.setFactionControl(slot, ctNetwork);
+  if (!lobbyFlags) {
+    // The receive thread of a running match: the game thread reads the settings copy without a
+    // lock, so the setup waits for its next update.
+    GameSettings received;
+    {
+      ScopedMutexLock lock(&matchSettingsMutex, KORVANE_MUTEX_OWNER_ID);
+      received = matchSettings.has_value() ? *matchSettings : gameSettings;
     }
-    if (gameSettings.getStartLocationIndex(slot) == playerIndex) {
-      gameSettings.setThisFactionIndex(i);
-    }
+    if (!buildOwnSettings(message, &received)) return false;
+    ScopedMutexLock lock(&matchSettingsMutex, KORVANE_MUTEX_OWNER_ID);
+    matchSettings = std::move(received);
+    return true;
   }
-  if (!lobbyFlags) return true;
+  if (!buildOwnSettings(message, &gameSettings)) return false;
   if (kind == nmtLaunch) {
     launchGame = true;
   } else {

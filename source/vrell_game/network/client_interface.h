@@ -3,8 +3,8 @@
 // and requests to the host), the command exchange of a running match with its receive thread, and
 // the readers that the menus and the match take from it.
 //
-// Lock order: cachedCommandsMutex before quitMutex; joinFlagsMutex and sendMutex are never held
-// with another.
+// Lock order: cachedCommandsMutex before quitMutex; joinFlagsMutex, sendMutex and
+// matchSettingsMutex are never held with another.
 #pragma once
 
 #include <atomic>
@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@ namespace Vrell {
 namespace Game {
 
 class ClientInterfaceThread;
+class NetworkMessageLaunch;
 
 class ClientInterface : public GameNetworkInterface {
  public:
@@ -177,6 +179,13 @@ class ClientInterface : public GameNetworkInterface {
   // False for a setup that no peer builds. In a running match a setup changes the settings copy
   // alone: no lobby flag is set.
   bool handleSettings(int8_t kind, bool lobbyFlags = true);
+  // Writes the setup into settings with this client's slot found and every human a network
+  // player; false for a setup that no peer builds.
+  bool buildOwnSettings(const NetworkMessageLaunch &message, GameSettings *settings) const;
+  // On the game thread: the setup the receive thread last stored becomes the settings copy.
+  void applyMatchSettings();
+  // The settings copy's player languages, read on the receive thread.
+  std::vector<std::string> playerLanguages();
   void handleContentChecksums();
   void handleFileChecksum();
   // Tells the host and the player, then ends the lobby; function names where it was met. In a
@@ -235,6 +244,11 @@ class ClientInterface : public GameNetworkInterface {
   ReceiveWake receiveWake;
   time_t lagSimulationStartTime = 0;
   Shared::Platform::Mutex sendMutex{KORVANE_MUTEX_OWNER_ID};
+  // The receive thread's setup of a running match, until the game thread's next update takes
+  // it. The mutex also guards the game thread's write of the settings copy against the receive
+  // thread's reads of it.
+  Shared::Platform::Mutex matchSettingsMutex{KORVANE_MUTEX_OWNER_ID};
+  std::optional<GameSettings> matchSettings;
   Shared::Platform::Mutex joinFlagsMutex{KORVANE_MUTEX_OWNER_ID};
   bool joinedGameInProgress = false;
   bool joinedGameInProgressLaunched = false;

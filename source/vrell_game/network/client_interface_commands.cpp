@@ -34,6 +34,7 @@ void ClientInterface::sendMessage(NetworkMessage *networkMessage) {
 }
 
 void ClientInterface::update() {
+  applyMatchSettings();
   const bool wasConnected = isConnected();
   if (gotIntro && !wasConnected) {
     const std::string text = formatTranslation(

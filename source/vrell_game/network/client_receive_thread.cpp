@@ -256,7 +256,7 @@ int ClientInterface::waitForMessage(int waitMicroseconds) {
 
 void ClientInterface::handleMessageTimeout() {
   Lang &lang = Lang::getInstance();
-  for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
+  for (const std::string &language : playerLanguages()) {
     const bool current = lang.isCurrentLanguage(language);
     const std::string text =
         translatedOr("TimeoutWaitingForMessage", language, "Timeout waiting for message.");

@@ -122,6 +122,9 @@ TEST_F(ClientReceiveThreadTest, ASetupInTheMatchChangesTheSettingsAndNoLobbyFlag
   host.send(list);
   client.updateFrame();
   const GameSettings *copy = client.getGameSettings();
+  EXPECT_NE(copy->getDescription(), "changed in the match")
+      << "the settings the game thread reads changed between its updates";
+  client.update();
   EXPECT_EQ(copy->getDescription(), "changed in the match");
   EXPECT_EQ(copy->getFactionControl(1), ctNetwork);
   // The host's intro seated this client at index 0, which the setup gives slot 0.
@@ -129,6 +132,27 @@ TEST_F(ClientReceiveThreadTest, ASetupInTheMatchChangesTheSettingsAndNoLobbyFlag
   EXPECT_EQ(client.getGameSettingsReceivedCount(), receivedBefore);
   EXPECT_FALSE(client.getLaunchGame());
   EXPECT_EQ(client.getLastReceivedFrameCount(), 20u);
+  EXPECT_FALSE(client.getQuit());
+}
+
+TEST_F(ClientReceiveThreadTest, SetupsThatComeWhileTheGameThreadReadsTheSettingsReachItsUpdate) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ScriptedHost host(port);
+  ClientInterface client;
+  joinMatch(host, client);
+  startThread(host, client);
+  GameSettings settings;
+  settings.setFactionCount(2);
+  for (int i = 0; i < 20; ++i) {
+    settings.setDescription("setup " + std::to_string(i));
+    NetworkMessageLaunch setup(&settings, nmtBroadCastSetup);
+    host.send(setup);
+  }
+  // The game thread's reads while the receive thread stores the setups.
+  EXPECT_TRUE(eventually([&] {
+    client.update();
+    return client.getGameSettings()->getDescription() == "setup 19";
+  }));
   EXPECT_FALSE(client.getQuit());
 }
 
