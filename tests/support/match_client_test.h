@@ -30,7 +30,9 @@ class MatchClientTest : public ClientTest {
     now = 1'000'000;
     Vrell::Game::ClientInterface::setMillisecondSource(&shiftedMilliseconds);
     Vrell::Game::ClientInterface::setTimeSource(&steppedTime);
-    overrideGameSettings({{"NetPlayerName", "joiner"}});
+    // Overrides outlive a test within one run of the program: the lag of one test must not
+    // slow the next.
+    overrideGameSettings({{"NetPlayerName", "joiner"}, {"SimulateClientLag", "0"}});
     Vrell::Game::Lang::getInstance().loadLanguage("english", false);
   }
   void TearDown() override {
