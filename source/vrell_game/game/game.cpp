@@ -135,7 +135,8 @@ void Game::resetToDefaults() {
   cameraDragged = false;
   quitRequested = false;
   quitAfterError = false;
-  previousDisplayMessageHook = nullptr;
+  // previousDisplayMessageHook stays: a restarted scenario still hands back the hook that was
+  // there before the match.
   activeGame = this;
   for (PopupMenu *menu : {&popupMenu, &popupMenuSwitchTeams, &popupMenuDisconnectPlayer}) {
     menu->setEnabled(false);
@@ -215,7 +216,7 @@ void Game::resetToDefaults() {
 Game::~Game() {
   quitGame();
   activeGame = nullptr;
-  if (previousDisplayMessageHook) {
+  if (displayMessageHookInstalled) {
     NetworkInterface::setDisplayMessageFunction(previousDisplayMessageHook);
   }
 
@@ -351,25 +352,7 @@ void Game::addNetworkCommandToReplayList(const NetworkCommand *networkCommand, i
   }
 }
 
-void Game::ErrorDisplayMessage(const char *msg, bool /*exitApp*/) {
-  if (activeGame == nullptr || RuntimeFlags::headless) {
-    std::cerr << msg << std::endl;
-    return;
-  }
-  GraphicMessageBox &box = activeGame->errorMessageBox;
-  box.init(Lang::getInstance().get("Ok"));
-  box.setText(msg);
-  box.setEnabled(true);
-}
-
 // The later work of the match: each does the least until its part of the match lands.
-
-void Game::load(int /*loadTypes*/) {}  // the match's content loading fills it
-
-void Game::init(bool /*initForPreviewOnly*/) {
-  // The rest of the match's start fills it.
-  commander->init(world.get());
-}
 
 Stats Game::quitGame() {
   // Leaving the match (its statistics, the network, the end screen) fills it.
@@ -389,6 +372,15 @@ void Game::ReplaceDisconnectedNetworkPlayersWithAI(bool /*isNetworkGame*/, Netwo
 }  // the network housekeeping fills it
 
 void Game::setupPopupMenus(bool /*checkClientAdminOverrideOnly*/) {}  // the in-game menus fill it
+
+void Game::findLoadingLogoFile(const GameSettings * /*settings*/, Logger *logger,
+                               const std::string & /*filePattern*/) {
+  // The images of scenarios, factions and tech trees fill it.
+  logger->setState(Lang::getInstance().get("Loading"));
+  logger->loadLoadingScreen("");
+}
+
+void Game::loadHudTexture(const GameSettings * /*settings*/) {}  // the faction images fill it
 
 // Passing of match time.
 
