@@ -193,7 +193,10 @@ TEST_F(GameUpdateTest, EachFrameGoesToTheComputerPlayersInFactionOrderBeforeTheW
     log.clear();
     KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "true"}});
     std::vector<Shared::Platform::SlaveThreadControllerInterface *> workers;
-    for (int j : {0, 2}) workers.push_back(game.getAiInterfaces()[j]->getWorkerThread());
+    for (int j : {0, 2}) {
+      // Without workers the players step inline under the manager as well.
+      if (auto *worker = game.getAiInterfaces()[j]->getWorkerThread()) workers.push_back(worker);
+    }
     game.getMasterController()->setSlaves(workers);
     game.update();
     std::sort(log.begin(), log.end());
