@@ -676,46 +676,45 @@ std::vector<int> Game::computerPlayerFactions(bool isNetworkGame, NetworkRole ro
 
 void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
   const int frame = world->getFrameCount();
-  const auto timedOut = [this, frame](int factionIndex) {
-    const Faction *faction = world->getFaction(factionIndex);
-    const std::string name =
-        faction->getType() != nullptr ? faction->getType()->getName(false) : std::string();
-    return korvane_runtime_error(
-        formatText("The computer player of faction %d [%s] has not finished world frame %d "
-                   "within %d ms; the match cannot go on",
-                   factionIndex, name.c_str(), frame, aiWaitMilliseconds));
+  const std::vector<int> factions = computerPlayerFactions(isNetworkGame, role);
+  const uint32_t deadline =
+      Shared::Platform::getTicks() + static_cast<uint32_t>(aiWaitMilliseconds);
+  const auto millisecondsLeft = [deadline]() {
+    return std::max<int32_t>(0, static_cast<int32_t>(deadline - Shared::Platform::getTicks()));
   };
 
   if (Config::getInstance().getBool("EnableNewThreadManager", "false")) {
     int frameIndex = frame;
     masterController.signalSlaves(&frameIndex);
-    if (!masterController.waitTillSlavesComplete(aiWaitMilliseconds)) {
-      // Stepping the world now would race the late worker that still reads it.
-      for (int j : computerPlayerFactions(isNetworkGame, role)) {
-        if (!aiInterfaces[j]->isWorkerThreadSignalCompleted(frame)) throw timedOut(j);
-      }
-    }
-    return;
-  }
-
-  const std::vector<int> factions = computerPlayerFactions(isNetworkGame, role);
-  for (int j : factions) aiInterfaces[j]->signalWorkerThread(frame);
-  if (factions.empty()) return;
-  Chrono waitTimer(true);
-  for (;;) {
-    bool allDone = true;
-    int late = -1;
+    // Players without a worker have no place in the controller: they step here, in order.
     for (int j : factions) {
-      if (world->getFaction(j) == nullptr) throw korvane_runtime_error("faction == NULL");
-      if (!aiInterfaces[j]->isWorkerThreadSignalCompleted(frame)) {
-        allDone = false;
-        late = j;
-        break;
-      }
+      if (aiInterfaces[j]->getWorkerThread() == nullptr) aiInterfaces[j]->signalWorkerThread(frame);
     }
-    if (allDone) return;
-    if (waitTimer.getMillis() >= aiWaitMilliseconds) throw timedOut(late);
+    // In slices, so that the limit is read on the tick counter like every other wait.
+    while (!masterController.waitTillSlavesComplete(
+               std::min<int>(aiWaitSliceMilliseconds, millisecondsLeft())) &&
+           millisecondsLeft() > 0) {
+    }
+  } else {
+    for (int j : factions) aiInterfaces[j]->signalWorkerThread(frame);
   }
+  // Also after the controller's wait: a worker that fails reports while it unwinds, before its
+  // error is kept.
+  for (int j : factions) {
+    if (world->getFaction(j) == nullptr) throw korvane_runtime_error("faction == NULL");
+    if (!aiInterfaces[j]->waitTillWorkerThreadSignalCompleted(frame, millisecondsLeft())) {
+      // Stepping the world now would race the late worker that still reads it.
+      const Faction *faction = world->getFaction(j);
+      const std::string name =
+          faction->getType() != nullptr ? faction->getType()->getName(false) : std::string();
+      throw korvane_runtime_error(
+          formatText("The computer player of faction %d [%s] has not finished world frame %d "
+                     "within %d ms; the match cannot go on",
+                     j, name.c_str(), frame, aiWaitMilliseconds));
+    }
+  }
+  // In faction order, whatever order the workers finished in.
+  for (int j : factions) aiInterfaces[j]->handOnStepOutput();
 }
 
 void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) {

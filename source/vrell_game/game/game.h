@@ -75,6 +75,8 @@ class Game : public ProgramState,
   static constexpr int lagSlotCount = 30;
   // How long a world frame waits for the computer players before the match cannot go on.
   static constexpr int aiWaitMilliseconds = 20000;
+  // Each wait on the thread manager lasts at most this long before the limit is looked at again.
+  static constexpr int aiWaitSliceMilliseconds = 10;
   // A client this many frames behind the host in a slot counts as behind; it catches up to it.
   static constexpr int lagFramesTolerated = 5;
   // Error texts are cut to this many characters before they are logged.
