@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_interface_thread.h"
 #include "facilities/logger.h"
 #include "game/chat_manager.h"
 #include "game/commander.h"
@@ -120,8 +121,8 @@ void Game::init(bool initForPreviewOnly) {
     const std::string report =
         runtimeError != nullptr && !runtimeError->wantStackTrace()
             ? std::string(e.what())
-            : formatText("In [%s::%s %d]", KORVANE_SOURCE_FILE, __func__, __LINE__) +
-                  "\nerror [" + e.what() + "]\n";
+            : formatText("In [%s::%s %d]", KORVANE_SOURCE_FILE, __func__, __LINE__) + "\nerror [" +
+                  e.what() + "]\n";
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", report.c_str());
     if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
       SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", report.c_str());
@@ -282,10 +283,9 @@ void Game::init(bool initForPreviewOnly) {
     SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "Starting framecount: %d\n",
                              world->getFrameCount());
   }
-  KORVANE_TRACE(SystemFlags::debugSystem,
-                " ==== START GAME ==== getCurrentPixelByteCount() = %llu\n",
-                static_cast<unsigned long long>(
-                    renderer.getCurrentPixelByteCount(Shared::Graphics::rsGame)));
+  KORVANE_TRACE(
+      SystemFlags::debugSystem, " ==== START GAME ==== getCurrentPixelByteCount() = %llu\n",
+      static_cast<unsigned long long>(renderer.getCurrentPixelByteCount(Shared::Graphics::rsGame)));
   KORVANE_PHASE_LINE(perf);
   perf.printIfSlow();
 }
