@@ -111,7 +111,9 @@ class RunFolder {
 
 // The computer players keep no state of their own beyond the world's until their rule engine
 // plans: until then the digest is 0.
-uint64_t computerPlayersDigest(const Vrell::Game::Game &) { return 0; }
+uint64_t computerPlayersDigest(const Vrell::Game::Game &) {
+  return 0;
+}
 
 std::string withoutStackTrace(std::string text) {
   const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
@@ -122,8 +124,9 @@ std::string withoutStackTrace(std::string text) {
 
 int run(const Options &options) {
   using namespace Vrell::Game;
-  auto &pathCache = *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
-      GameConstants::pathCacheKey);
+  auto &pathCache =
+      *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
+          GameConstants::pathCacheKey);
   pathCache[GameConstants::dataPathKey] = options.dataRoot;
   RunFolder folder;
   // The hints of the loading screen name the keys bound to their actions.
