@@ -162,6 +162,7 @@ void Game::load(int loadTypes) {
     scenarioFolder.resize(scenarioFolder.size() -
                           std::min(scenarioFolder.size(), scenarioName.size()));
   }
+  KORVANE_PHASE_LINE(perf);
 
   const Config &config = Config::getInstance();
   if ((loadTypes & loadTileset) != 0) {
@@ -175,6 +176,7 @@ void Game::load(int loadTypes) {
   for (int i = 0; i < gameSettings.getFactionCount(); ++i) {
     factionTypes.insert(gameSettings.getFactionTypeName(static_cast<uint32_t>(i)));
   }
+  KORVANE_PHASE_LINE(perf);
   if ((loadTypes & loadTechTree) != 0) {
     world->loadTech(config.getPathListForType(dfTechs, scenarioFolder), techName, factionTypes,
                     &checksum, loadedFiles);
@@ -195,7 +197,9 @@ void Game::load(int loadTypes) {
   }
   KORVANE_PHASE_LINE(perf);
   Shared::Platform::sleep(0);
-  SDL_PumpEvents();
+  if (!Shared::Platform::RuntimeFlags::headless && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    SDL_PumpEvents();
+  }
 
   perf.printIfSlow();
 }
