@@ -189,10 +189,6 @@ bool AiInterface::waitTillWorkerThreadSignalCompleted(int frameIndex, int waitMi
   return isWorkerThreadSignalCompleted(frameIndex);
 }
 
-void AiInterface::raiseWorkerThreadError() {
-  if (workerThread != nullptr) workerThread->raiseExecutionError();
-}
-
 bool AiInterface::isStepping() const {
   return stepping;
 }
@@ -627,6 +623,8 @@ CommandResultText AiInterface::giveCommand(int unitIndex, CommandClass commandCl
   if (executeCommandOverNetwork()) {
     return giveThroughCommander(unit, commandType, pos, unit->getType(), nullptr, -1);
   }
+  // The unit would throw on a command without a type; a class it lacks is only refused.
+  if (commandType == nullptr) return {crInvalid, ""};
   return giveDirectly(unit, std::make_unique<Command>(commandType, pos));
 }
 

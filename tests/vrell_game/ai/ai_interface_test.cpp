@@ -258,6 +258,11 @@ TEST_F(AiOrderTest, TheFiveOrdersGoThroughTheCommanderForAComputerFactionAndStra
   EXPECT_EQ(humanDelver->getCurrentCommand()->getUnitType(), &typeOf(0, "lookout"))
       << placedBuild.text;
   EXPECT_EQ(requests().size(), 5u) << "no record for direct orders";
+
+  // A class the unit type lacks is refused on both roads.
+  EXPECT_EQ(cpu.giveCommand(1, ccHarvest).result, crInvalid);
+  EXPECT_EQ(direct.giveCommand(1, ccHarvest).result, crInvalid);
+  EXPECT_EQ(requests().size(), 5u);
 }
 
 TEST_F(AiOrderTest, OrdersTheWorldDoesNotMatchAreRefusedAsALossOfSynch) {

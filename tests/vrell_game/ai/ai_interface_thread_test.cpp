@@ -171,6 +171,23 @@ TEST_F(AiWorkerTest, AHeldWorkerRunsOutTheTickCounterAndItsInterfaceWaitsForItTo
   EXPECT_EQ(steps, 1);
 }
 
+using AiWorkerDeathTest = AiWorkerTest;
+
+TEST_F(AiWorkerDeathTest, AWorkerThatDoesNotStopEndsTheProgramNamingItsFaction) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        holdWorkers = true;
+        AiInterfaceThread::setFrameEntryHook(holdWhileAsked);
+        AiInterface &ai = counting(1);
+        ai.signalWorkerThread(0);
+        while (workersHeld.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Shared::Platform::setTickSource(fastTicks);
+        interfaces.clear();
+      },
+      "the computer player of faction 1 has not stopped its worker thread within 20000 ms");
+}
+
 TEST_F(AiWorkerTest, TheThreadManagerHandsTheFrameToEveryWorkerAndCountsEachPassOnce) {
   AiInterface &first = counting(0);
   AiInterface &second = counting(1);
