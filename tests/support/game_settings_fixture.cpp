@@ -23,7 +23,7 @@ Vrell::Game::Config &registeredGameSettings() {
                   "user/\nFoo=5\nFactorySound=None\nSoundStaticBuffers=8\n"
                   "SoundStreamingBuffers=4\nSoundVolumeFx=80\n"
                   "SoundVolumeMusic=90\nSoundVolumeAmbient=80\nFastSpeedLoops=8\nAutoTest=false\n"
-                  "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\n" +
+                  "FogOfWarSmoothing=true\nFogOfWarSmoothingFrameSkip=3\nAiLog=0\nAiRedir=false\n" +
                   rendererSettings());
     // The shipped key bindings, which the game holds no default for, and a key of the tests'.
     writeFile(program + "vrellkeys.ini",

@@ -1,16 +1,18 @@
-// Stand-ins for the parts of a match that later work fills: computer players that report a
-// frame done after a number of polls, a commander holding replay commands that each executed
+// Stand-ins for the parts of a match that later work fills: computer players with scripted
+// steps, a commander holding replay commands that each executed
 // world frame consumes, a client connection with scripted lag readings, and a match over the
 // fake world that records the calls of its later work.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ai/ai.h"
 #include "ai/ai_interface.h"
 #include "game/commander.h"
 #include "network/client_interface.h"
@@ -19,27 +21,26 @@
 
 namespace KorvaneTest {
 
-// Every call as "signal <faction> <frame>" or "poll <faction> <frame>".
-class ScriptedAiInterface : public Vrell::Game::AiInterface {
+// A computer player whose step is the test's own.
+class ScriptedAi : public Vrell::Game::Ai {
  public:
-  ScriptedAiInterface(int factionIndex, std::vector<std::string> *log, int pollsUntilDone = 0)
-      : factionIndex(factionIndex), log(log), pollsUntilDone(pollsUntilDone) {}
-
-  void signalWorkerThread(int frameIndex) override {
-    log->push_back("signal " + std::to_string(factionIndex) + " " + std::to_string(frameIndex));
-  }
-  bool isWorkerThreadSignalCompleted(int frameIndex) override {
-    log->push_back("poll " + std::to_string(factionIndex) + " " + std::to_string(frameIndex));
-    if (pollsUntilDone <= 0) return pollsUntilDone == 0;
-    --pollsUntilDone;
-    return false;
+  using Step = std::function<void(Vrell::Game::AiInterface &)>;
+  explicit ScriptedAi(Step step) : step(std::move(step)) {}
+  void update() override {
+    if (step) step(*getAiInterface());
   }
 
-  int factionIndex;
-  std::vector<std::string> *log;
-  // Negative: never done.
-  int pollsUntilDone;
+ private:
+  Step step;
 };
+
+// The real interface of a faction (its team the faction's index) around a scripted step.
+inline std::unique_ptr<Vrell::Game::AiInterface> scriptedAiInterface(Vrell::Game::Game &game,
+                                                                     int factionIndex,
+                                                                     ScriptedAi::Step step) {
+  return std::make_unique<Vrell::Game::AiInterface>(game, factionIndex, factionIndex, -1,
+                                                    std::make_unique<ScriptedAi>(std::move(step)));
+}
 
 class ReplayCommander : public Vrell::Game::Commander {
  public:

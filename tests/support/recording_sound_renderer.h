@@ -13,8 +13,8 @@
 
 namespace KorvaneTest {
 
-// The game's sound renderer over a player that records the static sounds it is handed; it
-// stands in for the game's while it lives.
+// The game's sound renderer over a player that records the static sounds and the streams
+// (music, ambient sounds) it is handed; it stands in for the game's while it lives.
 class RecordingSoundRenderer : public Vrell::Game::SoundRenderer {
  public:
   RecordingSoundRenderer() {
@@ -30,6 +30,7 @@ class RecordingSoundRenderer : public Vrell::Game::SoundRenderer {
   }
 
   std::vector<const Shared::Sound::StaticSound *> played;
+  std::vector<const Shared::Sound::StrSound *> streamed;
 
  protected:
   Shared::Sound::SoundFactory *chooseSoundFactory(const std::string &) override { return &factory; }
@@ -37,10 +38,12 @@ class RecordingSoundRenderer : public Vrell::Game::SoundRenderer {
  private:
   class Player : public Shared::Sound::SoundPlayer {
    public:
-    explicit Player(std::vector<const Shared::Sound::StaticSound *> &played) : played(played) {}
+    Player(std::vector<const Shared::Sound::StaticSound *> &played,
+           std::vector<const Shared::Sound::StrSound *> &streamed)
+        : played(played), streamed(streamed) {}
     bool init(const Shared::Sound::SoundPlayerParams *) override { return initOk = true; }
     void end() override {}
-    void play(Shared::Sound::StrSound *, int64_t) override {}
+    void play(Shared::Sound::StrSound *sound, int64_t) override { streamed.push_back(sound); }
     void play(Shared::Sound::StaticSound *sound) override { played.push_back(sound); }
     void stop(Shared::Sound::StrSound *, int64_t) override {}
     void stopAllSounds(int64_t) override {}
@@ -48,16 +51,20 @@ class RecordingSoundRenderer : public Vrell::Game::SoundRenderer {
 
    private:
     std::vector<const Shared::Sound::StaticSound *> &played;
+    std::vector<const Shared::Sound::StrSound *> &streamed;
   };
   class Factory : public Shared::Sound::SoundFactory {
    public:
-    explicit Factory(std::vector<const Shared::Sound::StaticSound *> &played) : played(played) {}
-    Shared::Sound::SoundPlayer *newSoundPlayer() override { return new Player(played); }
+    Factory(std::vector<const Shared::Sound::StaticSound *> &played,
+            std::vector<const Shared::Sound::StrSound *> &streamed)
+        : played(played), streamed(streamed) {}
+    Shared::Sound::SoundPlayer *newSoundPlayer() override { return new Player(played, streamed); }
 
    private:
     std::vector<const Shared::Sound::StaticSound *> &played;
+    std::vector<const Shared::Sound::StrSound *> &streamed;
   };
-  Factory factory{played};
+  Factory factory{played, streamed};
 };
 
 }  // namespace KorvaneTest

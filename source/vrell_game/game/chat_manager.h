@@ -16,10 +16,24 @@ class Font3D;
 namespace Vrell {
 namespace Game {
 
+class Console;
+
 class ChatManager {
  public:
   // Takes the console fonts of the core data.
   ChatManager();
+
+  // Binds the chat line to the match's console and the local team; outside a menu the line
+  // answers in the match. The match's chat fills in the rest.
+  void init(Console *consoleValue, int thisTeamIndexValue, bool inMenuValue = false,
+            const std::string &manualPlayerNameOverride = "") {
+    console = consoleValue;
+    thisTeamIndex = thisTeamIndexValue;
+    inMenu = inMenuValue;
+    manualPlayerName = manualPlayerNameOverride;
+  }
+  Console *getConsole() const { return console; }
+  int getThisTeamIndex() const { return thisTeamIndex; }
 
   // Takes over the chat lines the network received; the match's chat fills it.
   void updateNetwork() {}
@@ -51,6 +65,9 @@ class ChatManager {
   }
 
  private:
+  Console *console = nullptr;  // not owned
+  int thisTeamIndex = -1;
+  std::string manualPlayerName;
   bool editEnabled = false;
   bool teamMode = false;
   bool inMenu = false;

@@ -99,6 +99,16 @@ void Commander::init(World *value) {
   });
 }
 
+namespace {
+thread_local Commander::RequestSink *threadRequestSink = nullptr;
+}  // namespace
+
+Commander::RequestSink *Commander::setThreadRequestSink(RequestSink *sink) {
+  RequestSink *before = threadRequestSink;
+  threadRequestSink = sink;
+  return before;
+}
+
 GameNetworkInterface *Commander::networkInterface() {
   return NetworkManager::getInstance().getGameNetworkInterface(false);
 }
@@ -148,7 +158,11 @@ CommandResultText Commander::pushNetworkCommand(const NetworkCommand *networkCom
       throw korvane_runtime_error(error);
     }
   }
-  if (network != nullptr) network->requestCommand(networkCommand);
+  if (threadRequestSink != nullptr) {
+    threadRequestSink->keepRequest(*networkCommand);
+  } else if (network != nullptr) {
+    network->requestCommand(networkCommand);
+  }
   if (networkCommand->getNetworkCommandType() == nctGiveCommand && unit != nullptr) {
     std::unique_ptr<Command> command(buildCommand(networkCommand));
     result = unit->checkCommand(command.get());
@@ -174,6 +188,8 @@ CommandResult Commander::tryGiveCommand(Unit *unit, const CommandType *commandTy
                                         const Vec2i &pos, const UnitType *unitType, int facing,
                                         bool tryQueue, Unit *targetUnit, int commandGroupId) {
   if (pauseNetworkCommands) return crInvalid;
+  // A computer player may ask for a command class its unit lacks.
+  if (commandType == nullptr) return crInvalid;
   if (!canSubmitCommandType(unit, commandType)) return crInvalid;
   return pushGiveCommand(unit, commandType, pos, unitType->getId(), targetUnit, facing, tryQueue,
                          cst_None, -1, commandGroupId)

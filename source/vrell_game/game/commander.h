@@ -90,6 +90,19 @@ class Commander {
   virtual void tryResumeGame(bool joinNetworkGame, bool clearCaches);
   virtual void tryNetworkPlayerDisconnected(int factionIndex);
 
+  // While a sink is set on a thread, the records that thread hands over go to the sink in place
+  // of the match's network; the answers stay the same. A computer player's step keeps its
+  // records this way, so that the main thread can hand them on in a fixed order.
+  class RequestSink {
+   public:
+    virtual void keepRequest(const NetworkCommand &networkCommand) = 0;
+
+   protected:
+    ~RequestSink() = default;
+  };
+  // Returns the sink that was set before.
+  static RequestSink *setThreadRequestSink(RequestSink *sink);
+
   // Hands one record to the match's network as a request; for a give order the answer is the
   // unit's check on this world now, the order itself runs at its keyframe. A unit the world
   // does not know throws "... Command refers to non existent unit id = %d. Game out of synch.".

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 
 #include "facilities/logger.h"
 #include "game/chat_manager.h"
@@ -135,7 +134,8 @@ void Game::resetToDefaults() {
   cameraDragged = false;
   quitRequested = false;
   quitAfterError = false;
-  previousDisplayMessageHook = nullptr;
+  // previousDisplayMessageHook stays: a restarted scenario still hands back the hook that was
+  // there before the match.
   activeGame = this;
   for (PopupMenu *menu : {&popupMenu, &popupMenuSwitchTeams, &popupMenuDisconnectPlayer}) {
     menu->setEnabled(false);
@@ -215,7 +215,7 @@ void Game::resetToDefaults() {
 Game::~Game() {
   quitGame();
   activeGame = nullptr;
-  if (previousDisplayMessageHook) {
+  if (displayMessageHookInstalled) {
     NetworkInterface::setDisplayMessageFunction(previousDisplayMessageHook);
   }
 
@@ -351,25 +351,7 @@ void Game::addNetworkCommandToReplayList(const NetworkCommand *networkCommand, i
   }
 }
 
-void Game::ErrorDisplayMessage(const char *msg, bool /*exitApp*/) {
-  if (activeGame == nullptr || RuntimeFlags::headless) {
-    std::cerr << msg << std::endl;
-    return;
-  }
-  GraphicMessageBox &box = activeGame->errorMessageBox;
-  box.init(Lang::getInstance().get("Ok"));
-  box.setText(msg);
-  box.setEnabled(true);
-}
-
 // The later work of the match: each does the least until its part of the match lands.
-
-void Game::load(int /*loadTypes*/) {}  // the match's content loading fills it
-
-void Game::init(bool /*initForPreviewOnly*/) {
-  // The rest of the match's start fills it.
-  commander->init(world.get());
-}
 
 Stats Game::quitGame() {
   // Leaving the match (its statistics, the network, the end screen) fills it.
@@ -389,6 +371,15 @@ void Game::ReplaceDisconnectedNetworkPlayersWithAI(bool /*isNetworkGame*/, Netwo
 }  // the network housekeeping fills it
 
 void Game::setupPopupMenus(bool /*checkClientAdminOverrideOnly*/) {}  // the in-game menus fill it
+
+void Game::findLoadingLogoFile(const GameSettings * /*settings*/, Logger *logger,
+                               const std::string & /*filePattern*/) {
+  // The images of scenarios, factions and tech trees fill it.
+  logger->setState(Lang::getInstance().get("Loading"));
+  logger->loadLoadingScreen("");
+}
+
+void Game::loadHudTexture(const GameSettings * /*settings*/) {}  // the faction images fill it
 
 // Passing of match time.
 
@@ -684,46 +675,44 @@ std::vector<int> Game::computerPlayerFactions(bool isNetworkGame, NetworkRole ro
 
 void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
   const int frame = world->getFrameCount();
-  const auto timedOut = [this, frame](int factionIndex) {
-    const Faction *faction = world->getFaction(factionIndex);
-    const std::string name =
-        faction->getType() != nullptr ? faction->getType()->getName(false) : std::string();
-    return korvane_runtime_error(
-        formatText("The computer player of faction %d [%s] has not finished world frame %d "
-                   "within %d ms; the match cannot go on",
-                   factionIndex, name.c_str(), frame, aiWaitMilliseconds));
+  const std::vector<int> factions = computerPlayerFactions(isNetworkGame, role);
+  const uint32_t deadline = Shared::Platform::ticksDeadlineAfter(aiWaitMilliseconds);
+  const auto millisecondsLeft = [deadline]() {
+    return Shared::Platform::millisecondsUntilTicks(deadline);
   };
 
   if (Config::getInstance().getBool("EnableNewThreadManager", "false")) {
     int frameIndex = frame;
     masterController.signalSlaves(&frameIndex);
-    if (!masterController.waitTillSlavesComplete(aiWaitMilliseconds)) {
-      // Stepping the world now would race the late worker that still reads it.
-      for (int j : computerPlayerFactions(isNetworkGame, role)) {
-        if (!aiInterfaces[j]->isWorkerThreadSignalCompleted(frame)) throw timedOut(j);
-      }
-    }
-    return;
-  }
-
-  const std::vector<int> factions = computerPlayerFactions(isNetworkGame, role);
-  for (int j : factions) aiInterfaces[j]->signalWorkerThread(frame);
-  if (factions.empty()) return;
-  Chrono waitTimer(true);
-  for (;;) {
-    bool allDone = true;
-    int late = -1;
+    // Players without a worker have no place in the controller: they step here, in order.
     for (int j : factions) {
-      if (world->getFaction(j) == nullptr) throw korvane_runtime_error("faction == NULL");
-      if (!aiInterfaces[j]->isWorkerThreadSignalCompleted(frame)) {
-        allDone = false;
-        late = j;
-        break;
-      }
+      if (aiInterfaces[j]->getWorkerThread() == nullptr) aiInterfaces[j]->signalWorkerThread(frame);
     }
-    if (allDone) return;
-    if (waitTimer.getMillis() >= aiWaitMilliseconds) throw timedOut(late);
+    // In slices, so that the limit is read on the tick counter like every other wait.
+    while (!masterController.waitTillSlavesComplete(
+               std::min<int>(aiWaitSliceMilliseconds, millisecondsLeft())) &&
+           millisecondsLeft() > 0) {
+    }
+  } else {
+    for (int j : factions) aiInterfaces[j]->signalWorkerThread(frame);
   }
+  // Also after the controller's wait: a worker that fails reports while it unwinds, before its
+  // error is kept.
+  for (int j : factions) {
+    if (world->getFaction(j) == nullptr) throw korvane_runtime_error("faction == NULL");
+    if (!aiInterfaces[j]->waitTillWorkerThreadSignalCompleted(frame, millisecondsLeft())) {
+      // Stepping the world now would race the late worker that still reads it.
+      const Faction *faction = world->getFaction(j);
+      const std::string name =
+          faction->getType() != nullptr ? faction->getType()->getName(false) : std::string();
+      throw korvane_runtime_error(
+          formatText("The computer player of faction %d [%s] has not finished world frame %d "
+                     "within %d ms; the match cannot go on",
+                     j, name.c_str(), frame, aiWaitMilliseconds));
+    }
+  }
+  // In faction order, whatever order the workers finished in.
+  for (int j : factions) aiInterfaces[j]->handOnStepOutput();
 }
 
 void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) {

@@ -50,6 +50,7 @@ class ClientInterface;
 class GameHudState;
 class GameNetworkInterface;
 class Commander;
+class Logger;
 class Console;
 class Faction;
 class ScriptManager;
@@ -74,6 +75,8 @@ class Game : public ProgramState,
   static constexpr int lagSlotCount = 30;
   // How long a world frame waits for the computer players before the match cannot go on.
   static constexpr int aiWaitMilliseconds = 20000;
+  // Each wait on the thread manager lasts at most this long before the limit is looked at again.
+  static constexpr int aiWaitSliceMilliseconds = 10;
   // A client this many frames behind the host in a slot counts as behind; it catches up to it.
   static constexpr int lagFramesTolerated = 5;
   // Error texts are cut to this many characters before they are logged.
@@ -114,13 +117,24 @@ class Game : public ProgramState,
   // The note of a cell marker typed on the chat line; the cell markers fill it.
   void processInputText(const std::string &text, bool cancelled) override;
 
-  // Every kind of content the load brings in.
+  // The bits of load's loadTypes. A scenario restart passes everything but the tech tree.
+  static constexpr int loadLoadingImage = 1;
+  static constexpr int loadTileset = 2;
+  static constexpr int loadTechTree = 4;
+  static constexpr int loadMap = 8;
+  static constexpr int loadScenario = 16;
   static constexpr int loadAll = 31;
-  // The match's content, behind the loading screen; the match's content loading fills it.
+  // The match's content behind the loading screen, in the order tileset, tech tree (only the
+  // setup's faction types), map, scenario, every file entering the match's checksum. From here on
+  // the network layer's errors reach the match's error box. Catches nothing: a loader's error
+  // leaves at once.
   virtual void load(int loadTypes);
-  // The factions, units, computer players and camera of a loaded match; the match's start
-  // fills it.
+  // Turns the loaded content into a running match: factions and units, interface, camera,
+  // computer players, weather, renderer, the peers' readiness, sound; gameStarted comes last.
   virtual void init(bool initForPreviewOnly);
+  // What init places the camera's default height at for the map: cameraHeight when positive and
+  // above the camera's default, else the map's highest point + 13 when that is above it.
+  static float defaultCameraHeight(float calculatedDefault, int cameraHeight, float maxMapHeight);
 
   // Time and speed.
   // World updates to run in this program update.
@@ -267,9 +281,19 @@ class Game : public ProgramState,
     inGameMenuState = std::move(value);
   }
 
-  // Every error met during a match reaches the player here: in the running match's error box,
-  // or on the error output when no match runs.
+  // Every error met during a match reaches the player here: in the running match's error box
+  // under "Error detected", a new error replacing the one shown; headless also on the error
+  // output. Without a match only the trace is written.
   static void ErrorDisplayMessage(const char *msg, bool exitApp);
+  // Without toggle the box always shows the new texts; with toggle an open box closes instead.
+  void showErrorMessageBox(const std::string &text, const std::string &header, bool toggle);
+  Shared::Graphics::Texture2D *getMarkCellTexture() const { return markCellTexture; }
+  Shared::Graphics::Texture2D *getUnmarkCellTexture() const { return unmarkCellTexture; }
+  Shared::Graphics::Texture2D *getHighlightCellTexture() const { return highlightCellTexture; }
+  const Shared::Util::Checksum &getChecksum() const { return checksum; }
+  Shared::Graphics::ParticleSystem *getWeatherParticleSystem() const {
+    return weatherParticleSystem;
+  }
 
   // What scenario scripts drive through the world. The match's interface and player fill them
   // in; until then a match has no interface to drive: the selection takes nothing, markers,
@@ -321,6 +345,18 @@ class Game : public ProgramState,
   virtual void checkScriptedVictory() {}
   // The progress screen of a replay that plays out; drawn only with a window.
   virtual void renderReplayProgress(int played, int total);
+  // The loading screen's background and the faction's HUD image; both find nothing until the
+  // images of scenarios and factions are looked up. findLoadingLogoFile still puts up the
+  // loading screen's state and its default background.
+  virtual void findLoadingLogoFile(const GameSettings *settings, Logger *logger,
+                                   const std::string &filePattern);
+  virtual void loadHudTexture(const GameSettings *settings);
+  // The computer player of a faction as init creates it (start location -1: it draws one).
+  virtual std::unique_ptr<AiInterface> newAiInterface(int factionIndex, int teamIndex,
+                                                      int startLocationIndex);
+  // The scenario file that load reads: the setup's scenarioDir when it lies in a configured
+  // scenario or tutorial folder, else the scenario looked up there by name; "" without one.
+  std::string resolveScenarioFile() const;
 
   // What update reads of the network; the test's network stands in through the network manager.
   GameNetworkInterface *gameNetworkInterface() const;
@@ -390,6 +426,9 @@ class Game : public ProgramState,
   Shared::Graphics::Vec2i lastMousePos;
   int64_t lastRenderLog2d = 0;  // seconds
   NetworkInterface::DisplayMessageFunction previousDisplayMessageHook;
+  // Whether load put ErrorDisplayMessage in place of previousDisplayMessageHook, which may be
+  // none.
+  bool displayMessageHookInstalled = false;
   bool isFirstRender = true;
   bool quitRequested = false;
   bool quitAfterError = false;

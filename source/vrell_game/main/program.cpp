@@ -7,6 +7,7 @@
 #include "facilities/game_util.h"
 #include "facilities/graphic_component.h"
 #include "facilities/logger.h"
+#include "game/game.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
@@ -309,6 +310,20 @@ void Program::setState(ProgramState *state, bool cleanupOldState) {
     const bool cursorWasShowing =
         RuntimeFlags::headless || Shared::PlatformCommon::isCursorShowing();
 
+    if (Game *game = dynamic_cast<Game *>(state)) {
+      int mouseX = 0;
+      int mouseY = 0;
+      SDL_GetMouseState(&mouseX, &mouseY);
+      game->setStartXY(mouseX, mouseY);
+      Logger &logger = Logger::getInstance();
+      logger.setProgress(0);
+      logger.setState("");
+      SDL_PumpEvents();
+      Shared::PlatformCommon::showCursor(true);
+      SDL_PumpEvents();
+      Shared::Platform::sleep(0);
+    }
+
     if (cleanupOldState && state != programState) {
       delete programState;
       programState = nullptr;
@@ -347,7 +362,27 @@ void Program::setState(ProgramState *state, bool cleanupOldState) {
     KORVANE_TRACE(SystemFlags::debugError, "\nError [%s]\n", e.what());
     KORVANE_TRACE(SystemFlags::debugSystem, "\nError [%s]\n", e.what());
     messageBoxIsSystemError = true;
-    showMessage(e.what());
+    std::string message = e.what();
+    Game *game = dynamic_cast<Game *>(state);
+    if (!RuntimeFlags::headless && game != nullptr) {
+      // The box is drawn over the failed match, which needs the renderer's match scope.
+      const bool runtimeError = dynamic_cast<const korvane_runtime_error *>(&e) != nullptr;
+      try {
+        Renderer::getInstance().initGame(game, game->getGameCamera());
+      } catch (const std::exception &second) {
+        // Nothing leaves the switch: an error that is not the engine's own is only logged, and
+        // the box shows the first error alone.
+        const bool secondIsRuntimeError =
+            dynamic_cast<const korvane_runtime_error *>(&second) != nullptr;
+        if (runtimeError && secondIsRuntimeError) {
+          message += "\n";
+          message += second.what();
+        } else {
+          KORVANE_TRACE(SystemFlags::debugError, "\nError [%s]\n", second.what());
+        }
+      }
+    }
+    showMessage(message.c_str());
   }
 }
 

@@ -60,6 +60,7 @@ class NetworkCommand {
   int getCommandStateType() const { return commandStateType; }
   int getCommandStateValue() const { return commandStateValue; }
   int getUnitCommandGroupId() const { return unitCommandGroupId; }
+  void setUnitCommandGroupId(int value) { unitCommandGroupId = value; }
 
   // Every field by name, for the logs and the errors of a record that does not match the world.
   std::string toString() const;

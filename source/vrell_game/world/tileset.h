@@ -155,6 +155,8 @@ class Tileset {
   const Shared::Graphics::Vec3f &getSunLightColor() const { return sunLightColor; }
   const Shared::Graphics::Vec3f &getMoonLightColor() const { return moonLightColor; }
   Weather getWeather() const { return weather; }
+  // A match without weather effects turns rain sunny, so that no rain sound starts either.
+  void setWeather(Weather value) { weather = value; }
   AmbientSounds *getAmbientSounds() { return &ambientSounds; }
   Shared::Util::Checksum *getChecksumValue() { return &checksumValue; }
   const std::string &getName() const { return name; }

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ai/ai.h"
 #include "facilities/logger.h"
 #include "game/console.h"
 #include "game/script_manager.h"
@@ -51,18 +52,21 @@ class GameTest : public testing::Test {
 // What the match still holds when its computer player goes: the rates, the active match, the
 // units' match and the renderer's.
 using Witnessed = std::tuple<int, const void *, const void *, const void *>;
-class WitnessAi : public Vrell::Game::AiInterface {
+class WitnessAi : public Vrell::Game::Ai {
  public:
   explicit WitnessAi(std::vector<Witnessed> *seen) : seen(seen) {}
   ~WitnessAi() override {
     seen->emplace_back(GameConstants::updateFps, Vrell::Game::Game::activeGame, Unit::getGame(),
                        Vrell::Game::Renderer::getInstance().getGame());
   }
-  void signalWorkerThread(int) override {}
-  bool isWorkerThreadSignalCompleted(int) override { return true; }
 
   std::vector<Witnessed> *seen;
 };
+std::unique_ptr<Vrell::Game::AiInterface> witnessing(Vrell::Game::Game &game, int factionIndex,
+                                                     std::vector<Witnessed> *seen) {
+  return std::make_unique<Vrell::Game::AiInterface>(game, factionIndex, factionIndex, -1,
+                                                    std::make_unique<WitnessAi>(seen));
+}
 
 TEST_F(GameTest, AMatchRunsAtItsOwnRatesAndEndsInOrderPuttingBackWhatItChanged) {
   std::vector<Witnessed> seen;
@@ -92,9 +96,9 @@ TEST_F(GameTest, AMatchRunsAtItsOwnRatesAndEndsInOrderPuttingBackWhatItChanged) 
     EXPECT_FALSE(game.getConfirmMessageBox()->getEnabled());
     EXPECT_FALSE(game.isQuitRequested());
     EXPECT_EQ(game.getPerformanceTimerResults(), Shared::Graphics::Vec2i(-1, -1));
-    game.getAiInterfaces().push_back(std::make_unique<WitnessAi>(&seen));
+    game.getAiInterfaces().push_back(witnessing(game, 0, &seen));
     game.getAiInterfaces().push_back(nullptr);
-    game.getAiInterfaces().push_back(std::make_unique<WitnessAi>(&seen));
+    game.getAiInterfaces().push_back(witnessing(game, 2, &seen));
   }
   Shared::Platform::RuntimeFlags::headless = false;
   // The computer players go after the match stopped being the active one and before the

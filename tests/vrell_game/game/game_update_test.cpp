@@ -1,12 +1,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ai/ai_interface.h"
+#include "ai/ai_interface_thread.h"
 #include "game/console.h"
 #include "game/game.h"
 #include "game/script_manager.h"
@@ -27,7 +35,6 @@
 #include "util/deterministic_math.h"
 #include "util/system_flags.h"
 
-using KorvaneTest::ScriptedAiInterface;
 using KorvaneTest::ScriptedClient;
 using KorvaneTest::SteppedGame;
 using Vrell::Game::Faction;
@@ -48,7 +55,8 @@ class GameUpdateTest : public testing::Test {
     if (game != nullptr) game->fakeWorld->clearFactions();
     game.reset();
     NetworkManager::getInstance().end();
-    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "false"}});
+    KorvaneTest::overrideGameSettings(
+        {{"EnableNewThreadManager", "false"}, {"EnableAIWorkerThreads", "true"}});
   }
 
   SteppedGame &match(const GameSettings &settings = GameSettings()) {
@@ -67,8 +75,9 @@ class GameUpdateTest : public testing::Test {
     NetworkManager::getInstance().adoptGameNetworkInterface(Vrell::Game::nrClient, std::move(own));
     return client;
   }
-  // Computer-controlled factions 0 to count - 1, none of them the local player's.
-  void addComputerFactions(int count, std::vector<std::string> *log, int pollsUntilDone = 0) {
+  // Computer-controlled factions 0 to count - 1, none of them the local player's; each step
+  // logs "step <faction> <world frame>".
+  void addComputerFactions(int count, std::vector<std::string> *log) {
     // Headless, a faction loads no colour texture.
     const bool wasHeadless = Shared::Platform::RuntimeFlags::headless;
     Shared::Platform::RuntimeFlags::headless = true;
@@ -77,13 +86,19 @@ class GameUpdateTest : public testing::Test {
       factions.back()->init(&factionType, Vrell::Game::ctCpu, &tree, nullptr, i, i, i, false, false,
                             nullptr);
       game->fakeWorld->addFaction(factions.back().get());
-      game->getAiInterfaces().push_back(
-          std::make_unique<ScriptedAiInterface>(i, log, pollsUntilDone));
+      Vrell::Game::World *world = game->getWorld();
+      game->getAiInterfaces().push_back(KorvaneTest::scriptedAiInterface(
+          *game, i, [this, log, world](Vrell::Game::AiInterface &ai) {
+            std::lock_guard<std::mutex> lock(logMutex);
+            log->push_back("step " + std::to_string(ai.getFactionIndex()) + " " +
+                           std::to_string(world->getFrameCount()));
+          }));
     }
     Shared::Platform::RuntimeFlags::headless = wasHeadless;
     game->fakeWorld->setFactionHandOff(Vrell::Game::FactionHandOff::inlineWalk);
   }
 
+  std::mutex logMutex;
   Vrell::Game::FactionType factionType;
   Vrell::Game::TechTree tree{std::vector<std::string>{}};
   std::vector<std::unique_ptr<Faction>> factions;
@@ -160,24 +175,37 @@ TEST_F(GameUpdateTest, AReplayPlaysOutInOneUpdateEvenPausedAndAHeldWorldEndsTheL
 }
 
 TEST_F(GameUpdateTest, EachFrameGoesToTheComputerPlayersInFactionOrderBeforeTheWorldSteps) {
-  SteppedGame &game = match();
-  std::vector<std::string> log;
-  addComputerFactions(3, &log, 1);
-  game.getScriptManager()->getPlayerModifiers(1)->setAiEnabled(false);
-  game.getAiInterfaces().push_back(nullptr);  // a faction this machine runs no AI for
+  for (const char *threads : {"false", "true"}) {
+    SCOPED_TRACE(threads);
+    KorvaneTest::overrideGameSettings({{"EnableAIWorkerThreads", threads}});
+    SteppedGame &game = match();
+    std::vector<std::string> log;
+    addComputerFactions(3, &log);
+    game.getScriptManager()->getPlayerModifiers(1)->setAiEnabled(false);
+    game.getAiInterfaces().push_back(nullptr);  // a faction this machine runs no AI for
 
-  game.update();
-  // Each first poll finds its player busy and starts over from the first faction.
-  EXPECT_EQ(log, (std::vector<std::string>{"signal 0 0", "signal 2 0", "poll 0 0", "poll 0 0",
-                                           "poll 2 0", "poll 0 0", "poll 2 0"}));
-  EXPECT_EQ(game.getWorld()->getFrameCount(), 1);
+    game.update();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"step 0 0", "step 2 0"}));
+    EXPECT_EQ(game.getWorld()->getFrameCount(), 1);
 
-  // Under the thread manager the controller hands the frame over, not the interfaces.
-  log.clear();
-  KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "true"}});
-  game.update();
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(game.getWorld()->getFrameCount(), 2);
+    // Under the thread manager the controller hands the frame to the workers.
+    log.clear();
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "true"}});
+    std::vector<Shared::Platform::SlaveThreadControllerInterface *> workers;
+    for (int j : {0, 2}) {
+      // Without workers the players step inline under the manager as well.
+      if (auto *worker = game.getAiInterfaces()[j]->getWorkerThread()) workers.push_back(worker);
+    }
+    game.getMasterController()->setSlaves(workers);
+    game.update();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"step 0 1", "step 2 1"}));
+    EXPECT_EQ(game.getWorld()->getFrameCount(), 2);
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "false"}});
+    TearDown();
+    factions.clear();
+  }
 }
 
 // A clock that jumps a second at every reading.
@@ -186,26 +214,66 @@ uint32_t fastTicks() {
   return now += 1000;
 }
 
-TEST_F(GameUpdateTest, AComputerPlayerLateByTwentySecondsEndsTheMatchBeforeTheWorldSteps) {
-  SteppedGame &game = match();
-  std::vector<std::string> log;
-  addComputerFactions(1, &log, -1);
-  Shared::Platform::setTickSource(fastTicks);
-  game.update();
-  EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
-  EXPECT_TRUE(game.getQuitAfterError());
-  EXPECT_THAT(game.getErrorMessageBox()->getText(),
-              testing::StartsWith("The computer player of faction 0 [] has not finished world "
-                                  "frame 0 within 20000 ms; the match cannot go on"));
+std::atomic<bool> holdWorkers{false};
+void holdWhileAsked(Vrell::Game::AiInterface *, int) {
+  while (holdWorkers.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
-  // While the player reads the box the world is held: the late player is neither handed its
-  // frame again nor waited for another twenty seconds.
-  log.clear();
-  game.update();
-  Shared::Platform::setTickSource(nullptr);
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
-  EXPECT_FALSE(game.isQuitRequested());
+TEST_F(GameUpdateTest, AComputerPlayerLateByTwentySecondsEndsTheMatchBeforeTheWorldSteps) {
+  for (const char *manager : {"false", "true"}) {
+    SCOPED_TRACE(manager);
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", manager}});
+    SteppedGame &game = match();
+    std::vector<std::string> log;
+    addComputerFactions(1, &log);
+    game.getMasterController()->setSlaves({game.getAiInterfaces()[0]->getWorkerThread()});
+    holdWorkers = true;
+    Vrell::Game::AiInterfaceThread::setFrameEntryHook(holdWhileAsked);
+    Shared::Platform::setTickSource(fastTicks);
+    game.update();
+    EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
+    EXPECT_TRUE(game.getQuitAfterError());
+    EXPECT_THAT(game.getErrorMessageBox()->getText(),
+                testing::StartsWith("The computer player of faction 0 [] has not finished world "
+                                    "frame 0 within 20000 ms; the match cannot go on"));
+
+    // While the player reads the box the world is held: the late player is neither handed its
+    // frame again nor waited for another twenty seconds.
+    game.update();
+    Shared::Platform::setTickSource(nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
+    EXPECT_FALSE(game.isQuitRequested());
+    // The held step goes on once let go; the match's end joins its worker.
+    holdWorkers = false;
+    TearDown();
+    Vrell::Game::AiInterfaceThread::setFrameEntryHook(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"step 0 0"}));
+    factions.clear();
+  }
+}
+
+TEST_F(GameUpdateTest, AComputerPlayerWhoseStepFailsEndsTheMatchWithItsText) {
+  for (const char *manager : {"false", "true"}) {
+    SCOPED_TRACE(manager);
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", manager}});
+    SteppedGame &game = match();
+    std::vector<std::string> log;
+    addComputerFactions(2, &log);
+    game.getAiInterfaces()[1] = KorvaneTest::scriptedAiInterface(
+        game, 1, [](Vrell::Game::AiInterface &) { throw std::runtime_error("rule 7 broke"); });
+    std::vector<Shared::Platform::SlaveThreadControllerInterface *> workers;
+    for (auto &ai : game.getAiInterfaces()) workers.push_back(ai->getWorkerThread());
+    game.getMasterController()->setSlaves(workers);
+
+    game.update();
+    EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
+    EXPECT_TRUE(game.getQuitAfterError());
+    EXPECT_THAT(game.getErrorMessageBox()->getText(), testing::HasSubstr("rule 7 broke"));
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "false"}});
+    TearDown();
+    factions.clear();
+  }
 }
 
 TEST_F(GameUpdateTest, AClientCatchesUpOrWaitsOnlyWhenEnoughKeyframesAgree) {

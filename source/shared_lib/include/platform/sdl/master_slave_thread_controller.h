@@ -35,6 +35,7 @@ class MasterSlaveThreadController {
   MasterSlaveThreadController(const MasterSlaveThreadController &) = delete;
   MasterSlaveThreadController &operator=(const MasterSlaveThreadController &) = delete;
 
+  // Null entries are skipped.
   void setSlaves(const std::vector<SlaveThreadControllerInterface *> &slaveThreadList);
   // Unless clearListOnly, every worker is first given a null master.
   void clearSlaves(bool clearListOnly = false);

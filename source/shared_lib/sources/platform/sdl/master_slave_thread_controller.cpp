@@ -28,8 +28,12 @@ MasterSlaveThreadController::~MasterSlaveThreadController() {
 
 void MasterSlaveThreadController::setSlaves(
     const std::vector<SlaveThreadControllerInterface *> &slaveThreadList) {
-  this->slaveThreadList = slaveThreadList;
-  for (SlaveThreadControllerInterface *slave : this->slaveThreadList) {
+  // A computer player without a worker thread hands in none: it runs inline.
+  const std::vector<SlaveThreadControllerInterface *> given = slaveThreadList;
+  this->slaveThreadList.clear();
+  for (SlaveThreadControllerInterface *slave : given) {
+    if (slave == nullptr) continue;
+    this->slaveThreadList.push_back(slave);
     slave->setMasterController(this);
   }
 }
