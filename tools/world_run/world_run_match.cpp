@@ -167,14 +167,16 @@ WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
   gs.setDescription("world run");
   const int factionCount = static_cast<int>(options.factions.size());
   gs.setFactionCount(factionCount);
-  gs.setThisFactionIndex(0);
+  gs.setThisFactionIndex(options.localFaction);
   gs.setDefaultUnits(true);
   gs.setDefaultResources(true);
   gs.setFogOfWar(true);
   for (int i = 0; i < factionCount; ++i) {
     const uint32_t slot = static_cast<uint32_t>(i);
     gs.setFactionTypeName(slot, options.factions[slot]);
-    gs.setFactionControl(slot, ctCpu);
+    const ControlType remote = options.networkMatch ? ctNetwork : ctCpu;
+    gs.setFactionControl(slot,
+                         options.networkMatch && i == options.localFaction ? ctHuman : remote);
     gs.setTeam(slot, i);
     gs.setStartLocationIndex(slot, i);
     gs.setResourceMultiplierIndex(slot, 5);

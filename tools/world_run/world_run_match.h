@@ -51,6 +51,10 @@ struct WorldRunOptions {
   // A saved game of a run with the same content and factions ("--resume=<file>"): the match
   // continues it instead of starting afresh (no units are added, no orders given).
   std::string resumeFile;
+  // A match between processes: the local faction is played here (ctHuman), every other one by a
+  // peer (ctNetwork); otherwise every faction is a computer player's and faction 0 is local.
+  bool networkMatch = false;
+  int localFaction = 0;
 };
 
 // The pack's own match: tideforge on reedmere and eight_shoals, factionCount factions alternating
