@@ -22,6 +22,7 @@
 #include "game/game_settings.h"
 #include "global/config.h"
 #include "global/process_state.h"
+#include "main/uuid.h"
 #include "net_peer/net_peer_options.h"
 #include "net_peer/peer_orders.h"
 #include "network/client_interface.h"
@@ -123,6 +124,10 @@ void useNetworkSettings(const NetPeerOptions &options, const std::string &player
   config.setString("PortServer", std::to_string(options.port), true);
   config.setString("NetPlayerName", player, true);
   config.setBool("EnableFTPServer", false, true);
+  // The host tells its players apart by this identity; each run is a player of its own.
+  char uuid[uuidBufferSize];
+  createUUIDString(uuid, sizeof(uuid));
+  config.setString("PlayerId", uuid, true);
   ProcessSwitches::useOldProtocol = !options.newProtocol;
 }
 
@@ -166,8 +171,28 @@ double percentile(std::vector<double> values, double fraction) {
   return values[index];
 }
 
+// What the players are told (a lag warning, a player gone) goes to standard error, apart from the
+// lines that peers compare.
+void reportChat(GameNetworkInterface &network) {
+  for (const ChatInfo &chat : network.getChatTextList(true)) {
+    std::fprintf(stderr, "chat: %s\n", chat.text.c_str());
+  }
+}
+
+// The host's players that were connected and are gone.
+void reportLeavers(ServerInterface &server, std::vector<bool> &connected, int frame) {
+  for (int i = 1; i < static_cast<int>(connected.size()); ++i) {
+    if (connected[static_cast<std::size_t>(i)] && !server.isClientConnected(i)) {
+      std::fprintf(stderr, "player %d left at frame %d\n", i, frame);
+      connected[static_cast<std::size_t>(i)] = false;
+    }
+  }
+}
+
 void playMatch(const NetPeerOptions &options, GameNetworkInterface &network,
                KorvaneWorldRun::WorldRunMatch &match, ClientInterface *client) {
+  ServerInterface *server = dynamic_cast<ServerInterface *>(&network);
+  std::vector<bool> connected(static_cast<std::size_t>(std::max(options.peers, 1)), true);
   World &world = match.world();
   Commander commander(&world);
   KorvaneNetPeer::PeerOrders orders(world.getThisFactionIndex());
@@ -202,6 +227,8 @@ void playMatch(const NetPeerOptions &options, GameNetworkInterface &network,
     orders.request(world, commander, frame);
     network.setCurrentFrameCount(frame);
     NetworkManager::getInstance().update();
+    reportChat(network);
+    if (server != nullptr) reportLeavers(*server, connected, frame);
     if (client == nullptr && network.getQuit()) {
       throw korvane_runtime_error("The match ended at frame " + std::to_string(frame));
     }
