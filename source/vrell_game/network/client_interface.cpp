@@ -115,8 +115,10 @@ ClientInterface::ClientInterface() {
 }
 
 ClientInterface::~ClientInterface() {
-  ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
-  shutdownNetworkCommandListThread();
+  {
+    ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
+    shutdownNetworkCommandListThread(lock);
+  }
   if (clientSocket != nullptr && clientSocket->isConnected()) {
     Lang &lang = Lang::getInstance();
     for (const std::string &language : gameSettings.getUniqueNetworkPlayerLanguages()) {
@@ -127,17 +129,19 @@ ClientInterface::~ClientInterface() {
       sendTextMessage(text, -1, false, language);
     }
   }
-  close(false);
+  close();
 }
 
 Socket *ClientInterface::getSocket(bool) {
   return clientSocket.get();
 }
 
-void ClientInterface::shutdownNetworkCommandListThread() {
-  // The receive thread starts with the first keyframe of a match; the lobby never has one.
-  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
-  quitThread = true;
+time_t ClientInterface::nowSeconds() {
+  return timeSource();
+}
+
+int64_t ClientInterface::nowMilliseconds() {
+  return millisecondSource();
 }
 
 void ClientInterface::connect(const IpAddress &ip, int port) {
@@ -145,7 +149,7 @@ void ClientInterface::connect(const IpAddress &ip, int port) {
   serverPort = port;
   {
     ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
-    shutdownNetworkCommandListThread();
+    shutdownNetworkCommandListThread(lock);
     clientSocket.reset();
   }
   setQuitThread(false);
@@ -162,7 +166,7 @@ void ClientInterface::connect(const IpAddress &ip, int port) {
 void ClientInterface::close(bool lockMutex) {
   {
     ScopedMutexLock lock(lockMutex ? &cachedCommandsMutex : nullptr, KORVANE_MUTEX_OWNER_ID);
-    shutdownNetworkCommandListThread();
+    shutdownNetworkCommandListThread(lock);
     clientSocket.reset();
   }
   connectedTime = 0;
@@ -252,16 +256,25 @@ bool ClientInterface::getQuit() {
   return quit;
 }
 void ClientInterface::setQuit(bool value) {
-  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
-  quit = value;
+  {
+    ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+    quit = value;
+  }
+  if (value) signalCachedCommands();
 }
 bool ClientInterface::getQuitThread() {
   ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
   return quitThread;
 }
 void ClientInterface::setQuitThread(bool value) {
-  ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
-  quitThread = value;
+  {
+    ScopedMutexLock lock(&quitMutex, KORVANE_MUTEX_OWNER_ID);
+    quitThread = value;
+  }
+  if (value) {
+    signalCachedCommands();
+    wakeReceiveWait();
+  }
 }
 
 uint64_t ClientInterface::getLastReceivedFrameCount() {
@@ -334,16 +347,6 @@ void ClientInterface::broadcastGameStart(const GameSettings *settings) {
   }
   NetworkMessageLaunch message(settings, nmtLaunch);
   sendMessage(&message);
-}
-
-// --- The match: the command exchange of a running match is not built yet ---
-
-void ClientInterface::update() {
-  throw korvane_runtime_error("Playing a joined match is not available in this build");
-}
-
-void ClientInterface::updateKeyframe(int) {
-  throw korvane_runtime_error("Playing a joined match is not available in this build");
 }
 
 std::string ClientInterface::translatedOr(const std::string &key, const std::string &language,
@@ -669,14 +672,15 @@ void ClientInterface::updateLobby() {
   checkIntroTimeout();
 }
 
-void ClientInterface::handleUnexpected(int kind, std::string_view function) {
+void ClientInterface::handleUnexpected(int kind, std::string_view function, const std::string &text,
+                                       bool closeConnection) {
   const std::string number = std::to_string(kind);
-  sendTextMessage("Unexpected network message: " + number, -1, true, "");
+  sendTextMessage(text + number, -1, true, "");
   const std::string location = std::string(KORVANE_SOURCE_FILE) + "::" + std::string(function);
-  DisplayErrorMessage(location + " Unexpected network message: " + number, true);
+  DisplayErrorMessage(location + " " + text + number, closeConnection);
   Shared::Platform::sleep(1);
   setQuit(true);
-  close();
+  if (closeConnection) close();
 }
 
 void ClientInterface::checkIntroTimeout() {
@@ -766,7 +770,7 @@ void ClientInterface::handleIntro() {
   }
 }
 
-bool ClientInterface::handleSettings(int8_t kind) {
+bool ClientInterface::handleSettings(int8_t kind, bool lobbyFlags) {
   NetworkMessageLaunch message;
   if (!receiveMessage(&message)) {
     // A whole record that no peer builds (the reader logged why): the host cannot be played with.
@@ -782,6 +786,7 @@ bool ClientInterface::handleSettings(int8_t kind) {
       gameSettings.setThisFactionIndex(i);
     }
   }
+  if (!lobbyFlags) return true;
   if (kind == nmtLaunch) {
     launchGame = true;
   } else {

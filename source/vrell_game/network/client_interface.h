@@ -1,22 +1,27 @@
 // The network side of a match that joined a host: one connection to the host, the introduction
 // handshake with its version check, the lobby (settings, content checks with file fetching, chat
-// and requests to the host) and the readers that the menus and the match take from it.
+// and requests to the host), the command exchange of a running match with its receive thread, and
+// the readers that the menus and the match take from it.
 //
-// Lock order: cachedCommandsMutex before quitMutex; joinFlagsMutex is never held with another.
+// Lock order: cachedCommandsMutex before quitMutex; joinFlagsMutex and sendMutex are never held
+// with another.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "network/game_network_interface.h"
+#include "network/receive_wake.h"
 #include "platform/posix/socket.h"
 #include "platform/sdl/mutex.h"
+#include "platform/sdl/trigger.h"
 
 namespace Shared {
 namespace Platform {
@@ -27,8 +32,23 @@ class DiscoveredServersInterface;
 namespace Vrell {
 namespace Game {
 
+class ClientInterfaceThread;
+
 class ClientInterface : public GameNetworkInterface {
  public:
+  // A client that sent nothing for this many seconds (a paused match) sends an empty list, so
+  // that the host does not take it for lost.
+  static constexpr double heartbeatSeconds = 4;
+  // The receive thread tests the connection whenever this many milliseconds of a message wait
+  // have passed; also the longest a waiting thread sleeps on the socket.
+  static constexpr int64_t disconnectTestMilliseconds = 250;
+  // A host silent this long in a running match is given up.
+  static constexpr int64_t messageTimeoutMilliseconds = 10000;
+  // The longest the game thread waits for the receive thread to stop.
+  static constexpr int64_t threadStopWaitMilliseconds = 10000;
+  static_assert(disconnectTestMilliseconds < messageTimeoutMilliseconds,
+                "the connection is tested within every message wait");
+
   // A host that has not introduced itself this many seconds after the connect is dropped.
   static constexpr double introTimeoutSeconds = 10;
 
@@ -74,12 +94,30 @@ class ClientInterface : public GameNetworkInterface {
   void sendHighlightCellMessage(const Shared::Graphics::Vec2i &targetPos,
                                 int factionIndex) override;
   std::string getNetworkStatus() override;
+  // Sends from the game thread and the receive thread never interleave their bytes.
+  void sendMessage(NetworkMessage *networkMessage) override;
   virtual void sendPingMessage(int32_t pingFrequency, int64_t pingTime);
 
   // The highest world frame whose host commands have arrived.
   virtual uint64_t getLastReceivedFrameCount();
   // How long the last wait for the host's commands took, in milliseconds.
   virtual int64_t getMillisecondsWaitedForServer();
+
+  // --- The receive thread of a running match ---
+  // Moves the host's list for the frame into pendingCommands, waiting until it, or a later
+  // frame's list, arrives or the match ends. False when the frame has no list.
+  bool takeCachedCommandsForFrame(int frame);
+  // One reception cycle: handles the host's messages until a command list is stored or the
+  // match ends.
+  void updateFrame();
+  // The kind of the next message, or nmtInvalid when the wait ended without one: a stop, the
+  // host's loss or its silence.
+  int waitForMessage(int waitMicroseconds = 10);
+  // Whether the receive thread has nothing left to read: the match ends or the thread stops.
+  bool isReceiveFinished();
+  // Sleeps the receive thread until it is woken (a stop) or the wait ends.
+  void waitForReceiveWake(int waitMilliseconds);
+  void wakeReceiveWait() { receiveWake.signal(); }
 
   // --- Connection ---
   // A failed connect leaves an unconnected socket; the lobby sees it through isConnected.
@@ -131,12 +169,16 @@ class ClientInterface : public GameNetworkInterface {
 
  private:
   void handleIntro();
-  // False for a setup that no peer builds.
-  bool handleSettings(int8_t kind);
+  // False for a setup that no peer builds. In a running match a setup changes the settings copy
+  // alone: no lobby flag is set.
+  bool handleSettings(int8_t kind, bool lobbyFlags = true);
   void handleContentChecksums();
   void handleFileChecksum();
-  // Tells the host and the player, then ends the lobby; function names where it was met.
-  void handleUnexpected(int kind, std::string_view function);
+  // Tells the host and the player, then ends the lobby; function names where it was met. In a
+  // running match the receive thread leaves the connection open for the game thread to close.
+  void handleUnexpected(int kind, std::string_view function,
+                        const std::string &text = "Unexpected network message: ",
+                        bool closeConnection = true);
   // The path the host named, when it is a plain relative path below one of this client's own
   // content folders with no link beneath that folder; otherwise "".
   std::string ownContentPath(const std::string &fileName) const;
@@ -149,7 +191,15 @@ class ClientInterface : public GameNetworkInterface {
   static std::string translatedOr(const std::string &key, const std::string &language,
                                   const std::string &fallback);
   void sendToEveryLanguage(const std::string &key, const std::string &fallback, bool echoCurrent);
-  void shutdownNetworkCommandListThread();
+  // The caller holds cachedCommandsMutex through lock; the wait lets go of it, so that the
+  // game thread's take and the receive thread's store can finish.
+  void shutdownNetworkCommandListThread(Shared::Platform::ScopedMutexLock &lock);
+  // Wakes the game thread's wait for a list: a list came, or the match or the thread ends.
+  void signalCachedCommands();
+  void handleMessageTimeout();
+  void simulateLag();
+  static time_t nowSeconds();
+  static int64_t nowMilliseconds();
 
   std::unique_ptr<Shared::Platform::ClientSocket> clientSocket;
   std::string serverName;
@@ -163,13 +213,23 @@ class ClientInterface : public GameNetworkInterface {
   Shared::Platform::IpAddress serverIp;
   int serverPort = 0;
   int currentFrameCount = 0;
+  int lastSentFrameCount = 0;
   int64_t lastCommandListSendTime = 0;
   std::string versionString;
   int sessionKey = 0;
   int serverFTPPort = 0;
   Shared::Platform::Mutex cachedCommandsMutex{KORVANE_MUTEX_OWNER_ID};
+  // The host's lists by frame, filled by the receive thread; a frame's entry stays, emptied, once
+  // the game thread took it.
+  std::map<int, std::vector<NetworkCommand>> cachedPendingCommands;
   int64_t cachedLastPendingFrameCount = 0;
   int64_t timeClientWaitedForLastMessage = 0;
+  Shared::Platform::Trigger cachedCommandsStored;
+  // Created by the first keyframe, owned here unless it was left to delete itself.
+  ClientInterfaceThread *networkCommandListThread = nullptr;
+  ReceiveWake receiveWake;
+  time_t lagSimulationStartTime = 0;
+  Shared::Platform::Mutex sendMutex{KORVANE_MUTEX_OWNER_ID};
   Shared::Platform::Mutex joinFlagsMutex{KORVANE_MUTEX_OWNER_ID};
   bool joinedGameInProgress = false;
   bool joinedGameInProgressLaunched = false;
