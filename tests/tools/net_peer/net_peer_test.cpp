@@ -2,15 +2,22 @@
 // program's own network namespace, through the real lobby, launch and readiness. Every peer must
 // print the same keyframe records and digests as the host: raw and packed, with a client killed
 // half way, and eight peers over a network that delays, cuts and holds their traffic.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "network/network_command.h"
 #include "support/child_process.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -46,6 +53,19 @@ std::string matchLines(const std::string &output) {
     }
   }
   return kept;
+}
+
+// The factions whose orders the keyframe lines hold: each record's sender byte.
+std::set<int> senders(const std::string &lines) {
+  constexpr std::size_t senderOffset = 19;
+  std::set<int> found;
+  std::istringstream stream(lines);
+  std::string word;
+  while (stream >> word) {
+    if (word.size() != 2 * sizeof(Vrell::Game::NetworkCommand)) continue;
+    found.insert(std::stoi(word.substr(2 * senderOffset, 2), nullptr, 16));
+  }
+  return found;
 }
 
 int countLines(const std::string &text, const std::string &start) {
@@ -142,6 +162,7 @@ TEST_P(HostAndTwoClients, PrintTheSameKeyframesAndDigestsFor800Frames) {
   EXPECT_EQ(countLines(lines, "frame "), 8);
   EXPECT_EQ(countLines(lines, "keyframe "), 40);
   // Each peer's orders reach every peer: records from all three factions ran.
+  EXPECT_EQ(senders(lines), (std::set<int>{0, 1, 2}));
   EXPECT_EQ(lines, matchLines(first->output()));
   EXPECT_EQ(lines, matchLines(second->output()));
   for (const ChildProcess *peer : {host.get(), first.get(), second.get()}) {
@@ -172,6 +193,90 @@ TEST(NetPeerMatch, AClientKilledAtFrame400IsDroppedAndTheOthersStayEqual) {
   const std::string lines = matchLines(host->output());
   EXPECT_EQ(countLines(lines, "frame "), 8);
   EXPECT_EQ(lines, matchLines(staying->output()));
+}
+
+int listenOn(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+  EXPECT_EQ(listen(fd, 4), 0);
+  return fd;
+}
+
+int connectTo(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+  return fd;
+}
+
+// Reads exactly size bytes, waiting 5 s at most for each read; the reads' count goes to reads.
+std::string readExactly(int fd, std::size_t size, int &reads) {
+  timeval limit{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  std::string data;
+  char buffer[65536];
+  while (data.size() < size) {
+    const ssize_t got = recv(fd, buffer, std::min(sizeof(buffer), size - data.size()), 0);
+    if (got <= 0) break;
+    ++reads;
+    data.append(buffer, static_cast<std::size_t>(got));
+  }
+  return data;
+}
+
+TEST(NetRelay, DeliversEveryByteInOrderBothWaysLateAndCut) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  constexpr int targetPort = 41100;
+  constexpr int relayPort = 41101;
+  const int listener = listenOn(targetPort);
+  ChildProcess relay(relayProgram,
+                     {"--listen=" + std::to_string(relayPort),
+                      "--to=127.0.0.1:" + std::to_string(targetPort), "--seed=7"},
+                     prefix("relay"));
+  ASSERT_TRUE(relay.awaitOutput("listening on port 41101", seconds(10))) << relay.errors();
+  const int client = connectTo(relayPort);
+  const int server = accept(listener, nullptr, nullptr);
+  ASSERT_GE(server, 0);
+
+  // One small message alone: it comes 10 to 50 ms late, or 250 ms more when held.
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(send(client, "ping", 4, 0), 4);
+  int reads = 0;
+  EXPECT_EQ(readExactly(server, 4, reads), "ping");
+  const auto late =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+          .count();
+  EXPECT_GE(late, 10);
+  EXPECT_LE(late, 400);
+
+  // Large chunks arrive whole and in order, cut into more pieces than were written.
+  std::string payload;
+  for (int i = 0; i < 64 * 4096; ++i) payload += static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  for (std::size_t at = 0; at < payload.size(); at += 4096) {
+    ASSERT_EQ(send(client, payload.data() + at, 4096, 0), 4096);
+  }
+  reads = 0;
+  EXPECT_EQ(readExactly(server, payload.size(), reads), payload);
+  EXPECT_GT(reads, 64);
+  ASSERT_EQ(send(server, "pong", 4, 0), 4);
+  EXPECT_EQ(readExactly(client, 4, reads), "pong");
+
+  // A closed end is passed on.
+  close(client);
+  char byte = 0;
+  EXPECT_EQ(recv(server, &byte, 1, 0), 0);
+  close(server);
+  close(listener);
+  relay.killNow();
 }
 
 // netem on loopback when the kernel has it, else a relay in front of each client.
@@ -209,6 +314,7 @@ TEST(NetPeerMatch, EightPeersOverABadNetworkPrintEqualDigestsWithNobodyWarnedOrD
 
   const std::string lines = matchLines(host->output());
   EXPECT_EQ(countLines(lines, "frame "), 12);
+  EXPECT_EQ(senders(lines).size(), static_cast<std::size_t>(peers));
   for (auto &client : clients) {
     EXPECT_EQ(lines, matchLines(client->output()));
     EXPECT_EQ(client->errors().find("chat:"), std::string::npos) << client->errors();
