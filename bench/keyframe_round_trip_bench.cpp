@@ -26,6 +26,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "util/properties.h"
+#include "world_run/world_run_match.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ using KorvaneBench::Clock;
 
 constexpr double medianGoalMilliseconds = 1.0;
 constexpr double percentileGoalMilliseconds = 10.0;
-constexpr int framePeriod = 20;
 // The host's pause before each keyframe, so that every client waits for it already.
 constexpr int settleMilliseconds = 2;
 
@@ -68,24 +68,6 @@ void useSettings(const KorvaneBench::ScratchDir &scratch) {
   Shared::Platform::RuntimeFlags::headless = true;
 }
 
-GameSettings matchSettings(int factions) {
-  GameSettings settings;
-  settings.setMap("eight_shoals");
-  settings.setTileset("reedmere");
-  settings.setTech("tideforge");
-  settings.setFactionCount(factions);
-  settings.setNetworkFramePeriod(framePeriod);
-  for (int i = 0; i < factions; ++i) {
-    const uint32_t slot = static_cast<uint32_t>(i);
-    settings.setFactionTypeName(slot, i % 2 == 0 ? "brinefolk" : "emberkin");
-    settings.setFactionControl(slot, i == 0 ? ctHuman : ctNetwork);
-    settings.setStartLocationIndex(slot, i);
-    settings.setTeam(slot, i);
-    settings.setNetworkPlayerName(slot, "player " + std::to_string(i));
-  }
-  return settings;
-}
-
 void BM_KeyframeRoundTrip(benchmark::State &state) {
   static KorvaneBench::ScratchDir scratch("keyframe-round-trip");
   useSettings(scratch);
@@ -94,7 +76,11 @@ void BM_KeyframeRoundTrip(benchmark::State &state) {
   Config::getInstance().setString("PortServer", std::to_string(gamePort), true);
 
   ServerInterface server(false);
-  GameSettings settings = matchSettings(clientCount + 1);
+  KorvaneWorldRun::WorldRunOptions pack =
+      KorvaneWorldRun::packMatchOptions(KORVANE_SOURCE_DIR "/", clientCount + 1, 0);
+  pack.networkMatch = true;
+  GameSettings settings = KorvaneWorldRun::matchSettings(pack);
+  const int framePeriod = settings.getNetworkFramePeriod();
   server.setGameSettings(&settings, false);
   std::vector<std::unique_ptr<ClientInterface>> clients;
   for (int i = 1; i <= clientCount; ++i) {

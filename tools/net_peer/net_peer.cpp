@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,9 +28,9 @@
 #include "network/server_interface.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
-#include "platform/common/platform_exception_handler.h"
 #include "type_instances/command.h"
 #include "type_instances/unit.h"
+#include "world_run/run_folder.h"
 #include "world_run/world_run_match.h"
 
 namespace {
@@ -53,48 +51,13 @@ constexpr auto lobbyLimit = std::chrono::seconds(120);
 constexpr auto farewellLimit = std::chrono::seconds(20);
 constexpr auto pollPause = std::chrono::milliseconds(5);
 
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-net-peer-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw korvane_runtime_error("Cannot make a temporary folder");
-    }
-    path = pattern + "/";
-  }
-  ~RunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 // The settings the lobby agrees on: the pack's match with one faction per peer, the host's
 // faction 0 and each client's the one on its slot's start location.
 GameSettings hostSettings(const NetPeerOptions &options) {
-  const KorvaneWorldRun::WorldRunOptions pack =
+  KorvaneWorldRun::WorldRunOptions pack =
       KorvaneWorldRun::packMatchOptions(options.dataFolder, options.peers, options.unitsPerFaction);
-  GameSettings settings;
-  settings.setMap(pack.map);
-  settings.setTileset(pack.tileset);
-  settings.setTech(pack.techTree);
-  settings.setDescription("net peer");
-  settings.setFactionCount(options.peers);
-  settings.setThisFactionIndex(0);
-  settings.setDefaultUnits(true);
-  settings.setDefaultResources(true);
-  settings.setFogOfWar(true);
-  for (int i = 0; i < options.peers; ++i) {
-    const uint32_t slot = static_cast<uint32_t>(i);
-    settings.setFactionTypeName(slot, pack.factions[slot]);
-    settings.setFactionControl(slot, i == 0 ? ctHuman : ctNetwork);
-    settings.setTeam(slot, i);
-    settings.setStartLocationIndex(slot, i);
-    settings.setResourceMultiplierIndex(slot, 5);
-    settings.setNetworkPlayerName(slot, "player " + std::to_string(i));
-  }
-  return settings;
+  pack.networkMatch = true;
+  return KorvaneWorldRun::matchSettings(pack);
 }
 
 // The match of the launched settings, as every peer builds it.
@@ -240,11 +203,18 @@ void playMatch(const NetPeerOptions &options, GameNetworkInterface &network,
   }
 }
 
-void runHost(const NetPeerOptions &options, const std::string &folder) {
+// The run's settings and the network role of the process, under the player's name.
+NetworkManager &startNetwork(const NetPeerOptions &options, const std::string &folder,
+                             NetworkRole role, const std::string &player) {
   KorvaneWorldRun::useRunSettings(folder, options.dataFolder);
-  useNetworkSettings(options, "player 0");
+  useNetworkSettings(options, player);
   NetworkManager &manager = NetworkManager::getInstance();
-  manager.init(nrServer, false);
+  manager.init(role, false);
+  return manager;
+}
+
+void runHost(const NetPeerOptions &options, const std::string &folder) {
+  NetworkManager &manager = startNetwork(options, folder, nrServer, "player 0");
   ServerInterface *server = manager.getServerInterface();
   GameSettings settings = hostSettings(options);
   server->setGameSettings(&settings, false);
@@ -273,10 +243,7 @@ void runHost(const NetPeerOptions &options, const std::string &folder) {
 }
 
 void runClient(const NetPeerOptions &options, const std::string &folder) {
-  KorvaneWorldRun::useRunSettings(folder, options.dataFolder);
-  useNetworkSettings(options, "peer");
-  NetworkManager &manager = NetworkManager::getInstance();
-  manager.init(nrClient, false);
+  NetworkManager &manager = startNetwork(options, folder, nrClient, "peer");
   ClientInterface *client = manager.getClientInterface();
   client->connect(Shared::Platform::IpAddress(options.joinAddress), options.port);
   if (!client->isConnected()) {
@@ -306,7 +273,7 @@ int main(int argc, char **argv) {
   try {
     const NetPeerOptions options =
         KorvaneNetPeer::parseNetPeerArguments(std::vector<std::string>(argv + 1, argv + argc));
-    RunFolder folder;
+    KorvaneWorldRun::RunFolder folder("korvane-net-peer");
     if (options.host) {
       runHost(options, folder.path);
     } else {
@@ -314,10 +281,8 @@ int main(int argc, char **argv) {
     }
     return EXIT_SUCCESS;
   } catch (const std::exception &e) {
-    std::string text = e.what();
-    const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
-    if (trace != std::string::npos) text.resize(trace);
-    std::fprintf(stderr, "korvane_net_peer: %s\n", text.c_str());
+    std::fprintf(stderr, "korvane_net_peer: %s\n",
+                 KorvaneWorldRun::messageWithoutTrace(e.what()).c_str());
     return EXIT_FAILURE;
   }
 }

@@ -20,15 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "platform/common/korvane_runtime_error.h"
-#include "platform/common/platform_exception_handler.h"
 #include "type_instances/faction.h"
 #include "type_instances/resource.h"
 #include "type_instances/unit.h"
@@ -36,30 +32,13 @@
 #include "types/resource_type.h"
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
+#include "world_run/run_folder.h"
 #include "world_run/world_run_match.h"
 
 namespace {
 
 // Frames between two printed digests.
 constexpr int digestPeriodFrames = 100;
-
-// A folder of the run's own for its settings, removed at the end.
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-world-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw Shared::Platform::korvane_runtime_error("Cannot make a temporary folder");
-    }
-    path = pattern + "/";
-  }
-  ~RunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
 
 void printSummary(const Vrell::Game::World &world) {
   std::printf("summary after frame %d\n", world.getFrameCount());
@@ -100,7 +79,7 @@ int main(int argc, char **argv) {
   try {
     const KorvaneWorldRun::WorldRunOptions options =
         KorvaneWorldRun::parseWorldRunArguments(std::vector<std::string>(argv + 1, argv + argc));
-    RunFolder folder;
+    KorvaneWorldRun::RunFolder folder("korvane-world-run");
     KorvaneWorldRun::useRunSettings(folder.path, options.dataFolder);
     KorvaneWorldRun::WorldRunMatch match(options);
     match.prepareOrders();
@@ -123,11 +102,8 @@ int main(int argc, char **argv) {
     printSummary(match.world());
     return EXIT_SUCCESS;
   } catch (const std::exception &e) {
-    // The message alone: the stack trace of a missing file or a bad argument helps nobody here.
-    std::string text = e.what();
-    const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
-    if (trace != std::string::npos) text.resize(trace);
-    std::fprintf(stderr, "korvane_world_run: %s\n", text.c_str());
+    std::fprintf(stderr, "korvane_world_run: %s\n",
+                 KorvaneWorldRun::messageWithoutTrace(e.what()).c_str());
     return EXIT_FAILURE;
   }
 }

@@ -158,8 +158,7 @@ WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args) {
   return options;
 }
 
-WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
-    : orders(options.orders), renderer(std::make_unique<KorvaneTest::MatchRenderer>()) {
+GameSettings matchSettings(const WorldRunOptions &options) {
   GameSettings gs;
   gs.setMap(options.map);
   gs.setTileset(options.tileset);
@@ -182,7 +181,12 @@ WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
     gs.setResourceMultiplierIndex(slot, 5);
     gs.setNetworkPlayerName(slot, "player " + std::to_string(i));
   }
+  return gs;
+}
 
+WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
+    : orders(options.orders), renderer(std::make_unique<KorvaneTest::MatchRenderer>()) {
+  const GameSettings gs = matchSettings(options);
   Renderer::replaceInstance(renderer.get());
   game = std::make_unique<Game>(nullptr, gs);
   renderer->game = game.get();

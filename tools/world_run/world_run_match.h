@@ -18,7 +18,8 @@
 namespace Vrell {
 namespace Game {
 class Game;
-}
+class GameSettings;
+}  // namespace Game
 }  // namespace Vrell
 
 namespace KorvaneTest {
@@ -61,6 +62,10 @@ struct WorldRunOptions {
 // brinefolk and emberkin, each of unitsPerFaction units.
 WorldRunOptions packMatchOptions(const std::string &dataFolder, int factionCount,
                                  int unitsPerFaction);
+
+// The match's settings: the options' content and factions, faction i on start location i in
+// team i, the local faction's index, the network player names "player 0", "player 1", ...
+Vrell::Game::GameSettings matchSettings(const WorldRunOptions &options);
 
 // "threads", "barrier" or "inline"; anything else throws naming the value.
 Vrell::Game::FactionHandOff parseHandOff(const std::string &text);
