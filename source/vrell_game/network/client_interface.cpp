@@ -463,6 +463,22 @@ void ClientInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
   }
 }
 
+void ClientInterface::receiveHostQuit() {
+  NetworkMessageQuit message;
+  if (!receiveMessage(&message)) {
+    throw korvane_runtime_error("error retrieving nmtQuit returned false!");
+  }
+  setQuit(true);
+}
+
+bool ClientInterface::receiveChatText() {
+  NetworkMessageText text;
+  if (!receiveMessage(&text)) return false;
+  addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
+                       text.getTargetLanguage()));
+  return true;
+}
+
 bool ClientInterface::shouldDiscardNetworkMessage(int kind) {
   switch (kind) {
     case nmtPing: {
@@ -470,14 +486,9 @@ bool ClientInterface::shouldDiscardNetworkMessage(int kind) {
       if (receiveMessage(&ping)) setLastPingInfo(ping);
       return true;
     }
-    case nmtText: {
-      NetworkMessageText text;
-      if (receiveMessage(&text)) {
-        addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
-                             text.getTargetLanguage()));
-      }
+    case nmtText:
+      receiveChatText();
       return true;
-    }
     case nmtMarkCell: {
       NetworkMessageMarkCell message;
       if (receiveMessage(&message)) {
@@ -613,23 +624,13 @@ void ClientInterface::updateLobby() {
       }
       break;
     }
-    case nmtText: {
-      NetworkMessageText text;
-      if (receiveMessage(&text)) {
-        addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
-                             text.getTargetLanguage()));
-      }
+    case nmtText:
+      receiveChatText();
       break;
-    }
-    case nmtQuit: {
-      NetworkMessageQuit message;
-      if (!receiveMessage(&message)) {
-        throw korvane_runtime_error("error retrieving nmtQuit returned false!");
-      }
-      setQuit(true);
+    case nmtQuit:
+      receiveHostQuit();
       close();
       break;
-    }
     case nmtSynchNetworkGameData:
       handleContentChecksums();
       break;

@@ -72,7 +72,8 @@ class ClientInterface : public GameNetworkInterface {
   Shared::Platform::Mutex *getServerMutex() override { return nullptr; }
   Shared::Platform::Socket *getSocket(bool mutexLock = true) override;
   void close() override { close(true); }
-  // lockMutex false: the caller holds cachedCommandsMutex already.
+  // lockMutex false: the caller holds cachedCommandsMutex already. It must not hold it while a
+  // receive thread runs: the thread's stop would wait for a store that needs it.
   void close(bool lockMutex);
   std::string getHumanPlayerName(int index = -1) override;
   int getHumanPlayerIndex() const override { return playerIndex; }
@@ -169,6 +170,10 @@ class ClientInterface : public GameNetworkInterface {
 
  private:
   void handleIntro();
+  // Queues the host's chat line; false when it did not arrive whole.
+  bool receiveChatText();
+  // The host ends the match: the quit flag. A Quit that does not arrive whole throws.
+  void receiveHostQuit();
   // False for a setup that no peer builds. In a running match a setup changes the settings copy
   // alone: no lobby flag is set.
   bool handleSettings(int8_t kind, bool lobbyFlags = true);

@@ -37,7 +37,7 @@ void ClientInterface::update() {
   const bool wasConnected = isConnected();
   if (gotIntro && !wasConnected) {
     const std::string text = formatTranslation(
-        translatedOr("PlayerDisconnected", "", "%s: the connection to the host was lost."),
+        translatedOr("PlayerDisconnected", "", "Player %s, disconnected from the game."),
         {getHumanPlayerName(-1)});
     DisplayErrorMessage(text.substr(0, joinTextBufferSize - 1));
     setQuit(true);

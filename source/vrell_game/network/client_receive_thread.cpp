@@ -43,7 +43,8 @@ ClientInterfaceThread::ClientInterfaceThread(ClientInterface *client) : clientIn
 }
 
 ClientInterfaceThread::~ClientInterfaceThread() {
-  setQuitStatus(true);
+  // A thread that deleted itself after its body ended may have outlived the interface.
+  if (!getRunningStatus()) clientInterface = nullptr;
   stopBeforeDestruction();
   clientInterface = nullptr;
 }
@@ -178,24 +179,15 @@ void ClientInterface::updateFrame() {
           done = true;
           break;
         }
-        case nmtText: {
-          NetworkMessageText text;
-          if (!receiveMessage(&text)) {
+        case nmtText:
+          if (!receiveChatText()) {
             throw korvane_runtime_error("error retrieving nmtText returned false!");
           }
-          addChatInfo(ChatInfo(text.getText(), text.getTeamIndex(), text.getPlayerIndex(),
-                               text.getTargetLanguage()));
           break;
-        }
-        case nmtQuit: {
-          NetworkMessageQuit message;
-          if (!receiveMessage(&message)) {
-            throw korvane_runtime_error("error retrieving nmtQuit returned false!");
-          }
-          setQuit(true);
+        case nmtQuit:
+          receiveHostQuit();
           done = true;
           break;
-        }
         case nmtPing:
         case nmtMarkCell:
         case nmtUnMarkCell:
@@ -213,9 +205,15 @@ void ClientInterface::updateFrame() {
       if (done || getQuit()) return;
     }
   } catch (const std::exception &error) {
-    // The game thread waits for the next list: it must learn that none will come.
+    // The game thread waits for the next list: it must learn that none will come. Without a
+    // display the text is thrown, and the quit flag is set all the same.
+    try {
+      DisplayErrorMessage(error.what(), false);
+    } catch (...) {
+      setQuit(true);
+      throw;
+    }
     setQuit(true);
-    DisplayErrorMessage(error.what(), false);
     throw;
   }
 }

@@ -92,6 +92,8 @@ TEST_F(NetworkManagerTest, OnlyTheServerRoleAnswersForTheServerInterface) {
   manager.init(nrServer);  // the previous interface ends first
   EXPECT_NE(manager.getServerInterface(), nullptr);
   EXPECT_NE(manager.getGameSettings(), nullptr);
+  EXPECT_EQ(errorMessageOf([&] { manager.getClientInterface(); }), "networkRole!=nrClient");
+  EXPECT_EQ(manager.getClientInterface(false), nullptr);
 }
 
 TEST_F(NetworkManagerTest, TheClientRoleHasAClientInterface) {
