@@ -157,7 +157,9 @@ void playMatch(const NetPeerOptions &options, GameNetworkInterface &network,
   ServerInterface *server = dynamic_cast<ServerInterface *>(&network);
   std::vector<bool> connected(static_cast<std::size_t>(std::max(options.peers, 1)), true);
   World &world = match.world();
-  Commander commander(&world);
+  // On the host it also screens the clients' orders, as the game's commander does.
+  Commander commander;
+  commander.init(&world);
   KorvaneNetPeer::PeerOrders orders(world.getThisFactionIndex());
   const int period = network.getGameSettings()->getNetworkFramePeriod();
   std::vector<double> keyframeWaits;  // milliseconds, clients only
