@@ -13,6 +13,7 @@
 #include "network/client_interface.h"
 #include "network/network_message_cell.h"
 #include "network/network_message_command_list.h"
+#include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
 #include "support/match_client_test.h"
@@ -94,6 +95,40 @@ TEST_F(ClientReceiveThreadTest, OneCycleHandlesWhatComesBeforeAListAndReturnsOnc
   EXPECT_EQ(client.getLastReceivedFrameCount(), 20u);
   ASSERT_TRUE(client.takeCachedCommandsForFrame(20));
   EXPECT_EQ(unitsOf(client.getPendingCommands()), (std::vector<int>{5, 6}));
+  EXPECT_FALSE(client.getQuit());
+}
+
+TEST_F(ClientReceiveThreadTest, ASetupInTheMatchChangesTheSettingsAndNoLobbyFlag) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ScriptedHost host(port);
+  ClientInterface client;
+  joinMatch(host, client);
+  const int receivedBefore = client.getGameSettingsReceivedCount();
+  GameSettings settings;
+  settings.setDescription("changed in the match");
+  settings.setMap("stone_ring");
+  settings.setTileset("reedmere");
+  settings.setTech("tideforge");
+  settings.setFactionCount(2);
+  settings.setFactionControl(0, ctNetwork);
+  settings.setFactionControl(1, ctHuman);
+  settings.setStartLocationIndex(0, 0);
+  settings.setStartLocationIndex(1, 1);
+  for (const int8_t kind : {nmtBroadCastSetup, nmtLaunch}) {
+    NetworkMessageLaunch setup(&settings, kind);
+    host.send(setup);
+  }
+  NetworkMessageCommandList list = listOf(20, {});
+  host.send(list);
+  client.updateFrame();
+  const GameSettings *copy = client.getGameSettings();
+  EXPECT_EQ(copy->getDescription(), "changed in the match");
+  EXPECT_EQ(copy->getFactionControl(1), ctNetwork);
+  // The host's intro seated this client at index 0, which the setup gives slot 0.
+  EXPECT_EQ(copy->getThisFactionIndex(), 0);
+  EXPECT_EQ(client.getGameSettingsReceivedCount(), receivedBefore);
+  EXPECT_FALSE(client.getLaunchGame());
+  EXPECT_EQ(client.getLastReceivedFrameCount(), 20u);
   EXPECT_FALSE(client.getQuit());
 }
 
