@@ -95,13 +95,6 @@ uint64_t computerPlayersDigest(const Vrell::Game::Game &) {
   return 0;
 }
 
-std::string withoutStackTrace(std::string text) {
-  const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
-  if (trace != std::string::npos) text.resize(trace);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
 int run(const Options &options) {
   using namespace Vrell::Game;
   auto &pathCache =
@@ -169,7 +162,8 @@ int main(int argc, char **argv) {
   try {
     return run(parseArguments(std::vector<std::string>(argv + 1, argv + argc)));
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "korvane_match_run: %s\n", withoutStackTrace(e.what()).c_str());
+    std::fprintf(stderr, "korvane_match_run: %s\n",
+                 KorvaneWorldRun::messageWithoutTrace(e.what()).c_str());
     return EXIT_FAILURE;
   }
 }

@@ -25,8 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/korvane_runtime_error.h"
-#include "platform/common/platform_exception_handler.h"
 #include "type_instances/faction.h"
 #include "type_instances/resource.h"
 #include "type_instances/unit.h"
@@ -103,11 +101,8 @@ int main(int argc, char **argv) {
     printSummary(match.world());
     return EXIT_SUCCESS;
   } catch (const std::exception &e) {
-    // The message alone: the stack trace of a missing file or a bad argument helps nobody here.
-    std::string text = e.what();
-    const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
-    if (trace != std::string::npos) text.resize(trace);
-    std::fprintf(stderr, "korvane_world_run: %s\n", text.c_str());
+    std::fprintf(stderr, "korvane_world_run: %s\n",
+                 KorvaneWorldRun::messageWithoutTrace(e.what()).c_str());
     return EXIT_FAILURE;
   }
 }

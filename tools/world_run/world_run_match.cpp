@@ -15,6 +15,7 @@
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/platform_exception_handler.h"
 #include "platform/sdl/runtime_flags.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"
@@ -95,6 +96,13 @@ RunFolder::~RunFolder() {
   std::filesystem::remove_all(path, ignored);
 }
 
+std::string messageWithoutTrace(std::string text) {
+  const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
+  if (trace != std::string::npos) text.resize(trace);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 void useRunSettings(const std::string &folder, const std::string &dataFolder) {
   {
     std::ofstream ini(folder + "vrell.ini");
@@ -173,8 +181,7 @@ WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args) {
   return options;
 }
 
-WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
-    : orders(options.orders), renderer(std::make_unique<KorvaneTest::MatchRenderer>()) {
+GameSettings matchSettings(const WorldRunOptions &options) {
   GameSettings gs;
   gs.setMap(options.map);
   gs.setTileset(options.tileset);
@@ -182,20 +189,27 @@ WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
   gs.setDescription("world run");
   const int factionCount = static_cast<int>(options.factions.size());
   gs.setFactionCount(factionCount);
-  gs.setThisFactionIndex(0);
+  gs.setThisFactionIndex(options.localFaction);
   gs.setDefaultUnits(true);
   gs.setDefaultResources(true);
   gs.setFogOfWar(true);
   for (int i = 0; i < factionCount; ++i) {
     const uint32_t slot = static_cast<uint32_t>(i);
     gs.setFactionTypeName(slot, options.factions[slot]);
-    gs.setFactionControl(slot, ctCpu);
+    const ControlType remote = options.networkMatch ? ctNetwork : ctCpu;
+    gs.setFactionControl(slot,
+                         options.networkMatch && i == options.localFaction ? ctHuman : remote);
     gs.setTeam(slot, i);
     gs.setStartLocationIndex(slot, i);
     gs.setResourceMultiplierIndex(slot, 5);
     gs.setNetworkPlayerName(slot, "player " + std::to_string(i));
   }
+  return gs;
+}
 
+WorldRunMatch::WorldRunMatch(const WorldRunOptions &options)
+    : orders(options.orders), renderer(std::make_unique<KorvaneTest::MatchRenderer>()) {
+  const GameSettings gs = matchSettings(options);
   Renderer::replaceInstance(renderer.get());
   game = std::make_unique<Game>(nullptr, gs);
   renderer->game = game.get();

@@ -18,7 +18,8 @@
 namespace Vrell {
 namespace Game {
 class Game;
-}
+class GameSettings;
+}  // namespace Game
 }  // namespace Vrell
 
 namespace KorvaneTest {
@@ -51,12 +52,20 @@ struct WorldRunOptions {
   // A saved game of a run with the same content and factions ("--resume=<file>"): the match
   // continues it instead of starting afresh (no units are added, no orders given).
   std::string resumeFile;
+  // A match between processes: the local faction is played here (ctHuman), every other one by a
+  // peer (ctNetwork); otherwise every faction is a computer player's and faction 0 is local.
+  bool networkMatch = false;
+  int localFaction = 0;
 };
 
 // The pack's own match: tideforge on reedmere and eight_shoals, factionCount factions alternating
 // brinefolk and emberkin, each of unitsPerFaction units.
 WorldRunOptions packMatchOptions(const std::string &dataFolder, int factionCount,
                                  int unitsPerFaction);
+
+// The match's settings: the options' content and factions, faction i on start location i in
+// team i, the local faction's index, the network player names "player 0", "player 1", ...
+Vrell::Game::GameSettings matchSettings(const WorldRunOptions &options);
 
 // "threads", "barrier" or "inline"; anything else throws naming the value.
 Vrell::Game::FactionHandOff parseHandOff(const std::string &text);
@@ -75,6 +84,10 @@ class RunFolder {
   RunFolder &operator=(const RunFolder &) = delete;
   std::string path;
 };
+
+// An error's text for the user: the message alone, without the stack trace (of a missing file or
+// a bad argument it helps nobody) or the line ends after it.
+std::string messageWithoutTrace(std::string text);
 
 // The process's settings for a headless run, made in folder (ending in "/"), which then also holds
 // the user's settings folder and the loading log: the data folder's shipped settings file, when
