@@ -20,6 +20,7 @@
 #include "global/core_data.h"
 #include "global/game_constants.h"
 #include "global/lang.h"
+#include "global/text_format.h"
 #include "graphics/particle.h"
 #include "graphics/renderer.h"
 #include "gui/gui.h"
@@ -66,8 +67,6 @@ constexpr float snowSpeedPerSecond = 1.5f;
 constexpr int observerTeam = 8;
 // Faction::getPersonalityType of an observer.
 constexpr int observerPersonality = 1;
-// The buffer the AI's loading line is formatted into.
-constexpr std::size_t aiLineBufferSize = 8096;
 
 void yieldToWindow() {
   Shared::Platform::sleep(0);
@@ -171,9 +170,8 @@ void Game::init(bool initForPreviewOnly) {
     if (!faction->getCpuControl(serverControlledAI, isNetworkGame, role)) continue;
     std::unique_ptr<AiInterface> ai = newAiInterface(i, faction->getTeam(), -1);
     if (loadGameNode != nullptr) ai->loadGame(loadGameNode, faction);
-    char line[aiLineBufferSize];
-    std::snprintf(line, sizeof(line), lang.get("LogScreenGameLoadingCreatingAIFaction").c_str(), i);
-    logger.add(line, true);
+    // A translation is text, never a printf format: a language file can come with a download.
+    logger.add(formatTranslation(lang.get("LogScreenGameLoadingCreatingAIFaction"), {}, {i}), true);
     workers.push_back(ai->getWorkerThread());
     aiInterfaces[static_cast<std::size_t>(i)] = std::move(ai);
   }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,29 @@ TEST_F(GameInitTest, AMatchStartsInItsStepsOrderWithGameStartedLast) {
 
   // The local faction's music, and no ambient sound under the sun.
   EXPECT_THAT(sound().streamed, ElementsAre(world.getFaction(0)->getType()->getMusic()));
+}
+
+// A language file can come with a download: its computer-player line is filled as text, so
+// conversions it adds read nothing that was never passed.
+TEST_F(GameInitTest, ATranslatedComputerPlayerLineIsFilledAsText) {
+  StepGame &game = newGame(threeSlots(), false, false);
+  game.load(Game::loadAll);
+  const std::string root = KorvaneTest::scratchDir() + "init_language/";
+  KorvaneTest::writeFile(root + "data/lang/initprobe.lng",
+                         "LogScreenGameLoadingCreatingAIFaction=%s%n player %d, 100%%\n");
+  std::filesystem::copy_file(std::string(KORVANE_SOURCE_DIR) + "/data/lang/english.lng",
+                             root + "data/lang/english.lng",
+                             std::filesystem::copy_options::overwrite_existing);
+  KorvaneTest::setPathCache("data", root);
+  Lang::getInstance().loadLanguage("initprobe", false);
+  KorvaneTest::setPathCache("data", "");
+  clearLoadingLog();
+  game.init(false);
+  KorvaneTest::setPathCache("data", root);
+  Lang::getInstance().loadLanguage("english", false);
+  KorvaneTest::setPathCache("data", "");
+  EXPECT_THAT(loadingLogLines(),
+              testing::IsSupersetOf({"%s%n player 1, 100%", "%s%n player 2, 100%"}));
 }
 
 TEST_F(GameInitTest, TheDefaultCameraHeightClearsTheMapOrTakesTheMapsOwnHeight) {
