@@ -157,35 +157,8 @@ void AiInterfaceThread::setFrameEntryHook(FrameEntryHook hook) {
 }
 
 void AiInterfaceThread::execute() {
-  // Declared first, so that it runs last: after the error is kept and the running flag clear.
-  struct WakeWaitersOnExit {
-    AiInterfaceThread *thread;
-    ~WakeWaitersOnExit() { thread->notifyCompletionWaiters(); }
-  } wakeWaiters{this};
-  setRunningStatus(true);
-  Shared::PlatformCommon::ScopedRunningStatus runningGuard(this);
-  if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf(KORVANE_LOCATION_FORMAT " ****************** STARTING worker thread this = %p\n",
-                KORVANE_LOCATION_ARGS, static_cast<void *>(this));
-  }
-  try {
-    runFrames();
-    if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf(KORVANE_LOCATION_FORMAT " ****************** ENDING worker thread this = %p\n",
-                  KORVANE_LOCATION_ARGS, static_cast<void *>(this));
-    }
-  } catch (const std::exception &e) {
-    SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
-                             KORVANE_LOCATION_ARGS, e.what());
-    // Kept here rather than by the thread entry, so that the main thread finds it the moment it
-    // sees the body ended: the frame is failed, never done.
-    keepExecutionError(std::make_exception_ptr(korvane_runtime_error(e.what(), true)));
-  } catch (...) {
-    const std::string text =
-        formatText(KORVANE_LOCATION_SHORT_FORMAT " UNKNOWN error\n", KORVANE_LOCATION_ARGS);
-    SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
-    keepExecutionError(std::make_exception_ptr(korvane_runtime_error(text, true)));
-  }
+  // The error stays with the thread: the main thread finds the frame failed, never done.
+  runWorkerLoop([this] { runFrames(); }, [this] { notifyCompletionWaiters(); });
 }
 
 void AiInterfaceThread::runFrames() {

@@ -136,39 +136,7 @@ int FactionThread::getFrameIndex() {
 }
 
 void FactionThread::execute() {
-  // Declared first, so that it runs last: after the running flag is clear.
-  struct WakeWaitersOnExit {
-    FactionThread *thread;
-    ~WakeWaitersOnExit() { thread->notifyCompletionWaiters(); }
-  } wakeWaiters{this};
-  setRunningStatus(true);
-  Shared::PlatformCommon::ScopedRunningStatus runningGuard(this);
-  KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-  if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf(KORVANE_LOCATION_FORMAT " ****************** STARTING worker thread this = %p\n",
-                KORVANE_LOCATION_ARGS, static_cast<void *>(this));
-  }
-  try {
-    runFrames();
-    KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-    if (SystemFlags::VERBOSE_MODE_ENABLED) {
-      std::printf(KORVANE_LOCATION_FORMAT " ****************** ENDING worker thread this = %p\n",
-                  KORVANE_LOCATION_ARGS, static_cast<void *>(this));
-    }
-  } catch (const std::exception &e) {
-    SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
-                             KORVANE_LOCATION_ARGS, e.what());
-    KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-    // Kept here rather than by the thread entry: the hand-off looks for it as soon as the
-    // running flag is clear, which happens before the entry would see the error.
-    keepExecutionError(std::make_exception_ptr(korvane_runtime_error(e.what(), true)));
-  } catch (...) {
-    const std::string text =
-        formatText(KORVANE_LOCATION_SHORT_FORMAT " UNKNOWN error\n", KORVANE_LOCATION_ARGS);
-    SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
-    keepExecutionError(std::make_exception_ptr(korvane_runtime_error(text, true)));
-  }
-  KORVANE_TRACE_LINE_AFTER(SystemFlags::debugSystem, "\n");
+  runWorkerLoop([this] { runFrames(); }, [this] { notifyCompletionWaiters(); });
 }
 
 void FactionThread::runFrames() {

@@ -3,6 +3,7 @@
 // bounded time for it to stop. Every flag sits behind its own Mutex.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/sdl/mutex.h"
@@ -61,6 +62,11 @@ class BaseThread : public Shared::Platform::Thread {
   // For destructors of subclasses whose members the body uses: leave the thread list, stop the
   // body, then wait for it.
   void stopBeforeDestruction();
+  // The frame workers' execute: sets the running status for the length of the loop (with the
+  // verbose start and end lines), logs an error that ends it to the error log and keeps it for
+  // the owner here rather than at the thread entry, so that the owner finds it as soon as the
+  // running status is clear. onExit runs last, after the status is clear.
+  void runWorkerLoop(const std::function<void()> &loop, const std::function<void()> &onExit);
 
  private:
   Shared::Platform::Mutex mutexRunning;

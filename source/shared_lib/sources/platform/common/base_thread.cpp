@@ -6,8 +6,10 @@
 #include <exception>
 #include <map>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/wall_clock.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -246,6 +248,40 @@ bool BaseThread::canShutdownUnlessExecutingTask(bool deleteSelfIfShutdownDelayed
     signalQuit();
   }
   return false;
+}
+
+void BaseThread::runWorkerLoop(const std::function<void()> &loop,
+                               const std::function<void()> &onExit) {
+  struct RunOnExit {
+    const std::function<void()> &action;
+    ~RunOnExit() {
+      if (action) action();
+    }
+  } exitAction{onExit};
+  setRunningStatus(true);
+  ScopedRunningStatus runningGuard(this);
+  if (SystemFlags::VERBOSE_MODE_ENABLED) {
+    std::printf(KORVANE_LOCATION_FORMAT " ****************** STARTING worker thread this = %p\n",
+                KORVANE_LOCATION_ARGS, static_cast<void *>(this));
+  }
+  try {
+    loop();
+    if (SystemFlags::VERBOSE_MODE_ENABLED) {
+      std::printf(KORVANE_LOCATION_FORMAT " ****************** ENDING worker thread this = %p\n",
+                  KORVANE_LOCATION_ARGS, static_cast<void *>(this));
+    }
+  } catch (const std::exception &e) {
+    SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
+                             KORVANE_LOCATION_ARGS, e.what());
+    keepExecutionError(
+        std::make_exception_ptr(Shared::Platform::korvane_runtime_error(e.what(), true)));
+  } catch (...) {
+    const std::string text = Shared::Util::formatText(
+        KORVANE_LOCATION_SHORT_FORMAT " UNKNOWN error\n", KORVANE_LOCATION_ARGS);
+    SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
+    keepExecutionError(
+        std::make_exception_ptr(Shared::Platform::korvane_runtime_error(text, true)));
+  }
 }
 
 bool BaseThread::shutdownThreadAndWait(BaseThread *thread) {
