@@ -69,11 +69,18 @@ bool liesInside(const std::string &path, const std::string &folder) {
 std::string Game::resolveScenarioFile() const {
   const std::string &name = gameSettings.getScenario();
   const std::string &given = gameSettings.getScenarioDir();
-  if (name.empty() || given.empty()) return given;
+  if (given.empty()) return given;
   const Config &config = Config::getInstance();
   std::vector<std::string> folders = config.getPathListForType(dfScenarios);
   for (const std::string &folder : config.getPathListForType(dfTutorials)) {
     folders.push_back(folder);
+  }
+  // Without a name no scenario runs, yet its folder is still searched for the match's content.
+  if (name.empty()) {
+    for (const std::string &folder : folders) {
+      if (liesInside(given, folder)) return given;
+    }
+    return "";
   }
   // The name becomes two components of the path: one that climbs out would reach a file
   // outside every configured folder.

@@ -149,6 +149,14 @@ TEST_F(GameLoadTest, AHostsScenarioNameThatClimbsOutOfTheScenarioFoldersIsRefuse
   EXPECT_EQ(game.getWorld()->getScenario()->getScriptCount(), 0);
 }
 
+TEST_F(GameLoadTest, AHostsNamelessScenarioFolderOutsideTheScenarioFoldersIsNotSearched) {
+  GameSettings gs = packSettings("outside_map", 2);
+  gs.setScenarioDir(outsideScenarioFolder() + ".xml");
+  StepGame &game = newGame(gs);
+  EXPECT_THAT(KorvaneTest::errorMessageOf([&] { game.load(Game::loadAll); }),
+              HasSubstr("Map not found [outside_map]"));
+}
+
 TEST_F(GameLoadTest, AMissingMapStopsTheLoadWithTheMapsErrorBeforeTheScenario) {
   GameSettings gs = packSettings("no_such_map", 2);
   gs.setScenario("salvage_run");
