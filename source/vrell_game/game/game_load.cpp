@@ -27,6 +27,7 @@
 #include "sound/sound_renderer.h"
 #include "types/type_loading.h"
 #include "util/format.h"
+#include "util/path_names.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/map.h"
@@ -68,11 +69,26 @@ bool liesInside(const std::string &path, const std::string &folder) {
 std::string Game::resolveScenarioFile() const {
   const std::string &name = gameSettings.getScenario();
   const std::string &given = gameSettings.getScenarioDir();
-  if (name.empty() || given.empty()) return given;
+  if (given.empty()) return given;
   const Config &config = Config::getInstance();
   std::vector<std::string> folders = config.getPathListForType(dfScenarios);
   for (const std::string &folder : config.getPathListForType(dfTutorials)) {
     folders.push_back(folder);
+  }
+  // Without a name no scenario runs, yet its folder is still searched for the match's content.
+  if (name.empty()) {
+    for (const std::string &folder : folders) {
+      if (liesInside(given, folder)) return given;
+    }
+    return "";
+  }
+  // The name becomes two components of the path: one that climbs out would reach a file
+  // outside every configured folder.
+  if (!Shared::Util::isPlainFolderName(name)) {
+    throw korvane_runtime_error(
+        formatText("Error loading scenario [%s]: a scenario name must be a plain folder name",
+                   name.c_str()),
+        true);
   }
   // A host names the folder: one outside the configured ones could make the match read and run
   // whatever it points at, so only the scenario of that name in a configured folder is used.

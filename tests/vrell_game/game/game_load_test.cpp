@@ -123,6 +123,40 @@ TEST_F(GameLoadTest, AScenarioOfTheSetupIsLoadedAndOneOutsideTheScenarioFoldersI
                         "scenarios/no_such_scenario/no_such_scenario.xml]"));
 }
 
+// A folder D outside the scenario folders with a scenario file D.xml beside it, and a file in
+// it named as a map.
+std::string outsideScenarioFolder() {
+  const std::string outside = KorvaneTest::scratchDir() + "climb/";
+  std::filesystem::create_directories(outside + "salvage_run");
+  std::filesystem::copy_file(contentRoot() + "scenarios/salvage_run/salvage_run.xml",
+                             outside + "salvage_run.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  KorvaneTest::writeFile(outside + "outside_map.kvq", "not a map");
+  return outside;
+}
+
+TEST_F(GameLoadTest, AHostsScenarioNameThatClimbsOutOfTheScenarioFoldersIsRefused) {
+  // Climbing from the scenario folder to D and back reaches D.xml.
+  std::string climb;
+  for (int i = 0; i < 40; ++i) climb += "../";
+  climb += outsideScenarioFolder().substr(1) + "salvage_run";
+  GameSettings gs = packSettings("stone_ring", 4);
+  gs.setScenario(climb);
+  gs.setScenarioDir(contentRoot() + "scenarios/salvage_run/salvage_run.xml");
+  StepGame &game = newGame(gs);
+  EXPECT_THAT(KorvaneTest::errorMessageOf([&] { game.load(Game::loadAll); }),
+              HasSubstr("Error loading scenario [" + climb + "]"));
+  EXPECT_EQ(game.getWorld()->getScenario()->getScriptCount(), 0);
+}
+
+TEST_F(GameLoadTest, AHostsNamelessScenarioFolderOutsideTheScenarioFoldersIsNotSearched) {
+  GameSettings gs = packSettings("outside_map", 2);
+  gs.setScenarioDir(outsideScenarioFolder() + ".xml");
+  StepGame &game = newGame(gs);
+  EXPECT_THAT(KorvaneTest::errorMessageOf([&] { game.load(Game::loadAll); }),
+              HasSubstr("Map not found [outside_map]"));
+}
+
 TEST_F(GameLoadTest, AMissingMapStopsTheLoadWithTheMapsErrorBeforeTheScenario) {
   GameSettings gs = packSettings("no_such_map", 2);
   gs.setScenario("salvage_run");
