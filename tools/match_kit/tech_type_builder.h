@@ -145,6 +145,11 @@ class TechTypeBuilder {
   // A consumable's interval in seconds, 0 or below too, which the tech data never gives.
   static void setInterval(const Vrell::Game::ResourceType &resourceType, int seconds);
   static void setControlType(Vrell::Game::Faction &faction, Vrell::Game::ControlType control);
+  // The type's cost in the resource (a negative one yields it); an entry is added when none is.
+  static void setCost(Vrell::Game::UnitType &type, const Vrell::Game::ResourceType *resourceType,
+                      int amount);
+  // The faction type's override of a computer player's behaviour value.
+  static void setAIBehaviorStaticValue(Vrell::Game::FactionType &faction, int category, int value);
   // The unit's upgrades add bonus cells to the range of every attack skill.
   static void setAttackRangeBonus(Vrell::Game::Unit &unit, int bonus);
   // The faction's rules without a match.

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "ai/ai.h"
+#include "ai/ai_interface.h"
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "global/config.h"
@@ -30,6 +32,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
 #include "platform/common/platform_exception_handler.h"
+#include "world/simulation_digest.h"
 #include "world/world.h"
 #include "world_run/world_run_match.h"
 
@@ -109,9 +112,16 @@ class RunFolder {
   std::string path;
 };
 
-// The computer players keep no state of their own beyond the world's until their rule engine
-// plans: until then the digest is 0.
-uint64_t computerPlayersDigest(const Vrell::Game::Game &) { return 0; }
+// Each computer player's engine in faction order: its generator, timer, tasks, expansions and
+// minWarriors; a faction this machine runs no computer player for counts as absent.
+uint64_t computerPlayersDigest(Vrell::Game::Game &game) {
+  Vrell::Game::SimulationDigest d;
+  for (const auto &aiInterface : game.getAiInterfaces()) {
+    d.add(aiInterface != nullptr);
+    if (aiInterface != nullptr) d.add(aiInterface->getAi()->computeDigest());
+  }
+  return d.value();
+}
 
 std::string withoutStackTrace(std::string text) {
   const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
@@ -122,8 +132,9 @@ std::string withoutStackTrace(std::string text) {
 
 int run(const Options &options) {
   using namespace Vrell::Game;
-  auto &pathCache = *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
-      GameConstants::pathCacheKey);
+  auto &pathCache =
+      *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
+          GameConstants::pathCacheKey);
   pathCache[GameConstants::dataPathKey] = options.dataRoot;
   RunFolder folder;
   // The hints of the loading screen name the keys bound to their actions.

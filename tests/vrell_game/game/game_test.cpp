@@ -64,7 +64,7 @@ class WitnessAi : public Vrell::Game::Ai {
 };
 std::unique_ptr<Vrell::Game::AiInterface> witnessing(Vrell::Game::Game &game, int factionIndex,
                                                      std::vector<Witnessed> *seen) {
-  return std::make_unique<Vrell::Game::AiInterface>(game, factionIndex, factionIndex, -1,
+  return std::make_unique<Vrell::Game::AiInterface>(game, factionIndex, factionIndex, 0,
                                                     std::make_unique<WitnessAi>(seen));
 }
 
