@@ -8,6 +8,7 @@
 #include "graphics/particle_type.h"
 #include "sound/sound.h"
 #include "sound/sound_renderer.h"
+#include "type_instances/command.h"
 #include "type_instances/faction.h"
 #include "type_instances/resource.h"
 #include "types/attack_skill_type.h"
@@ -278,6 +279,17 @@ void TechTypeBuilder::setCost(UnitType &type, const ResourceType *resourceType, 
   }
   type.costs.emplace_back();
   type.costs.back().init(resourceType, amount);
+}
+
+void TechTypeBuilder::removeCommands(UnitType &type, CommandClass commandClass) {
+  std::erase_if(type.commandTypes, [commandClass](const std::unique_ptr<CommandType> &ct) {
+    return ct->getClass() == commandClass;
+  });
+  type.fillFirstOfClassTables();
+}
+
+void TechTypeBuilder::queueCommand(Unit &unit, Command *command) {
+  unit.commands.push_back(command);
 }
 
 void TechTypeBuilder::setAIBehaviorStaticValue(FactionType &faction, int category, int value) {

@@ -9,8 +9,8 @@
 
 #include "support/saved_xml.h"
 #include "types/upgrade_type.h"
-#include "xml/saved_attribute.h"
 #include "vrell_game/ai/ai_engine_support.h"
+#include "xml/saved_attribute.h"
 
 namespace {
 
