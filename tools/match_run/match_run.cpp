@@ -92,26 +92,6 @@ Options parseArguments(const std::vector<std::string> &args) {
   return options;
 }
 
-// A folder of the run's own for its settings, removed at the end.
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-match-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw korvane_runtime_error("Cannot make a temporary folder", true);
-    }
-    path = pattern + "/";
-  }
-  ~RunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  RunFolder(const RunFolder &) = delete;
-  RunFolder &operator=(const RunFolder &) = delete;
-  std::string path;
-};
-
 // Each computer player's engine in faction order: its generator, timer, tasks, expansions and
 // minWarriors; a faction this machine runs no computer player for counts as absent.
 uint64_t computerPlayersDigest(Vrell::Game::Game &game) {
@@ -136,7 +116,7 @@ int run(const Options &options) {
       *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
           GameConstants::pathCacheKey);
   pathCache[GameConstants::dataPathKey] = options.dataRoot;
-  RunFolder folder;
+  const KorvaneWorldRun::RunFolder folder("korvane-match-run");
   // The hints of the loading screen name the keys bound to their actions.
   std::error_code noKeys;
   std::filesystem::copy_file(options.dataRoot + "vrellkeys.ini", folder.path + "vrellkeys.ini",
