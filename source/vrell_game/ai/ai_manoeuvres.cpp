@@ -97,6 +97,14 @@ void requireField(int field) {
   }
 }
 
+// One of the units, drawn; none draws nothing.
+bool drawUnit(Shared::Util::RandomGen &random, const std::vector<int> &units, int &unitIndex) {
+  if (units.empty()) return false;
+  unitIndex =
+      units[static_cast<std::size_t>(random.randRange(0, static_cast<int>(units.size()) - 1))];
+  return true;
+}
+
 }  // namespace
 
 int Ai::groupIdFor(int &unitGroupId) {
@@ -118,10 +126,7 @@ bool Ai::findUnitWithAbility(int &unitIndex, CommandClass ability, bool idleOnly
     }
     units.push_back(i);
   }
-  if (units.empty()) return false;
-  unitIndex =
-      units[static_cast<std::size_t>(random.randRange(0, static_cast<int>(units.size()) - 1))];
-  return true;
+  return drawUnit(random, units, unitIndex);
 }
 
 bool Ai::findUnitWithAbilityDoing(int &unitIndex, CommandClass ability, CommandClass current) {
@@ -134,10 +139,7 @@ bool Ai::findUnitWithAbilityDoing(int &unitIndex, CommandClass ability, CommandC
       units.push_back(i);
     }
   }
-  if (units.empty()) return false;
-  unitIndex =
-      units[static_cast<std::size_t>(random.randRange(0, static_cast<int>(units.size()) - 1))];
-  return true;
+  return drawUnit(random, units, unitIndex);
 }
 
 std::vector<int> Ai::findUnitsDoingCommand(CommandClass commandClass) const {

@@ -1,6 +1,6 @@
-// What the engine's tests share: the commander's flat match over the pack, whose network records
-// every order the computer player gives; computer players of faction 1 (emberkin) around the
-// real engine or a test's subclass of it; its log read back; resources laid on cells.
+// What the engine's tests share beyond the interface's: computer players of faction 1 (emberkin)
+// around the real engine or a test's subclass of it, their log read back, and the orders they
+// gave as the commander requested them.
 #pragma once
 
 #include <filesystem>
@@ -13,30 +13,15 @@
 #include "match_kit/tech_type_builder.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
-#include "type_instances/object.h"
-#include "type_instances/resource.h"
-#include "vrell_game/game/commander_support.h"
-#include "world/map.h"
+#include "vrell_game/ai/ai_interface_support.h"
 
 namespace AiEngineTest {
 
 using namespace CommanderTest;
+using namespace AiInterfaceTestSupport;
 
-class AiEngineFixture : public CommanderFixture {
+class AiEngineFixture : public AiInterfaceTestSupport::AiInterfaceFixture {
  protected:
-  void SetUp() override {
-    CommanderFixture::SetUp();
-    KorvaneTest::overrideGameSettings(
-        {{"EnableAIWorkerThreads", "false"}, {"AiLog", "0"}, {"AiRedir", "false"}});
-  }
-  void TearDown() override {
-    interfaces.clear();
-    KorvaneTest::overrideGameSettings(
-        {{"EnableAIWorkerThreads", "true"}, {"AiLog", "0"}, {"AiRedir", "false"}});
-    KorvaneTest::setPathCache("logs", "");
-    CommanderFixture::TearDown();
-  }
-
   // The faction's computer player on its own team, with the engine given (the real one when
   // none is).
   AiInterface &aiOf(int factionIndex = 1, std::unique_ptr<Ai> engine = nullptr,
@@ -57,29 +42,8 @@ class AiEngineFixture : public CommanderFixture {
   static std::string logOf(const AiInterface &ai) {
     return KorvaneTest::readFile(ai.getAiLogFile());
   }
-
   void setControl(int factionIndex, ControlType control) {
     KorvaneTest::TechTypeBuilder::setControlType(*world->getFaction(factionIndex), control);
-  }
-  const ResourceType *resource(const std::string &name) {
-    return world->getTechTree()->getResourceType(name);
-  }
-  // A patch of the resource on the surface cell, owned by the map.
-  void putResource(const Vec2i &surfacePos, const std::string &name) {
-    auto object = std::make_unique<Object>(nullptr, Shared::Graphics::Vec3f(0, 0, 0), surfacePos);
-    object->setResource(resource(name), surfacePos);
-    SurfaceCell *surfaceCell = world->getMap()->getSurfaceCell(surfacePos);
-    delete surfaceCell->getObject();
-    surfaceCell->setObject(object.release());
-  }
-  void exploreEverything(int team) {
-    Map *map = world->getMap();
-    for (int x = 0; x < map->getSurfaceW(); ++x) {
-      for (int y = 0; y < map->getSurfaceH(); ++y) {
-        map->getSurfaceCell(x, y)->setVisible(team, true);
-        map->getSurfaceCell(x, y)->setExplored(team, true);
-      }
-    }
   }
 
   // The unit orders requested so far, oldest first.
@@ -90,8 +54,6 @@ class AiEngineFixture : public CommanderFixture {
     }
     return result;
   }
-
-  std::vector<std::unique_ptr<AiInterface>> interfaces;
 };
 
 // One order as a test states it: the unit, the command type, the cell and the group id.

@@ -65,15 +65,6 @@ class AiManoeuvresTest : public AiEngineFixture {
       if (g.randRange(min, max) != g.randRange(min, max)) return s;
     }
   }
-  void hideEverything(int team) {
-    Map *map = world->getMap();
-    for (int x = 0; x < map->getSurfaceW(); ++x) {
-      for (int y = 0; y < map->getSurfaceH(); ++y) {
-        map->getSurfaceCell(x, y)->setVisible(team, false);
-        map->getSurfaceCell(x, y)->setExplored(team, false);
-      }
-    }
-  }
   std::vector<Order> newOrders(std::size_t from) const {
     std::vector<Order> all = ordersOf(orders());
     return std::vector<Order>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
@@ -191,16 +182,16 @@ TEST_F(AiManoeuvresTest, TheNeededResourceIsTheScarcestThatFewHarvestAndTheUnitC
       doing(own("delver", Vec2i(2 + 2 * i, 4)), ccHarvest, Vec2i(20, 20));
     }
     if (c.explored) {
-      exploreEverything(1);
+      seeEverything(1);
     } else {
-      hideEverything(1);
+      sight(1, {});
     }
     EXPECT_EQ(ai.getNeededResource(0), c.expected != nullptr ? resource(c.expected) : nullptr);
   }
 }
 
 TEST_F(AiManoeuvresTest, AHarvesterIsSentNearTheResourceWithDyDrawnBeforeDx) {
-  exploreEverything(1);
+  seeEverything(1);
   putResource(Vec2i(10, 10), "ore");
   setStock("timber", 1000);
   Ai &ai = engine();
@@ -328,7 +319,7 @@ TEST_F(AiManoeuvresTest, UltraAndMegaScoutsLookForTheTechResourceInThreeTries) {
 }
 
 TEST_F(AiManoeuvresTest, ASingleWarningPositionIsScoutedOrForgottenByADraw) {
-  exploreEverything(1);
+  seeEverything(1);
   for (int i = 0; i < 6; ++i) placed(0, "halberdier", Vec2i(8 + 2 * (i % 3), 8 + 2 * (i / 3)));
   for (const int draw : {1, 0}) {
     SCOPED_TRACE(draw);

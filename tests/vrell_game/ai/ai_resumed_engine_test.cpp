@@ -158,7 +158,7 @@ TEST_F(AiResumedEngineTest, AnEngineLoadedAtAnyStepGoesOnAsTheUninterruptedOne) 
 }
 
 TEST_F(AiResumedEngineTest, TheInterfaceKeepsItsWarningPositionsAndHarvestCache) {
-  exploreEverything(1);
+  seeEverything(1);
   for (int i = 0; i < 6; ++i) placed(0, "halberdier", Vec2i(8 + 2 * (i % 3), 8 + 2 * (i / 3)));
   putResource(Vec2i(12, 12), "ore");
   std::string saved;
