@@ -71,6 +71,30 @@ void addTaskDigest(SimulationDigest &d, const Task &task) {
 
 }  // namespace
 
+const std::vector<Ai::BehaviourValue> &Ai::behaviourValues() {
+  // Category order; minBuildSpacing is not saved.
+  static const std::vector<BehaviourValue> values = {
+      {aibsvcMaxBuildRadius, "maxBuildRadius", &Ai::maxBuildRadius},
+      {aibsvcMinMinWarriors, "minMinWarriors", &Ai::minMinWarriors},
+      {aibsvcMinMinWarriorsExpandCpuEasy, "minMinWarriorsExpandCpuEasy",
+       &Ai::minMinWarriorsExpandCpuEasy},
+      {aibsvcMinMinWarriorsExpandCpuMega, "minMinWarriorsExpandCpuMega",
+       &Ai::minMinWarriorsExpandCpuMega},
+      {aibsvcMinMinWarriorsExpandCpuUltra, "minMinWarriorsExpandCpuUltra",
+       &Ai::minMinWarriorsExpandCpuUltra},
+      {aibsvcMinMinWarriorsExpandCpuNormal, "minMinWarriorsExpandCpuNormal",
+       &Ai::minMinWarriorsExpandCpuNormal},
+      {aibsvcMaxMinWarriors, "maxMinWarriors", &Ai::maxMinWarriors},
+      {aibsvcMaxExpansions, "maxExpansions", &Ai::maxExpansions},
+      {aibsvcVillageRadius, "villageRadius", &Ai::villageRadius},
+      {aibsvcScoutResourceRange, "scoutResourceRange", &Ai::scoutResourceRange},
+      {aibsvcMinWorkerAttackersHarvesting, "minWorkerAttackersHarvesting",
+       &Ai::minWorkerAttackersHarvesting},
+      {aibsvcMinBuildSpacing, nullptr, &Ai::minBuildSpacing},
+  };
+  return values;
+}
+
 Ai::Ai() = default;
 
 Ai::~Ai() {
@@ -85,26 +109,9 @@ void Ai::init(AiInterface *newInterface, int startLocation) {
   aiInterface = newInterface;
 
   const Faction *faction = aiInterface->getMyFaction();
-  const struct {
-    int category;
-    int *field;
-  } overrides[] = {
-      {aibsvcMaxBuildRadius, &maxBuildRadius},
-      {aibsvcMinMinWarriors, &minMinWarriors},
-      {aibsvcMinMinWarriorsExpandCpuEasy, &minMinWarriorsExpandCpuEasy},
-      {aibsvcMinMinWarriorsExpandCpuMega, &minMinWarriorsExpandCpuMega},
-      {aibsvcMinMinWarriorsExpandCpuUltra, &minMinWarriorsExpandCpuUltra},
-      {aibsvcMinMinWarriorsExpandCpuNormal, &minMinWarriorsExpandCpuNormal},
-      {aibsvcMaxMinWarriors, &maxMinWarriors},
-      {aibsvcMaxExpansions, &maxExpansions},
-      {aibsvcVillageRadius, &villageRadius},
-      {aibsvcScoutResourceRange, &scoutResourceRange},
-      {aibsvcMinWorkerAttackersHarvesting, &minWorkerAttackersHarvesting},
-      {aibsvcMinBuildSpacing, &minBuildSpacing},
-  };
-  for (const auto &entry : overrides) {
+  for (const BehaviourValue &entry : behaviourValues()) {
     const int value = faction->getAIBehaviorStaticValue(entry.category);
-    if (value != aiBehaviorStaticValueUnset) *entry.field = value;
+    if (value != aiBehaviorStaticValueUnset) this->*entry.field = value;
   }
 
   startLoc = startLocation;
@@ -268,20 +275,11 @@ void Ai::saveGame(XmlNode *rootNode) const {
     node->addChild("expansionPositions")->addAttribute("pos", pos.toString());
   }
   node->addAttribute("random", std::to_string(random.getLastNumber()));
-  const std::pair<const char *, int> values[] = {
-      {"maxBuildRadius", maxBuildRadius},
-      {"minMinWarriors", minMinWarriors},
-      {"minMinWarriorsExpandCpuEasy", minMinWarriorsExpandCpuEasy},
-      {"minMinWarriorsExpandCpuMega", minMinWarriorsExpandCpuMega},
-      {"minMinWarriorsExpandCpuUltra", minMinWarriorsExpandCpuUltra},
-      {"minMinWarriorsExpandCpuNormal", minMinWarriorsExpandCpuNormal},
-      {"maxMinWarriors", maxMinWarriors},
-      {"maxExpansions", maxExpansions},
-      {"villageRadius", villageRadius},
-      {"scoutResourceRange", scoutResourceRange},
-      {"minWorkerAttackersHarvesting", minWorkerAttackersHarvesting},
-  };
-  for (const auto &[name, value] : values) node->addAttribute(name, std::to_string(value));
+  for (const BehaviourValue &entry : behaviourValues()) {
+    if (entry.savedName != nullptr) {
+      node->addAttribute(entry.savedName, std::to_string(this->*entry.field));
+    }
+  }
   // What a resumed player needs to go on planning as the saved one would.
   node->addAttribute("minWarriors", std::to_string(minWarriors));
   for (const auto &[factionIndex, count] : factionSwitchTeamRequestCount) {
@@ -317,20 +315,9 @@ void Ai::loadGame(const XmlNode *rootNode, Faction *faction) {
     expansionPositions.push_back(Vec2i::fromString(posNode->getAttribute("pos")->getValue()));
   }
   random.setLastNumber(savedIntAttribute(node, "random"));
-  const std::pair<const char *, int *> values[] = {
-      {"maxBuildRadius", &maxBuildRadius},
-      {"minMinWarriors", &minMinWarriors},
-      {"minMinWarriorsExpandCpuEasy", &minMinWarriorsExpandCpuEasy},
-      {"minMinWarriorsExpandCpuMega", &minMinWarriorsExpandCpuMega},
-      {"minMinWarriorsExpandCpuUltra", &minMinWarriorsExpandCpuUltra},
-      {"minMinWarriorsExpandCpuNormal", &minMinWarriorsExpandCpuNormal},
-      {"maxMinWarriors", &maxMinWarriors},
-      {"maxExpansions", &maxExpansions},
-      {"villageRadius", &villageRadius},
-      {"scoutResourceRange", &scoutResourceRange},
-      {"minWorkerAttackersHarvesting", &minWorkerAttackersHarvesting},
-  };
-  for (const auto &[name, field] : values) *field = savedIntAttribute(node, name);
+  for (const BehaviourValue &entry : behaviourValues()) {
+    if (entry.savedName != nullptr) this->*entry.field = savedIntAttribute(node, entry.savedName);
+  }
   // An older save lacks these; the player then keeps what init gave it.
   if (node->hasAttribute("minWarriors")) minWarriors = savedIntAttribute(node, "minWarriors");
   const std::vector<XmlNode *> counts = node->getChildList("factionSwitchTeamRequestCount");

@@ -144,6 +144,15 @@ class Ai {
   std::vector<std::unique_ptr<AiRule>> rules;
 
  private:
+  // A behaviour value: the faction type's category that overrides it, its saved name (none: not
+  // saved) and the field.
+  struct BehaviourValue {
+    int category;
+    const char *savedName;
+    int Ai::*field;
+  };
+  static const std::vector<BehaviourValue> &behaviourValues();
+
   void answerSwitchTeamVote();
   void runRules();
   // The resource-producer rule, whose interval the saved game carries; null before init.
