@@ -83,8 +83,17 @@ class AiEngineWorkersTest : public AiEngineFixture {
       setControl(f, controls[f - 1]);
       aiOf(f, std::make_unique<ManoeuvringAi>());
     }
+    // A sure answer: the vote's draw follows the clock, which differs between the runs.
+    game()->getGameSettings()->setAiAcceptSwitchTeamPercentChance(100);
     Run run;
     for (int frame = 0; frame < frames; ++frame) {
+      // Faction 0 asks every player now and then; the third time is answered no.
+      if (frame % 60 == 0) {
+        SwitchTeamVote vote;
+        vote.factionIndex = 0;
+        vote.newTeam = 1;
+        for (int f = 1; f < 4; ++f) world->getFaction(f)->setSwitchTeamVote(vote);
+      }
       for (auto &player : interfaces) player->signalWorkerThread(frame);
       for (auto &player : interfaces) {
         EXPECT_TRUE(player->waitTillWorkerThreadSignalCompleted(frame, 20000));
@@ -105,6 +114,9 @@ TEST_F(AiEngineWorkersTest, ThreeEnginesOnWorkersGiveTheOrdersOfTheInlineRun) {
   constexpr int frames = 300;
   const Run inlineRun = play(false, frames);
   ASSERT_GT(inlineRun.records.size(), 100u) << "the players must give orders";
+  int answers = 0;
+  for (const auto &record : inlineRun.records) answers += record[0] == nctSwitchTeamVote ? 1 : 0;
+  ASSERT_EQ(answers, 3 * 5) << "every request is answered once";
   for (int repeat = 0; repeat < 2; ++repeat) {
     SCOPED_TRACE(repeat);
     const Run threaded = play(true, frames);
