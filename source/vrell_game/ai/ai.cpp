@@ -40,6 +40,15 @@ int minRuleIntervalMilliseconds() {
   return (1000 + GameConstants::updateFps - 1) / GameConstants::updateFps;
 }
 
+// Far beyond any map or army, and small enough that the manoeuvres' doubled radii and ceilings,
+// the growing minWarriors and the scout's next start location stay inside 32 bits; a saved game
+// beyond it is damaged.
+constexpr int savedValueLimit = 1 << 20;
+
+int savedEngineValue(const XmlNode *node, const std::string &name, int min = -savedValueLimit) {
+  return Shared::Xml::savedIntAttributeInRange(node, name, min, savedValueLimit);
+}
+
 // By the untranslated names: peers may show other languages.
 std::string nameOf(const DisplayableType *type) {
   return type != nullptr ? type->getName(false) : std::string();
@@ -294,7 +303,7 @@ void Ai::saveGame(XmlNode *rootNode) const {
 
 void Ai::loadGame(const XmlNode *rootNode, Faction *faction) {
   const XmlNode *node = rootNode->getChild("Ai");
-  startLoc = savedIntAttribute(node, "startLoc");
+  startLoc = savedEngineValue(node, "startLoc", -1);
   randomMinWarriorsReached = savedIntAttribute(node, "randomMinWarriorsReached") != 0;
   for (const XmlNode *taskNode : node->getChildList("Task")) {
     switch (savedIntAttribute(taskNode, "taskClass")) {
@@ -312,19 +321,25 @@ void Ai::loadGame(const XmlNode *rootNode, Faction *faction) {
     }
   }
   for (const XmlNode *posNode : node->getChildList("expansionPositions")) {
-    expansionPositions.push_back(Vec2i::fromString(posNode->getAttribute("pos")->getValue()));
+    const std::string text = posNode->getAttribute("pos")->getValue();
+    const Vec2i pos = Vec2i::fromString(text);
+    const auto outside = [](int v) { return v < -savedValueLimit || v > savedValueLimit; };
+    if (outside(pos.x) || outside(pos.y)) {
+      throw korvane_runtime_error("Saved attribute is out of range: pos: " + text);
+    }
+    expansionPositions.push_back(pos);
   }
   random.setLastNumber(savedIntAttribute(node, "random"));
   for (const BehaviourValue &entry : behaviourValues()) {
-    if (entry.savedName != nullptr) this->*entry.field = savedIntAttribute(node, entry.savedName);
+    if (entry.savedName != nullptr) this->*entry.field = savedEngineValue(node, entry.savedName);
   }
   // An older save lacks these; the player then keeps what init gave it.
-  if (node->hasAttribute("minWarriors")) minWarriors = savedIntAttribute(node, "minWarriors");
+  if (node->hasAttribute("minWarriors")) minWarriors = savedEngineValue(node, "minWarriors");
   const std::vector<XmlNode *> counts = node->getChildList("factionSwitchTeamRequestCount");
   if (!counts.empty()) factionSwitchTeamRequestCount.clear();
   for (const XmlNode *entry : counts) {
     factionSwitchTeamRequestCount[savedIntAttribute(entry, "key")] =
-        savedIntAttribute(entry, "value");
+        savedEngineValue(entry, "value", 0);
   }
   if (node->hasAttribute("resourceProducerTestInterval")) {
     if (auto *rule = dynamic_cast<AiRuleProduceResourceProducer *>(findResourceProducerRule())) {

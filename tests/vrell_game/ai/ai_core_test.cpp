@@ -426,21 +426,53 @@ TEST_F(AiCoreTest, AnOlderNodeLoadsWithSkippedTasksAndKeepsWhatItLacks) {
 }
 
 TEST_F(AiCoreTest, ADamagedNodeIsRefusedNamingTheAttribute) {
-  Ai &engine = *aiOf(1, nullptr, 0).getAi();
-  const char *const nodes[] = {
-      "<AiInterface><Ai startLoc=\"3\"/></AiInterface>",
-      "<AiInterface><Ai startLoc=\"x\" randomMinWarriorsReached=\"0\"/></AiInterface>",
+  // A whole node but for the attributes that a case puts in front: the first of a name counts.
+  const auto node = [](const std::string &front, const std::string &children = "") {
+    return "<AiInterface><Ai " + front +
+           " startLoc=\"0\" randomMinWarriorsReached=\"0\" random=\"1\" maxBuildRadius=\"40\" "
+           "minMinWarriors=\"7\" minMinWarriorsExpandCpuEasy=\"1\" "
+           "minMinWarriorsExpandCpuMega=\"3\" minMinWarriorsExpandCpuUltra=\"3\" "
+           "minMinWarriorsExpandCpuNormal=\"3\" maxMinWarriors=\"20\" maxExpansions=\"2\" "
+           "villageRadius=\"15\" scoutResourceRange=\"20\" minWorkerAttackersHarvesting=\"3\" "
+           "minWarriors=\"7\">" +
+           children + "</Ai></AiInterface>";
   };
-  const char *const messages[] = {"randomMinWarriorsReached", "startLoc"};
-  for (int i = 0; i < 2; ++i) {
-    const auto tree = parsedXml(nodes[i]);
+  const struct {
+    std::string text;
+    const char *message;
+  } cases[] = {
+      {"<AiInterface><Ai startLoc=\"3\"/></AiInterface>", "randomMinWarriorsReached"},
+      {"<AiInterface><Ai startLoc=\"x\" randomMinWarriorsReached=\"0\"/></AiInterface>",
+       "startLoc"},
+      // Numbers whose use would overflow: the scout's next start location, the doubled radius,
+      // the mega player's doubled ceiling, minWarriors' growth and a vote's count.
+      {node("startLoc=\"2147483647\""), "out of range: startLoc"},
+      {node("startLoc=\"-2\""), "out of range: startLoc"},
+      {node("villageRadius=\"2000000000\""), "out of range: villageRadius"},
+      {node("villageRadius=\"-2147483648\""), "out of range: villageRadius"},
+      {node("maxMinWarriors=\"1500000000\""), "out of range: maxMinWarriors"},
+      {node("minWarriors=\"2147483647\""), "out of range: minWarriors"},
+      {node("", "<factionSwitchTeamRequestCount key=\"0\" value=\"2147483647\"/>"),
+       "out of range: value"},
+      {node("", "<factionSwitchTeamRequestCount key=\"0\" value=\"-3\"/>"), "out of range: value"},
+      {node("", "<expansionPositions pos=\"x [2147483647] y [4]\"/>"), "out of range: pos"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    interfaces.clear();
+    Ai &engine = *aiOf(1, nullptr, 0).getAi();
+    const auto tree = parsedXml(c.text);
     try {
       engine.loadGame(tree->getRootNode(), world->getFaction(1));
-      ADD_FAILURE() << nodes[i];
+      ADD_FAILURE() << "loaded";
     } catch (const std::exception &e) {
-      EXPECT_NE(std::string(e.what()).find(messages[i]), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+  // The whole node itself loads.
+  interfaces.clear();
+  const auto tree = parsedXml(node(""));
+  aiOf(1, nullptr, 0).getAi()->loadGame(tree->getRootNode(), world->getFaction(1));
 }
 
 }  // namespace
