@@ -67,7 +67,7 @@ class AiEngineWorkersTest : public AiEngineFixture {
     for (const Vec2i &surface : {Vec2i(6, 6), Vec2i(20, 8), Vec2i(10, 24), Vec2i(26, 26)}) {
       putResource(surface, "ore");
     }
-    // Every player's units stand within reach of another's, so that the defence finds enemies.
+    // One row of units, each beside another player's, so that the defence finds enemies.
     for (int f = 0; f < 4; ++f) {
       seeEverything(f);
       const bool ember = f % 2 == 1;
@@ -75,7 +75,7 @@ class AiEngineWorkersTest : public AiEngineFixture {
         placed(
             f,
             ember ? (u % 2 == 0 ? "delver" : "axeguard") : (u % 2 == 0 ? "tinker" : "halberdier"),
-            Vec2i(20 + 2 * u + (f % 2), 20 + 3 * f));
+            Vec2i(16 + 4 * u + f, 20));
       }
     }
     const ControlType controls[] = {ctCpuUltra, ctCpuMega, ctCpu};
