@@ -40,9 +40,9 @@ int minRuleIntervalMilliseconds() {
   return (1000 + GameConstants::updateFps - 1) / GameConstants::updateFps;
 }
 
-// Far beyond any map or army, and small enough that the manoeuvres' doubled radii and ceilings,
-// the growing minWarriors and the scout's next start location stay inside 32 bits; a saved game
-// beyond it is damaged.
+// Far beyond any map, army or rule interval, and small enough that the manoeuvres' doubled radii
+// and ceilings, the growing minWarriors, the scout's next start location and an interval in world
+// frames stay inside 32 bits; a saved game beyond it is damaged.
 constexpr int savedValueLimit = 1 << 20;
 
 int savedEngineValue(const XmlNode *node, const std::string &name, int min = -savedValueLimit) {
@@ -343,8 +343,8 @@ void Ai::loadGame(const XmlNode *rootNode, Faction *faction) {
   }
   if (node->hasAttribute("resourceProducerTestInterval")) {
     if (auto *rule = dynamic_cast<AiRuleProduceResourceProducer *>(findResourceProducerRule())) {
-      rule->setTestInterval(Shared::Xml::savedIntAttributeInRange(
-          node, "resourceProducerTestInterval", minRuleIntervalMilliseconds(), 1 << 30));
+      rule->setTestInterval(
+          savedEngineValue(node, "resourceProducerTestInterval", minRuleIntervalMilliseconds()));
     }
   }
 }

@@ -445,7 +445,8 @@ TEST_F(AiCoreTest, ADamagedNodeIsRefusedNamingTheAttribute) {
       {"<AiInterface><Ai startLoc=\"x\" randomMinWarriorsReached=\"0\"/></AiInterface>",
        "startLoc"},
       // Numbers whose use would overflow: the scout's next start location, the doubled radius,
-      // the mega player's doubled ceiling, minWarriors' growth and a vote's count.
+      // the mega player's doubled ceiling, minWarriors' growth, a vote's count and an interval
+      // in world frames.
       {node("startLoc=\"2147483647\""), "out of range: startLoc"},
       {node("startLoc=\"-2\""), "out of range: startLoc"},
       {node("villageRadius=\"2000000000\""), "out of range: villageRadius"},
@@ -456,6 +457,9 @@ TEST_F(AiCoreTest, ADamagedNodeIsRefusedNamingTheAttribute) {
        "out of range: value"},
       {node("", "<factionSwitchTeamRequestCount key=\"0\" value=\"-3\"/>"), "out of range: value"},
       {node("", "<expansionPositions pos=\"x [2147483647] y [4]\"/>"), "out of range: pos"},
+      {node("resourceProducerTestInterval=\"1073741824\""),
+       "out of range: resourceProducerTestInterval"},
+      {node("resourceProducerTestInterval=\"24\""), "out of range: resourceProducerTestInterval"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
