@@ -38,7 +38,7 @@ class ScriptedAi : public Vrell::Game::Ai {
 inline std::unique_ptr<Vrell::Game::AiInterface> scriptedAiInterface(Vrell::Game::Game &game,
                                                                      int factionIndex,
                                                                      ScriptedAi::Step step) {
-  return std::make_unique<Vrell::Game::AiInterface>(game, factionIndex, factionIndex, -1,
+  return std::make_unique<Vrell::Game::AiInterface>(game, factionIndex, factionIndex, 0,
                                                     std::make_unique<ScriptedAi>(std::move(step)));
 }
 

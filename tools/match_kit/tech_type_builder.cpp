@@ -8,7 +8,9 @@
 #include "graphics/particle_type.h"
 #include "sound/sound.h"
 #include "sound/sound_renderer.h"
+#include "type_instances/command.h"
 #include "type_instances/faction.h"
+#include "type_instances/resource.h"
 #include "types/attack_skill_type.h"
 #include "types/command_type.h"
 #include "types/resource_type.h"
@@ -272,6 +274,32 @@ void TechTypeBuilder::removeAttacks(UnitType &type) {
 
 void TechTypeBuilder::setControlType(Faction &faction, ControlType control) {
   faction.control = control;
+}
+
+void TechTypeBuilder::setCost(UnitType &type, const ResourceType *resourceType, int amount) {
+  for (Resource &cost : type.costs) {
+    if (cost.getType() == resourceType) {
+      cost.setAmount(amount);
+      return;
+    }
+  }
+  type.costs.emplace_back();
+  type.costs.back().init(resourceType, amount);
+}
+
+void TechTypeBuilder::removeCommands(UnitType &type, CommandClass commandClass) {
+  std::erase_if(type.commandTypes, [commandClass](const std::unique_ptr<CommandType> &ct) {
+    return ct->getClass() == commandClass;
+  });
+  type.fillFirstOfClassTables();
+}
+
+void TechTypeBuilder::queueCommand(Unit &unit, Command *command) {
+  unit.commands.push_back(command);
+}
+
+void TechTypeBuilder::setAIBehaviorStaticValue(FactionType &faction, int category, int value) {
+  faction.aiStaticValues[category] = value;
 }
 
 void TechTypeBuilder::setAttackRangeBonus(Unit &unit, int bonus) {

@@ -147,6 +147,15 @@ class TechTypeBuilder {
   // A consumable's interval in seconds, 0 or below too, which the tech data never gives.
   static void setInterval(const Vrell::Game::ResourceType &resourceType, int seconds);
   static void setControlType(Vrell::Game::Faction &faction, Vrell::Game::ControlType control);
+  // The type's cost in the resource (a negative one yields it); an entry is added when none is.
+  static void setCost(Vrell::Game::UnitType &type, const Vrell::Game::ResourceType *resourceType,
+                      int amount);
+  // The type without its commands of the class (no unit may hold one of them).
+  static void removeCommands(Vrell::Game::UnitType &type, Vrell::Game::CommandClass commandClass);
+  // Appended to the unit's queue, which owns it, unchecked and without its effects.
+  static void queueCommand(Vrell::Game::Unit &unit, Vrell::Game::Command *command);
+  // The faction type's override of a computer player's behaviour value.
+  static void setAIBehaviorStaticValue(Vrell::Game::FactionType &faction, int category, int value);
   // The unit's upgrades add bonus cells to the range of every attack skill.
   static void setAttackRangeBonus(Vrell::Game::Unit &unit, int bonus);
   // The faction's rules without a match.

@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include "ai/ai.h"
+#include "ai/ai_interface.h"
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "global/config.h"
@@ -30,6 +32,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
 #include "platform/common/platform_exception_handler.h"
+#include "world/simulation_digest.h"
 #include "world/world.h"
 #include "world_run/world_run_match.h"
 
@@ -89,10 +92,15 @@ Options parseArguments(const std::vector<std::string> &args) {
   return options;
 }
 
-// The computer players keep no state of their own beyond the world's until their rule engine
-// plans: until then the digest is 0.
-uint64_t computerPlayersDigest(const Vrell::Game::Game &) {
-  return 0;
+// Each computer player's engine in faction order: its generator, timer, tasks, expansions and
+// minWarriors; a faction this machine runs no computer player for counts as absent.
+uint64_t computerPlayersDigest(Vrell::Game::Game &game) {
+  Vrell::Game::SimulationDigest d;
+  for (const auto &aiInterface : game.getAiInterfaces()) {
+    d.add(aiInterface != nullptr);
+    if (aiInterface != nullptr) d.add(aiInterface->getAi()->computeDigest());
+  }
+  return d.value();
 }
 
 int run(const Options &options) {

@@ -24,6 +24,7 @@
 #include "type_instances/upgrade.h"
 #include "types/command_type.h"
 #include "types/faction_type.h"
+#include "types/resource_type.h"
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "util/conversion.h"
@@ -246,6 +247,9 @@ void AiInterface::saveGame(XmlNode *rootNode) const {
     entry->addAttribute("key", resourceType->getName(false));
     entry->addAttribute("value", std::to_string(unitId));
   }
+  for (const Vec2i &pos : enemyWarningPositionList) {
+    node->addChild("enemyWarningPosition")->addAttribute("pos", pos.toString());
+  }
 }
 
 void AiInterface::loadGame(const XmlNode *rootNode, Faction *faction) {
@@ -257,6 +261,20 @@ void AiInterface::loadGame(const XmlNode *rootNode, Faction *faction) {
     timer = Shared::Xml::savedIntAttribute(node, "timer");
     redir = Shared::Xml::savedIntAttribute(node, "redir") != 0;
     logLevel = Shared::Xml::savedIntAttribute(node, "logLevel");
+    // A resumed player goes on from what it knew; an older save lacks these and starts empty.
+    const TechTree *techTree = getTechTree();
+    for (const XmlNode *entry : node->getChildList("cacheUnitHarvestResourceLookup")) {
+      const std::string name = entry->getAttribute("key")->getValue();
+      for (int i = 0; i < techTree->getResourceTypeCount(); ++i) {
+        if (techTree->getResourceType(i)->getName(false) == name) {
+          cacheUnitHarvestResourceLookup[techTree->getResourceType(i)] =
+              Shared::Xml::savedIntAttribute(entry, "value");
+        }
+      }
+    }
+    for (const XmlNode *entry : node->getChildList("enemyWarningPosition")) {
+      enemyWarningPositionList.push_back(Vec2i::fromString(entry->getAttribute("pos")->getValue()));
+    }
     return;
   }
 }

@@ -163,6 +163,11 @@ class AiInterface {
   int getNextCommandGroupId();
 
   Ai *getAi() const { return ai.get(); }
+  // What the engine reads beyond the queries: its faction to answer votes for, the match setup,
+  // and the world whose unit updater tells it who attacks its units.
+  Faction *getMyFactionPtr() const { return myFaction(); }
+  const GameSettings *getGameSettings() const { return gameSettings; }
+  World *getWorld() const { return world; }
   AiInterfaceThread *getWorkerThread() const { return workerThread.get(); }
   Shared::Platform::Mutex *getMutex() const { return aiMutex.get(); }
 

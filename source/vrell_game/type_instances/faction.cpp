@@ -508,6 +508,10 @@ bool Faction::getCpuControl(bool enableServerControlledAI, bool isNetworkGame,
   return control >= ctNetworkCpuEasy && control <= ctNetworkCpuMega;
 }
 
+int Faction::getAIBehaviorStaticValue(int category) const {
+  return factionType->getAIBehaviorStaticValue(category);
+}
+
 int Faction::getPersonalityType() const {
   if (overridePersonalityType != noPersonalityOverride) return overridePersonalityType;
   return factionType->getPersonalityType();

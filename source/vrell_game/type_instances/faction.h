@@ -197,6 +197,8 @@ class Faction {
   // ones; otherwise every peer runs the local computer controls.
   bool getCpuControl(bool enableServerControlledAI, bool isNetworkGame, NetworkRole role) const;
   int getPersonalityType() const;
+  // The faction type's value of the category, or aiBehaviorStaticValueUnset.
+  int getAIBehaviorStaticValue(int category) const;
   void setOverridePersonalityType(int value) { overridePersonalityType = value; }
   void deletePixels();
 

@@ -95,7 +95,10 @@ TEST(MatchRunTest, TheFirstMatchesRunTheirFramesAndPrintEveryHundred) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = digestLines(run.out);
     ASSERT_EQ(lines.size(), 24u);
-    EXPECT_THAT(lines.front(), testing::MatchesRegex("frame 100 world [0-9a-f]{16} ai 0{16}"));
+    EXPECT_THAT(lines.front(),
+                testing::MatchesRegex("frame 100 world [0-9a-f]{16} ai [0-9a-f]{16}"));
+    // Every match of these has computer players, whose engines the digest covers.
+    EXPECT_THAT(lines.front(), testing::Not(testing::EndsWith(" ai 0000000000000000")));
     EXPECT_THAT(lines.back(), testing::StartsWith("frame 2400 world "));
     EXPECT_THAT(run.out, HasSubstr("New game has started...\n"));
   }

@@ -405,7 +405,7 @@ TEST_F(AiInterfaceTest, ItsStateIsSavedAndTheFirstNodeOfItsFactionLoaded) {
   aiOf(0).saveGame(&file);
   for (const char *timer : {"7", "9"}) {
     Shared::Xml::XmlNode *copy = file.addChild("AiInterface");
-    copy->addChild("Ai");
+    saved.getAi()->saveGame(copy);  // an engine node as the engine writes it
     for (const auto &[name, value] :
          std::vector<std::pair<std::string, std::string>>{{"timer", timer},
                                                           {"factionIndex", "1"},

@@ -55,6 +55,8 @@ using Witnessed = std::tuple<int, const void *, const void *, const void *>;
 class WitnessAi : public Vrell::Game::Ai {
  public:
   explicit WitnessAi(std::vector<Witnessed> *seen) : seen(seen) {}
+  // The fake match has no factions for the engine to read.
+  void init(Vrell::Game::AiInterface *, int) override {}
   ~WitnessAi() override {
     seen->emplace_back(GameConstants::updateFps, Vrell::Game::Game::activeGame, Unit::getGame(),
                        Vrell::Game::Renderer::getInstance().getGame());
