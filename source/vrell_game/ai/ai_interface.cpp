@@ -256,7 +256,8 @@ void AiInterface::loadGame(const XmlNode *rootNode, Faction *faction) {
   for (const XmlNode *node : rootNode->getChildList("AiInterface")) {
     if (Shared::Xml::savedIntAttribute(node, "factionIndex") != faction->getIndex()) continue;
     factionIndex = Shared::Xml::savedIntAttribute(node, "factionIndex");
-    teamIndex = Shared::Xml::savedIntAttribute(node, "teamIndex");
+    // It indexes every cell's sight flags.
+    teamIndex = Shared::Xml::savedIntAttributeInRange(node, "teamIndex", 0, teamFlagCount - 1);
     ai->loadGame(node, faction);
     timer = Shared::Xml::savedIntAttribute(node, "timer");
     redir = Shared::Xml::savedIntAttribute(node, "redir") != 0;

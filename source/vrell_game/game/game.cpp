@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ai/ai_interface_thread.h"
 #include "facilities/logger.h"
 #include "game/chat_manager.h"
 #include "game/commander.h"
@@ -681,7 +682,8 @@ void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
     return Shared::Platform::millisecondsUntilTicks(deadline);
   };
 
-  if (Config::getInstance().getBool("EnableNewThreadManager", "false")) {
+  const bool managed = Config::getInstance().getBool("EnableNewThreadManager", "false");
+  if (managed) {
     int frameIndex = frame;
     masterController.signalSlaves(&frameIndex);
     // Players without a worker have no place in the controller: they step here, in order.
@@ -711,8 +713,18 @@ void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
                      j, name.c_str(), frame, aiWaitMilliseconds));
     }
   }
-  // In faction order, whatever order the workers finished in.
-  for (int j : factions) aiInterfaces[j]->handOnStepOutput();
+  // In faction order, whatever order the workers finished in. The thread manager also steps the
+  // players a scenario switched off; what they finished goes on with the rest, never frames later
+  // to units that may be gone by then.
+  for (int j = 0; j < static_cast<int>(aiInterfaces.size()); ++j) {
+    AiInterface *ai = aiInterfaces[j].get();
+    if (ai == nullptr) continue;
+    const bool listed = std::find(factions.begin(), factions.end(), j) != factions.end();
+    if (listed || (managed && ai->getWorkerThread() != nullptr &&
+                   ai->getWorkerThread()->isSignalCompleted(frame))) {
+      ai->handOnStepOutput();
+    }
+  }
 }
 
 void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) {

@@ -424,6 +424,18 @@ TEST_F(AiInterfaceTest, ItsStateIsSavedAndTheFirstNodeOfItsFactionLoaded) {
   broken.addChild("AiInterface")->addAttribute("factionIndex", "1");
   EXPECT_THAT(KorvaneTest::errorMessageOf([&] { loaded.loadGame(&broken, world->getFaction(1)); }),
               HasSubstr("teamIndex"));
+  // A team past the sight flags of the map's cells is refused, not read out of bounds.
+  for (const char *team : {"-1", "1000"}) {
+    Shared::Xml::XmlNode hostile("hostile");
+    Shared::Xml::XmlNode *entry = hostile.addChild("AiInterface");
+    entry->addChild("Ai");
+    entry->addAttribute("factionIndex", "1");
+    entry->addAttribute("teamIndex", team);
+    EXPECT_THAT(
+        KorvaneTest::errorMessageOf([&] { loaded.loadGame(&hostile, world->getFaction(1)); }),
+        HasSubstr(std::string("Saved attribute is out of range: teamIndex: ") + team));
+  }
+  EXPECT_EQ(loaded.getTeamIndex(), 4);
 }
 
 }  // namespace

@@ -202,6 +202,9 @@ TEST_F(AiWorkerTest, TheThreadManagerHandsTheFrameToEveryWorkerAndCountsEachPass
   }
   EXPECT_EQ(steps, 10);
   controller.clearSlaves();
+  // The controller's wait ends as the last report is signalled, while that worker may still be
+  // releasing the controller's mutex: the workers end before the controller goes.
+  interfaces.clear();
 }
 
 // Eight computer players, each step a few orders with drawn group ids and an echoed log line; the

@@ -202,6 +202,19 @@ TEST_F(GameUpdateTest, EachFrameGoesToTheComputerPlayersInFactionOrderBeforeTheW
     std::sort(log.begin(), log.end());
     EXPECT_EQ(log, (std::vector<std::string>{"step 0 1", "step 2 1"}));
     EXPECT_EQ(game.getWorld()->getFrameCount(), 2);
+
+    // A controller that also holds the switched-off player's worker steps it too; the group id
+    // its step drew is made real in the same frame, not left for a later one.
+    if (threads == std::string("true")) {
+      game.getAiInterfaces()[1] = KorvaneTest::scriptedAiInterface(
+          game, 1, [](Vrell::Game::AiInterface &ai) { ai.getNextCommandGroupId(); });
+      workers.clear();
+      for (int j : {0, 1, 2}) workers.push_back(game.getAiInterfaces()[j]->getWorkerThread());
+      game.getMasterController()->setSlaves(workers);
+      const unsigned int idsBefore = game.getWorld()->getNextCommandGroupId();
+      game.update();
+      EXPECT_EQ(game.getWorld()->getNextCommandGroupId(), idsBefore + 2);
+    }
     KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "false"}});
     TearDown();
     factions.clear();
