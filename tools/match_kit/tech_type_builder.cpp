@@ -157,6 +157,10 @@ std::unique_ptr<Faction> TechTypeBuilder::ownedFaction(int factionIndex, int tea
   return faction;
 }
 
+void TechTypeBuilder::setFactionType(Faction &faction, const FactionType *type) {
+  faction.factionType = type;
+}
+
 void TechTypeBuilder::setField(UnitType &type, Field field) {
   type.field = field;
 }
