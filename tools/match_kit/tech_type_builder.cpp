@@ -157,10 +157,6 @@ std::unique_ptr<Faction> TechTypeBuilder::ownedFaction(int factionIndex, int tea
   return faction;
 }
 
-void TechTypeBuilder::setFactionType(Faction &faction, const FactionType *type) {
-  faction.factionType = type;
-}
-
 void TechTypeBuilder::setField(UnitType &type, Field field) {
   type.field = field;
 }
