@@ -145,6 +145,7 @@ class TechTypeBuilder {
   // A consumable's interval in seconds, 0 or below too, which the tech data never gives.
   static void setInterval(const Vrell::Game::ResourceType &resourceType, int seconds);
   static void setControlType(Vrell::Game::Faction &faction, Vrell::Game::ControlType control);
+  static void setStartLocationIndex(Vrell::Game::Faction &faction, int startLocationIndex);
   // The unit's upgrades add bonus cells to the range of every attack skill.
   static void setAttackRangeBonus(Vrell::Game::Unit &unit, int bonus);
   // The faction's rules without a match.
