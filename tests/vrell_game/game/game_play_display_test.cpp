@@ -1,0 +1,296 @@
+// A person plays the default match in a window: the human brinefolk against the computer
+// emberkin. Every event goes through SDL's queue into the window's event pump, and the shell runs
+// its frames as the main loop does; what the screen shows is read back from the frame buffer.
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/content_fixture.h"
+#include "game/game.h"
+#include "game/game_camera.h"
+#include "global/core_data.h"
+#include "global/metrics.h"
+#include "graphics/renderer.h"
+#include "gui/selection.h"
+#include "main/main_window.h"
+#include "main/program.h"
+#include "network/network_manager.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+#include "platform/sdl/window.h"
+#include "support/core_data_fixture.h"
+#include "support/fake_endpoint.h"
+#include "support/game_settings_fixture.h"
+#include "support/gl_driver.h"
+#include "support/test_support.h"
+#include "type_instances/command.h"
+#include "type_instances/faction.h"
+#include "type_instances/object.h"
+#include "type_instances/resource.h"
+#include "type_instances/unit.h"
+#include "types/command_type.h"
+#include "types/resource_type.h"
+#include "types/unit_type.h"
+#include "world/map.h"
+#include "world/world.h"
+
+namespace {
+
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using namespace Vrell::Game;
+
+constexpr int screenW = 1000;
+constexpr int screenH = 750;
+
+// The match's only peer on this machine: the orders it is asked for run at the next frame, as
+// the host runs its own.
+class LocalPeer : public KorvaneTest::FakeEndpoint {
+ public:
+  LocalPeer() : KorvaneTest::FakeEndpoint(&mutex) {}
+  void updateKeyframe(int) override {
+    Shared::Platform::ScopedMutexLock lock(getRequestedCommandsMutex());
+    for (const NetworkCommand &command : requestedCommands) getPendingCommands().push_back(command);
+    requestedCommands.clear();
+  }
+  Shared::Platform::Mutex mutex;
+};
+
+class GamePlayDisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ContentTest::enterContentRoot("game-play");
+    KorvaneTest::overrideWindowSettings(std::to_string(screenW).c_str(),
+                                        std::to_string(screenH).c_str());
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", "false"},
+                                       {"EnableAIWorkerThreads", "false"},
+                                       {"MouseMoveScrollsWorld", "false"},
+                                       {"DayTime", "1000"}});
+    KorvaneTest::registeredKeyBindings();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    Shared::Platform::RuntimeFlags::headless = false;
+    KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
+    KorvaneTest::overrideCoreFontSettings();
+
+    program = new Program();
+    Renderer::getInstance().setProgram(program);
+    window = std::make_unique<MainWindow>(program);
+    program->initNormal(window.get());
+    KorvaneTest::keepGlDriverLoaded();
+
+    NetworkManager::getInstance().end();
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer,
+                                                            std::make_unique<LocalPeer>());
+    GameSettings settings;
+    ASSERT_TRUE(CoreData::getInstance().loadGameSettingsFromFile(
+        KorvaneTest::contentRoot() + "data/defaultGameSetup.kvg", &settings));
+    game = new Game(program, settings);
+    program->setState(game);
+  }
+  void TearDown() override {
+    // The window deletes its shell, which deletes the match.
+    window.reset();
+    NetworkManager::getInstance().end();
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
+                                       {"EnableAIWorkerThreads", ""},
+                                       {"MouseMoveScrollsWorld", ""},
+                                       {"DayTime", ""}});
+    KorvaneTest::setPathCache("logs", "");
+    ContentTest::leaveContentRoot();
+    SDL_Quit();
+  }
+
+  // One pass of the main loop: the window's events, then the shell's frame.
+  void step() {
+    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+    program->loop();
+  }
+  // Steps until the condition holds, for at most the wall time given.
+  bool stepUntil(const std::function<bool()> &condition, int milliseconds = 20000) {
+    const uint32_t end = Shared::Platform::getTicks() + static_cast<uint32_t>(milliseconds);
+    while (!condition()) {
+      if (static_cast<int32_t>(end - Shared::Platform::getTicks()) <= 0) return false;
+      step();
+    }
+    return true;
+  }
+  void stepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) step();
+  }
+
+  // Events at real window pixels, y downwards, as SDL reports them.
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
+  static void moveTo(int x, int y, Uint8 state = 0) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.x = static_cast<Uint16>(x);
+    event.motion.y = static_cast<Uint16>(y);
+    event.motion.state = state;
+    push(event);
+  }
+  static void button(int x, int y, Uint8 which, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.type = event.type;
+    event.button.button = which;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = static_cast<Uint16>(x);
+    event.button.y = static_cast<Uint16>(y);
+    push(event);
+  }
+  void click(int x, int y, Uint8 which) {
+    moveTo(x, y);
+    step();
+    button(x, y, which, true);
+    step();
+    button(x, y, which, false);
+    step();
+  }
+  static void key(SDLKey sym, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = static_cast<Uint16>(sym);
+    push(event);
+  }
+  void press(SDLKey sym) {
+    key(sym, true);
+    step();
+    key(sym, false);
+    step();
+  }
+
+  // Where the world position shows in the window, in SDL's pixels.
+  static Vec2i onScreen(const Vec3f &pos) {
+    const Vec3f window = Renderer::getInstance().projectToScreen(pos);
+    return Vec2i(static_cast<int>(std::lround(window.x)),
+                 screenH - static_cast<int>(std::lround(window.y)));
+  }
+  static bool inView(const Vec2i &p) {
+    const Metrics &metrics = Metrics::getInstance();
+    // Clear of the panel and minimap at the bottom and of the screen's edges.
+    return p.x > 20 && p.x < screenW - 20 && p.y > 20 &&
+           screenH - p.y > metrics.getDisplayY() + metrics.getDisplayHeight() + 10;
+  }
+  // The RGB bytes of a rectangle of the frame shown last, in virtual pixels (y upwards).
+  static std::vector<unsigned char> pixels(int x, int y, int w, int h) {
+    std::vector<unsigned char> out(static_cast<std::size_t>(w * h * 3));
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+    return out;
+  }
+  static double differingShare(const std::vector<unsigned char> &a,
+                               const std::vector<unsigned char> &b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++differing;
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.size() / 3);
+  }
+
+  Unit *ownUnit(const std::string &typeName) const {
+    const Faction *faction = game->getWorld()->getFaction(game->getWorld()->getThisFactionIndex());
+    for (int i = 0; i < faction->getUnitCount(); ++i) {
+      Unit *unit = faction->getUnit(i);
+      if (unit->getType()->getName(false) == typeName) return unit;
+    }
+    return nullptr;
+  }
+  // The map object with a resource of that name nearest the cell.
+  Object *nearestResource(const std::string &name, const Vec2i &from) const {
+    const Map *map = game->getWorld()->getMap();
+    Object *best = nullptr;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (int y = 0; y < map->getSurfaceH(); ++y) {
+      for (int x = 0; x < map->getSurfaceW(); ++x) {
+        Object *object = map->getSurfaceCell(x, y)->getObject();
+        if (object == nullptr || object->getResource() == nullptr ||
+            object->getResource()->getType()->getName(false) != name) {
+          continue;
+        }
+        const double dx = object->getMapPos().x - from.x;
+        const double dy = object->getMapPos().y - from.y;
+        if (dx * dx + dy * dy < bestDistance) {
+          bestDistance = dx * dx + dy * dy;
+          best = object;
+        }
+      }
+    }
+    return best;
+  }
+
+  Program *program = nullptr;
+  std::unique_ptr<MainWindow> window;
+  Game *game = nullptr;  // owned by the shell
+};
+
+TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuAndThePause) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  stepFrames(5);
+  ASSERT_GT(game->getFramesRendered(), 0);
+
+  Unit *tinker = ownUnit("tinker");
+  ASSERT_NE(tinker, nullptr);
+  game->getGameCamera()->setPos(Shared::Graphics::Vec2f(static_cast<float>(tinker->getPos().x),
+                                                        static_cast<float>(tinker->getPos().y)));
+  stepFrames(40);
+  const Vec2i atTinker = onScreen(tinker->getCurrVector());
+  ASSERT_TRUE(inView(atTinker)) << atTinker.x << "," << atTinker.y;
+  click(atTinker.x, atTinker.y, SDL_BUTTON_LEFT);
+  const Selection *selection = game->getGui()->getSelection();
+  ASSERT_EQ(selection->getCount(), 1) << "a click selects the one unit under it";
+  EXPECT_EQ(selection->getFrontUnit(), tinker);
+
+  Object *timber = nearestResource("timber", tinker->getPos());
+  ASSERT_NE(timber, nullptr);
+  game->getGameCamera()->setPos(Shared::Graphics::Vec2f(static_cast<float>(timber->getMapPos().x),
+                                                        static_cast<float>(timber->getMapPos().y)));
+  stepFrames(40);
+  const Vec2i atTimber = onScreen(timber->getPos());
+  ASSERT_TRUE(inView(atTimber)) << atTimber.x << "," << atTimber.y;
+  click(atTimber.x, atTimber.y, SDL_BUTTON_RIGHT);
+  ASSERT_TRUE(stepUntil([&] {
+    const Command *command = tinker->getCurrentCommand();
+    return command != nullptr && command->getCommandType()->getClass() == ccHarvest;
+  })) << "the right click on timber sends the tinker harvesting";
+
+  // The game menu over the middle of the screen, drawn and gone again.
+  PopupMenu *menu = game->getPopupMenu();
+  const std::vector<unsigned char> before =
+      pixels(menu->getX(), menu->getY(), menu->getW(), menu->getH());
+  press(SDLK_ESCAPE);
+  ASSERT_TRUE(menu->getVisible() && menu->getEnabled());
+  stepFrames(3);
+  const std::vector<unsigned char> open =
+      pixels(menu->getX(), menu->getY(), menu->getW(), menu->getH());
+  EXPECT_GT(differingShare(before, open), 0.3) << "the menu covers its place";
+  press(SDLK_ESCAPE);
+  EXPECT_FALSE(menu->getVisible());
+
+  const int frameBefore = game->getWorld()->getFrameCount();
+  press(SDLK_p);
+  ASSERT_TRUE(stepUntil([&] { return game->getPaused(); }, 5000));
+  const int pausedAt = game->getWorld()->getFrameCount();
+  EXPECT_GE(pausedAt, frameBefore);
+  stepFrames(30);
+  EXPECT_EQ(game->getWorld()->getFrameCount(), pausedAt) << "the world stands still";
+  press(SDLK_p);
+  ASSERT_TRUE(stepUntil([&] { return !game->getPaused(); }, 5000));
+  EXPECT_TRUE(stepUntil([&] { return game->getWorld()->getFrameCount() > pausedAt + 5; }, 5000))
+      << "and moves again";
+}
+
+}  // namespace
