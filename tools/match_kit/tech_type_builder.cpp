@@ -61,6 +61,12 @@ void TechTypeBuilder::setSize(UnitType &type, int size) {
   type.size = size;
 }
 
+void TechTypeBuilder::setEmptyCellMap(UnitType &type) {
+  const std::size_t side = static_cast<std::size_t>(type.size);
+  type.cellMap = std::make_unique<bool[]>(side * side);
+  type.allowEmptyCellMap = true;
+}
+
 void TechTypeBuilder::setMaxHp(UnitType &type, int maxHp) {
   type.maxHp = maxHp;
 }

@@ -57,6 +57,8 @@ class TechTypeBuilder {
   // One value of a loaded type, the others kept.
   static void setProductionTime(Vrell::Game::UnitType &type, int productionTime);
   static void setSize(Vrell::Game::UnitType &type, int size);
+  // A cell map declared with allowEmpty that occupies none of the type's cells.
+  static void setEmptyCellMap(Vrell::Game::UnitType &type);
   static void setMaxHp(Vrell::Game::UnitType &type, int maxHp);
   static void setMeetingPoint(Vrell::Game::UnitType &type, bool meetingPoint);
   // 0: the file does not say; 1: counted; 2: not counted.

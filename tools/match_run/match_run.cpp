@@ -89,29 +89,11 @@ Options parseArguments(const std::vector<std::string> &args) {
   return options;
 }
 
-// A folder of the run's own for its settings, removed at the end.
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-match-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw korvane_runtime_error("Cannot make a temporary folder", true);
-    }
-    path = pattern + "/";
-  }
-  ~RunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  RunFolder(const RunFolder &) = delete;
-  RunFolder &operator=(const RunFolder &) = delete;
-  std::string path;
-};
-
 // The computer players keep no state of their own beyond the world's until their rule engine
 // plans: until then the digest is 0.
-uint64_t computerPlayersDigest(const Vrell::Game::Game &) { return 0; }
+uint64_t computerPlayersDigest(const Vrell::Game::Game &) {
+  return 0;
+}
 
 std::string withoutStackTrace(std::string text) {
   const std::size_t trace = text.find(Shared::Platform::stackTraceHeading);
@@ -122,10 +104,11 @@ std::string withoutStackTrace(std::string text) {
 
 int run(const Options &options) {
   using namespace Vrell::Game;
-  auto &pathCache = *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
-      GameConstants::pathCacheKey);
+  auto &pathCache =
+      *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
+          GameConstants::pathCacheKey);
   pathCache[GameConstants::dataPathKey] = options.dataRoot;
-  RunFolder folder;
+  const KorvaneWorldRun::RunFolder folder("korvane-match-run");
   // The hints of the loading screen name the keys bound to their actions.
   std::error_code noKeys;
   std::filesystem::copy_file(options.dataRoot + "vrellkeys.ini", folder.path + "vrellkeys.ini",

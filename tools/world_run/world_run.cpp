@@ -20,11 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/common/korvane_runtime_error.h"
@@ -42,24 +40,6 @@ namespace {
 
 // Frames between two printed digests.
 constexpr int digestPeriodFrames = 100;
-
-// A folder of the run's own for its settings, removed at the end.
-class RunFolder {
- public:
-  RunFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvane-world-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw Shared::Platform::korvane_runtime_error("Cannot make a temporary folder");
-    }
-    path = pattern + "/";
-  }
-  ~RunFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
 
 void printSummary(const Vrell::Game::World &world) {
   std::printf("summary after frame %d\n", world.getFrameCount());
@@ -100,7 +80,7 @@ int main(int argc, char **argv) {
   try {
     const KorvaneWorldRun::WorldRunOptions options =
         KorvaneWorldRun::parseWorldRunArguments(std::vector<std::string>(argv + 1, argv + argc));
-    RunFolder folder;
+    const KorvaneWorldRun::RunFolder folder("korvane-world-run");
     KorvaneWorldRun::useRunSettings(folder.path, options.dataFolder);
     KorvaneWorldRun::WorldRunMatch match(options);
     match.prepareOrders();

@@ -1,9 +1,11 @@
 #include "world_run/world_run_match.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "facilities/logger.h"
 #include "game/game.h"
@@ -78,6 +80,19 @@ std::string worldRunUsage() {
   return "usage: korvane_world_run <data folder> <tech tree> <tileset> <map> <faction,faction,...> "
          "<frames> <threads|barrier|inline> [--units=N] [--orders=mirrored|economy|skirmish] "
          "[--save-at=F] [--resume=<file>]\n";
+}
+
+RunFolder::RunFolder(const std::string &prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw korvane_runtime_error("Cannot make a temporary folder");
+  }
+  path = pattern + "/";
+}
+
+RunFolder::~RunFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
 }
 
 void useRunSettings(const std::string &folder, const std::string &dataFolder) {

@@ -65,6 +65,17 @@ Vrell::Game::FactionHandOff parseHandOff(const std::string &text);
 WorldRunOptions parseWorldRunArguments(const std::vector<std::string> &args);
 std::string worldRunUsage();
 
+// A fresh folder of a run's own below the system's temporary folder (its path ends in "/"),
+// removed with everything in it when the run ends. prefix names it ("korvane-world-run").
+class RunFolder {
+ public:
+  explicit RunFolder(const std::string &prefix);
+  ~RunFolder();
+  RunFolder(const RunFolder &) = delete;
+  RunFolder &operator=(const RunFolder &) = delete;
+  std::string path;
+};
+
 // The process's settings for a headless run, made in folder (ending in "/"), which then also holds
 // the user's settings folder and the loading log: the data folder's shipped settings file, when
 // it has one, followed by the run's own lines. No user's settings are read or written.

@@ -189,10 +189,6 @@ bool AiInterface::waitTillWorkerThreadSignalCompleted(int frameIndex, int waitMi
   return isWorkerThreadSignalCompleted(frameIndex);
 }
 
-void AiInterface::raiseWorkerThreadError() {
-  if (workerThread != nullptr) workerThread->raiseExecutionError();
-}
-
 bool AiInterface::isStepping() const {
   return stepping;
 }
@@ -272,7 +268,8 @@ std::string AiInterface::getLogFilename() const {
 }
 
 void AiInterface::printLog(int level, const std::string &text) {
-  if (logLevel < level) return;
+  // Level 0 turns the log off, lines of level 0 included.
+  if (logLevel <= 0 || logLevel < level) return;
   const std::string line = "(" + std::to_string(factionIndex) + ") " + text;
   ScopedMutexLock lock(aiMutex.get(), KORVANE_MUTEX_OWNER_ID);
   if (logFile != nullptr) {
@@ -626,6 +623,8 @@ CommandResultText AiInterface::giveCommand(int unitIndex, CommandClass commandCl
   if (executeCommandOverNetwork()) {
     return giveThroughCommander(unit, commandType, pos, unit->getType(), nullptr, -1);
   }
+  // The unit would throw on a command without a type; a class it lacks is only refused.
+  if (commandType == nullptr) return {crInvalid, ""};
   return giveDirectly(unit, std::make_unique<Command>(commandType, pos));
 }
 

@@ -86,8 +86,6 @@ class AiInterface {
   // Blocks until the frame is done, the worker failed or ended, or waitMilliseconds of the tick
   // counter have passed; true when isWorkerThreadSignalCompleted would hold.
   bool waitTillWorkerThreadSignalCompleted(int frameIndex, int waitMilliseconds);
-  // Raises the error the worker kept, if any (after the thread manager's wait).
-  void raiseWorkerThreadError();
   // On the main thread once the frame's wait is over: the kept records go to the match's
   // network, the direct orders to their units, the echoes to the console, each provisional
   // group id becoming the world's next one in draw order.

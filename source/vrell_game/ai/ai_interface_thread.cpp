@@ -83,6 +83,7 @@ void AiInterfaceThread::signal(int frame) {
     ScopedMutexLock lock(frameMutex.get(), KORVANE_MUTEX_OWNER_ID);
     frameIndex = frame;
     completed = false;
+    frameTaken = false;
   }
   taskSignal.signal();
 }
@@ -155,8 +156,10 @@ void AiInterfaceThread::signalSlave(void *userData) {
   signal(*static_cast<int *>(userData));
 }
 
-int AiInterfaceThread::getFrameIndex() {
+int AiInterfaceThread::takeFrameIndex() {
   ScopedMutexLock lock(frameMutex.get(), KORVANE_MUTEX_OWNER_ID);
+  if (frameTaken) return -1;
+  frameTaken = true;
   return frameIndex;
 }
 
@@ -204,7 +207,7 @@ void AiInterfaceThread::runFrames() {
     Shared::Platform::ScopedSlaveCompletion completion(
         getMasterController(), aiWorkerWaitMilliseconds, KORVANE_MUTEX_OWNER_ID);
     if (getQuitStatus()) break;
-    const int frame = getFrameIndex();
+    const int frame = takeFrameIndex();
     if (frame >= 0) workOnFrame(frame);
     if (getQuitStatus()) break;
   }

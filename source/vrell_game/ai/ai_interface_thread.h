@@ -61,7 +61,9 @@ class AiInterfaceThread : public Shared::PlatformCommon::BaseThread,
  private:
   Shared::Platform::MasterSlaveThreadController *getMasterController();
   AiInterface *getAiInterface();
-  int getFrameIndex();
+  // The frame handed over, once: a pass woken without a new frame (a negative signal, quitting)
+  // gets -1 and runs no step.
+  int takeFrameIndex();
   // Step 2 of execute: the loop over the frames.
   void runFrames();
   void workOnFrame(int frameIndex);
@@ -75,6 +77,7 @@ class AiInterfaceThread : public Shared::PlatformCommon::BaseThread,
   // Both guarded by the frame mutex, as are the master controller and the ended flag.
   int frameIndex = 0;
   bool completed = false;
+  bool frameTaken = true;
   Shared::Platform::MasterSlaveThreadController *masterController = nullptr;  // not owned
   // Set once the body has run and left.
   bool ended = false;

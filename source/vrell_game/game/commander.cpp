@@ -188,6 +188,8 @@ CommandResult Commander::tryGiveCommand(Unit *unit, const CommandType *commandTy
                                         const Vec2i &pos, const UnitType *unitType, int facing,
                                         bool tryQueue, Unit *targetUnit, int commandGroupId) {
   if (pauseNetworkCommands) return crInvalid;
+  // A computer player may ask for a command class its unit lacks.
+  if (commandType == nullptr) return crInvalid;
   if (!canSubmitCommandType(unit, commandType)) return crInvalid;
   return pushGiveCommand(unit, commandType, pos, unitType->getId(), targetUnit, facing, tryQueue,
                          cst_None, -1, commandGroupId)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 
 #include "facilities/logger.h"
 #include "game/chat_manager.h"

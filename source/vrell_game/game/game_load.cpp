@@ -76,8 +76,7 @@ std::string Game::resolveScenarioFile() const {
   }
   // A host names the folder: one outside the configured ones could make the match read and run
   // whatever it points at, so only the scenario of that name in a configured folder is used.
-  const bool isScenarioFile =
-      std::filesystem::path(given).filename().string() == name + ".xml";
+  const bool isScenarioFile = std::filesystem::path(given).filename().string() == name + ".xml";
   if (isScenarioFile) {
     for (const std::string &folder : folders) {
       if (liesInside(given, folder)) return given;
@@ -128,7 +127,8 @@ void Game::load(int loadTypes) {
   const std::string hintsOf = "data/lang/hint/hint_";
   const std::string englishHints =
       resolveCoreDataPath(dataFolder, hintsOf + Lang::getDefaultLanguage() + ".lng");
-  std::string languageHints = resolveCoreDataPath(dataFolder, hintsOf + lang.getLanguage() + ".lng");
+  std::string languageHints =
+      resolveCoreDataPath(dataFolder, hintsOf + lang.getLanguage() + ".lng");
   const std::string userLanguageHints = userFolder + hintsOf + lang.getLanguage() + ".lng";
   if (Shared::PlatformCommon::fileExists(userLanguageHints)) languageHints = userLanguageHints;
   if (!Shared::PlatformCommon::fileExists(languageHints)) languageHints = englishHints;
@@ -146,8 +146,7 @@ void Game::load(int loadTypes) {
   loadHudTexture(&gameSettings);
 
   markCellTexture = Renderer::findTexture(dataFolder + "data/core/misc_textures/mark_cell.png");
-  unmarkCellTexture =
-      Renderer::findTexture(dataFolder + "data/core/misc_textures/unmark_cell.png");
+  unmarkCellTexture = Renderer::findTexture(dataFolder + "data/core/misc_textures/unmark_cell.png");
   highlightCellTexture = Renderer::findTexture(dataFolder + "data/core/misc_textures/pointer.png");
 
   const std::string scenarioFile = resolveScenarioFile();
@@ -163,6 +162,7 @@ void Game::load(int loadTypes) {
     scenarioFolder.resize(scenarioFolder.size() -
                           std::min(scenarioFolder.size(), scenarioName.size()));
   }
+  KORVANE_PHASE_LINE(perf);
 
   const Config &config = Config::getInstance();
   if ((loadTypes & loadTileset) != 0) {
@@ -176,6 +176,7 @@ void Game::load(int loadTypes) {
   for (int i = 0; i < gameSettings.getFactionCount(); ++i) {
     factionTypes.insert(gameSettings.getFactionTypeName(static_cast<uint32_t>(i)));
   }
+  KORVANE_PHASE_LINE(perf);
   if ((loadTypes & loadTechTree) != 0) {
     world->loadTech(config.getPathListForType(dfTechs, scenarioFolder), techName, factionTypes,
                     &checksum, loadedFiles);
@@ -196,7 +197,9 @@ void Game::load(int loadTypes) {
   }
   KORVANE_PHASE_LINE(perf);
   Shared::Platform::sleep(0);
-  SDL_PumpEvents();
+  if (!Shared::Platform::RuntimeFlags::headless && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    SDL_PumpEvents();
+  }
 
   perf.printIfSlow();
 }

@@ -1,6 +1,7 @@
 // The shell with a clock in the test's hand and fake screens: the frame's timers and their
 // catch-up limit, screens that replace themselves, failed switches behind the message box, the
 // box's keys and clicks, the headless server's restarts and the sound task.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 #include <memory>
 #include <thread>
 
+#include "content/content_fixture.h"
 #include "facilities/logger.h"
+#include "game/game.h"
 #include "graphics/gl/context_gl.h"
 #include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
@@ -17,6 +20,8 @@
 #include "shared_lib/platform/thread_test_support.h"
 #include "support/test_support.h"
 #include "vrell_game/main/shell_fakes.h"
+#include "vrell_game/world/pack_settings.h"
+#include "world/world.h"
 
 using namespace KorvaneTest;
 using Vrell::Game::Program;
@@ -101,6 +106,27 @@ TEST_F(ProgramShell, AScreenThatReplacesItselfEndsTheFramesUpdates) {
   EXPECT_EQ(countOf(frame, "b.update"), 0) << "the new screen's timers start afresh";
   EXPECT_EQ(countOf(frame, "b.tick"), 0);
   EXPECT_EQ(countOf(frame, "b.render"), 1);
+}
+
+// A match whose map is missing: the switch shows the loader's error over the match, which stays
+// current without its start having run.
+TEST_F(ProgramShell, AMatchThatCannotLoadItsMapStaysBehindTheBoxUnstarted) {
+  ContentTest::enterContentRoot("shell-match");
+  KorvaneTest::registeredKeyBindings();
+  KorvaneTest::overrideGameSettings({{"DayTime", "1000"}});
+  Shared::Platform::RuntimeFlags::headless = true;
+  Vrell::Game::GameSettings gs = PackWorldTest::packSettings("nowhere_isle", 2);
+  auto *game = new Vrell::Game::Game(program.get(), gs);
+  program->setState(game);
+
+  // Headless the box is written out and the first screen comes back on the next frame.
+  EXPECT_EQ(program->getState(), game);
+  EXPECT_THAT(program->getMsgBox().getText(), testing::HasSubstr("Map not found [nowhere_isle]"));
+  EXPECT_FALSE(game->getGameStarted());
+  EXPECT_EQ(game->getWorld()->getFactionCount(), 0) << "the match's start did not run";
+  program.reset();
+  KorvaneTest::overrideGameSettings({{"DayTime", ""}});
+  ContentTest::leaveContentRoot();
 }
 
 TEST_F(ProgramShell, SwitchingToTheCurrentScreenLoadsItAgainAndDeletesNothing) {
