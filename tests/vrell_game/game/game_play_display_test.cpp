@@ -174,15 +174,46 @@ class GamePlayDisplayTest : public testing::Test {
 
   // Where the world position shows in the window, in SDL's pixels.
   static Vec2i onScreen(const Vec3f &pos) {
-    const Vec3f window = Renderer::getInstance().projectToScreen(pos);
+    // The 2D pass left its own matrices: the game's are loaded again first.
+    Renderer &renderer = Renderer::getInstance();
+    renderer.loadProjectionMatrix();
+    renderer.loadGameCameraMatrix();
+    renderer.invalidateRenderCaches();
+    const Vec3f window = renderer.projectToScreen(pos);
     return Vec2i(static_cast<int>(std::lround(window.x)),
                  screenH - static_cast<int>(std::lround(window.y)));
   }
+  // Inside the window and clear of the command panel and the minimap.
   static bool inView(const Vec2i &p) {
     const Metrics &metrics = Metrics::getInstance();
-    // Clear of the panel and minimap at the bottom and of the screen's edges.
-    return p.x > 20 && p.x < screenW - 20 && p.y > 20 &&
-           screenH - p.y > metrics.getDisplayY() + metrics.getDisplayHeight() + 10;
+    const int vx = p.x;
+    const int vy = screenH - p.y;
+    const auto inside = [&](int x, int y, int w, int h) {
+      return vx >= x - 10 && vx < x + w + 10 && vy >= y - 10 && vy < y + h + 10;
+    };
+    return p.x > 20 && p.x < screenW - 20 && p.y > 20 && p.y < screenH - 20 &&
+           !inside(metrics.getDisplayX(), metrics.getDisplayY(), metrics.getDisplayWidth(),
+                   metrics.getDisplayHeight()) &&
+           !inside(metrics.getMinimapX(), metrics.getMinimapY(), metrics.getMinimapWidth(),
+                   metrics.getMinimapHeight());
+  }
+  // Moves the camera until the position shows in the middle part of the 3D view: the camera
+  // looks ahead of where it stands, so it stands back from the position.
+  Vec2i bringIntoView(const Vec3f &pos) {
+    Vec2i shown;
+    for (float back : {0.0f, 6.0f, 12.0f, 18.0f, 24.0f, -6.0f, -12.0f}) {
+      game->getGameCamera()->setPos(Shared::Graphics::Vec2f(pos.x, pos.z + back));
+      stepUntil(
+          [&] {
+            const Vec3f eye = game->getGameCamera()->getPos();
+            return std::fabs(eye.x - pos.x) < 0.5f && std::fabs(eye.z - (pos.z + back)) < 0.5f;
+          },
+          3000);
+      stepFrames(3);
+      shown = onScreen(pos);
+      if (inView(shown) && shown.y > 150 && shown.y < 450) return shown;
+    }
+    return shown;
   }
   // The RGB bytes of a rectangle of the frame shown last, in virtual pixels (y upwards).
   static std::vector<unsigned char> pixels(int x, int y, int w, int h) {
@@ -244,10 +275,7 @@ TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuA
 
   Unit *tinker = ownUnit("tinker");
   ASSERT_NE(tinker, nullptr);
-  game->getGameCamera()->setPos(Shared::Graphics::Vec2f(static_cast<float>(tinker->getPos().x),
-                                                        static_cast<float>(tinker->getPos().y)));
-  stepFrames(40);
-  const Vec2i atTinker = onScreen(tinker->getCurrVector());
+  const Vec2i atTinker = bringIntoView(tinker->getCurrVector());
   ASSERT_TRUE(inView(atTinker)) << atTinker.x << "," << atTinker.y;
   click(atTinker.x, atTinker.y, SDL_BUTTON_LEFT);
   const Selection *selection = game->getGui()->getSelection();
@@ -256,10 +284,7 @@ TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuA
 
   Object *timber = nearestResource("timber", tinker->getPos());
   ASSERT_NE(timber, nullptr);
-  game->getGameCamera()->setPos(Shared::Graphics::Vec2f(static_cast<float>(timber->getMapPos().x),
-                                                        static_cast<float>(timber->getMapPos().y)));
-  stepFrames(40);
-  const Vec2i atTimber = onScreen(timber->getPos());
+  const Vec2i atTimber = bringIntoView(timber->getPos());
   ASSERT_TRUE(inView(atTimber)) << atTimber.x << "," << atTimber.y;
   click(atTimber.x, atTimber.y, SDL_BUTTON_RIGHT);
   ASSERT_TRUE(stepUntil([&] {
