@@ -18,9 +18,11 @@ void MenuStateKeysetup::render() {
   const Metrics &metrics = Metrics::getInstance();
   renderer.clearBuffers();
   renderer.reset2d();
-  renderer.renderText(Lang::getInstance().get("Keyboardsetup"),
-                      CoreData::getInstance().getMenuFontBig(), Shared::Graphics::Vec3f(1, 1, 1),
-                      metrics.getVirtualWidth() / 2, metrics.getVirtualHeight() / 2, true);
+  if (Shared::Graphics::Font2D *font = CoreData::getInstance().getMenuFontBig()) {
+    renderer.renderText(Lang::getInstance().get("Keyboardsetup"), font,
+                        Shared::Graphics::Vec3f(1, 1, 1), metrics.getVirtualWidth() / 2,
+                        metrics.getVirtualHeight() / 2, true);
+  }
   renderer.swapBuffers();
 }
 

@@ -3,6 +3,7 @@
 // its frames as the main loop does; what the screen shows is read back from the frame buffer.
 #include <GL/gl.h>
 #include <SDL/SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,18 +15,24 @@
 #include <vector>
 
 #include "content/content_fixture.h"
+#include "game/chat_manager.h"
+#include "game/console.h"
 #include "game/game.h"
 #include "game/game_camera.h"
+#include "global/config.h"
 #include "global/core_data.h"
+#include "global/lang.h"
 #include "global/metrics.h"
 #include "graphics/renderer.h"
 #include "gui/selection.h"
 #include "main/main_window.h"
 #include "main/program.h"
+#include "menu/main_menu.h"
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/window.h"
+#include "sound/sound.h"
 #include "support/core_data_fixture.h"
 #include "support/fake_endpoint.h"
 #include "support/game_settings_fixture.h"
@@ -37,6 +44,7 @@
 #include "type_instances/resource.h"
 #include "type_instances/unit.h"
 #include "types/command_type.h"
+#include "types/faction_type.h"
 #include "types/resource_type.h"
 #include "types/unit_type.h"
 #include "world/map.h"
@@ -56,12 +64,18 @@ constexpr int screenH = 750;
 class LocalPeer : public KorvaneTest::FakeEndpoint {
  public:
   LocalPeer() : KorvaneTest::FakeEndpoint(&mutex) {}
+  void sendTextMessage(const std::string &text, int, bool, const std::string &) override {
+    sent.push_back(text);
+  }
+  void quitGame(bool) override { ++quits; }
   void updateKeyframe(int) override {
     Shared::Platform::ScopedMutexLock lock(getRequestedCommandsMutex());
     for (const NetworkCommand &command : requestedCommands) getPendingCommands().push_back(command);
     requestedCommands.clear();
   }
   Shared::Platform::Mutex mutex;
+  std::vector<std::string> sent;
+  int quits = 0;
 };
 
 class GamePlayDisplayTest : public testing::Test {
@@ -88,8 +102,9 @@ class GamePlayDisplayTest : public testing::Test {
     KorvaneTest::keepGlDriverLoaded();
 
     NetworkManager::getInstance().end();
-    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer,
-                                                            std::make_unique<LocalPeer>());
+    auto ownPeer = std::make_unique<LocalPeer>();
+    peer = ownPeer.get();
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(ownPeer));
     GameSettings settings;
     ASSERT_TRUE(CoreData::getInstance().loadGameSettingsFromFile(
         KorvaneTest::contentRoot() + "data/defaultGameSetup.kvg", &settings));
@@ -266,6 +281,7 @@ class GamePlayDisplayTest : public testing::Test {
   Program *program = nullptr;
   std::unique_ptr<MainWindow> window;
   Game *game = nullptr;  // owned by the shell
+  LocalPeer *peer = nullptr;
 };
 
 TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuAndThePause) {
@@ -316,6 +332,194 @@ TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuA
   ASSERT_TRUE(stepUntil([&] { return !game->getPaused(); }, 5000));
   EXPECT_TRUE(stepUntil([&] { return game->getWorld()->getFrameCount() > pausedAt + 5; }, 5000))
       << "and moves again";
+}
+
+TEST_F(GamePlayDisplayTest, BeforeTheFirstFrameOnlyTheWheelZoomsAndTheKeySetupTakesEveryEvent) {
+  ASSERT_EQ(game->getFramesRendered(), 0);
+  GameCamera *camera = game->getGameCamera();
+  const Vec3f destBefore = camera->getDestPos();
+  key(SDLK_ESCAPE, true);
+  button(500, 300, SDL_BUTTON_WHEELUP, true);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  EXPECT_FALSE(game->getPopupMenu()->getVisible()) << "keys wait for the first frame";
+  EXPECT_NE(camera->getDestPos().y, destBefore.y) << "the wheel zooms at once";
+
+  stepFrames(3);
+  press(SDLK_ESCAPE);
+  PopupMenu *menu = game->getPopupMenu();
+  ASSERT_TRUE(menu->getVisible());
+  const GraphicButton &keys =
+      menu->getMenuItems().at(static_cast<std::size_t>(game->getPopupMenuIndex("Keyboardsetup")));
+  click(keys.getX() + keys.getW() / 2, screenH - (keys.getY() + keys.getH() / 2), SDL_BUTTON_LEFT);
+  ASSERT_NE(game->getInGameMenuState(), nullptr);
+  EXPECT_EQ(static_cast<ProgramState *>(Renderer::getInstance().getInGameMenu()),
+            game->getInGameMenuState());
+
+  const int frame = game->getWorld()->getFrameCount();
+  press(SDLK_p);
+  Unit *tinker = ownUnit("tinker");
+  game->getGui()->getSelection()->clear();
+  click(500, 300, SDL_BUTTON_LEFT);
+  stepFrames(10);
+  EXPECT_FALSE(game->getPaused()) << "the key went to the key set-up";
+  EXPECT_EQ(game->getWorld()->getFrameCount(), frame) << "alone, the world waits behind it";
+  EXPECT_EQ(game->getGui()->getSelection()->getCount(), 0);
+  (void)tinker;
+
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(game->getInGameMenuState(), nullptr);
+  EXPECT_FALSE(menu->getVisible()) << "Escape closed the key set-up, not the game menu";
+  stepFrames(2);
+  EXPECT_EQ(Renderer::getInstance().getInGameMenu(), nullptr) << "cleared by the next frame";
+}
+
+TEST_F(GamePlayDisplayTest, TheMouseMovesTheCameraByMinimapEdgeAndMiddleButton) {
+  stepFrames(3);
+  GameCamera *camera = game->getGameCamera();
+  const Metrics &metrics = Metrics::getInstance();
+  const Map *map = game->getWorld()->getMap();
+
+  // The minimap cell in double precision, the camera straight there.
+  const int vx = metrics.getMinimapX() + 37;
+  const int vy = metrics.getMinimapY() + 50;
+  const double mapW = map->getW();
+  const double mapH = map->getH();
+  const int xm = static_cast<int>(mapW / metrics.getMinimapWidth() * (vx - metrics.getMinimapX()));
+  const int ym =
+      static_cast<int>(mapH - mapH / metrics.getMinimapHeight() * (vy - metrics.getMinimapY()));
+  click(vx, screenH - vy, SDL_BUTTON_LEFT);
+  EXPECT_EQ(camera->getDestPos().x, static_cast<float>(xm));
+  EXPECT_EQ(camera->getDestPos().z, static_cast<float>(ym));
+
+  KorvaneTest::overrideGameSettings({{"MouseMoveScrollsWorld", "true"}});
+  const struct {
+    int x, y;
+    float moveX, moveZ;
+  } edges[] = {{5, 375, -1.5f, 0.0f}, {995, 375, 1.5f, 0.0f}, {500, 745, 0.0f, -1.5f},
+               {500, 5, 0.0f, 1.5f},  {500, 375, 0.0f, 0.0f}, {9, 375, -1.5f, 0.0f},
+               {10, 375, 0.0f, 0.0f}};
+  for (const auto &edge : edges) {
+    moveTo(edge.x, edge.y);
+    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+    EXPECT_EQ(camera->getMove().x, edge.moveX) << edge.x << "," << edge.y;
+    EXPECT_EQ(camera->getMove().z, edge.moveZ) << edge.x << "," << edge.y;
+  }
+  KorvaneTest::overrideGameSettings({{"MouseMoveScrollsWorld", "false"}});
+
+  // The middle button turns 0.2 degrees per pixel; the pointer goes back where it was.
+  SDL_WarpMouse(400, 300);
+  stepUntil(
+      [] {
+        int x = 0, y = 0;
+        SDL_PumpEvents();
+        SDL_GetMouseState(&x, &y);
+        return x == 400 && y == 300;
+      },
+      3000);
+  button(400, 300, SDL_BUTTON_MIDDLE, true);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  const Shared::Graphics::Vec2f angles = camera->getDestAng();
+  moveTo(410, 295, SDL_BUTTON(SDL_BUTTON_MIDDLE));
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  const Shared::Platform::MousePosition start = Shared::Platform::Window::getPumpStartMousePos();
+  const int sx = start.x * 1000 / screenW;
+  const int sy = (screenH - start.y) * 750 / screenH;
+  // The camera's destination angles go down by the shift.
+  EXPECT_FLOAT_EQ(angles.y - camera->getDestAng().y, 0.2f * static_cast<float>(sx - 410));
+  EXPECT_FLOAT_EQ(angles.x - camera->getDestAng().x, 0.2f * static_cast<float>(sy - 455));
+  EXPECT_TRUE(game->getCameraDragged());
+  EXPECT_EQ(game->getMouseX(), sx) << "the match's pointer stays where it was";
+  stepFrames(2);
+  int px = 0, py = 0;
+  SDL_GetMouseState(&px, &py);
+  EXPECT_EQ(std::make_pair(px, py), std::make_pair(start.x, start.y)) << "warped back";
+  camera->setState(GameCamera::csFree);
+  button(400, 300, SDL_BUTTON_MIDDLE, false);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  EXPECT_FALSE(game->getCameraDragged());
+  EXPECT_EQ(camera->getState(), GameCamera::csFree) << "a drag's release keeps the camera";
+  button(400, 300, SDL_BUTTON_MIDDLE, true);
+  button(400, 300, SDL_BUTTON_MIDDLE, false);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  EXPECT_EQ(camera->getState(), GameCamera::csGame) << "a middle click resets it";
+}
+
+TEST_F(GamePlayDisplayTest, TheKeysOfTheMatchInTheirOrder) {
+  stepFrames(3);
+  GameCamera *camera = game->getGameCamera();
+  Console *console = game->getConsole();
+  Lang &lang = Lang::getInstance();
+
+  press(SDLK_F8);
+  EXPECT_TRUE(game->getPhotoModeEnabled());
+  EXPECT_EQ(camera->getMaxHeight(), 500.0f) << "outside network games the camera may climb";
+  press(SDLK_F8);
+  EXPECT_FALSE(game->getPhotoModeEnabled());
+  EXPECT_NE(camera->getMaxHeight(), 500.0f) << "back to the configured height";
+
+  press(SDLK_f);
+  EXPECT_EQ(camera->getState(), GameCamera::csFree);
+  EXPECT_EQ(console->getLine(0).text, lang.get("CameraModeSet") + " " + lang.get("FreeCamera"));
+  press(SDLK_f);
+  EXPECT_EQ(camera->getState(), GameCamera::csGame);
+  EXPECT_EQ(console->getLine(0).text, lang.get("CameraModeSet") + " " + lang.get("GameCamera"));
+
+  KorvaneTest::overrideGameSettings({{"SoundVolumeMusic", "0"}});
+  const Faction *own = game->getWorld()->getFaction(game->getWorld()->getThisFactionIndex());
+  Shared::Sound::StrSound *music = own->getType()->getMusic();
+  ASSERT_NE(music, nullptr);
+  music->setVolume(0.4f);
+  press(SDLK_m);
+  EXPECT_EQ(music->getVolume(), 0.0f);
+  EXPECT_EQ(console->getLine(0).text, lang.get("GameMusic") + " " + lang.get("Off"));
+  press(SDLK_m);
+  EXPECT_FLOAT_EQ(music->getVolume(), 0.9f) << "a setting of 0 gives 0.9";
+  KorvaneTest::overrideGameSettings({{"SoundVolumeMusic", ""}});
+
+  press(SDLK_PLUS);
+  EXPECT_EQ(game->getSpeed(), 2) << "outside network games";
+  press(SDLK_MINUS);
+  EXPECT_EQ(game->getSpeed(), 1);
+
+  for (int expected : {1, 2, 3, 0}) {
+    press(SDLK_e);
+    EXPECT_EQ(game->getTeamColorMarkerMode(), expected);
+  }
+
+  // Held camera keys: the one released gives way to the one still held.
+  key(SDLK_LEFT, true);
+  key(SDLK_RIGHT, true);
+  step();
+  EXPECT_EQ(camera->getMove().x, 1.0f);
+  key(SDLK_RIGHT, false);
+  step();
+  EXPECT_EQ(camera->getMove().x, -1.0f) << "left is still held";
+  // The chat line opens: nothing moves while the player types, and the release changes nothing.
+  press(SDLK_RETURN);
+  ASSERT_TRUE(game->getChatManager()->getEditEnabled());
+  EXPECT_EQ(camera->getMove().x, 0.0f);
+  EXPECT_FALSE(game->getCameraKeyDown(0));
+  key(SDLK_LEFT, false);
+  step();
+  EXPECT_EQ(camera->getMove().x, 0.0f);
+  press(SDLK_p);
+  EXPECT_FALSE(game->getPaused()) << "typed into the chat line";
+  press(SDLK_RETURN);
+  EXPECT_FALSE(game->getChatManager()->getEditEnabled());
+
+  // A handler that fails: logged, told to the others, the network game left, the error shown.
+  Config &keys = KorvaneTest::registeredKeyBindings();
+  // In memory only: the binding files stay as they are.
+  keys.setString("RenderNetworkStatus", "vkBogus");
+  press(SDLK_n);
+  keys.setString("RenderNetworkStatus", "n");
+  GraphicMessageBox *box = game->getErrorMessageBox();
+  ASSERT_TRUE(box->getEnabled());
+  EXPECT_THAT(box->getText(), testing::HasSubstr("Unsupported key translation [vkBogus]"));
+  ASSERT_FALSE(peer->sent.empty());
+  EXPECT_THAT(peer->sent.back(), testing::HasSubstr("Error [Unsupported key translation"));
+  EXPECT_GE(peer->quits, 1);
+  EXPECT_FALSE(game->isQuitRequested()) << "the match itself goes on behind its box";
 }
 
 }  // namespace
