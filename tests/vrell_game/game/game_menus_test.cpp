@@ -45,6 +45,11 @@ class MenuCommander : public Vrell::Game::Commander {
     orders.push_back("disconnect " + std::to_string(playerIndex) + " by " +
                      std::to_string(faction->getIndex()));
   }
+  void trySwitchTeamVote(Faction *faction, const Vrell::Game::SwitchTeamVote *vote) override {
+    orders.push_back("vote of " + std::to_string(faction->getIndex()) + " for " +
+                     std::to_string(vote->factionIndex) + (vote->voted ? " voted" : "") +
+                     (vote->allowSwitchTeam ? " yes" : " no"));
+  }
   void tryPauseGame(bool, bool) override { orders.push_back("pause"); }
   void tryResumeGame(bool, bool) override { orders.push_back("resume"); }
   Strings orders;
@@ -323,6 +328,38 @@ TEST_F(GameMenusTest, TheDisconnectMenuAsksForConfirmationAndWarnsEachLanguage) 
   match.mouseDownLeft(yes.getX() + yes.getW() / 2, yes.getY() + yes.getH() / 2);
   EXPECT_FALSE(box->getEnabled());
   EXPECT_EQ(match.menuCommander->orders, Strings{"disconnect 11 by 0"});
+}
+
+TEST_F(GameMenusTest, AClickAMenuTookIsNoClickOnTheMap) {
+  MenuGame &match = newGame({human, computer});
+  match.setupPopupMenus(false);
+  openGameMenu();
+  click(*match.getPopupMenu(), match.getPopupMenuIndex("ExitGame?"));
+  EXPECT_FALSE(match.getGui()->isSelecting()) << "the item lies over the 3D view";
+  EXPECT_TRUE(match.getConfirmMessageBox()->getEnabled());
+  match.getConfirmMessageBox()->setEnabled(false);
+  match.mouseDownLeft(500, 400);
+  EXPECT_TRUE(match.getGui()->isSelecting()) << "without a menu the press starts a box";
+}
+
+TEST_F(GameMenusTest, TheVoteBoxSendsACopyWithTheAnswerAndEndsThePrompt) {
+  MenuGame &match = newGame({human, computer}, GameSettings::ft1AllowTeamSwitching);
+  Faction *own = factions[0].get();
+  Vrell::Game::SwitchTeamVote asked;
+  asked.factionIndex = 1;
+  asked.oldTeam = 1;
+  asked.newTeam = 0;
+  own->setSwitchTeamVote(asked);
+  own->setCurrentSwitchTeamVoteFactionIndex(1);
+  Vrell::Game::GraphicMessageBox *box = match.getSwitchTeamConfirmMessageBox();
+  box->init("Yes", "No");
+  box->setEnabled(true);
+  const auto &no = box->getButton(1);
+  match.mouseDownLeft(no.getX() + no.getW() / 2, no.getY() + no.getH() / 2);
+  EXPECT_FALSE(box->getEnabled());
+  EXPECT_EQ(match.menuCommander->orders, Strings{"vote of 0 for 1 voted no"});
+  EXPECT_FALSE(own->getSwitchTeamVote(1)->voted) << "the stored vote waits for its record";
+  EXPECT_EQ(own->getFirstSwitchTeamVote(), nullptr) << "answered: no second prompt";
 }
 
 }  // namespace
