@@ -147,13 +147,7 @@ void Game::resetToDefaults() {
   switchTeamConfirmMessageBox.setEnabled(false);
   disconnectPlayerConfirmMessageBox.setEnabled(false);
   disconnectPlayerIndexMap.clear();
-  exitGamePopupMenuIndex = -1;
-  joinTeamPopupMenuIndex = -1;
-  pauseGamePopupMenuIndex = -1;
-  saveGamePopupMenuIndex = -1;
-  loadGamePopupMenuIndex = -1;
-  keyboardSetupPopupMenuIndex = -1;
-  disconnectPlayerPopupMenuIndex = -1;
+  clearPopupMenuIndexes();
   markCellMode = false;
   markerNoteInputActive = false;
   unmarkCellMode = false;
@@ -409,6 +403,11 @@ void Game::handleUpdateError(const std::exception &e) {
   quitAfterError = true;
   const std::string text =
       clipped(formatText(KORVANE_LOCATION_FORMAT " Error [%s]\n", KORVANE_LOCATION_ARGS, e.what()));
+  reportErrorToPlayers(text);
+  if (!errorMessageBox.getEnabled()) ErrorDisplayMessage(e.what(), true);
+}
+
+void Game::reportErrorToPlayers(const std::string &text) {
   SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
   // The text already names where it failed: a traced line would name it twice.
   if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
@@ -419,7 +418,6 @@ void Game::handleUpdateError(const std::exception &e) {
     Shared::Platform::sleep(errorChatDelayMilliseconds);
     network->quitGame(true);
   }
-  if (!errorMessageBox.getEnabled()) ErrorDisplayMessage(e.what(), true);
 }
 
 void Game::runUpdateSteps() {

@@ -453,6 +453,9 @@ class Game : public ProgramState,
   bool playerJoiningOnHost() const;
   bool waitingForJoiningPlayers();
   void handleUpdateError(const std::exception &e);
+  // Logs an error's text, tells it to every player and leaves the network game.
+  void reportErrorToPlayers(const std::string &text);
+  void clearPopupMenuIndexes();
   void reportSpeed();
   void restoreProcessState();
 

@@ -55,8 +55,6 @@ constexpr int markPointerLift = 60;
 constexpr int unmarkPointerLift = 35;
 // The longest note a cell marker takes.
 constexpr int markerNoteMaxLength = 500;
-// A chat line's error report waits this long so that it leaves before the network is closed.
-constexpr int errorChatDelayMilliseconds = 10;
 // The music's volume when the setting gives none.
 constexpr float defaultMusicVolume = 0.9f;
 // Photo mode lets the camera climb this high outside network games; -1 restores the setting.
@@ -70,6 +68,22 @@ const Config &keyConfig() {
 
 std::string clippedText(const std::string &text) {
   return text.size() > Game::maxErrorTextLength ? text.substr(0, Game::maxErrorTextLength) : text;
+}
+
+}  // namespace
+
+namespace {
+
+bool insideMinimap(int x, int y) {
+  const Metrics &metrics = Metrics::getInstance();
+  return x >= metrics.getMinimapX() && x < metrics.getMinimapX() + metrics.getMinimapWidth() &&
+         y >= metrics.getMinimapY() && y < metrics.getMinimapY() + metrics.getMinimapHeight();
+}
+
+bool insideDisplay(int x, int y) {
+  const Metrics &metrics = Metrics::getInstance();
+  return x >= metrics.getDisplayX() && x < metrics.getDisplayX() + metrics.getDisplayWidth() &&
+         y >= metrics.getDisplayY() && y < metrics.getDisplayY() + metrics.getDisplayHeight();
 }
 
 }  // namespace
@@ -98,16 +112,7 @@ bool Game::getCameraKeyDown(int index) const {
 
 void Game::handleInputError(const std::exception &e, const std::string &location,
                             const std::string &extra) {
-  const std::string text = clippedText(location + " Error [" + e.what() + "]" + extra + "\n");
-  SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
-  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
-    SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());
-  }
-  if (GameNetworkInterface *network = gameNetworkInterface()) {
-    network->sendTextMessage(text, -1, true, "");
-    Shared::Platform::sleep(errorChatDelayMilliseconds);
-    network->quitGame(true);
-  }
+  reportErrorToPlayers(clippedText(location + " Error [" + e.what() + "]" + extra + "\n"));
   ErrorDisplayMessage(e.what(), true);
 }
 
@@ -226,13 +231,9 @@ void Game::mouseDownLeft(int x, int y) {
     }
 
     if (!scriptTookClick && !menuTookClick) {
-      const bool insideMinimap =
-          x >= metrics.getMinimapX() && x < metrics.getMinimapX() + metrics.getMinimapWidth() &&
-          y >= metrics.getMinimapY() && y < metrics.getMinimapY() + metrics.getMinimapHeight();
-      const bool insideDisplay =
-          x >= metrics.getDisplayX() && x < metrics.getDisplayX() + metrics.getDisplayWidth() &&
-          y >= metrics.getDisplayY() && y < metrics.getDisplayY() + metrics.getDisplayHeight();
-      if (insideMinimap) {
+      const bool inMinimap = insideMinimap(x, y);
+      const bool inDisplay = insideDisplay(x, y);
+      if (inMinimap) {
         Vec2i cell;
         if (minimapCell(x, y, cell)) {
           if (gui->isSelectingPos()) {
@@ -248,7 +249,7 @@ void Game::mouseDownLeft(int x, int y) {
           if (markAtEntry && markCellMode) markCell(vertexPos, surfacePos);
           if (unmarkAtEntry && unmarkCellMode) unmarkCell(surfacePos);
         }
-      } else if (insideDisplay && !gui->isSelectingPos()) {
+      } else if (inDisplay && !gui->isSelectingPos()) {
         const int dx = x - metrics.getDisplayX();
         const int dy = y - metrics.getDisplayY();
         if (gui->mouseValid(dx, dy)) {
@@ -302,11 +303,8 @@ void Game::mouseDownRight(int x, int y) {
       Logger::getInstance().handleMouseClick(x, y);
       return;
     }
-    const Metrics &metrics = Metrics::getInstance();
-    const bool insideMinimap =
-        x >= metrics.getMinimapX() && x < metrics.getMinimapX() + metrics.getMinimapWidth() &&
-        y >= metrics.getMinimapY() && y < metrics.getMinimapY() + metrics.getMinimapHeight();
-    if (insideMinimap) {
+    const bool inMinimap = insideMinimap(x, y);
+    if (inMinimap) {
       Vec2i cell;
       if (minimapCell(x, y, cell)) gui->mouseDownRight(cell.x, cell.y, true);
       return;
@@ -342,10 +340,8 @@ void Game::mouseDoubleClickLeft(int x, int y) {
       return;
     }
     const Metrics &metrics = Metrics::getInstance();
-    const bool insideDisplay =
-        x >= metrics.getDisplayX() && x < metrics.getDisplayX() + metrics.getDisplayWidth() &&
-        y >= metrics.getDisplayY() && y < metrics.getDisplayY() + metrics.getDisplayHeight();
-    if (insideDisplay && !gui->isSelectingPos() &&
+    const bool inDisplay = insideDisplay(x, y);
+    if (inDisplay && !gui->isSelectingPos() &&
         gui->mouseValid(x - metrics.getDisplayX(), y - metrics.getDisplayY())) {
       return;
     }
@@ -417,10 +413,8 @@ void Game::mouseMove(int x, int y, const Shared::Platform::MouseState *mouseStat
 
     if (followedUnit == nullptr) {
       if (!cameraLeftKeyDown && !cameraRightKeyDown && !cameraUpKeyDown && !cameraDownKeyDown) {
-        const bool insideMinimap =
-            x >= metrics.getMinimapX() && x < metrics.getMinimapX() + metrics.getMinimapWidth() &&
-            y >= metrics.getMinimapY() && y < metrics.getMinimapY() + metrics.getMinimapHeight();
-        if (mouseState != nullptr && mouseState->get(Shared::Platform::mbLeft) && insideMinimap) {
+        const bool inMinimap = insideMinimap(x, y);
+        if (mouseState != nullptr && mouseState->get(Shared::Platform::mbLeft) && inMinimap) {
           Vec2i cell;
           if (minimapCell(x, y, cell)) {
             if (gui->isSelectingPos()) {
@@ -448,10 +442,8 @@ void Game::mouseMove(int x, int y, const Shared::Platform::MouseState *mouseStat
     }
 
     if (!gui->isSelecting() && !gui->isSelectingPos()) {
-      const bool insideDisplay =
-          x >= metrics.getDisplayX() && x < metrics.getDisplayX() + metrics.getDisplayWidth() &&
-          y >= metrics.getDisplayY() && y < metrics.getDisplayY() + metrics.getDisplayHeight();
-      if (insideDisplay) {
+      const bool inDisplay = insideDisplay(x, y);
+      if (inDisplay) {
         gui->mouseMoveDisplay(x - metrics.getDisplayX(), y - metrics.getDisplayY());
       } else {
         gui->mouseMoveOutsideDisplay();

@@ -68,6 +68,14 @@ bool Game::playerJoiningOnHost() const {
   return false;
 }
 
+void Game::clearPopupMenuIndexes() {
+  for (int *index : {&exitGamePopupMenuIndex, &joinTeamPopupMenuIndex, &pauseGamePopupMenuIndex,
+                     &saveGamePopupMenuIndex, &loadGamePopupMenuIndex, &keyboardSetupPopupMenuIndex,
+                     &disconnectPlayerPopupMenuIndex}) {
+    *index = -1;
+  }
+}
+
 int Game::getPopupMenuIndex(const std::string &key) const {
   if (key == "ExitGame?") return exitGamePopupMenuIndex;
   if (key == "JoinOtherTeam") return joinTeamPopupMenuIndex;
@@ -99,13 +107,7 @@ void Game::setupPopupMenus(bool checkOnly) {
   }
 
   const bool admin = isMasterserverAdmin();
-  exitGamePopupMenuIndex = -1;
-  joinTeamPopupMenuIndex = -1;
-  pauseGamePopupMenuIndex = -1;
-  saveGamePopupMenuIndex = -1;
-  loadGamePopupMenuIndex = -1;
-  keyboardSetupPopupMenuIndex = -1;
-  disconnectPlayerPopupMenuIndex = -1;
+  clearPopupMenuIndexes();
 
   Lang &lang = Lang::getInstance();
   std::vector<std::string> items;
