@@ -77,6 +77,7 @@ class MenuGame : public KorvaneTest::FakeGame {
     gameStarted = true;
     framesRendered = 1;
   }
+  void setHeadless(bool value) { masterserverMode = value; }
   MenuCommander *menuCommander;
 };
 
@@ -360,6 +361,38 @@ TEST_F(GameMenusTest, TheVoteBoxSendsACopyWithTheAnswerAndEndsThePrompt) {
   EXPECT_EQ(match.menuCommander->orders, Strings{"vote of 0 for 1 voted no"});
   EXPECT_FALSE(own->getSwitchTeamVote(1)->voted) << "the stored vote waits for its record";
   EXPECT_EQ(own->getFirstSwitchTeamVote(), nullptr) << "answered: no second prompt";
+}
+
+TEST_F(GameMenusTest, KeysThatNeedRightsOrALocalMatchDoNothingElsewhere) {
+  const auto keyEvent = [](SDLKey sym) {
+    SDL_KeyboardEvent key{};
+    key.keysym.sym = sym;
+    key.keysym.unicode = static_cast<Uint16>(sym);
+    return key;
+  };
+  MenuGame &match = newGame({human, network});
+  auto own = std::make_unique<Vrell::Game::ClientInterface>();
+  NetworkManager::getInstance().adoptGameNetworkInterface(Vrell::Game::nrClient, std::move(own));
+  match.keyDown(keyEvent(SDLK_p));
+  match.keyDown(keyEvent(SDLK_PLUS));
+  EXPECT_TRUE(match.menuCommander->orders.empty()) << "a client without rights does not pause";
+  EXPECT_EQ(match.getSpeed(), 1) << "no speed keys in a network game";
+
+  NetworkManager::getInstance().end();
+  match.keyDown(keyEvent(SDLK_PLUS));
+  EXPECT_EQ(match.getSpeed(), 2);
+  match.keyDown(keyEvent(SDLK_p));
+  EXPECT_TRUE(match.menuCommander->orders.empty()) << "alone nobody is administrator";
+
+  // A headless server takes no input at all.
+  MenuGame &headless = newGame({human, computer});
+  headless.setupPopupMenus(false);
+  headless.setHeadless(true);
+  headless.keyDown(keyEvent(SDLK_ESCAPE));
+  headless.mouseDownLeft(500, 400);
+  EXPECT_FALSE(headless.getPopupMenu()->getVisible());
+  EXPECT_FALSE(headless.getGui()->isSelecting());
+  headless.setHeadless(false);
 }
 
 }  // namespace
