@@ -32,17 +32,6 @@ constexpr int waitSliceMilliseconds = 10;
 
 std::atomic<AiInterfaceThread::FrameEntryHook> frameEntryHook{nullptr};
 
-// Milliseconds left until the tick counter passes deadline; differences stay right across the
-// counter's wrap.
-int millisecondsUntil(uint32_t deadline) {
-  const int32_t left = static_cast<int32_t>(deadline - Shared::Platform::getTicks());
-  return std::max<int32_t>(0, left);
-}
-
-uint32_t deadlineAfter(int waitMilliseconds) {
-  return Shared::Platform::getTicks() + static_cast<uint32_t>(std::max(0, waitMilliseconds));
-}
-
 }  // namespace
 
 AiInterfaceThread::AiInterfaceThread(AiInterface *aiInterface)
@@ -102,25 +91,25 @@ bool AiInterfaceThread::isSignalCompleted(int frame) {
 }
 
 bool AiInterfaceThread::waitTillSignalCompleted(int frame, int waitMilliseconds) {
-  const uint32_t deadline = deadlineAfter(waitMilliseconds);
+  const uint32_t deadline = Shared::Platform::ticksDeadlineAfter(waitMilliseconds);
   ScopedMutexLock lock(frameMutex.get(), KORVANE_MUTEX_OWNER_ID);
   for (;;) {
     if (frame == frameIndex && completed) return true;
     // Looked at under the frame mutex: the body sets it and wakes the waiters under it, so that
     // wake-up cannot pass between this look and the wait.
     if (ended) return false;
-    const int left = millisecondsUntil(deadline);
+    const int left = Shared::Platform::millisecondsUntilTicks(deadline);
     if (left <= 0) return false;
     completionTrigger.waitTillSignalled(frameMutex.get(), std::min(left, waitSliceMilliseconds));
   }
 }
 
 bool AiInterfaceThread::waitTillEnded(int waitMilliseconds) {
-  const uint32_t deadline = deadlineAfter(waitMilliseconds);
+  const uint32_t deadline = Shared::Platform::ticksDeadlineAfter(waitMilliseconds);
   ScopedMutexLock lock(frameMutex.get(), KORVANE_MUTEX_OWNER_ID);
   for (;;) {
     if (ended || !getHasBeginExecution()) return true;
-    const int left = millisecondsUntil(deadline);
+    const int left = Shared::Platform::millisecondsUntilTicks(deadline);
     if (left <= 0) return false;
     completionTrigger.waitTillSignalled(frameMutex.get(), std::min(left, waitSliceMilliseconds));
   }

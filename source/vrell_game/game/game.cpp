@@ -646,10 +646,9 @@ std::vector<int> Game::computerPlayerFactions(bool isNetworkGame, NetworkRole ro
 void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
   const int frame = world->getFrameCount();
   const std::vector<int> factions = computerPlayerFactions(isNetworkGame, role);
-  const uint32_t deadline =
-      Shared::Platform::getTicks() + static_cast<uint32_t>(aiWaitMilliseconds);
+  const uint32_t deadline = Shared::Platform::ticksDeadlineAfter(aiWaitMilliseconds);
   const auto millisecondsLeft = [deadline]() {
-    return std::max<int32_t>(0, static_cast<int32_t>(deadline - Shared::Platform::getTicks()));
+    return Shared::Platform::millisecondsUntilTicks(deadline);
   };
 
   if (Config::getInstance().getBool("EnableNewThreadManager", "false")) {

@@ -44,17 +44,9 @@ constexpr int waitSliceMilliseconds = 10;
 // processor, so that a worker sharing it runs.
 constexpr auto pollBeforeBlocking = std::chrono::microseconds(1000);
 
-// A point on the tick counter, in milliseconds; differences stay right across its wrap.
 using TickDeadline = uint32_t;
-
-TickDeadline deadlineAfter(int waitMilliseconds) {
-  return Shared::Platform::getTicks() + static_cast<uint32_t>(std::max(0, waitMilliseconds));
-}
-
-int millisecondsUntil(TickDeadline deadline) {
-  const int32_t left = static_cast<int32_t>(deadline - Shared::Platform::getTicks());
-  return std::max<int32_t>(0, left);
-}
+using Shared::Platform::millisecondsUntilTicks;
+using Shared::Platform::ticksDeadlineAfter;
 
 std::atomic<FactionThread::FrameEntryHook> frameEntryHook{nullptr};
 
@@ -106,14 +98,14 @@ bool FactionThread::isSignalCompleted(int frameIndex) {
 }
 
 bool FactionThread::waitTillSignalCompleted(int frameIndex, int waitMilliseconds) {
-  const TickDeadline deadline = deadlineAfter(waitMilliseconds);
+  const TickDeadline deadline = ticksDeadlineAfter(waitMilliseconds);
   ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
   for (;;) {
     if (frameIndex == this->frameIndex && completed) return true;
     // Looked at under the trigger mutex: the body wakes the waiters under it once it has
     // stopped running, so that wake-up cannot pass between this look and the wait.
     if (!getRunningStatus()) return true;
-    const int left = millisecondsUntil(deadline);
+    const int left = millisecondsUntilTicks(deadline);
     if (left <= 0) return false;
     completionTrigger.waitTillSignalled(triggerMutex.get(), std::min(left, waitSliceMilliseconds));
   }
@@ -279,14 +271,14 @@ bool pollWorkersCompleted(const std::vector<Faction *> &factions, int frameIndex
 void handOffFrameToFactionWorkers(const std::vector<Faction *> &factions, int frameIndex,
                                   MasterSlaveThreadController *masterController,
                                   int waitMilliseconds) {
-  const TickDeadline deadline = deadlineAfter(waitMilliseconds);
+  const TickDeadline deadline = ticksDeadlineAfter(waitMilliseconds);
   if (masterController != nullptr) {
     int frame = frameIndex;
     masterController->signalSlaves(&frame);
     // A worker whose body ended never reports; it is complete all the same.
     while (!masterController->waitTillSlavesComplete(
-        std::min(waitSliceMilliseconds, millisecondsUntil(deadline)))) {
-      if (allWorkersCompleted(factions, frameIndex) || millisecondsUntil(deadline) <= 0) break;
+        std::min(waitSliceMilliseconds, millisecondsUntilTicks(deadline)))) {
+      if (allWorkersCompleted(factions, frameIndex) || millisecondsUntilTicks(deadline) <= 0) break;
     }
   } else {
     for (Faction *faction : factions) faction->signalWorkerThread(frameIndex);
@@ -297,7 +289,7 @@ void handOffFrameToFactionWorkers(const std::vector<Faction *> &factions, int fr
   for (Faction *faction : factions) {
     FactionThread *worker = faction->getWorkerThread();
     if (worker != nullptr &&
-        !worker->waitTillSignalCompleted(frameIndex, millisecondsUntil(deadline))) {
+        !worker->waitTillSignalCompleted(frameIndex, millisecondsUntilTicks(deadline))) {
       throwWorkerTimeout(faction, frameIndex, waitMilliseconds);
     }
   }

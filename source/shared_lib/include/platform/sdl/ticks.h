@@ -15,6 +15,12 @@ uint32_t getTicks();
 using TickSource = uint32_t (*)();
 void setTickSource(TickSource source);
 
+// A point on the tick counter waitMilliseconds from now (a negative wait counts as 0), for the
+// bounded waits that read the counter again and again, so that a test's counter is seen.
+uint32_t ticksDeadlineAfter(int waitMilliseconds);
+// Milliseconds left until the counter reaches deadline, 0 once it has; right across the wrap.
+int millisecondsUntilTicks(uint32_t deadline);
+
 // Blocks the calling thread for the given number of milliseconds.
 void sleep(int milliseconds);
 

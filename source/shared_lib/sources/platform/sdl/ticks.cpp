@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace Shared {
@@ -23,6 +24,15 @@ uint32_t sdlTicks() {
 uint32_t getTicks() {
   const TickSource source = tickSource.load(std::memory_order_acquire);
   return source != nullptr ? source() : sdlTicks();
+}
+
+uint32_t ticksDeadlineAfter(int waitMilliseconds) {
+  return getTicks() + static_cast<uint32_t>(std::max(0, waitMilliseconds));
+}
+
+int millisecondsUntilTicks(uint32_t deadline) {
+  const int32_t left = static_cast<int32_t>(deadline - getTicks());
+  return std::max<int32_t>(0, left);
 }
 
 void setTickSource(TickSource source) {
