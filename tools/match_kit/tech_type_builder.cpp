@@ -165,6 +165,10 @@ std::unique_ptr<Faction> TechTypeBuilder::ownedFaction(int factionIndex, int tea
   return faction;
 }
 
+void TechTypeBuilder::setStartLocationIndex(Faction &faction, int startLocationIndex) {
+  faction.startLocationIndex = startLocationIndex;
+}
+
 void TechTypeBuilder::setField(UnitType &type, Field field) {
   type.field = field;
 }

@@ -156,6 +156,7 @@ class TechTypeBuilder {
   static void queueCommand(Vrell::Game::Unit &unit, Vrell::Game::Command *command);
   // The faction type's override of a computer player's behaviour value.
   static void setAIBehaviorStaticValue(Vrell::Game::FactionType &faction, int category, int value);
+  static void setStartLocationIndex(Vrell::Game::Faction &faction, int startLocationIndex);
   // The unit's upgrades add bonus cells to the range of every attack skill.
   static void setAttackRangeBonus(Vrell::Game::Unit &unit, int bonus);
   // The faction's rules without a match.

@@ -17,6 +17,7 @@ namespace Vrell {
 namespace Game {
 
 class Console;
+class CustomInputCallbackInterface;
 
 class ChatManager {
  public:
@@ -39,6 +40,12 @@ class ChatManager {
   void updateNetwork() {}
   // A typed character for the chat line; the match's chat fills it.
   void keyPress(SDL_KeyboardEvent /*key*/) {}
+  // Return opens the line and closes it again (handing a prompt's text to its callback); Escape
+  // closes it on its release, cancelling a prompt. Sending belongs to the match's chat.
+  void keyDown(SDL_KeyboardEvent key);
+  void keyUp(SDL_KeyboardEvent key);
+  // Opens the line as a prompt whose text goes to callback, at most maxCustomInputLength long.
+  void switchOnEdit(CustomInputCallbackInterface *callback, int maxCustomInputLength);
 
   bool getEditEnabled() const { return editEnabled; }
   void setEditEnabled(bool value) { editEnabled = value; }
@@ -72,6 +79,8 @@ class ChatManager {
   bool teamMode = false;
   bool inMenu = false;
   bool customInput = false;
+  CustomInputCallbackInterface *customCallback = nullptr;  // not owned
+  int maxCustomLength = -1;
   std::string text;
   int xPos = 300;  // virtual pixels
   int yPos = 150;  // virtual pixels

@@ -10,6 +10,7 @@
 #include "game/commander.h"
 #include "game/console.h"
 #include "game/game_hud_state.h"
+#include "game/match_hud_state.h"
 #include "game/script_manager.h"
 #include "global/config.h"
 #include "global/core_data.h"
@@ -24,6 +25,7 @@
 #include "graphics/video_player.h"
 #include "gui/gui.h"
 #include "gui/selection.h"
+#include "menu/main_menu.h"
 #include "network/client_interface.h"
 #include "network/game_network_interface.h"
 #include "network/network_manager.h"
@@ -93,8 +95,9 @@ Game::Game(Program *program, const GameSettings &gameSettings, bool masterserver
       console(std::make_unique<Console>()),
       chatManager(std::make_unique<ChatManager>()),
       scriptManager(std::make_unique<ScriptManager>()),
-      selection(std::make_unique<Selection>()),
       masterserverMode(masterserverMode) {
+  matchHudState = std::make_unique<MatchHudState>(*this);
+  hudState = matchHudState.get();
   // A box is shown only once something asks for it: a match that starts with one shown would
   // never end after an error.
   confirmMessageBox.setEnabled(false);
@@ -145,13 +148,7 @@ void Game::resetToDefaults() {
   switchTeamConfirmMessageBox.setEnabled(false);
   disconnectPlayerConfirmMessageBox.setEnabled(false);
   disconnectPlayerIndexMap.clear();
-  exitGamePopupMenuIndex = -1;
-  joinTeamPopupMenuIndex = -1;
-  pauseGamePopupMenuIndex = -1;
-  saveGamePopupMenuIndex = -1;
-  loadGamePopupMenuIndex = -1;
-  keyboardSetupPopupMenuIndex = -1;
-  disconnectPlayerPopupMenuIndex = -1;
+  clearPopupMenuIndexes();
   markCellMode = false;
   markerNoteInputActive = false;
   unmarkCellMode = false;
@@ -232,6 +229,7 @@ Game::~Game() {
   aiInterfaces.clear();
   gui->end();
   world->end();
+  MainMenu::releaseRetired();
   Shared::Graphics::BaseColorPickEntity::resetUniqueColors();
   videoPlayer.reset();
   playingStaticVideo = false;
@@ -263,16 +261,6 @@ int Game::getThisFactionIndex() const {
   return world->getThisFactionIndex();
 }
 
-void Game::removeUnitFromSelection(const Unit *unit) {
-  if (selection == nullptr) return;
-  for (int i = 0; i < selection->getCount(); ++i) {
-    if (selection->getUnit(i) == unit) {
-      selection->unSelect(i);
-      return;
-    }
-  }
-}
-
 void Game::highlightUnit(int unitId, float radius, float thickness, const Vec4f &color) {
   unitHighlightList[unitId] = HighlightSpecialUnitInfo{radius, thickness, color};
 }
@@ -290,26 +278,6 @@ void Game::updateCamera() {
     return;
   }
   gameCamera->update();
-}
-
-void Game::keyPress(SDL_KeyboardEvent key) {
-  if (masterserverMode || !gameStarted || framesRendered == 0) return;
-  if (inGameMenuState != nullptr) {
-    inGameMenuState->keyPress(key);
-    return;
-  }
-  chatManager->keyPress(key);
-}
-
-void Game::mouseUpCenter(int x, int y) {
-  if (masterserverMode || !gameStarted || framesRendered == 0) return;
-  if (inGameMenuState != nullptr) {
-    inGameMenuState->mouseUpCenter(x, y);
-  } else if (!cameraDragged) {
-    gameCamera->setState(GameCamera::csGame);
-  } else {
-    cameraDragged = false;
-  }
 }
 
 bool Game::isTextInputActive() {
@@ -370,8 +338,6 @@ void Game::processInputText(const std::string & /*text*/, bool /*cancelled*/) {
 
 void Game::ReplaceDisconnectedNetworkPlayersWithAI(bool /*isNetworkGame*/, NetworkRole /*role*/) {
 }  // the network housekeeping fills it
-
-void Game::setupPopupMenus(bool /*checkClientAdminOverrideOnly*/) {}  // the in-game menus fill it
 
 void Game::findLoadingLogoFile(const GameSettings * /*settings*/, Logger *logger,
                                const std::string & /*filePattern*/) {
@@ -438,6 +404,11 @@ void Game::handleUpdateError(const std::exception &e) {
   quitAfterError = true;
   const std::string text =
       clipped(formatText(KORVANE_LOCATION_FORMAT " Error [%s]\n", KORVANE_LOCATION_ARGS, e.what()));
+  reportErrorToPlayers(text);
+  if (!errorMessageBox.getEnabled()) ErrorDisplayMessage(e.what(), true);
+}
+
+void Game::reportErrorToPlayers(const std::string &text) {
   SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
   // The text already names where it failed: a traced line would name it twice.
   if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
@@ -448,7 +419,6 @@ void Game::handleUpdateError(const std::exception &e) {
     Shared::Platform::sleep(errorChatDelayMilliseconds);
     network->quitGame(true);
   }
-  if (!errorMessageBox.getEnabled()) ErrorDisplayMessage(e.what(), true);
 }
 
 void Game::runUpdateSteps() {

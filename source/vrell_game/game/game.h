@@ -71,6 +71,7 @@ class Game : public ProgramState,
              public Shared::PlatformCommon::FileCRCPreCacheThreadCallbackInterface,
              public CustomInputCallbackInterface {
  public:
+  friend class MatchHudState;
   // Keyframe slots of the client's lag measurements: a window of 30 keyframes.
   static constexpr int lagSlotCount = 30;
   // How long a world frame waits for the computer players before the match cannot go on.
@@ -103,7 +104,16 @@ class Game : public ProgramState,
   void tick() override;
   void init() override { init(false); }
   void load() override { load(loadAll); }
+  void render() override;
+  void mouseDownLeft(int x, int y) override;
+  void mouseUpLeft(int x, int y) override;
   void mouseUpCenter(int x, int y) override;
+  void mouseDownRight(int x, int y) override;
+  void mouseDoubleClickLeft(int x, int y) override;
+  void eventMouseWheel(int x, int y, int zDelta) override;
+  void mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) override;
+  void keyDown(SDL_KeyboardEvent key) override;
+  void keyUp(SDL_KeyboardEvent key) override;
   void keyPress(SDL_KeyboardEvent key) override;
   bool isTextInputActive() override;
   bool isQuitRequested() override { return quitRequested; }
@@ -136,6 +146,36 @@ class Game : public ProgramState,
   // above the camera's default, else the map's highest point + 13 when that is above it.
   static float defaultCameraHeight(float calculatedDefault, int cameraHeight, float maxMapHeight);
 
+  // Drawing. renderWorker draws the overlay in place of the match while there is one, else
+  // the 3D pass, the 2D pass and the buffer swap; saving calls the two passes for its picture.
+  void renderWorker();
+  void render3d();
+  void render2d();
+  // The debug display's text, with one text per faction index in factionTexts; headless
+  // leaves out what only a display has.
+  std::string buildDebugStatistics(std::map<int, std::string> &factionTexts) const;
+  // The time of day into the statistics; once a wall second the unit counts and frames.
+  void updateWorldStatistics();
+
+  // The game menu, rebuilt in full, or with checkOnly only when the administrator's entries
+  // or the players still joining have changed.
+  virtual void setupPopupMenus(bool checkOnly);
+  // The smallest team number 0 to 7 no faction has, -1 when all are taken.
+  int getFirstUnusedTeamNumber() const;
+  // Whether this peer may pause, save and disconnect players: the host, or the client whose
+  // session key the match names.
+  bool isMasterserverAdmin() const;
+  // Opens the box with the text, or with toggle closes it when it is open.
+  void showMessageBox(const std::string &text, const std::string &header, bool toggle);
+  // The camera rides behind the one selected unit; with any other selection none is followed.
+  void followSelectedUnit();
+  // The cell markers' entries that input reaches; the cell markers fill them in full.
+  void startMarkCell();
+  void removeMarkedCell(const Shared::Graphics::Vec2i &surfacePos, const Faction *faction);
+  void addHighlightedCell(const MarkedCell &cell);
+  // The match saved from its menu; the saved games fill it.
+  virtual void saveGameFromMenu();
+
   // Time and speed.
   // World updates to run in this program update.
   int getUpdateLoops();
@@ -162,7 +202,7 @@ class Game : public ProgramState,
   Console *getConsole() const { return console.get(); }
   ChatManager *getChatManager() const { return chatManager.get(); }
   // The local player's selection.
-  Selection *getSelection() const { return selection.get(); }
+  Selection *getSelection() const;
   Stats *getStats() const;
   // The local player's faction.
   int getThisFactionIndex() const;
@@ -271,6 +311,28 @@ class Game : public ProgramState,
   GraphicMessageBox *getConfirmMessageBox() { return &confirmMessageBox; }
   GraphicMessageBox *getErrorMessageBox() { return &errorMessageBox; }
   GraphicMessageBox *getSwitchTeamConfirmMessageBox() { return &switchTeamConfirmMessageBox; }
+  GraphicMessageBox *getDisconnectPlayerConfirmMessageBox() {
+    return &disconnectPlayerConfirmMessageBox;
+  }
+  int getDisconnectPlayerIndex() const { return disconnectPlayerIndex; }
+  const std::map<int, int> &getSwitchTeamIndexMap() const { return switchTeamIndexMap; }
+  const std::map<int, int> &getDisconnectPlayerIndexMap() const { return disconnectPlayerIndexMap; }
+  int getPopupMenuIndex(const std::string &key) const;
+  bool getRenderNetworkStatus() const { return renderNetworkStatus; }
+  bool getShowFullConsole() const { return showFullConsole; }
+  bool getHighlightKeyDown() const { return highlightKeyDown; }
+  bool getCameraDragged() const { return cameraDragged; }
+  bool getLeftPressOnMap() const { return leftPressOnMap; }
+  bool getMarkCellMode() const { return markCellMode; }
+  bool getUnmarkCellMode() const { return unmarkCellMode; }
+  const Shared::Graphics::Vec2i &getMouseCellPos() const { return mouseCellPos; }
+  const Shared::Graphics::Vec2i &getLastMousePos() const { return lastMousePos; }
+  const std::vector<MarkedCell> &getHighlightedCells() const { return cellHighlights; }
+  const std::map<Shared::Graphics::Vec2i, MarkedCell> &getCellMarkers() const {
+    return cellMarkers;
+  }
+  bool getCameraKeyDown(int index) const;
+  void setLoadedFromSave(const Shared::Xml::XmlNode *node) { loadGameNode = node; }
   PopupMenu *getPopupMenu() { return &popupMenu; }
   PopupMenu *getPopupMenuSwitchTeams() { return &popupMenuSwitchTeams; }
   PopupMenu *getPopupMenuDisconnectPlayer() { return &popupMenuDisconnectPlayer; }
@@ -327,8 +389,6 @@ class Game : public ProgramState,
   //
   // Disconnected players handed to the computer; the network housekeeping fills it.
   virtual void ReplaceDisconnectedNetworkPlayersWithAI(bool isNetworkGame, NetworkRole role);
-  // Rebuilds the game menu when its entries have to change; the in-game menus fill it.
-  virtual void setupPopupMenus(bool checkClientAdminOverrideOnly);
   // The cell markers of the peers; the cell markers fill them.
   virtual void updateNetworkMarkedCells() {}
   virtual void updateNetworkUnMarkedCells() {}
@@ -369,8 +429,33 @@ class Game : public ProgramState,
   // The factions whose computer player runs here this frame, in index order.
   std::vector<int> computerPlayerFactions(bool isNetworkGame, NetworkRole role) const;
   void showTeamSwitchVote();
+  // Input.
+  bool inputBlocked() const;
+  // location: the handler's "In [file::function Line: n]"; extra follows the error's text.
+  void handleInputError(const std::exception &e, const std::string &location,
+                        const std::string &extra = "");
+  void handleSelectionError(const std::exception &e, const std::string &location);
+  bool minimapCell(int x, int y, Shared::Graphics::Vec2i &cell) const;
+  void pingCell(const Shared::Graphics::Vec2i &targetPos);
+  void markCell(const Shared::Graphics::Vec2i &targetPos,
+                const Shared::Graphics::Vec2i &surfacePos);
+  void unmarkCell(const Shared::Graphics::Vec2i &surfacePos);
+  bool keyMatches(const char *binding, const SDL_KeyboardEvent &key, bool modifiersAllowed) const;
+  void runKeyBinding(const SDL_KeyboardEvent &key);
+  void toggleMusic();
+  // Menus.
+  void onGameMenuItem(int index);
+  void showSwitchTeamsMenu();
+  void onSwitchTeamsItem(int index);
+  void showDisconnectPlayerMenu();
+  void onDisconnectPlayerItem(int index);
+  void openKeySetup();
+  bool playerJoiningOnHost() const;
   bool waitingForJoiningPlayers();
   void handleUpdateError(const std::exception &e);
+  // Logs an error's text, tells it to every player and leaves the network game.
+  void reportErrorToPlayers(const std::string &text);
+  void clearPopupMenuIndexes();
   void reportSpeed();
   void restoreProcessState();
 
@@ -384,6 +469,7 @@ class Game : public ProgramState,
   std::unique_ptr<Console> console;
   std::unique_ptr<ChatManager> chatManager;
   std::unique_ptr<ScriptManager> scriptManager;
+  // None in a match, whose selection is the interface's; a test's own otherwise.
   std::unique_ptr<Selection> selection;
   Shared::Util::Checksum checksum;
   int mouse2d = 0;  // 0 to 99
@@ -487,6 +573,9 @@ class Game : public ProgramState,
   bool resumedAsClient = false;
   // Not owned; null reads as a match without interface, console or markers.
   const GameHudState *hudState = nullptr;
+  // What the match itself shows through the 2D pass; hudState points here unless a test put
+  // its own in place.
+  std::unique_ptr<GameHudState> matchHudState;
 };
 
 }  // namespace Game

@@ -1,13 +1,19 @@
 #include "game/game_2d_pass.h"
 
+#include <algorithm>
+#include <map>
+
 #include "game/game.h"
 #include "game/game_hud_state.h"
 #include "global/core_data.h"
 #include "global/metrics.h"
+#include "graphics/font.h"
 #include "graphics/renderer.h"
+#include "graphics/texture.h"
 #include "gui/gui.h"
 #include "main/program.h"
 #include "network/network_manager.h"
+#include "type_instances/faction.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
 
@@ -27,20 +33,6 @@ constexpr int debugTextX = 10;
 constexpr int debugTextDrop = 60;
 
 }  // namespace
-
-std::string buildGameDebugText(const Game &game, const Renderer &renderer) {
-  std::string text = game.getGameCamera()->getDescription() + "\n";
-  if (const World *world = game.getWorld(); world != nullptr) {
-    if (UnitUpdater *updater = world->getUnitUpdater(); updater != nullptr) {
-      text += "UnitRangeCellsLookupItemCache: " + updater->getRangeCellsCacheReport() + "\n";
-    }
-    text += "ExploredCellsLookupItemCache: " + world->getExploredCellsCacheReport() + "\n";
-    text += "FowAlphaCellsLookupItemCache: " + world->getFowAlphaCacheReport() + "\n";
-  }
-  text += "Triangle count: " + std::to_string(renderer.getTriangleCount()) + "\n";
-  text += "Vertex count: " + std::to_string(renderer.getPointCount()) + "\n";
-  return text;
-}
 
 void renderGame2dPass(Renderer &renderer, Game &game) {
   const GameHudState &state = *game.getHudState();
@@ -83,24 +75,51 @@ void renderGame2dPass(Renderer &renderer, Game &game) {
   renderer.renderChatManager(state.getChatManager());
 
   if (renderer.getDebugDisplayOn()) {
-    const std::string text = buildGameDebugText(game, renderer);
+    std::map<int, std::string> factionTexts;
+    const std::string text = game.buildDebugStatistics(factionTexts);
     const int y = metrics.getVirtualHeight() - metrics.getMinimapHeight() - debugTextDrop;
+    Shared::Graphics::Font2D *font = coreData.getMenuFontNormal();
+    Shared::Graphics::Font2D *bigFont = coreData.getMenuFontBig();
+    Shared::Graphics::Font3D *font3D = coreData.getMenuFontNormal3D();
+    Shared::Graphics::Font3D *bigFont3D = coreData.getMenuFontBig3D();
     if (Renderer::renderText3DEnabled) {
-      renderer.renderTextShadow3D(text, coreData.getMenuFontNormal3D(), displayColor(), debugTextX,
-                                  y, false);
+      renderer.renderTextShadow3D(text, font3D, displayColor(), debugTextX, y, false);
     } else {
-      renderer.renderTextShadow(text, coreData.getMenuFontNormal(), displayColor(), debugTextX, y,
-                                false);
+      renderer.renderTextShadow(text, font, displayColor(), debugTextX, y, false);
     }
-  }
+    const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) +
+                      (!text.empty() && text.back() != '\n' ? 1 : 0);
+    const auto heightOfW = [](auto *f) {
+      return f != nullptr ? static_cast<int>(f->getMetrics()->getHeight("W")) : 0;
+    };
+    const int hN = Renderer::renderText3DEnabled ? heightOfW(font3D) : heightOfW(font);
+    const int hB = Renderer::renderText3DEnabled ? heightOfW(bigFont3D) : heightOfW(bigFont);
+    const World *world = game.getWorld();
+    for (const auto &[index, factionText] : factionTexts) {
+      Shared::Graphics::Vec4f color(1.0f, 1.0f, 1.0f, 1.0f);
+      const Faction *faction = world->getFaction(index);
+      if (const Shared::Graphics::Texture2D *team = faction->getTexture();
+          team != nullptr && team->getPixmap()->getW() > 0) {
+        const Shared::Graphics::Vec3f rgb = team->getPixmap()->getPixel3f(0, 0);
+        color = Shared::Graphics::Vec4f(rgb.x, rgb.y, rgb.z, 1.0f);
+      }
+      const int factionY = metrics.getVirtualHeight() - (index + 1) * hB - lines * hN -
+                           metrics.getMinimapHeight() - debugTextDrop;
+      if (Renderer::renderText3DEnabled) {
+        renderer.renderText3D(factionText, bigFont3D, color, debugTextX, factionY, false);
+      } else {
+        renderer.renderText(factionText, bigFont, color, debugTextX, factionY, false);
+      }
+    }
 
-  if ((renderer.getDebugDisplayLevels() & Renderer::debugUnitDetailLevel) != 0) {
-    if (!renderer.getAllowRenderUnitTitles()) renderer.setAllowRenderUnitTitles(true);
-    const Shared::Graphics::Vec3f white(1.0f, 1.0f, 1.0f);
-    if (Renderer::renderText3DEnabled) {
-      renderer.renderUnitTitles3D(coreData.getMenuFontNormal3D(), white);
-    } else {
-      renderer.renderUnitTitles(coreData.getMenuFontNormal(), white);
+    if ((renderer.getDebugDisplayLevels() & Renderer::debugUnitDetailLevel) != 0) {
+      if (!renderer.getAllowRenderUnitTitles()) renderer.setAllowRenderUnitTitles(true);
+      const Shared::Graphics::Vec3f white(1.0f, 1.0f, 1.0f);
+      if (Renderer::renderText3DEnabled) {
+        renderer.renderUnitTitles3D(font3D, white);
+      } else {
+        renderer.renderUnitTitles(font, white);
+      }
     }
   }
 

@@ -17,10 +17,5 @@ class Renderer;
 // clock, the resource bar and the console; the 2D cursor last.
 void renderGame2dPass(Renderer &renderer, Game &game);
 
-// What the debug display shows of the match, one item a line: the camera's position and
-// angles, the lookup caches of the combat searches and the fog of war, and what the last frame
-// drew.
-std::string buildGameDebugText(const Game &game, const Renderer &renderer);
-
 }  // namespace Game
 }  // namespace Vrell

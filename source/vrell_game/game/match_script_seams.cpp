@@ -5,16 +5,6 @@
 namespace Vrell {
 namespace Game {
 
-bool Game::addUnitToSelection(Unit *) {
-  return false;
-}
-
-void Game::addUnitToGroupSelection(Unit *, int) {}
-
-void Game::removeUnitFromGroupSelection(int, int) {}
-
-void Game::recallGroupSelection(int) {}
-
 void Game::addCellMarker(const Shared::Graphics::Vec2i &, const MarkedCell &) {}
 
 void Game::showMarker(const Shared::Graphics::Vec2i &, const MarkedCell &) {}

@@ -1,5 +1,7 @@
 #include "game/script_manager.h"
 
+#include "global/lang.h"
+
 namespace Vrell {
 namespace Game {
 
@@ -14,6 +16,27 @@ void ScriptManager::onUnitAttacking(const Unit *) {}
 void ScriptManager::onUnitCreated(const Unit *) {}
 
 void ScriptManager::onResourceHarvested() {}
+
+void ScriptManager::showMessage(const std::string &text, const std::string &header) {
+  messageQueue.emplace_back(text, header);
+  if (messageQueue.size() == 1) showFrontMessage();
+}
+
+void ScriptManager::onMessageBoxOk(bool popFront) {
+  if (popFront && !messageQueue.empty()) messageQueue.pop_front();
+  if (messageQueue.empty()) {
+    messageBox.setEnabled(false);
+    return;
+  }
+  showFrontMessage();
+}
+
+void ScriptManager::showFrontMessage() {
+  messageBox.init(Lang::getInstance().get("Ok"));
+  messageBox.setText(messageQueue.front().first);
+  messageBox.setHeader(messageQueue.front().second);
+  messageBox.setEnabled(true);
+}
 
 }  // namespace Game
 }  // namespace Vrell

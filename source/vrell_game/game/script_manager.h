@@ -3,6 +3,10 @@
 // nobody to tell: every event is dropped. Main thread only.
 #pragma once
 
+#include <deque>
+#include <string>
+
+#include "facilities/graphic_message_box.h"
 #include "game/game_settings.h"
 
 namespace Shared {
@@ -47,7 +51,7 @@ class PlayerModifiers {
 
 class ScriptManager {
  public:
-  ScriptManager() = default;
+  ScriptManager() { messageBox.setEnabled(false); }
   virtual ~ScriptManager() = default;
   ScriptManager(const ScriptManager &) = delete;
   ScriptManager &operator=(const ScriptManager &) = delete;
@@ -78,8 +82,24 @@ class ScriptManager {
   // factionIndex 0 to 7.
   PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }
 
+  // The scenario's display text ("" for none) and its messages, shown one at a time in the
+  // message box while the queue holds any.
+  const std::string &getDisplayText() const { return displayText; }
+  void setDisplayText(const std::string &text) { displayText = text; }
+  void showMessage(const std::string &text, const std::string &header);
+  bool getMessageQueueEmpty() const { return messageQueue.empty(); }
+  GraphicMessageBox *getMessageBox() { return &messageBox; }
+  const GraphicMessageBox *getMessageBox() const { return &messageBox; }
+  // The player closed the shown message: it is dropped and the next one shown.
+  virtual void onMessageBoxOk(bool popFront = true);
+
  private:
+  void showFrontMessage();
+
   PlayerModifiers playerModifiers[GameSettings::maxSlots];
+  std::string displayText;
+  std::deque<std::pair<std::string, std::string>> messageQueue;  // text, header
+  GraphicMessageBox messageBox;
 };
 
 }  // namespace Game

@@ -152,6 +152,9 @@ class Renderer : public Shared::Graphics::RendererInterface,
 
   void setProgram(Program *value) { program = value; }
   Program *getProgram() const { return program; }
+  // The menu shown over a running match, which the match clears on its first frame after it.
+  virtual void setInGameMenu(MainMenu *value) { inGameMenu = value; }
+  MainMenu *getInGameMenu() const { return inGameMenu; }
   void setAllowRenderUnitTitles(bool value) { allowRenderUnitTitles = value; }
   bool getAllowRenderUnitTitles() const { return allowRenderUnitTitles; }
   // The running match, from initGame to endGame or endScenario; none outside one, where the
@@ -210,7 +213,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
       std::vector<Shared::Graphics::UnitParticleSystem *> &particleSystems, ResourceScope rs);
   // Advances the scope's systems once and deletes those that have faded.
   virtual void updateParticleManager(ResourceScope rs, int renderFps = -1);
-  void renderParticleManager(ResourceScope rs);
+  virtual void renderParticleManager(ResourceScope rs);
   // Systems restored from a saved game wait here until the game starts and hands them over with
   // manageDeferredParticleSystems.
   virtual void deferParticleSystem(
@@ -228,7 +231,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   virtual void swapBuffers();
   // The game's render rate of its last frame, in frames per second; a smoothed rate at or below
   // 15 switches shadows off until it is back at 25 or more.
-  void setLastRenderFps(int fps);
+  virtual void setLastRenderFps(int fps);
   int getLastRenderFps() const { return lastRenderFps; }
   float getSmoothedRenderFps() const { return smoothedRenderFps; }
   bool getShadowsOffDueToMinRender() const { return shadowsOffDueToMinRender; }
@@ -276,9 +279,9 @@ class Renderer : public Shared::Graphics::RendererInterface,
   //
   // The model-view matrix of the game camera: rotations by vAng about (-1, 0, 0) and hAng about
   // (0, 1, 0), then the camera position moved to the origin. Identity without a game.
-  void loadGameCameraMatrix();
+  virtual void loadGameCameraMatrix();
   // Takes the camera's quad and, with EnableFrustrumCalcs, the frustum of the loaded matrices.
-  void computeVisibleQuad();
+  virtual void computeVisibleQuad();
   const ViewQuad &getVisibleQuad() const { return visibleQuad; }
   // The planes of the projection P and the model-view M into the cache: false, planes kept, when
   // both equal the last ones; with useCache a pose seen before takes its stored planes.
@@ -292,7 +295,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // or the quad changes (objects and cells). Unchanged without a game.
   ViewContentsCache &getViewContents(bool rebuildIfStale = true, bool forceRebuild = false);
   // The next frame rebuilds every list.
-  void invalidateRenderCaches();
+  virtual void invalidateRenderCaches();
   // Window coordinates (pixels from the bottom left, depth 0 to 1) of a world position, cached
   // until the next rebuild of the lists.
   Shared::Graphics::Vec3f projectToScreen(const Shared::Graphics::Vec3f &pos);
@@ -316,21 +319,21 @@ class Renderer : public Shared::Graphics::RendererInterface,
   std::vector<UnitLight> computeUnitLights(const std::vector<Unit *> &units, float time,
                                            std::array<float, 4> &lightPosition) const;
   // Light 0 from the time of day, the fog colour, and the unit lights of the night.
-  void setupLighting();
+  virtual void setupLighting();
   const std::array<float, 4> &getLightPosition() const { return lightPosition; }
 
   // The terrain in view with its terrain textures, the fog of war on unit 1 and the shadows on
   // unit 2; nothing without the world's fog-of-war texture.
-  void renderSurface();
+  virtual void renderSurface();
 
   // Map objects, units, the buildings units are on their way to place, and the ground marks.
-  void renderObjects();
-  void renderUnits();
-  void renderUnitsToBuild();
-  void renderTeamRings();
-  void renderTeamPlates();
-  void renderScriptHighlights(const std::map<int, HighlightSpecialUnitInfo> &highlights);
-  void renderMorphRings();
+  virtual void renderObjects();
+  virtual void renderUnits();
+  virtual void renderUnitsToBuild();
+  virtual void renderTeamRings();
+  virtual void renderTeamPlates();
+  virtual void renderScriptHighlights(const std::map<int, HighlightSpecialUnitInfo> &highlights);
+  virtual void renderMorphRings();
   // The type a unit is morphing into when it gets a ring: larger, or of another field; else none.
   static const UnitType *morphRingTarget(const Unit *unit);
   // A flat ring at the position: radii (size - thickness) x radius to size x radius.
@@ -359,7 +362,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
 
   // The shadow casters seen from the light, into the shadow texture, every ShadowFrameSkip + 1
   // frames; nothing while the frame rate is low.
-  void renderShadowsToTexture();
+  virtual void renderShadowsToTexture();
   // The sun's or moon's angle of the hour in degrees, as the light view of the shadow pass turns.
   static float celestialLightViewDegrees(float time);
 
@@ -369,16 +372,16 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // team explored (or all, revealed): opaque over ground 2/3 below the level, clear at it. With
   // Textures3D it needs the tileset's water texture ("waterTex == NULL"); without, it is a flat
   // translucent blue.
-  void renderWater();
+  virtual void renderWater();
   // The rings of the world's live water splashes, on the water, where the local team sees the
   // surface cell under them (or everywhere, revealed).
-  void renderWaterSplashes();
+  virtual void renderWaterSplashes();
 
   // Rings around the selected units (by faction and health, with an energy ring for own units
   // that have energy), around a selected resource when no unit is, and around the highlighted
   // unit and resource; arrows from a single selected unit to its order's target and its meeting
   // point. Nothing with the setting "RecordMode".
-  void renderSelectionEffects();
+  virtual void renderSelectionEffects();
   // In the debug display: the ring of the boost the unit emits, of the boost's radius, and a
   // ring around every unit it boosts now.
   void renderBoostRings(const World &world, const Unit &unit, const Shared::Graphics::Vec3f &pos,
@@ -389,7 +392,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
                  const Shared::Graphics::Vec3f &color, float width);
   // The red marker turning over the cell under the pointer, or the ghost of the building being
   // placed there; nothing off the map or with "RecordMode".
-  void renderMouse3d();
+  virtual void renderMouse3d();
 
   // ---- Picking, from the input handlers between frames, over what the last frame drew and
   // listed. Screen points are in virtual-screen units, origin bottom left.
@@ -443,7 +446,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   void render2dMenuSetup();
   virtual void reset2d();
   void render3dSetup();
-  void reset3d();
+  virtual void reset3d();
   void render3dMenuSetup(MainMenu *mainMenu);
   void reset3dMenu();
   // The model-view matrix of a menu camera.
@@ -700,6 +703,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   Game *game = nullptr;
   GameCamera *gameCamera = nullptr;
   MainMenu *menu = nullptr;
+  MainMenu *inGameMenu = nullptr;
   Program *program = nullptr;
 
   std::unique_ptr<Shared::Graphics::ModelRenderer> modelRenderer;

@@ -192,8 +192,11 @@ Game *Unit::game = nullptr;
 
 namespace {
 
+// The renderer takes the match only once it has started; the world's set-up before it already
+// places units, which find the match that is being built.
 Game *runningGame() {
-  return Renderer::getInstance().getGame();
+  Game *game = Renderer::getInstance().getGame();
+  return game != nullptr ? game : Unit::getGame();
 }
 
 World *runningWorld() {

@@ -36,4 +36,37 @@ TEST_F(CameraFollowTest, TheCameraRidesBehindAFollowedUnitAndLetsGoWhenItDies) {
   EXPECT_EQ(game->getGameCamera()->getState(), GameCamera::csGame);
 }
 
+TEST_F(CameraFollowTest, FollowingTakesTheOneSelectedUnitAndOtherwiseNone) {
+  const auto &type = mobile({});
+  std::unique_ptr<Unit> first(construct(1, type, Vec2i(3, 5)));
+  std::unique_ptr<Unit> second(construct(2, type, Vec2i(7, 5)));
+  GameCamera *camera = game->getGameCamera();
+  const struct {
+    float rotation;
+    float heading;
+  } turns[] = {{30.9f, 150.0f}, {0.0f, 180.0f}, {200.0f, 340.0f}, {359.5f, 181.0f}};
+  for (const auto &turn : turns) {
+    SCOPED_TRACE(turn.rotation);
+    game->fakeSelection->clear();
+    game->fakeSelection->add(first.get());
+    first->setRotations(turn.rotation, turn.rotation);
+    camera->setState(GameCamera::csGame);
+    game->followSelectedUnit();
+    EXPECT_EQ(game->getFollowedUnit(), first.get());
+    EXPECT_EQ(camera->getState(), GameCamera::csFollowUnit);
+    EXPECT_EQ(camera->getPos(), first->getCurrVector());
+    EXPECT_EQ(camera->getHAng(), turn.heading) << "(540 - r) mod 360, r in whole degrees";
+    EXPECT_EQ(camera->getVAng(), 0.0f);
+    EXPECT_EQ(camera->getDestAng().y, turn.heading);
+  }
+
+  game->fakeSelection->add(second.get());
+  game->followSelectedUnit();
+  EXPECT_EQ(game->getFollowedUnit(), nullptr) << "two selected: none is followed";
+  game->setFollowedUnit(first.get());
+  game->fakeSelection->clear();
+  game->followSelectedUnit();
+  EXPECT_EQ(game->getFollowedUnit(), nullptr) << "none selected";
+}
+
 }  // namespace

@@ -188,21 +188,17 @@ TEST_F(Game2dPass, DrawsInItsOrderAndPhotoModeLeavesOutTheHudParts) {
   EXPECT_EQ(renderer.calls,
             (std::vector<std::string>{"reset2d", "panel", "markers", "notes 120 340", "selection",
                                       "highlights", "box confirm", "box script", "text Hold",
-                                      "popup menu", "chat", "text Camera", "titles",
+                                      "popup menu", "chat", "text MouseXY:", "titles",
                                       "mouse 120 340 7 1"}))
       << "the debug text before the titles; no video once it stopped";
   EXPECT_TRUE(renderer.getAllowRenderUnitTitles());
 }
 
-TEST_F(Game2dPass, TheDebugTextShowsTheCameraTheCachesAndWhatTheFrameDrewBelowTheMinimap) {
+TEST_F(Game2dPass, TheDebugTextShowsTheMatchStatisticsBelowTheMinimap) {
   game.getGameCamera()->setPos(Vec3f(12.5f, 30.0f, 7.25f));
-  const std::string text = Vrell::Game::buildGameDebugText(game, renderer);
-  EXPECT_THAT(text, testing::StartsWith(game.getGameCamera()->getDescription() + "\n"));
-  EXPECT_THAT(text, testing::HasSubstr("12.5"));
-  for (const char *label : {"ExploredCellsLookupItemCache: ", "FowAlphaCellsLookupItemCache: "}) {
-    EXPECT_THAT(text, testing::HasSubstr(label));
-  }
-  EXPECT_THAT(text, testing::EndsWith("Triangle count: 0\nVertex count: 0\n"));
+  std::map<int, std::string> factionTexts;
+  const std::string text = game.buildDebugStatistics(factionTexts);
+  EXPECT_THAT(text, testing::HasSubstr("GameCamera pos: 12.50,30.00,7.25\n"));
 
   Vrell::Game::renderGame2dPass(renderer, game);
   for (const DrawnText &drawn : renderer.recorder.texts) {

@@ -1,0 +1,531 @@
+// A person plays the default match in a window: the human brinefolk against the computer
+// emberkin. Every event goes through SDL's queue into the window's event pump, and the shell runs
+// its frames as the main loop does; what the screen shows is read back from the frame buffer.
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/content_fixture.h"
+#include "game/chat_manager.h"
+#include "game/console.h"
+#include "game/game.h"
+#include "game/game_camera.h"
+#include "global/config.h"
+#include "global/core_data.h"
+#include "global/lang.h"
+#include "global/metrics.h"
+#include "graphics/renderer.h"
+#include "gui/selection.h"
+#include "main/main_window.h"
+#include "main/program.h"
+#include "menu/main_menu.h"
+#include "network/network_manager.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+#include "platform/sdl/window.h"
+#include "sound/sound.h"
+#include "support/core_data_fixture.h"
+#include "support/fake_endpoint.h"
+#include "support/game_settings_fixture.h"
+#include "support/gl_driver.h"
+#include "support/test_support.h"
+#include "type_instances/command.h"
+#include "type_instances/faction.h"
+#include "type_instances/object.h"
+#include "type_instances/resource.h"
+#include "type_instances/unit.h"
+#include "types/command_type.h"
+#include "types/faction_type.h"
+#include "types/resource_type.h"
+#include "types/unit_type.h"
+#include "world/map.h"
+#include "world/world.h"
+
+namespace {
+
+using Shared::Graphics::Vec2i;
+using Shared::Graphics::Vec3f;
+using namespace Vrell::Game;
+
+constexpr int screenW = 1000;
+constexpr int screenH = 750;
+
+// The match's only peer on this machine: the orders it is asked for run at the next frame, as
+// the host runs its own.
+class LocalPeer : public KorvaneTest::FakeEndpoint {
+ public:
+  LocalPeer() : KorvaneTest::FakeEndpoint(&mutex) {}
+  void sendTextMessage(const std::string &text, int, bool, const std::string &) override {
+    sent.push_back(text);
+  }
+  void quitGame(bool) override { ++quits; }
+  void updateKeyframe(int) override {
+    Shared::Platform::ScopedMutexLock lock(getRequestedCommandsMutex());
+    for (const NetworkCommand &command : requestedCommands) getPendingCommands().push_back(command);
+    requestedCommands.clear();
+  }
+  Shared::Platform::Mutex mutex;
+  std::vector<std::string> sent;
+  int quits = 0;
+};
+
+class GamePlayDisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ContentTest::enterContentRoot("game-play");
+    KorvaneTest::overrideWindowSettings(std::to_string(screenW).c_str(),
+                                        std::to_string(screenH).c_str());
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", "false"},
+                                       {"EnableAIWorkerThreads", "false"},
+                                       {"MouseMoveScrollsWorld", "false"},
+                                       {"DayTime", "1000"}});
+    KorvaneTest::registeredKeyBindings();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    Shared::Platform::RuntimeFlags::headless = false;
+    KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
+    KorvaneTest::overrideCoreFontSettings();
+
+    program = new Program();
+    Renderer::getInstance().setProgram(program);
+    window = std::make_unique<MainWindow>(program);
+    program->initNormal(window.get());
+    KorvaneTest::keepGlDriverLoaded();
+
+    NetworkManager::getInstance().end();
+    auto ownPeer = std::make_unique<LocalPeer>();
+    peer = ownPeer.get();
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(ownPeer));
+    GameSettings settings;
+    ASSERT_TRUE(CoreData::getInstance().loadGameSettingsFromFile(
+        KorvaneTest::contentRoot() + "data/defaultGameSetup.kvg", &settings));
+    game = new Game(program, settings);
+    program->setState(game);
+  }
+  void TearDown() override {
+    // The window deletes its shell, which deletes the match.
+    window.reset();
+    NetworkManager::getInstance().end();
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
+                                       {"EnableAIWorkerThreads", ""},
+                                       {"MouseMoveScrollsWorld", ""},
+                                       {"DayTime", ""}});
+    KorvaneTest::setPathCache("logs", "");
+    ContentTest::leaveContentRoot();
+    SDL_Quit();
+  }
+
+  // One pass of the main loop: the window's events, then the shell's frame.
+  void step() {
+    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+    program->loop();
+  }
+  // Steps until the condition holds, for at most the wall time given.
+  bool stepUntil(const std::function<bool()> &condition, int milliseconds = 20000) {
+    const uint32_t end = Shared::Platform::getTicks() + static_cast<uint32_t>(milliseconds);
+    while (!condition()) {
+      if (static_cast<int32_t>(end - Shared::Platform::getTicks()) <= 0) return false;
+      step();
+    }
+    return true;
+  }
+  void stepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) step();
+  }
+
+  // Events at real window pixels, y downwards, as SDL reports them.
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
+  static void moveTo(int x, int y, Uint8 state = 0) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.x = static_cast<Uint16>(x);
+    event.motion.y = static_cast<Uint16>(y);
+    event.motion.state = state;
+    push(event);
+  }
+  static void button(int x, int y, Uint8 which, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.type = event.type;
+    event.button.button = which;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = static_cast<Uint16>(x);
+    event.button.y = static_cast<Uint16>(y);
+    push(event);
+  }
+  void click(int x, int y, Uint8 which) {
+    moveTo(x, y);
+    step();
+    button(x, y, which, true);
+    step();
+    button(x, y, which, false);
+    step();
+  }
+  static void key(SDLKey sym, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = static_cast<Uint16>(sym);
+    push(event);
+  }
+  void press(SDLKey sym) {
+    key(sym, true);
+    step();
+    key(sym, false);
+    step();
+  }
+
+  // Where the world position shows in the window, in SDL's pixels.
+  static Vec2i onScreen(const Vec3f &pos) {
+    const Vec3f window = Renderer::getInstance().projectToScreen(pos);
+    return Vec2i(static_cast<int>(std::lround(window.x)),
+                 screenH - static_cast<int>(std::lround(window.y)));
+  }
+  // Inside the window and clear of the command panel and the minimap.
+  static bool inView(const Vec2i &p) {
+    const Metrics &metrics = Metrics::getInstance();
+    const int vx = p.x;
+    const int vy = screenH - p.y;
+    const auto inside = [&](int x, int y, int w, int h) {
+      return vx >= x - 10 && vx < x + w + 10 && vy >= y - 10 && vy < y + h + 10;
+    };
+    return p.x > 20 && p.x < screenW - 20 && p.y > 20 && p.y < screenH - 20 &&
+           !inside(metrics.getDisplayX(), metrics.getDisplayY(), metrics.getDisplayWidth(),
+                   metrics.getDisplayHeight()) &&
+           !inside(metrics.getMinimapX(), metrics.getMinimapY(), metrics.getMinimapWidth(),
+                   metrics.getMinimapHeight());
+  }
+  // Moves the camera until the position shows in the middle part of the 3D view: the camera
+  // looks ahead of where it stands, so it stands back from the position.
+  Vec2i bringIntoView(const Vec3f &pos) {
+    Vec2i shown;
+    for (float back : {0.0f, 6.0f, 12.0f, 18.0f, 24.0f, -6.0f, -12.0f}) {
+      game->getGameCamera()->setPos(Shared::Graphics::Vec2f(pos.x, pos.z + back));
+      // Until the camera has come to rest there, height and angles too.
+      stepUntil(
+          [&] {
+            const GameCamera *camera = game->getGameCamera();
+            const Vec3f eye = camera->getPos();
+            return std::fabs(eye.x - pos.x) < 0.05f && std::fabs(eye.z - (pos.z + back)) < 0.05f &&
+                   std::fabs(eye.y - camera->getDestPos().y) < 0.05f &&
+                   std::fabs(camera->getVAng() - camera->getDestAng().x) < 0.05f &&
+                   std::fabs(camera->getHAng() - camera->getDestAng().y) < 0.05f;
+          },
+          5000);
+      stepFrames(3);
+      shown = onScreen(pos);
+      if (inView(shown) && shown.y > 150 && shown.y < 450) return shown;
+    }
+    return shown;
+  }
+  // The RGB bytes of a rectangle of the frame shown last, in virtual pixels (y upwards).
+  static std::vector<unsigned char> pixels(int x, int y, int w, int h) {
+    std::vector<unsigned char> out(static_cast<std::size_t>(w * h * 3));
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+    return out;
+  }
+  static double differingShare(const std::vector<unsigned char> &a,
+                               const std::vector<unsigned char> &b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++differing;
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.size() / 3);
+  }
+
+  Unit *ownUnit(const std::string &typeName) const {
+    const Faction *faction = game->getWorld()->getFaction(game->getWorld()->getThisFactionIndex());
+    for (int i = 0; i < faction->getUnitCount(); ++i) {
+      Unit *unit = faction->getUnit(i);
+      if (unit->getType()->getName(false) == typeName) return unit;
+    }
+    return nullptr;
+  }
+  // The map object with a resource of that name nearest the cell.
+  Object *nearestResource(const std::string &name, const Vec2i &from) const {
+    const Map *map = game->getWorld()->getMap();
+    Object *best = nullptr;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (int y = 0; y < map->getSurfaceH(); ++y) {
+      for (int x = 0; x < map->getSurfaceW(); ++x) {
+        Object *object = map->getSurfaceCell(x, y)->getObject();
+        if (object == nullptr || object->getResource() == nullptr ||
+            object->getResource()->getType()->getName(false) != name) {
+          continue;
+        }
+        const double dx = object->getMapPos().x - from.x;
+        const double dy = object->getMapPos().y - from.y;
+        if (dx * dx + dy * dy < bestDistance) {
+          bestDistance = dx * dx + dy * dy;
+          best = object;
+        }
+      }
+    }
+    return best;
+  }
+
+  Program *program = nullptr;
+  std::unique_ptr<MainWindow> window;
+  Game *game = nullptr;  // owned by the shell
+  LocalPeer *peer = nullptr;
+};
+
+TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuAndThePause) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  stepFrames(5);
+  ASSERT_GT(game->getFramesRendered(), 0);
+
+  Unit *tinker = ownUnit("tinker");
+  ASSERT_NE(tinker, nullptr);
+  const Vec2i atTinker = bringIntoView(tinker->getCurrVector());
+  ASSERT_TRUE(inView(atTinker)) << atTinker.x << "," << atTinker.y;
+  const Selection *selection = game->getGui()->getSelection();
+  click(atTinker.x, atTinker.y, SDL_BUTTON_LEFT);
+  for (int retry = 0; retry < 2 && selection->getCount() == 0; ++retry) {
+    // As a player would: once more where the unit shows now.
+    stepFrames(5);
+    const Vec2i again = onScreen(tinker->getCurrVector());
+    click(again.x, again.y, SDL_BUTTON_LEFT);
+  }
+  ASSERT_EQ(selection->getCount(), 1) << "a click selects the one unit under it";
+  EXPECT_EQ(selection->getFrontUnit(), tinker);
+
+  Object *timber = nearestResource("timber", tinker->getPos());
+  ASSERT_NE(timber, nullptr);
+  const Vec2i atTimber = bringIntoView(timber->getPos());
+  ASSERT_TRUE(inView(atTimber)) << atTimber.x << "," << atTimber.y;
+  click(atTimber.x, atTimber.y, SDL_BUTTON_RIGHT);
+  ASSERT_TRUE(stepUntil([&] {
+    const Command *command = tinker->getCurrentCommand();
+    return command != nullptr && command->getCommandType()->getClass() == ccHarvest;
+  })) << "the right click on timber sends the tinker harvesting";
+
+  // The game menu over the middle of the screen, drawn and gone again.
+  PopupMenu *menu = game->getPopupMenu();
+  const std::vector<unsigned char> before =
+      pixels(menu->getX(), menu->getY(), menu->getW(), menu->getH());
+  press(SDLK_ESCAPE);
+  ASSERT_TRUE(menu->getVisible() && menu->getEnabled());
+  stepFrames(3);
+  const std::vector<unsigned char> open =
+      pixels(menu->getX(), menu->getY(), menu->getW(), menu->getH());
+  EXPECT_GT(differingShare(before, open), 0.3) << "the menu covers its place";
+  press(SDLK_ESCAPE);
+  EXPECT_FALSE(menu->getVisible());
+
+  const int frameBefore = game->getWorld()->getFrameCount();
+  press(SDLK_p);
+  ASSERT_TRUE(stepUntil([&] { return game->getPaused(); }, 5000));
+  const int pausedAt = game->getWorld()->getFrameCount();
+  EXPECT_GE(pausedAt, frameBefore);
+  stepFrames(30);
+  EXPECT_EQ(game->getWorld()->getFrameCount(), pausedAt) << "the world stands still";
+  press(SDLK_p);
+  ASSERT_TRUE(stepUntil([&] { return !game->getPaused(); }, 5000));
+  EXPECT_TRUE(stepUntil([&] { return game->getWorld()->getFrameCount() > pausedAt + 5; }, 5000))
+      << "and moves again";
+}
+
+TEST_F(GamePlayDisplayTest, BeforeTheFirstFrameOnlyTheWheelZoomsAndTheKeySetupTakesEveryEvent) {
+  ASSERT_EQ(game->getFramesRendered(), 0);
+  GameCamera *camera = game->getGameCamera();
+  const Vec3f destBefore = camera->getDestPos();
+  key(SDLK_ESCAPE, true);
+  button(500, 300, SDL_BUTTON_WHEELUP, true);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  EXPECT_FALSE(game->getPopupMenu()->getVisible()) << "keys wait for the first frame";
+  EXPECT_NE(camera->getDestPos().y, destBefore.y) << "the wheel zooms at once";
+
+  stepFrames(3);
+  press(SDLK_ESCAPE);
+  PopupMenu *menu = game->getPopupMenu();
+  ASSERT_TRUE(menu->getVisible());
+  const GraphicButton &keys =
+      menu->getMenuItems().at(static_cast<std::size_t>(game->getPopupMenuIndex("Keyboardsetup")));
+  click(keys.getX() + keys.getW() / 2, screenH - (keys.getY() + keys.getH() / 2), SDL_BUTTON_LEFT);
+  ASSERT_NE(game->getInGameMenuState(), nullptr);
+  EXPECT_EQ(static_cast<ProgramState *>(Renderer::getInstance().getInGameMenu()),
+            game->getInGameMenuState());
+
+  const int frame = game->getWorld()->getFrameCount();
+  press(SDLK_p);
+  Unit *tinker = ownUnit("tinker");
+  game->getGui()->getSelection()->clear();
+  click(500, 300, SDL_BUTTON_LEFT);
+  stepFrames(10);
+  EXPECT_FALSE(game->getPaused()) << "the key went to the key set-up";
+  EXPECT_EQ(game->getWorld()->getFrameCount(), frame) << "alone, the world waits behind it";
+  EXPECT_EQ(game->getGui()->getSelection()->getCount(), 0);
+  (void)tinker;
+
+  press(SDLK_ESCAPE);
+  EXPECT_EQ(game->getInGameMenuState(), nullptr);
+  EXPECT_FALSE(menu->getVisible()) << "Escape closed the key set-up, not the game menu";
+  stepFrames(2);
+  EXPECT_EQ(Renderer::getInstance().getInGameMenu(), nullptr) << "cleared by the next frame";
+}
+
+TEST_F(GamePlayDisplayTest, TheMouseMovesTheCameraByMinimapEdgeAndMiddleButton) {
+  stepFrames(3);
+  GameCamera *camera = game->getGameCamera();
+  const Metrics &metrics = Metrics::getInstance();
+  const Map *map = game->getWorld()->getMap();
+
+  // The minimap cell in double precision, the camera straight there.
+  const int vx = metrics.getMinimapX() + 37;
+  const int vy = metrics.getMinimapY() + 50;
+  const double mapW = map->getW();
+  const double mapH = map->getH();
+  const int xm = static_cast<int>(mapW / metrics.getMinimapWidth() * (vx - metrics.getMinimapX()));
+  const int ym =
+      static_cast<int>(mapH - mapH / metrics.getMinimapHeight() * (vy - metrics.getMinimapY()));
+  click(vx, screenH - vy, SDL_BUTTON_LEFT);
+  EXPECT_EQ(camera->getDestPos().x, static_cast<float>(xm));
+  EXPECT_EQ(camera->getDestPos().z, static_cast<float>(ym));
+
+  KorvaneTest::overrideGameSettings({{"MouseMoveScrollsWorld", "true"}});
+  const struct {
+    int x, y;
+    float moveX, moveZ;
+  } edges[] = {{5, 375, -1.5f, 0.0f}, {995, 375, 1.5f, 0.0f}, {500, 745, 0.0f, -1.5f},
+               {500, 5, 0.0f, 1.5f},  {500, 375, 0.0f, 0.0f}, {9, 375, -1.5f, 0.0f},
+               {10, 375, 0.0f, 0.0f}};
+  for (const auto &edge : edges) {
+    moveTo(edge.x, edge.y);
+    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+    EXPECT_EQ(camera->getMove().x, edge.moveX) << edge.x << "," << edge.y;
+    EXPECT_EQ(camera->getMove().z, edge.moveZ) << edge.x << "," << edge.y;
+  }
+  KorvaneTest::overrideGameSettings({{"MouseMoveScrollsWorld", "false"}});
+
+  // The middle button turns 0.2 degrees per pixel; the pointer goes back where it was.
+  SDL_WarpMouse(400, 300);
+  stepUntil(
+      [] {
+        int x = 0, y = 0;
+        SDL_PumpEvents();
+        SDL_GetMouseState(&x, &y);
+        return x == 400 && y == 300;
+      },
+      3000);
+  button(400, 300, SDL_BUTTON_MIDDLE, true);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  const Shared::Graphics::Vec2f angles = camera->getDestAng();
+  moveTo(410, 295, SDL_BUTTON(SDL_BUTTON_MIDDLE));
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  const Shared::Platform::MousePosition start = Shared::Platform::Window::getPumpStartMousePos();
+  const int sx = start.x * 1000 / screenW;
+  const int sy = (screenH - start.y) * 750 / screenH;
+  // The camera's destination angles go down by the shift.
+  EXPECT_FLOAT_EQ(angles.y - camera->getDestAng().y, 0.2f * static_cast<float>(sx - 410));
+  EXPECT_FLOAT_EQ(angles.x - camera->getDestAng().x, 0.2f * static_cast<float>(sy - 455));
+  EXPECT_TRUE(game->getCameraDragged());
+  EXPECT_EQ(game->getMouseX(), sx) << "the match's pointer stays where it was";
+  stepFrames(2);
+  int px = 0, py = 0;
+  SDL_GetMouseState(&px, &py);
+  EXPECT_EQ(std::make_pair(px, py), std::make_pair(start.x, start.y)) << "warped back";
+  camera->setState(GameCamera::csFree);
+  button(400, 300, SDL_BUTTON_MIDDLE, false);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  EXPECT_FALSE(game->getCameraDragged());
+  EXPECT_EQ(camera->getState(), GameCamera::csFree) << "a drag's release keeps the camera";
+  button(400, 300, SDL_BUTTON_MIDDLE, true);
+  button(400, 300, SDL_BUTTON_MIDDLE, false);
+  ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  EXPECT_EQ(camera->getState(), GameCamera::csGame) << "a middle click resets it";
+}
+
+TEST_F(GamePlayDisplayTest, TheKeysOfTheMatchInTheirOrder) {
+  stepFrames(3);
+  GameCamera *camera = game->getGameCamera();
+  Console *console = game->getConsole();
+  Lang &lang = Lang::getInstance();
+
+  press(SDLK_F8);
+  EXPECT_TRUE(game->getPhotoModeEnabled());
+  EXPECT_EQ(camera->getMaxHeight(), 500.0f) << "outside network games the camera may climb";
+  press(SDLK_F8);
+  EXPECT_FALSE(game->getPhotoModeEnabled());
+  EXPECT_NE(camera->getMaxHeight(), 500.0f) << "back to the configured height";
+
+  press(SDLK_f);
+  EXPECT_EQ(camera->getState(), GameCamera::csFree);
+  EXPECT_EQ(console->getLine(0).text, lang.get("CameraModeSet") + " " + lang.get("FreeCamera"));
+  press(SDLK_f);
+  EXPECT_EQ(camera->getState(), GameCamera::csGame);
+  EXPECT_EQ(console->getLine(0).text, lang.get("CameraModeSet") + " " + lang.get("GameCamera"));
+
+  KorvaneTest::overrideGameSettings({{"SoundVolumeMusic", "0"}});
+  const Faction *own = game->getWorld()->getFaction(game->getWorld()->getThisFactionIndex());
+  Shared::Sound::StrSound *music = own->getType()->getMusic();
+  ASSERT_NE(music, nullptr);
+  music->setVolume(0.4f);
+  press(SDLK_m);
+  EXPECT_EQ(music->getVolume(), 0.0f);
+  EXPECT_EQ(console->getLine(0).text, lang.get("GameMusic") + " " + lang.get("Off"));
+  press(SDLK_m);
+  EXPECT_FLOAT_EQ(music->getVolume(), 0.9f) << "a setting of 0 gives 0.9";
+  KorvaneTest::overrideGameSettings({{"SoundVolumeMusic", ""}});
+
+  press(SDLK_PLUS);
+  EXPECT_EQ(game->getSpeed(), 2) << "outside network games";
+  press(SDLK_MINUS);
+  EXPECT_EQ(game->getSpeed(), 1);
+
+  for (int expected : {1, 2, 3, 0}) {
+    press(SDLK_e);
+    EXPECT_EQ(game->getTeamColorMarkerMode(), expected);
+  }
+
+  // Held camera keys: the one released gives way to the one still held.
+  key(SDLK_LEFT, true);
+  key(SDLK_RIGHT, true);
+  step();
+  EXPECT_EQ(camera->getMove().x, 1.0f);
+  key(SDLK_RIGHT, false);
+  step();
+  EXPECT_EQ(camera->getMove().x, -1.0f) << "left is still held";
+  // The chat line opens: nothing moves while the player types, and the release changes nothing.
+  press(SDLK_RETURN);
+  ASSERT_TRUE(game->getChatManager()->getEditEnabled());
+  EXPECT_EQ(camera->getMove().x, 0.0f);
+  EXPECT_FALSE(game->getCameraKeyDown(0));
+  key(SDLK_LEFT, false);
+  step();
+  EXPECT_EQ(camera->getMove().x, 0.0f);
+  press(SDLK_p);
+  EXPECT_FALSE(game->getPaused()) << "typed into the chat line";
+  press(SDLK_RETURN);
+  EXPECT_FALSE(game->getChatManager()->getEditEnabled());
+
+  // A handler that fails: logged, told to the others, the network game left, the error shown.
+  Config &keys = KorvaneTest::registeredKeyBindings();
+  // In memory only: the binding files stay as they are.
+  keys.setString("RenderNetworkStatus", "vkBogus");
+  press(SDLK_n);
+  keys.setString("RenderNetworkStatus", "n");
+  GraphicMessageBox *box = game->getErrorMessageBox();
+  ASSERT_TRUE(box->getEnabled());
+  EXPECT_THAT(box->getText(), testing::HasSubstr("Unsupported key translation [vkBogus]"));
+  ASSERT_FALSE(peer->sent.empty());
+  EXPECT_THAT(peer->sent.back(), testing::HasSubstr("Error [Unsupported key translation"));
+  EXPECT_GE(peer->quits, 1);
+  EXPECT_FALSE(game->isQuitRequested()) << "the match itself goes on behind its box";
+}
+
+}  // namespace
