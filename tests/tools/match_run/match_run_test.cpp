@@ -1,5 +1,5 @@
-// The match tool as a user runs it: separate processes over the repository's data, each in a
-// network namespace of its own, as the host it plays opens its admin socket.
+// The match tool as a user runs it: separate processes over the repository's data, inside the
+// test program's own network namespace, as the host it plays opens its admin socket.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,6 +14,7 @@
 #include "global/core_data.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
+#include "support/network_namespace.h"
 #include "support/test_support.h"
 
 namespace {
@@ -30,11 +31,11 @@ class MatchRun {
  public:
   MatchRun(const std::string &settings, int frames, const std::string &extra = "") {
     errFile = KorvaneTest::scratchDir() + "match-run-" + std::to_string(counter++) + ".err";
-    const std::string command =
-        "cd '" + KorvaneTest::scratchDir() +
-        "' && unshare -rn '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
-        KorvaneTest::contentRoot() + "' --settings='" + settings +
-        "' --frames=" + std::to_string(frames) + " " + extra + " 2>'" + errFile + "'";
+    const std::string command = "cd '" + KorvaneTest::scratchDir() +
+                                "' && '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
+                                KorvaneTest::contentRoot() + "' --settings='" + settings +
+                                "' --frames=" + std::to_string(frames) + " " + extra + " 2>'" +
+                                errFile + "'";
     child = popen(command.c_str(), "r");
   }
   RunResult finish() {
@@ -87,6 +88,7 @@ TEST(MatchRunTest, TheMatchFixturesAreTheSettingsWritersOwnFiles) {
 }
 
 TEST(MatchRunTest, TheFirstMatchesRunTheirFramesAndPrintEveryHundred) {
+  KORVANE_REQUIRE_OWN_NETWORK();
   for (const std::string &settings :
        {duel, KorvaneTest::contentRoot() + "data/defaultGameSetup.kvg",
         KorvaneTest::fixturePath("match/cpu_eight.kvg")}) {
@@ -105,6 +107,7 @@ TEST(MatchRunTest, TheFirstMatchesRunTheirFramesAndPrintEveryHundred) {
 }
 
 TEST(MatchRunTest, TwoProcessesThreadsOnOrOffAndTheThreadManagerPrintTheSameLines) {
+  KORVANE_REQUIRE_OWN_NETWORK();
   MatchRun first(duel, 1000);
   MatchRun second(duel, 1000);
   MatchRun inlineAi(duel, 1000, "--ai-threads=off");
@@ -122,6 +125,7 @@ TEST(MatchRunTest, TwoProcessesThreadsOnOrOffAndTheThreadManagerPrintTheSameLine
 }
 
 TEST(MatchRunTest, AMissingMapOrBadArgumentsEndWithOneAndTheError) {
+  KORVANE_REQUIRE_OWN_NETWORK();
   const std::string settings = KorvaneTest::scratchDir() + "missing_map.kvg";
   std::string text = KorvaneTest::readFile(duel);
   text.replace(text.find("Map=split_estuary"), 17, "Map=nowhere_isle");
