@@ -450,6 +450,63 @@ TEST_F(GamePlayDisplayTest, TheMouseMovesTheCameraByMinimapEdgeAndMiddleButton) 
   EXPECT_EQ(camera->getState(), GameCamera::csGame) << "a middle click resets it";
 }
 
+TEST_F(GamePlayDisplayTest, APingAMarkOrAnUnmarkOffTheMapIsIgnored) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  stepFrames(5);
+  // The map's corner in view: beside it the view shows no map.
+  ASSERT_TRUE(inView(bringIntoView(Vec3f(0.0f, 0.0f, 0.0f))));
+  Renderer &renderer = Renderer::getInstance();
+  const auto onMap = [&](int vx, int vy) {
+    Vec2i cell;
+    return renderer.computePosition(Vec2i(vx, vy), cell);
+  };
+  // Points of the 3D view, in SDL's pixels, whose aimed cells (60 and 35 pixels above) are on
+  // the map or are not.
+  Vec2i off(-1, -1);
+  Vec2i on(-1, -1);
+  for (int y = 100; y < 650 && (off.x < 0 || on.x < 0); y += 25) {
+    for (int x = 40; x < 960; x += 25) {
+      if (!inView(Vec2i(x, y))) continue;
+      const int vy = screenH - y;
+      const bool aimedOn = onMap(x, vy - 60) && onMap(x, vy - 35);
+      const bool aimedOff = !onMap(x, vy - 60) && !onMap(x, vy - 35);
+      if (aimedOff && off.x < 0) off = Vec2i(x, y);
+      if (aimedOn && on.x < 0) on = Vec2i(x, y);
+    }
+  }
+  ASSERT_GE(off.x, 0) << "no point beside the map";
+  ASSERT_GE(on.x, 0) << "no point on the map";
+
+  press(SDLK_DELETE);
+  ASSERT_TRUE(game->getUnmarkCellMode());
+  click(off.x, off.y, SDL_BUTTON_LEFT);
+  EXPECT_TRUE(game->getUnmarkCellMode()) << "still waiting for a cell";
+  EXPECT_FALSE(game->getErrorMessageBox()->getEnabled());
+  EXPECT_EQ(peer->quits, 0);
+  click(on.x, on.y, SDL_BUTTON_LEFT);
+  EXPECT_FALSE(game->getUnmarkCellMode()) << "a cell on the map completes it";
+
+  const std::size_t pings = game->getHighlightedCells().size();
+  key(SDLK_RALT, true);
+  step();
+  ASSERT_TRUE(game->getHighlightKeyDown());
+  click(off.x, off.y, SDL_BUTTON_LEFT);
+  EXPECT_EQ(game->getHighlightedCells().size(), pings);
+  click(on.x, on.y, SDL_BUTTON_LEFT);
+  EXPECT_EQ(game->getHighlightedCells().size(), pings + 1);
+  key(SDLK_RALT, false);
+  step();
+
+  press(SDLK_INSERT);
+  ASSERT_TRUE(game->getMarkCellMode());
+  click(off.x, off.y, SDL_BUTTON_LEFT);
+  EXPECT_TRUE(game->getMarkCellMode());
+  EXPECT_FALSE(game->getChatManager()->getEditEnabled()) << "no note asked for";
+  click(on.x, on.y, SDL_BUTTON_LEFT);
+  EXPECT_FALSE(game->getMarkCellMode());
+  EXPECT_TRUE(game->getChatManager()->getEditEnabled()) << "the note for the cell";
+}
+
 TEST_F(GamePlayDisplayTest, TheKeysOfTheMatchInTheirOrder) {
   stepFrames(3);
   GameCamera *camera = game->getGameCamera();
