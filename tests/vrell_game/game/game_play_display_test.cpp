@@ -296,7 +296,10 @@ TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuA
   const Selection *selection = game->getGui()->getSelection();
   click(atTinker.x, atTinker.y, SDL_BUTTON_LEFT);
   for (int retry = 0; retry < 2 && selection->getCount() == 0; ++retry) {
-    // As a player would: once more where the unit shows now.
+    // As a player would: once more where the unit shows now, and late enough that the window
+    // takes no double click, which would select every tinker in view.
+    const uint32_t missedAt = Shared::Platform::getTicks();
+    stepUntil([&] { return Shared::Platform::getTicks() - missedAt > 600; }, 5000);
     stepFrames(5);
     const Vec2i again = onScreen(tinker->getCurrVector());
     click(again.x, again.y, SDL_BUTTON_LEFT);
@@ -364,7 +367,6 @@ TEST_F(GamePlayDisplayTest, BeforeTheFirstFrameOnlyTheWheelZoomsAndTheKeySetupTa
   const int frame = game->getWorld()->getFrameCount();
   press(SDLK_p);
   Unit *tinker = ownUnit("tinker");
-  game->getGui()->getSelection()->clear();
   click(500, 300, SDL_BUTTON_LEFT);
   stepFrames(10);
   EXPECT_FALSE(game->getPaused()) << "the key went to the key set-up";
