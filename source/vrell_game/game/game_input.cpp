@@ -179,6 +179,10 @@ void Game::mouseDownLeft(int x, int y) {
     const Map *map = world->getMap();
     const Metrics &metrics = Metrics::getInstance();
 
+    // A confirmation that a menu item opens may lie under that item: the click that asks must
+    // not answer too.
+    const bool disconnectBoxShownAtEntry = disconnectPlayerConfirmMessageBox.getEnabled();
+
     // At most one menu takes the click; a click a menu took is no click on the map.
     bool menuTookClick = false;
     PopupMenu *menus[] = {&popupMenu, &popupMenuSwitchTeams, &popupMenuDisconnectPlayer};
@@ -213,7 +217,7 @@ void Game::mouseDownLeft(int x, int y) {
           commander->trySwitchTeamVote(faction, &answer);
         }
       }
-    } else if (disconnectPlayerConfirmMessageBox.getEnabled() &&
+    } else if (disconnectBoxShownAtEntry && disconnectPlayerConfirmMessageBox.getEnabled() &&
                disconnectPlayerConfirmMessageBox.mouseClick(x, y, button)) {
       disconnectPlayerConfirmMessageBox.setEnabled(false);
       if (button == 0) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -329,6 +330,41 @@ TEST_F(GameMenusTest, TheDisconnectMenuAsksForConfirmationAndWarnsEachLanguage) 
   match.mouseDownLeft(yes.getX() + yes.getW() / 2, yes.getY() + yes.getH() / 2);
   EXPECT_FALSE(box->getEnabled());
   EXPECT_EQ(match.menuCommander->orders, Strings{"disconnect 11 by 0"});
+}
+
+TEST_F(GameMenusTest, TheClickOnAPlayerOpensTheConfirmationWithoutAnsweringIt) {
+  // Seven players to disconnect: the lowest of them lies over the box's "Yes".
+  std::vector<Slot> slots{human};
+  for (int team = 1; team < 8; ++team) slots.push_back({"Pl", team, Vrell::Game::ctNetwork});
+  MenuGame &match = newGame(slots);
+  becomeHost();
+  match.setupPopupMenus(false);
+  openGameMenu();
+  click(*match.getPopupMenu(), match.getPopupMenuIndex("DisconnectNetorkPlayer"));
+  PopupMenu *players = match.getPopupMenuDisconnectPlayer();
+  ASSERT_EQ(players->getMenuItems().size(), 8u);
+  // As wide as a menu font makes these texts, across the middle of the screen.
+  for (auto &button : players->getMenuItems()) {
+    button.setX(380);
+    button.setW(240);
+  }
+  Vrell::Game::GraphicMessageBox *box = match.getDisconnectPlayerConfirmMessageBox();
+  box->init("Yes", "No");
+  const auto &item = players->getMenuItems().at(6);
+  const auto &yes = box->getButton(0);
+  const int x = std::max(item.getX(), yes.getX()) + 1;
+  const int y = std::max(item.getY(), yes.getY()) + 1;
+  ASSERT_TRUE(x < std::min(item.getX() + item.getW(), yes.getX() + yes.getW()) &&
+              y < std::min(item.getY() + item.getH(), yes.getY() + yes.getH()))
+      << "the item and the button share a point";
+
+  match.mouseDownLeft(x, y);
+  EXPECT_TRUE(box->getEnabled()) << "asked, not answered";
+  EXPECT_EQ(box->getText(), "Confirm disconnection for player #8 - Pl?");
+  EXPECT_TRUE(match.menuCommander->orders.empty());
+  match.mouseDownLeft(x, y);
+  EXPECT_FALSE(box->getEnabled());
+  EXPECT_EQ(match.menuCommander->orders, Strings{"disconnect 17 by 0"}) << "the next click answers";
 }
 
 TEST_F(GameMenusTest, AClickAMenuTookIsNoClickOnTheMap) {

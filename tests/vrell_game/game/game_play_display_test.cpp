@@ -296,7 +296,10 @@ TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuA
   const Selection *selection = game->getGui()->getSelection();
   click(atTinker.x, atTinker.y, SDL_BUTTON_LEFT);
   for (int retry = 0; retry < 2 && selection->getCount() == 0; ++retry) {
-    // As a player would: once more where the unit shows now.
+    // As a player would: once more where the unit shows now, and late enough that the window
+    // takes no double click, which would select every tinker in view.
+    const uint32_t missedAt = Shared::Platform::getTicks();
+    stepUntil([&] { return Shared::Platform::getTicks() - missedAt > 600; }, 5000);
     stepFrames(5);
     const Vec2i again = onScreen(tinker->getCurrVector());
     click(again.x, again.y, SDL_BUTTON_LEFT);
@@ -364,7 +367,6 @@ TEST_F(GamePlayDisplayTest, BeforeTheFirstFrameOnlyTheWheelZoomsAndTheKeySetupTa
   const int frame = game->getWorld()->getFrameCount();
   press(SDLK_p);
   Unit *tinker = ownUnit("tinker");
-  game->getGui()->getSelection()->clear();
   click(500, 300, SDL_BUTTON_LEFT);
   stepFrames(10);
   EXPECT_FALSE(game->getPaused()) << "the key went to the key set-up";
@@ -448,6 +450,63 @@ TEST_F(GamePlayDisplayTest, TheMouseMovesTheCameraByMinimapEdgeAndMiddleButton) 
   button(400, 300, SDL_BUTTON_MIDDLE, false);
   ASSERT_TRUE(Shared::Platform::Window::handleEvent());
   EXPECT_EQ(camera->getState(), GameCamera::csGame) << "a middle click resets it";
+}
+
+TEST_F(GamePlayDisplayTest, APingAMarkOrAnUnmarkOffTheMapIsIgnored) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  stepFrames(5);
+  // The map's corner in view: beside it the view shows no map.
+  ASSERT_TRUE(inView(bringIntoView(Vec3f(0.0f, 0.0f, 0.0f))));
+  Renderer &renderer = Renderer::getInstance();
+  const auto onMap = [&](int vx, int vy) {
+    Vec2i cell;
+    return renderer.computePosition(Vec2i(vx, vy), cell);
+  };
+  // Points of the 3D view, in SDL's pixels, whose aimed cells (60 and 35 pixels above) are on
+  // the map or are not.
+  Vec2i off(-1, -1);
+  Vec2i on(-1, -1);
+  for (int y = 100; y < 650 && (off.x < 0 || on.x < 0); y += 25) {
+    for (int x = 40; x < 960; x += 25) {
+      if (!inView(Vec2i(x, y))) continue;
+      const int vy = screenH - y;
+      const bool aimedOn = onMap(x, vy - 60) && onMap(x, vy - 35);
+      const bool aimedOff = !onMap(x, vy - 60) && !onMap(x, vy - 35);
+      if (aimedOff && off.x < 0) off = Vec2i(x, y);
+      if (aimedOn && on.x < 0) on = Vec2i(x, y);
+    }
+  }
+  ASSERT_GE(off.x, 0) << "no point beside the map";
+  ASSERT_GE(on.x, 0) << "no point on the map";
+
+  press(SDLK_DELETE);
+  ASSERT_TRUE(game->getUnmarkCellMode());
+  click(off.x, off.y, SDL_BUTTON_LEFT);
+  EXPECT_TRUE(game->getUnmarkCellMode()) << "still waiting for a cell";
+  EXPECT_FALSE(game->getErrorMessageBox()->getEnabled());
+  EXPECT_EQ(peer->quits, 0);
+  click(on.x, on.y, SDL_BUTTON_LEFT);
+  EXPECT_FALSE(game->getUnmarkCellMode()) << "a cell on the map completes it";
+
+  const std::size_t pings = game->getHighlightedCells().size();
+  key(SDLK_RALT, true);
+  step();
+  ASSERT_TRUE(game->getHighlightKeyDown());
+  click(off.x, off.y, SDL_BUTTON_LEFT);
+  EXPECT_EQ(game->getHighlightedCells().size(), pings);
+  click(on.x, on.y, SDL_BUTTON_LEFT);
+  EXPECT_EQ(game->getHighlightedCells().size(), pings + 1);
+  key(SDLK_RALT, false);
+  step();
+
+  press(SDLK_INSERT);
+  ASSERT_TRUE(game->getMarkCellMode());
+  click(off.x, off.y, SDL_BUTTON_LEFT);
+  EXPECT_TRUE(game->getMarkCellMode());
+  EXPECT_FALSE(game->getChatManager()->getEditEnabled()) << "no note asked for";
+  click(on.x, on.y, SDL_BUTTON_LEFT);
+  EXPECT_FALSE(game->getMarkCellMode());
+  EXPECT_TRUE(game->getChatManager()->getEditEnabled()) << "the note for the cell";
 }
 
 TEST_F(GamePlayDisplayTest, TheKeysOfTheMatchInTheirOrder) {
