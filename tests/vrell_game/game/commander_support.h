@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "network/network_manager.h"
 #include "support/fake_endpoint.h"
+#include "support/game_settings_fixture.h"
 #include "vrell_game/world/task_world_support.h"
 
 namespace CommanderTest {
@@ -59,6 +60,11 @@ inline std::vector<int> fieldsOf(const NetworkCommand &c) {
 
 class CommanderFixture : public TaskWorldFixture {
  protected:
+  // A resumed match lays out its popup menus on the screen.
+  void SetUp() override {
+    TaskWorldFixture::SetUp();
+    KorvaneTest::overrideWindowSettings("1024", "768");
+  }
   void TearDown() override {
     NetworkManager::getInstance().end();
     TaskWorldFixture::TearDown();
