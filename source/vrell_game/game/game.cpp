@@ -261,10 +261,6 @@ int Game::getThisFactionIndex() const {
   return world->getThisFactionIndex();
 }
 
-void Game::highlightUnit(int unitId, float radius, float thickness, const Vec4f &color) {
-  unitHighlightList[unitId] = HighlightSpecialUnitInfo{radius, thickness, color};
-}
-
 const GameHudState *Game::getHudState() const {
   static const GameHudState none;
   return hudState != nullptr ? hudState : &none;
@@ -332,9 +328,6 @@ void Game::requestPause(bool /*pause*/) {}  // the match's end fills it
 std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /*techName*/) {
   return {};  // the loading-screen images fill it
 }
-
-void Game::processInputText(const std::string & /*text*/, bool /*cancelled*/) {
-}  // the cell markers fill it
 
 void Game::ReplaceDisconnectedNetworkPlayersWithAI(bool /*isNetworkGame*/, NetworkRole /*role*/) {
 }  // the network housekeeping fills it

@@ -169,10 +169,17 @@ class Game : public ProgramState,
   void showMessageBox(const std::string &text, const std::string &header, bool toggle);
   // The camera rides behind the one selected unit; with any other selection none is followed.
   void followSelectedUnit();
-  // The cell markers' entries that input reaches; the cell markers fill them in full.
+  // Cell markers. A player has at most five on the map; startMarkCell says so on the console
+  // instead of starting. Adding prepares the note (backslash-n and backslash-t become a line
+  // break and a tab), stores the marker by surface cell and sends it; removing takes only the
+  // given faction's marker and sends the removal.
   void startMarkCell();
+  void addMarkedCell(const Shared::Graphics::Vec2i &surfacePos, MarkedCell cell);
   void removeMarkedCell(const Shared::Graphics::Vec2i &surfacePos, const Faction *faction);
-  void addHighlightedCell(const MarkedCell &cell);
+  // A highlight replaces the one of its network faction; the sonar plays for the own team or
+  // a highlight of no faction.
+  void addHighlightedCell(MarkedCell cell);
+  void highlightCell(const Shared::Graphics::Vec2i &pos, const MarkedCell &cell);
   // The match saved from its menu; the saved games fill it.
   virtual void saveGameFromMenu();
 
@@ -240,9 +247,9 @@ class Game : public ProgramState,
   const std::map<int, HighlightSpecialUnitInfo> &getUnitHighlightList() const {
     return unitHighlightList;
   }
-  void highlightUnit(int unitId, float radius, float thickness,
-                     const Shared::Graphics::Vec4f &color);
-  void unhighlightUnit(int unitId) { unitHighlightList.erase(unitId); }
+  void addUnitHighlight(int unitId, float radius, float thickness,
+                        const Shared::Graphics::Vec4f &color);
+  void removeUnitHighlight(int unitId);
   // Frames rendered in the current second, counted by the render step.
   int getRenderFps() const { return renderFps; }
   void setRenderFps(int value) { renderFps = value; }
@@ -389,10 +396,10 @@ class Game : public ProgramState,
   //
   // Disconnected players handed to the computer; the network housekeeping fills it.
   virtual void ReplaceDisconnectedNetworkPlayersWithAI(bool isNetworkGame, NetworkRole role);
-  // The cell markers of the peers; the cell markers fill them.
-  virtual void updateNetworkMarkedCells() {}
-  virtual void updateNetworkUnMarkedCells() {}
-  virtual void updateNetworkHighligtedCells() {}
+  // The cell markers of the peers, taken in once per update; the highlights also age here.
+  virtual void updateNetworkMarkedCells();
+  virtual void updateNetworkUnMarkedCells();
+  virtual void updateNetworkHighligtedCells();
   // Players joining the running match and slot switches, on the host; true ends the update.
   // The host's join handling fills it.
   virtual bool updateHostJoinsAndSwitches() { return false; }
@@ -420,6 +427,11 @@ class Game : public ProgramState,
 
   // What update reads of the network; the test's network stands in through the network manager.
   GameNetworkInterface *gameNetworkInterface() const;
+  // The local player's faction; none on a headless host or when the index names no faction.
+  const Faction *localFaction() const;
+  int markerCountOf(int playerIndex) const;
+  bool acceptReceivedCell(const Shared::Graphics::Vec2i &targetPos, int factionIndex,
+                          const char *kind) const;
 
  private:
   void runUpdateSteps();

@@ -73,13 +73,6 @@ void yieldToWindow() {
   processLoaderEvents();
 }
 
-// The local player's faction; none on a headless host or when the index names no faction.
-Faction *localFaction(const World &world) {
-  const int index = world.getThisFactionIndex();
-  if (index < 0 || index >= world.getFactionCount()) return nullptr;
-  return world.getFaction(index);
-}
-
 }  // namespace
 
 float Game::defaultCameraHeight(float calculatedDefault, int cameraHeight, float maxMapHeight) {
@@ -146,7 +139,7 @@ void Game::init(bool initForPreviewOnly) {
     const float height = defaultCameraHeight(gameCamera->getCalculatedDefault(),
                                              map->getCameraHeight(), map->getMaxMapHeight());
     if (height != gameCamera->getCalculatedDefault()) gameCamera->setCalculatedDefault(height);
-    if (const Faction *faction = localFaction(*world)) {
+    if (const Faction *faction = localFaction()) {
       const Shared::Graphics::Vec2i start = map->getStartLocation(faction->getStartLocationIndex());
       gameCamera->setPos(Vec2f(static_cast<float>(start.x), static_cast<float>(start.y)));
     }
@@ -224,7 +217,7 @@ void Game::init(bool initForPreviewOnly) {
 
   KORVANE_TRACE(SystemFlags::debugSystem, " Starting music stream\n");
   logger.add(lang.get("LogScreenGameLoadingStartingMusic"), true);
-  const Faction *thisFaction = localFaction(*world);
+  const Faction *thisFaction = localFaction();
   if (!masterserverMode) {
     if (thisFaction == nullptr) throw korvane_runtime_error("world.getThisFaction() == NULL");
     if (thisFaction->getType() == nullptr) {

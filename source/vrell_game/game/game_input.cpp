@@ -705,20 +705,6 @@ void Game::recallGroupSelection(int groupIndex) {
   }
 }
 
-// The cell markers' entries, at their least.
-
-void Game::startMarkCell() {
-  markCellMode = true;
-}
-
-void Game::removeMarkedCell(const Vec2i &surfacePos, const Faction *faction) {
-  removeCellMarker(surfacePos, faction);
-}
-
-void Game::addHighlightedCell(const MarkedCell &cell) {
-  cellHighlights.push_back(cell);
-}
-
 void Game::saveGameFromMenu() {}  // the saved games fill it
 
 }  // namespace Game

@@ -9,7 +9,7 @@ MarkedCell::MarkedCell(const Shared::Graphics::Vec2i &targetPos, const Faction *
                        const std::string &note, int playerIndex)
     : targetPos(targetPos),
       faction(faction),
-      factionIndex(faction != nullptr ? faction->getIndex() : -1),
+      factionIndex(-1),
       playerIndex(playerIndex),
       note(note),
       aliveCount(defaultLife) {}

@@ -11,11 +11,12 @@ namespace Game {
 class Faction;
 
 struct MarkedCell {
-  // How long a marker made by a player or received from a peer stays, in world updates.
+  // How long a highlight lives when it is made, in match updates.
   static constexpr int defaultLife = 200;
 
   MarkedCell() = default;
-  // The faction index is the faction's own, or -1 without a faction.
+  // The faction index stays -1: it is set only for what travels over the network, so that
+  // local highlights never replace each other.
   MarkedCell(const Shared::Graphics::Vec2i &targetPos, const Faction *faction,
              const std::string &note, int playerIndex);
   MarkedCell(const Shared::Graphics::Vec2i &targetPos, int factionIndex, const std::string &note,
@@ -33,10 +34,11 @@ struct MarkedCell {
   // -1 for a marker that no player placed (a script's), shown to everybody.
   int playerIndex = -1;
   std::string note;
-  // In world updates.
-  int aliveCount = 0;
-  // Times a shown marker flashes; 0 for none.
-  int flashCount = 0;
+  // Remaining life of a highlight, in match updates.
+  int aliveCount = defaultLife;
+
+  std::string getNote() const { return note; }
+  void setNote(const std::string &value) { note = value; }
 };
 
 // The removal of a marker.

@@ -138,7 +138,7 @@ void World::highlightUnit(int unitId, float radius, float thickness,
     throw korvane_runtime_error("Can not find unit to set highlight unitId = " +
                                 std::to_string(unitId));
   }
-  if (game != nullptr) game->highlightUnit(unitId, radius, thickness, color);
+  if (game != nullptr) game->addUnitHighlight(unitId, radius, thickness, color);
 }
 
 void World::unhighlightUnit(int unitId) {
@@ -146,7 +146,7 @@ void World::unhighlightUnit(int unitId) {
     throw korvane_runtime_error("Can not find unit to set highlight unitId = " +
                                 std::to_string(unitId));
   }
-  if (game != nullptr) game->unhighlightUnit(unitId);
+  if (game != nullptr) game->removeUnitHighlight(unitId);
 }
 
 const Faction *World::markerFaction(int factionIndex, const char *operation) const {
@@ -194,7 +194,8 @@ void World::showMarker(const Vec2i &pos, int factionIndex, const std::string &no
   const Faction *faction = markerFaction(factionIndex, "showMarker");
   const Vec2i surfacePos(pos.x / 2, pos.y / 2);
   MarkedCell cell = markerAt(markerSurfaceCell(map, surfacePos), faction, note);
-  if (flashCount > 0) cell.flashCount = flashCount;
+  // The script's flash count is the highlight's life.
+  if (flashCount > 0) cell.aliveCount = flashCount;
   if (game != nullptr) game->showMarker(surfacePos, cell);
 }
 

@@ -156,7 +156,7 @@ class GameRenderTest : public testing::Test {
 
 TEST_F(GameRenderTest, TheThreeDPassRunsItsStepsInOrderWithTheTeamColourBits) {
   RenderGame &match = newGame();
-  match.highlightUnit(4, 1.0f, 0.1f, Shared::Graphics::Vec4f(1, 0, 0, 1));
+  match.addUnitHighlight(4, 1.0f, 0.1f, Shared::Graphics::Vec4f(1, 0, 0, 1));
   for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(mode);
     recorder.steps.clear();

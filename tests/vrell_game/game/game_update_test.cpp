@@ -24,6 +24,7 @@
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
+#include "support/fake_endpoint.h"
 #include "support/game_settings_fixture.h"
 #include "support/match_fakes.h"
 #include "support/test_support.h"
@@ -59,8 +60,13 @@ class GameUpdateTest : public testing::Test {
         {{"EnableNewThreadManager", "false"}, {"EnableAIWorkerThreads", "true"}});
   }
 
+  Shared::Platform::Mutex hostMutex;
   SteppedGame &match(const GameSettings &settings = GameSettings()) {
     game = std::make_unique<SteppedGame>(settings);
+    // Every match has a game network interface, single player a host's without slots; the
+    // match before ended its own.
+    NetworkManager::getInstance().adoptGameNetworkInterface(
+        Vrell::Game::nrServer, std::make_unique<KorvaneTest::FakeEndpoint>(&hostMutex));
     return *game;
   }
   // World frames that the updates ran.

@@ -418,9 +418,9 @@ TEST_F(WorldDisplay, ScriptHighlightsTakeTheTeamColourUnlessTheirEntryNamesOne) 
   // A ring from 3 to 4 world units around the unit: thickness 0.5, radius 2, size 2.
   const auto [x, y] = screenOf(unit->getCurrVectorFlat() + Vec3f(3.5f, 0.0f, 0.0f));
   const auto ground = at(draw(), x, y);
-  scene->game->highlightUnit(unit->getId(), 2.0f, 0.5f, Vec4f(-1.0f, 0.0f, 0.0f, -1.0f));
+  scene->game->addUnitHighlight(unit->getId(), 2.0f, 0.5f, Vec4f(-1.0f, 0.0f, 0.0f, -1.0f));
   const auto team = at(draw(), x, y);
-  scene->game->highlightUnit(unit->getId(), 2.0f, 0.5f, Vec4f(0.0f, 1.0f, 0.0f, 1.0f));
+  scene->game->addUnitHighlight(unit->getId(), 2.0f, 0.5f, Vec4f(0.0f, 1.0f, 0.0f, 1.0f));
   const auto named = at(draw(), x, y);
   EXPECT_GT(team[2] - team[0], ground[2] - ground[0] + 60) << "the faction's blue";
   EXPECT_GT(team[0], 0) << "at 0.65 the ground still shows through";
@@ -429,7 +429,7 @@ TEST_F(WorldDisplay, ScriptHighlightsTakeTheTeamColourUnlessTheirEntryNamesOne) 
   // Inside the ring the ground stays.
   const auto [ix, iy] = screenOf(unit->getCurrVectorFlat() + Vec3f(2.0f, 0.0f, 0.0f));
   const auto inside = at(draw(), ix, iy);
-  scene->game->unhighlightUnit(unit->getId());
+  scene->game->removeUnitHighlight(unit->getId());
   EXPECT_EQ(inside, at(draw(), ix, iy));
 }
 

@@ -123,8 +123,8 @@ class ScriptedGame : public PackGame {
   static std::string describe(const char *what, const Vec2i &surfacePos, const MarkedCell &cell) {
     return std::string(what) + " " + surfacePos.toString() + " at " + cell.targetPos.toString() +
            " faction " + std::to_string(cell.factionIndex) + " player " +
-           std::to_string(cell.playerIndex) + " note " + cell.note + " flashes " +
-           std::to_string(cell.flashCount);
+           std::to_string(cell.playerIndex) + " note " + cell.note + " life " +
+           std::to_string(cell.aliveCount);
   }
 
   RecordingCommander *recordingCommander = nullptr;
@@ -475,13 +475,13 @@ TEST_F(WorldScriptFacadeTest, SelectionMarkersConsolePauseAndVideoAreTheMatchs) 
   EXPECT_EQ(match->markers,
             (std::vector<std::string>{"mark " + Vec2i(3, 2).toString() + " at " + at +
                                           " faction 1 player 1 note ford "
-                                          "flashes 0",
+                                          "life 200",
                                       "show " + Vec2i(3, 2).toString() + " at " + at +
                                           " faction -1 player -1 note look "
-                                          "flashes 4",
+                                          "life 4",
                                       "show " + Vec2i(3, 2).toString() + " at " + at +
                                           " faction 0 player 0 note once "
-                                          "flashes 0",
+                                          "life 200",
                                       "remove " + Vec2i(3, 2).toString() + " faction -1"}));
 
   w.addConsoleText("harbourWelcome");
