@@ -8,6 +8,7 @@
 #include "game/console.h"
 #include "game/custom_input_callback_interface.h"
 #include "game/game_settings.h"
+#include "game/logged_rethrow.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
@@ -142,15 +143,6 @@ std::string chooseCompletion(const std::vector<std::string> &words, const std::s
 
 }  // namespace
 
-// Logs the failure with the place and raises it again with that text.
-#define KORVANE_CHAT_RAISE(layout, cause)                                                        \
-  do {                                                                                           \
-    const std::string chatErrorText =                                                            \
-        Shared::Util::formatText(layout " error [%s]\n", KORVANE_LOCATION_ARGS, (cause).what()); \
-    SystemFlags::handleDebug(SystemFlags::debugError, "%s", chatErrorText.c_str());              \
-    throw korvane_runtime_error(chatErrorText, Shared::Platform::carriesStackTrace(cause));      \
-  } while (false)
-
 ChatManager::ChatManager()
     : font(CoreData::getInstance().getConsoleFont()),
       font3D(CoreData::getInstance().getConsoleFont3D()) {}
@@ -244,7 +236,7 @@ void ChatManager::keyUp(SDL_KeyboardEvent key) {
     customInput = false;
     if (callback != nullptr) callback->processInputText(text, true);
   } catch (const std::exception &e) {
-    KORVANE_CHAT_RAISE(KORVANE_LOCATION_FORMAT, e);
+    KORVANE_LOG_AND_RETHROW(KORVANE_LOCATION_FORMAT, e);
   }
 }
 
@@ -252,7 +244,7 @@ void ChatManager::keyDown(SDL_KeyboardEvent key) {
   try {
     keyDownUnchecked(key);
   } catch (const std::exception &e) {
-    KORVANE_CHAT_RAISE(KORVANE_LOCATION_SHORT_FORMAT, e);
+    KORVANE_LOG_AND_RETHROW(KORVANE_LOCATION_SHORT_FORMAT, e);
   }
 }
 
@@ -336,7 +328,7 @@ void ChatManager::updateNetwork() {
   try {
     updateNetworkUnchecked();
   } catch (const std::exception &e) {
-    KORVANE_CHAT_RAISE(KORVANE_LOCATION_SHORT_FORMAT, e);
+    KORVANE_LOG_AND_RETHROW(KORVANE_LOCATION_SHORT_FORMAT, e);
   }
 }
 

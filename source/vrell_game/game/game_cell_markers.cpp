@@ -7,6 +7,7 @@
 
 #include "game/console.h"
 #include "game/game.h"
+#include "game/logged_rethrow.h"
 #include "global/core_data.h"
 #include "global/lang.h"
 #include "graphics/renderer.h"
@@ -51,15 +52,6 @@ Vec2i surfaceKey(const Vec2i &targetPos) {
 }
 
 }  // namespace
-
-// Logs the failure with the place and raises it again with that text.
-#define KORVANE_MARKERS_RAISE(cause)                                                           \
-  do {                                                                                         \
-    const std::string markersErrorText = Shared::Util::formatText(                             \
-        KORVANE_LOCATION_SHORT_FORMAT " error [%s]\n", KORVANE_LOCATION_ARGS, (cause).what()); \
-    SystemFlags::handleDebug(SystemFlags::debugError, "%s", markersErrorText.c_str());         \
-    throw korvane_runtime_error(markersErrorText, Shared::Platform::carriesStackTrace(cause)); \
-  } while (false)
 
 const Faction *Game::localFaction() const {
   const int index = world->getThisFactionIndex();
@@ -194,7 +186,7 @@ void Game::updateNetworkMarkedCells() {
       cellMarkers[key] = cell;
     }
   } catch (const std::exception &e) {
-    KORVANE_MARKERS_RAISE(e);
+    KORVANE_LOG_AND_RETHROW(KORVANE_LOCATION_SHORT_FORMAT, e);
   }
 }
 
@@ -211,7 +203,7 @@ void Game::updateNetworkUnMarkedCells() {
       }
     }
   } catch (const std::exception &e) {
-    KORVANE_MARKERS_RAISE(e);
+    KORVANE_LOG_AND_RETHROW(KORVANE_LOCATION_SHORT_FORMAT, e);
   }
 }
 
@@ -230,7 +222,7 @@ void Game::updateNetworkHighligtedCells() {
       addHighlightedCell(cell);
     }
   } catch (const std::exception &e) {
-    KORVANE_MARKERS_RAISE(e);
+    KORVANE_LOG_AND_RETHROW(KORVANE_LOCATION_SHORT_FORMAT, e);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "global/lang.h"
 #include "match_kit/tech_type_builder.h"
 #include "network/network_manager.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "support/content_pack.h"
 #include "support/fake_endpoint.h"
 #include "support/game_context_fakes.h"
@@ -239,6 +240,16 @@ TEST_F(CellMarkersTest, ReceivedRecordsOutsideTheFactionsOrTheMapAreDropped) {
   ASSERT_EQ(game->getHighlightedCells().size(), 1u);
   EXPECT_EQ(game->getHighlightedCells()[0].faction, faction(1));
   EXPECT_EQ(sonars(), 1);
+
+  NetworkManager::getInstance().end();
+  try {
+    game->updateNetworkUnMarkedCells();
+    FAIL() << "no interface";
+  } catch (const Shared::Platform::korvane_runtime_error &e) {
+    EXPECT_THAT(e.what(), testing::HasSubstr("In [game_cell_markers.cpp::Vrell::Game::Game::"
+                                             "updateNetworkUnMarkedCells"));
+    EXPECT_THAT(e.what(), testing::HasSubstr("gameNetworkInterface==NULL"));
+  }
 }
 
 }  // namespace
