@@ -61,7 +61,7 @@ class World;
 
 // A unit that a scenario script asked to be ringed: a radius or thickness of 0 or less, and a
 // colour whose red (or alpha) is negative, mean the renderer's default.
-struct HighlightSpecialUnitInfo {
+struct UnitHighlightInfo {
   float radius = 0.0f;
   float thickness = 0.0f;
   Shared::Graphics::Vec4f color{-1.0f, -1.0f, -1.0f, -1.0f};
@@ -244,9 +244,7 @@ class Game : public ProgramState,
   void advanceTeamColorMarkerMode() { cycleRenderExtraTeamColor(); }
   void cycleRenderExtraTeamColor() { renderExtraTeamColor = (renderExtraTeamColor + 1) % 4; }
   // By unit id.
-  const std::map<int, HighlightSpecialUnitInfo> &getUnitHighlightList() const {
-    return unitHighlightList;
-  }
+  const std::map<int, UnitHighlightInfo> &getUnitHighlightList() const { return unitHighlightList; }
   void addUnitHighlight(int unitId, float radius, float thickness,
                         const Shared::Graphics::Vec4f &color);
   void removeUnitHighlight(int unitId);
@@ -579,7 +577,7 @@ class Game : public ProgramState,
   std::unique_ptr<Shared::Graphics::VideoPlayer> videoPlayer;
   bool playingStaticVideo = false;
   Unit *followedUnit = nullptr;
-  std::map<int, HighlightSpecialUnitInfo> unitHighlightList;
+  std::map<int, UnitHighlightInfo> unitHighlightList;
   Shared::Platform::MasterSlaveThreadController masterController;
   bool joinInProgressLoad = false;
   bool resumedAsClient = false;

@@ -144,7 +144,7 @@ void Game::removeCellMarker(const Vec2i &surfacePos, const Faction *faction) {
 
 void Game::addUnitHighlight(int unitId, float radius, float thickness,
                             const Shared::Graphics::Vec4f &color) {
-  unitHighlightList[unitId] = HighlightSpecialUnitInfo{radius, thickness, color};
+  unitHighlightList[unitId] = UnitHighlightInfo{radius, thickness, color};
 }
 
 void Game::removeUnitHighlight(int unitId) {

@@ -174,7 +174,7 @@ void Game::render3d() {
   timer.lap(__func__, __LINE__, "renderSelectionEffects");
   if ((renderExtraTeamColor & 1) != 0) renderer.renderTeamRings();
   timer.lap(__func__, __LINE__, "renderObjects");
-  const std::map<int, HighlightSpecialUnitInfo> highlights = unitHighlightList;
+  const std::map<int, UnitHighlightInfo> highlights = unitHighlightList;
   renderer.renderScriptHighlights(highlights);
   renderer.renderMorphRings();
   timer.lap(__func__, __LINE__, "renderObjects");

@@ -74,7 +74,7 @@ class Program;
 class Unit;
 class UnitType;
 class World;
-struct HighlightSpecialUnitInfo;
+struct UnitHighlightInfo;
 
 using Shared::Graphics::ResourceScope;
 
@@ -332,7 +332,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   virtual void renderUnitsToBuild();
   virtual void renderTeamRings();
   virtual void renderTeamPlates();
-  virtual void renderScriptHighlights(const std::map<int, HighlightSpecialUnitInfo> &highlights);
+  virtual void renderScriptHighlights(const std::map<int, UnitHighlightInfo> &highlights);
   virtual void renderMorphRings();
   // The type a unit is morphing into when it gets a ring: larger, or of another field; else none.
   static const UnitType *morphRingTarget(const Unit *unit);

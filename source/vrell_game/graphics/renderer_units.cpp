@@ -438,7 +438,7 @@ void Renderer::renderTeamPlates() {
   glPopAttrib();
 }
 
-void Renderer::renderScriptHighlights(const std::map<int, HighlightSpecialUnitInfo> &highlights) {
+void Renderer::renderScriptHighlights(const std::map<int, UnitHighlightInfo> &highlights) {
   if (RuntimeFlags::headless || game == nullptr || highlights.empty()) return;
   const ViewContentsCache &cache = getViewContents(true, false);
   if (cache.viewUnits.empty()) return;
@@ -446,7 +446,7 @@ void Renderer::renderScriptHighlights(const std::map<int, HighlightSpecialUnitIn
   for (const Unit *unit : cache.viewUnits) {
     const auto found = highlights.find(unit->getId());
     if (found == highlights.end()) continue;
-    const HighlightSpecialUnitInfo &entry = found->second;
+    const UnitHighlightInfo &entry = found->second;
     Vec3f color = teamColor(unit->getFaction());
     if (entry.color.x >= 0.0f) color = Vec3f(entry.color.x, entry.color.y, entry.color.z);
     const float alpha = entry.color.w >= 0.0f ? entry.color.w : highlightAlpha;

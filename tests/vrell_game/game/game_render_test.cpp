@@ -48,7 +48,7 @@ class PassRecorder : public KorvaneTest::RecordingRenderer {
   void renderSelectionEffects() override { steps.push_back("renderSelectionEffects"); }
   void renderTeamRings() override { steps.push_back("renderFactionColorCircles"); }
   void renderScriptHighlights(
-      const std::map<int, Vrell::Game::HighlightSpecialUnitInfo> &highlights) override {
+      const std::map<int, Vrell::Game::UnitHighlightInfo> &highlights) override {
     steps.push_back("renderHighlightedUnits " + std::to_string(highlights.size()));
   }
   void renderMorphRings() override { steps.push_back("renderMorphFootprints"); }

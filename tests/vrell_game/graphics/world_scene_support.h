@@ -298,8 +298,7 @@ inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &
   renderer.renderSelectionEffects();
   const int markerMode = game.getTeamColorMarkerMode();
   if ((markerMode & 1) != 0) renderer.renderTeamRings();
-  const std::map<int, Vrell::Game::HighlightSpecialUnitInfo> highlights =
-      game.getUnitHighlightList();
+  const std::map<int, Vrell::Game::UnitHighlightInfo> highlights = game.getUnitHighlightList();
   renderer.renderScriptHighlights(highlights);
   renderer.renderMorphRings();
   renderer.renderUnits();
