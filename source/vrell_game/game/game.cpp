@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 #include "ai/ai_interface_thread.h"
 #include "facilities/logger.h"
@@ -33,6 +32,7 @@
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
+#include "platform/sdl/wall_clock.h"
 #include "sound/sound_renderer.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
@@ -196,7 +196,7 @@ void Game::resetToDefaults() {
   activeAmbientSound = nullptr;
   loadGameNode = nullptr;
   lastWorldFrameCount = -1;
-  lastNetworkPlayerConnectionCheck = static_cast<int64_t>(std::time(nullptr));
+  lastNetworkPlayerConnectionCheck = Shared::Platform::wallClockSeconds();
   joinInProgressLoad = false;
   for (int i = 0; i < lagSlotCount; ++i) {
     clientFramesBehind[i] = -1;
@@ -328,9 +328,6 @@ void Game::requestPause(bool /*pause*/) {}  // the match's end fills it
 std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /*techName*/) {
   return {};  // the loading-screen images fill it
 }
-
-void Game::ReplaceDisconnectedNetworkPlayersWithAI(bool /*isNetworkGame*/, NetworkRole /*role*/) {
-}  // the network housekeeping fills it
 
 void Game::findLoadingLogoFile(const GameSettings * /*settings*/, Logger *logger,
                                const std::string & /*filePattern*/) {

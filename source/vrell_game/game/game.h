@@ -55,6 +55,7 @@ class Console;
 class Faction;
 class ScriptManager;
 class Selection;
+class ServerInterface;
 class Stats;
 class Unit;
 class World;
@@ -384,6 +385,21 @@ class Game : public ProgramState,
   // Orders of the computer players and the scripts' morphs.
   Commander *getCommander() const { return commander.get(); }
 
+  // On the host, at most once in disconnectCheckSeconds: each network faction whose slot lost its
+  // client is handed to a computer player run here (an observer's only gets the notice), and
+  // every player is told in their language. Each faction is handled once until its slot is taken
+  // again.
+  virtual void ReplaceDisconnectedNetworkPlayersWithAI(bool isNetworkGame, NetworkRole role);
+  static constexpr int64_t disconnectCheckSeconds = 5;
+  // On the host, the slot requests of slots first up to end (exclusive) applied to both copies of
+  // the match setup, the server's and this match's; with onlyUnassigned only those for an
+  // unassigned slot or a network slot past the map's players, the others kept for later. True
+  // when a slot changed, so that the caller broadcasts the setup again.
+  bool switchSetupForSlots(ServerInterface *serverInterface, int startIndex, int endIndex,
+                           bool onlyUnassigned);
+  // The bit of a slot request's flags that asks for the player's name in the slot.
+  static constexpr int switchFlagPlayerName = 16;
+
   // Leaving the match with its statistics.
   virtual Stats quitGame();
   // Asks every peer to pause or resume; the match's end fills it.
@@ -391,9 +407,7 @@ class Game : public ProgramState,
 
  protected:
   // The later work of the match, called from update and tick in their places.
-  //
-  // Disconnected players handed to the computer; the network housekeeping fills it.
-  virtual void ReplaceDisconnectedNetworkPlayersWithAI(bool isNetworkGame, NetworkRole role);
+
   // The cell markers of the peers, taken in once per update; the highlights also age here.
   virtual void updateNetworkMarkedCells();
   virtual void updateNetworkUnMarkedCells();

@@ -166,6 +166,8 @@ class ServerInterface : public GameNetworkInterface,
   bool isAnyClientConnected();
 
   SwitchSetupRequest **getSwitchSetupRequests();
+  // Held across a pass over the table; taken after serverMutex, as the slots' storing takes it.
+  Shared::Platform::Mutex *getSwitchSetupRequestsMutex() { return &switchRequestMutex; }
   SwitchSetupRequest *getSwitchSetupRequest(int index);
   void setSwitchSetupRequest(int index, SwitchSetupRequest *request);
   int getGameSettingsUpdateCount();

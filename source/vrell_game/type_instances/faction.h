@@ -200,6 +200,10 @@ class Faction {
   // The faction type's value of the category, or aiBehaviorStaticValueUnset.
   int getAIBehaviorStaticValue(int category) const;
   void setOverridePersonalityType(int value) { overridePersonalityType = value; }
+  // The host has handled the disconnect of the faction's player (a computer player took over, or
+  // the observer's leaving was told); a player rejoining the slot clears it.
+  bool getAiTakeover() const { return aiTakeover; }
+  void setAiTakeover(bool value) { aiTakeover = value; }
   void deletePixels();
 
   // Team-switch votes, one per asking faction index.
@@ -352,6 +356,7 @@ class Faction {
   std::set<Unit *> livingUnits;  // not owned
   std::map<int, int> unitsMovingList;
   int overridePersonalityType = noPersonalityOverride;
+  bool aiTakeover = false;
   bool cacheResourceTargetListDisabled = false;
   std::map<Shared::Graphics::Vec2i, int> cacheResourceTargetList;
   std::map<Shared::Graphics::Vec2i, bool> cachedCloseResourceTargetLookupList;
