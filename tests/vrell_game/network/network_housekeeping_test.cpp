@@ -17,6 +17,7 @@
 #include "platform/sdl/wall_clock.h"
 #include "support/fake_slot_server.h"
 #include "support/network_namespace.h"
+#include "support/test_support.h"
 #include "support/wire_client.h"
 #include "vrell_game/game/commander_support.h"
 
@@ -51,6 +52,13 @@ class NetworkHousekeepingTest : public CommanderFixture {
   // start location; 2 only watches. Languages: english, deutsch, english, deutsch.
   void host() {
     flatWorld(16, 16, 4, [](GameSettings &settings) {
+      // Slots past the match's factions: an unassigned one, a network one and empty ones.
+      for (uint32_t i = 4; i < 8; ++i) {
+        settings.setStartLocationIndex(i, static_cast<int>(i));
+        settings.setNetworkPlayerName(i, "player " + std::to_string(i));
+      }
+      settings.setFactionControl(4, ctNetworkUnassigned);
+      settings.setFactionControl(5, ctNetwork);
       const char *const names[] = {"host", "ana", "ben", "cy"};
       for (uint32_t i = 0; i < 4; ++i) {
         if (i > 0) settings.setFactionControl(i, ctNetwork);
@@ -118,9 +126,24 @@ class NetworkHousekeepingTest : public CommanderFixture {
     return factionIndex < static_cast<int>(ais.size()) && ais[factionIndex] != nullptr;
   }
 
+  // The slots' names and controls, in the match's copy of the setup and in the server's.
+  static std::vector<std::string> slotsOf(const GameSettings &settings) {
+    std::vector<std::string> result;
+    for (uint32_t i = 0; i < 8; ++i) {
+      result.push_back(settings.getNetworkPlayerName(i) + "/" +
+                       std::to_string(settings.getFactionControl(i)));
+    }
+    return result;
+  }
+
   ServerInterface *server = nullptr;
   std::vector<std::unique_ptr<WireClient>> clients;
 };
+
+// A client's request from its slot: a move to slot to (-1 none) and a name with the flags.
+SwitchSetupRequest request(int slot, int to, const std::string &name, int flags) {
+  return SwitchSetupRequest("", slot, to, -1, name, 0, flags, "english");
+}
 
 TEST_F(NetworkHousekeepingTest, ADroppedPlayerIsHandedToTheComputerOnceAndEverybodyIsTold) {
   KORVANE_REQUIRE_OWN_NETWORK();
@@ -194,6 +217,111 @@ TEST_F(NetworkHousekeepingTest, TheThreadManagerDrivesTheNewComputerPlayer) {
   game()->getMasterController()->signalSlaves(&frame);
   EXPECT_TRUE(game()->getMasterController()->waitTillSlavesComplete(10000));
   EXPECT_TRUE(ai->isWorkerThreadSignalCompleted(frame));
+}
+
+TEST_F(NetworkHousekeepingTest, SlotRequestsChangeBothCopiesOfTheSetupOrAreKeptOrDropped) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  host();
+  ASSERT_EQ(world->getMap()->getMaxPlayers(), 4);
+  // An empty slot without a client, to move into.
+  server->addSlot(6);
+  constexpr int rename = Game::switchFlagPlayerName;
+  // Each case runs on the setup the cases before it left; the names and controls of slots 0 to
+  // 7 after it ("/5" is Network, "/6" NetworkUnassigned, "/7" Human, "/0" Closed).
+  struct Case {
+    std::string name;
+    SwitchSetupRequest request;
+    bool onlyUnassigned;
+    bool changed;
+    bool kept;
+    std::vector<std::string> slots;
+  } cases[] = {
+      {"the host's own slot takes no request",
+       request(0, -1, "zed", rename),
+       false,
+       false,
+       false,
+       {"host/7", "ana/5", "ben/5", "cy/5", "player 4/6", "player 5/5", "player 6/0",
+        "player 7/0"}},
+      {"a rename",
+       request(1, -1, "anna", rename),
+       false,
+       true,
+       false,
+       {"host/7", "anna/5", "ben/5", "cy/5", "player 4/6", "player 5/5", "player 6/0",
+        "player 7/0"}},
+      {"the placeholder clears the name",
+       request(2, -1, "???", rename),
+       false,
+       true,
+       false,
+       {"host/7", "anna/5", "/5", "cy/5", "player 4/6", "player 5/5", "player 6/0", "player 7/0"}},
+      {"a network slot of the map waits for the full pass",
+       request(3, -1, "cyd", rename),
+       true,
+       false,
+       true,
+       {"host/7", "anna/5", "/5", "cy/5", "player 4/6", "player 5/5", "player 6/0", "player 7/0"}},
+      {"a name without the name bit",
+       request(3, -1, "cyd", 0),
+       false,
+       false,
+       false,
+       {"host/7", "anna/5", "/5", "cy/5", "player 4/6", "player 5/5", "player 6/0", "player 7/0"}},
+      {"an unassigned slot in the unassigned pass",
+       request(4, -1, "dee", rename),
+       true,
+       true,
+       false,
+       {"host/7", "anna/5", "/5", "cy/5", "dee/6", "player 5/5", "player 6/0", "player 7/0"}},
+      {"a network slot past the map in the unassigned pass",
+       request(5, -1, "eve", rename),
+       true,
+       true,
+       false,
+       {"host/7", "anna/5", "/5", "cy/5", "dee/6", "eve/5", "player 6/0", "player 7/0"}},
+      {"a move onto a slot with a client is refused",
+       request(1, 3, "ann", rename),
+       false,
+       false,
+       false,
+       {"host/7", "anna/5", "/5", "cy/5", "dee/6", "eve/5", "player 6/0", "player 7/0"}},
+      {"a move to a free slot",
+       request(1, 6, "ann", rename),
+       false,
+       true,
+       false,
+       {"host/7", "/5", "/5", "cy/5", "dee/6", "eve/5", "ann/5", "player 7/0"}},
+  };
+  for (const Case &c : cases) {
+    server->storeSwitchSetupRequest(c.request);
+    const int slot = c.request.getCurrentFactionIndex();
+    EXPECT_EQ(game()->switchSetupForSlots(server, slot, slot + 1, c.onlyUnassigned), c.changed)
+        << c.name;
+    EXPECT_EQ(server->getSwitchSetupRequest(slot) != nullptr, c.kept) << c.name;
+    EXPECT_EQ(slotsOf(*game()->getGameSettings()), c.slots) << c.name;
+    EXPECT_EQ(slotsOf(*server->getGameSettings()), c.slots) << c.name;
+  }
+  // The client moved with its slot.
+  EXPECT_TRUE(server->isClientConnected(6));
+  EXPECT_FALSE(server->isClientConnected(1));
+  EXPECT_EQ(game()->switchSetupForSlots(nullptr, 0, 8, false), false);
+}
+
+TEST_F(NetworkHousekeepingTest, AFailingSlotRequestIsLoggedAndTheNextIsApplied) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  host();
+  server->storeSwitchSetupRequest(request(1, 9, "ann", Game::switchFlagPlayerName));
+  server->storeSwitchSetupRequest(request(2, -1, "bea", Game::switchFlagPlayerName));
+  bool changed = false;
+  const std::string log = KorvaneTest::errorLogWhile(
+      [&] { changed = game()->switchSetupForSlots(server, 0, 8, false); });
+  EXPECT_TRUE(changed);
+  EXPECT_NE(log.find("toPlayerIndex"), std::string::npos) << log;
+  EXPECT_EQ(server->getSwitchSetupRequest(1), nullptr);
+  EXPECT_EQ(game()->getGameSettings()->getNetworkPlayerName(1), "ana");
+  EXPECT_EQ(game()->getGameSettings()->getNetworkPlayerName(2), "bea");
+  EXPECT_EQ(server->getGameSettings()->getNetworkPlayerName(2), "bea");
 }
 
 }  // namespace
