@@ -5,7 +5,10 @@
 // compare line by line.
 //
 //   korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off]
-//                     [--thread-manager=on]
+//                     [--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<s>]]
+//   korvane_match_run --data=<root> --join=<address>:<port> --frames=N
+//
+// With --host or --join the match is played between processes (match_run_net.h).
 //
 // It exits 0, or 1 with the error on the error output.
 #include <cinttypes>
@@ -28,6 +31,7 @@
 #include "global/game_constants.h"
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
+#include "match_run/match_run_net.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
@@ -48,7 +52,8 @@ static_assert(updatesPerTick == Vrell::Game::GameConstants::defaultUpdateFps);
 
 const char *const usage =
     "usage: korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off] "
-    "[--thread-manager=on]\n";
+    "[--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<seconds>]]\n"
+    "       korvane_match_run --data=<root> --join=<address>:<port> --frames=N\n";
 
 struct Options {
   std::string dataRoot;
@@ -56,6 +61,7 @@ struct Options {
   int frames = -1;
   bool aiThreads = true;
   bool threadManager = false;
+  KorvaneMatchRun::NetOptions net;
 };
 
 Options parseArguments(const std::vector<std::string> &args) {
@@ -82,13 +88,15 @@ Options parseArguments(const std::vector<std::string> &args) {
       options.aiThreads = false;
     } else if (arg == "--thread-manager=on") {
       options.threadManager = true;
+    } else if (KorvaneMatchRun::parseNetArgument(arg, options.net, usage)) {
     } else {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
   }
-  if (options.dataRoot.empty() || options.settingsFile.empty() || options.frames < 0) {
+  if (options.dataRoot.empty() || options.frames < 0) {
     throw korvane_runtime_error(std::string("Missing arguments\n") + usage, true);
   }
+  KorvaneMatchRun::checkNetOptions(options.net, !options.settingsFile.empty(), usage);
   return options;
 }
 
@@ -122,7 +130,8 @@ int run(const Options &options) {
   config.setBool("EnableFTPServer", false, true);
 
   GameSettings settings;
-  if (!CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
+  if (!options.settingsFile.empty() &&
+      !CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
     throw korvane_runtime_error("Settings file not found [" + options.settingsFile + "]", true);
   }
 
@@ -131,13 +140,14 @@ int run(const Options &options) {
   struct RendererScope {
     ~RendererScope() { Renderer::replaceInstance(nullptr); }
   } rendererScope;
-  NetworkManager &network = NetworkManager::getInstance();
-  network.init(nrServer, false);
-  struct NetworkScope {
-    ~NetworkScope() { NetworkManager::getInstance().end(); }
-  } networkScope;
+  KorvaneMatchRun::NetSession net(options.net);
+  if (options.net.active()) {
+    settings = net.start(settings);
+  } else {
+    NetworkManager::getInstance().init(nrServer, false);
+  }
 
-  Game game(nullptr, settings, true);
+  Game game(nullptr, settings, !options.net.active() || net.headless());
   renderer.game = &game;
   ProgramState &state = game;
   state.load();
@@ -147,6 +157,7 @@ int run(const Options &options) {
   int lastPrinted = 0;
   while (game.getWorld()->getFrameCount() < options.frames) {
     game.update();
+    if (options.net.active()) net.afterUpdate(game, updates + 1);
     if (game.isQuitRequested()) {
       const GraphicMessageBox *box = game.getErrorMessageBox();
       throw korvane_runtime_error(box->getEnabled() ? box->getText() : "The match ended early",
@@ -161,6 +172,7 @@ int run(const Options &options) {
       std::fflush(stdout);
     }
   }
+  net.finish();
   return EXIT_SUCCESS;
 }
 

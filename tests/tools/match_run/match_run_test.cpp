@@ -75,7 +75,7 @@ TEST(MatchRunTest, TheMatchFixturesAreTheSettingsWritersOwnFiles) {
   const std::string user = KorvaneTest::scratchDir() + "writer-user/";
   std::filesystem::create_directories(user);
   KorvaneTest::registeredGameSettings().setString("UserData_Root", user, true);
-  for (const char *name : {"cpu_duel.kvg", "cpu_eight.kvg"}) {
+  for (const char *name : {"cpu_duel.kvg", "cpu_eight.kvg", "net_four.kvg"}) {
     SCOPED_TRACE(name);
     const std::string fixture = KorvaneTest::fixturePath(std::string("match/") + name);
     Vrell::Game::GameSettings settings;
@@ -139,7 +139,15 @@ TEST(MatchRunTest, AMissingMapOrBadArgumentsEndWithOneAndTheError) {
        {Case{settings, "", "korvane_match_run: Map not found [nowhere_isle]"},
         Case{KorvaneTest::scratchDir() + "no_such.kvg", "", "Settings file not found"},
         Case{duel, "--frames=ten", "Invalid frame count [ten]"},
-        Case{duel, "--ai-threads=maybe", "Unknown argument [--ai-threads=maybe]"}}) {
+        Case{duel, "--ai-threads=maybe", "Unknown argument [--ai-threads=maybe]"},
+        Case{duel, "--host=70000,2", "Invalid host [70000,2]"},
+        Case{duel, "--host=62950", "Invalid host [62950]"},
+        Case{duel, "--host=62950,8", "Invalid host [62950,8]"},
+        Case{duel, "--join=127.0.0.1", "Invalid address [127.0.0.1]"},
+        Case{duel, "--join=127.0.0.1:62950", "--settings and --join both given"},
+        Case{duel, "--pause=100,1", "Only the host pauses"},
+        Case{duel, "--host=62950,1 --pause=100", "Invalid pause [100]"},
+        Case{duel, "--host=62950,1", "The settings have 0 network slots for 1 clients"}}) {
     SCOPED_TRACE(c.error);
     const RunResult run = MatchRun(c.settings, 100, c.extra).finish();
     EXPECT_EQ(run.status, 1);
