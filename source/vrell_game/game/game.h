@@ -430,7 +430,8 @@ class Game : public ProgramState,
   virtual void findLoadingLogoFile(const GameSettings *settings, Logger *logger,
                                    const std::string &filePattern);
   virtual void loadHudTexture(const GameSettings *settings);
-  // The computer player of a faction as init creates it (start location -1: it draws one).
+  // The computer player of a faction: init passes start location -1 (it draws one), a takeover
+  // of a disconnected player the faction's own.
   virtual std::unique_ptr<AiInterface> newAiInterface(int factionIndex, int teamIndex,
                                                       int startLocationIndex);
   // The scenario file that load reads: the setup's scenarioDir when it lies in a configured

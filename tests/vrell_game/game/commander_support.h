@@ -10,8 +10,10 @@
 #include "game/commander.h"
 #include "game/game.h"
 #include "network/network_manager.h"
+#include "network/server_interface.h"
 #include "support/fake_endpoint.h"
 #include "support/game_settings_fixture.h"
+#include "support/wire_client.h"
 #include "vrell_game/world/task_world_support.h"
 
 namespace CommanderTest {
@@ -80,6 +82,18 @@ class CommanderFixture : public TaskWorldFixture {
     NetworkManager::getInstance().adoptGameNetworkInterface(role, std::move(own));
     commander = game()->getCommander();
     return result;
+  }
+  // The match's network as a real host on loopback at the port, holding the match's setup; the
+  // commander screens its clients' orders.
+  ServerInterface *hostOnLoopback(int port) {
+    KorvaneTest::useLoopbackHostSettings(port);
+    auto own = std::make_unique<ServerInterface>(false);
+    ServerInterface *server = own.get();
+    *server->getGameSettings() = *world->getGameSettings();
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(own));
+    commander = game()->getCommander();
+    commander->init(world);
+    return server;
   }
   std::vector<NetworkCommand> requests() const { return network->requested(); }
   // The world's next update and the commander's turn after it.

@@ -48,13 +48,7 @@ class CommanderHostTest : public CommanderFixture {
       settings.setEnableServerControlledAI(true);
       settings.setFlagTypes1(0);
     });
-    KorvaneTest::useLoopbackHostSettings(hostPort);
-    auto own = std::make_unique<ServerInterface>(false);
-    server = own.get();
-    *server->getGameSettings() = *world->getGameSettings();
-    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(own));
-    commander = game()->getCommander();
-    commander->init(world);
+    server = hostOnLoopback(hostPort);
     server->addSlot(1);
     client = std::make_unique<WireClient>(hostPort);
     ASSERT_TRUE(KorvaneTest::eventually([&] {

@@ -68,13 +68,7 @@ class NetworkHousekeepingTest : public CommanderFixture {
       settings.setEnableServerControlledAI(true);
     });
     world->getFaction(2)->setOverridePersonalityType(1);
-    KorvaneTest::useLoopbackHostSettings(hostPort);
-    auto own = std::make_unique<ServerInterface>(false);
-    server = own.get();
-    *server->getGameSettings() = *world->getGameSettings();
-    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(own));
-    commander = game()->getCommander();
-    commander->init(world);
+    server = hostOnLoopback(hostPort);
     clients.resize(4);
     for (int i = 1; i < 4; ++i) clients[i] = KorvaneTest::seatWireClient(*server, hostPort, i);
     KorvaneTest::WireIntro german;
