@@ -120,10 +120,15 @@ TEST(MatchRunNetTest, AHostAndTwoClientsStayEqualAndPauseAndResumeAtOneKeyframe)
   }
 }
 
-TEST(MatchRunNetTest, AKilledClientsFactionIsTakenOverByTheHostAndThePeersStayEqual) {
+// With the thread manager, or without it.
+class KilledClient : public testing::TestWithParam<bool> {};
+
+TEST_P(KilledClient, ItsFactionIsTakenOverByTheHostAndThePeersStayEqual) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  constexpr int port = 62970;
-  auto host = startHost(port, 1000, {});
+  const int port = GetParam() ? 62970 : 62980;
+  auto host = startHost(
+      port, 1000,
+      GetParam() ? std::vector<std::string>{"--thread-manager=on"} : std::vector<std::string>{});
   auto staying = startClient(1, port, 1000);
   auto killed = startClient(2, port, 1000);
   ASSERT_TRUE(killed->awaitOutput("frame 200 world", matchLimit)) << killed->errors();
@@ -145,5 +150,10 @@ TEST(MatchRunNetTest, AKilledClientsFactionIsTakenOverByTheHostAndThePeersStayEq
   ASSERT_EQ(lines.size(), 10u) << host->output();
   EXPECT_EQ(worldLines(staying->output()), lines);
 }
+
+INSTANTIATE_TEST_SUITE_P(MatchRunNetTest, KilledClient, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                           return info.param ? "ThreadManager" : "WorkerThreads";
+                         });
 
 }  // namespace
