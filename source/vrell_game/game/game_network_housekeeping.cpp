@@ -1,5 +1,6 @@
 // What the host keeps in step with the people behind a running match: players who lost their
 // connection handed to computer players, and the slot requests of clients while the match runs.
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -125,7 +126,8 @@ bool Game::switchSetupForSlots(ServerInterface *serverInterface, int startIndex,
   GameSettings *hostSettings = serverInterface->getGameSettings();
   const int mapPlayerCount = world->getMap()->getMaxPlayers();
   bool changed = false;
-  for (int i = startIndex; i < endIndex; ++i) {
+  // The table has a place per slot and no more.
+  for (int i = std::max(startIndex, 0); i < std::min(endIndex, ServerInterface::maxSlots); ++i) {
     SwitchSetupRequest *&request = requests[i];
     if (request == nullptr) continue;
     try {

@@ -300,6 +300,8 @@ TEST_F(NetworkHousekeepingTest, SlotRequestsChangeBothCopiesOfTheSetupOrAreKeptO
   EXPECT_TRUE(server->isClientConnected(6));
   EXPECT_FALSE(server->isClientConnected(1));
   EXPECT_EQ(game()->switchSetupForSlots(nullptr, 0, 8, false), false);
+  // A range past the slots reads nothing beyond them.
+  EXPECT_EQ(game()->switchSetupForSlots(server, -3, 12, false), false);
 }
 
 TEST_F(NetworkHousekeepingTest, AFailingSlotRequestIsLoggedAndTheNextIsApplied) {
