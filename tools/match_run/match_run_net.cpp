@@ -1,5 +1,7 @@
 #include "match_run/match_run_net.h"
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -51,6 +53,13 @@ bool splitAt(const std::string &text, char separator, std::string *first, std::s
   return true;
 }
 
+// The host's address in dotted form: anything else would be read as 0.0.0.0, which is this
+// machine.
+bool isDottedAddress(const std::string &text) {
+  in_addr ignored{};
+  return inet_pton(AF_INET, text.c_str(), &ignored) == 1;
+}
+
 template <typename Done>
 void waitFor(const char *what, Done done) {
   const Clock::time_point limit = Clock::now() + lobbyLimit;
@@ -89,7 +98,7 @@ bool parseNetArgument(const std::string &arg, NetOptions &options, const char *u
     return true;
   }
   if (valueOf("--join=", &value)) {
-    if (!splitAt(value, ':', &first, &second) || first.empty() ||
+    if (!splitAt(value, ':', &first, &second) || !isDottedAddress(first) ||
         !parseNumber(second, 1, 65535, &options.joinPort)) {
       throw korvane_runtime_error("Invalid address [" + value + "]\n" + usage, true);
     }

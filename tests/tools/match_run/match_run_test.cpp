@@ -144,6 +144,8 @@ TEST(MatchRunTest, AMissingMapOrBadArgumentsEndWithOneAndTheError) {
         Case{duel, "--host=62950", "Invalid host [62950]"},
         Case{duel, "--host=62950,8", "Invalid host [62950,8]"},
         Case{duel, "--join=127.0.0.1", "Invalid address [127.0.0.1]"},
+        Case{duel, "--join=nohost:62950", "Invalid address [nohost:62950]"},
+        Case{duel, "--join=127.0.0:62950", "Invalid address [127.0.0:62950]"},
         Case{duel, "--join=127.0.0.1:62950", "--settings and --join both given"},
         Case{duel, "--pause=100,1", "Only the host pauses"},
         Case{duel, "--host=62950,1 --pause=100", "Invalid pause [100]"},
