@@ -5,7 +5,15 @@
 // compare line by line.
 //
 //   korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off]
-//                     [--thread-manager=on]
+//                     [--thread-manager=on] [--save-at=F|end] [--record]
+//   korvane_match_run --data=<root> --resume=<saved game> --frames=N ...
+//   korvane_match_run --data=<root> --replay=<saved game> --frames=N ...
+//
+// --save-at saves the match after world frame F (or where the run stops) into "saved/" of the
+// working folder and prints "saved <path> at frame F"; --record keeps every executed command for
+// the replay companion "<path>.replay"; --resume continues a saved game; --replay restarts the
+// match from <saved game>.replay and feeds its commands at their frames. --frames counts from
+// the match's first frame, also after --resume.
 //
 // It exits 0, or 1 with the error on the error output.
 #include <cinttypes>
@@ -28,6 +36,7 @@
 #include "global/game_constants.h"
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
+#include "match_run/match_run_save.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
@@ -48,7 +57,8 @@ static_assert(updatesPerTick == Vrell::Game::GameConstants::defaultUpdateFps);
 
 const char *const usage =
     "usage: korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off] "
-    "[--thread-manager=on]\n";
+    "[--thread-manager=on] [--save-at=F|end] [--record] [--resume=<saved game>] "
+    "[--replay=<saved game>]\n";
 
 struct Options {
   std::string dataRoot;
@@ -56,6 +66,7 @@ struct Options {
   int frames = -1;
   bool aiThreads = true;
   bool threadManager = false;
+  KorvaneMatchRun::SaveOptions saves;
 };
 
 Options parseArguments(const std::vector<std::string> &args) {
@@ -82,11 +93,13 @@ Options parseArguments(const std::vector<std::string> &args) {
       options.aiThreads = false;
     } else if (arg == "--thread-manager=on") {
       options.threadManager = true;
+    } else if (KorvaneMatchRun::parseSaveArgument(arg, options.saves)) {
     } else {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
   }
-  if (options.dataRoot.empty() || options.settingsFile.empty() || options.frames < 0) {
+  if (options.dataRoot.empty() || (options.settingsFile.empty() && !options.saves.fromFile()) ||
+      options.frames < 0) {
     throw korvane_runtime_error(std::string("Missing arguments\n") + usage, true);
   }
   return options;
@@ -103,7 +116,7 @@ uint64_t computerPlayersDigest(Vrell::Game::Game &game) {
   return d.value();
 }
 
-int run(const Options &options) {
+int run(Options &options) {
   using namespace Vrell::Game;
   auto &pathCache =
       *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
@@ -122,7 +135,8 @@ int run(const Options &options) {
   config.setBool("EnableFTPServer", false, true);
 
   GameSettings settings;
-  if (!CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
+  if (!options.saves.fromFile() &&
+      !CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
     throw korvane_runtime_error("Settings file not found [" + options.settingsFile + "]", true);
   }
 
@@ -137,14 +151,24 @@ int run(const Options &options) {
     ~NetworkScope() { NetworkManager::getInstance().end(); }
   } networkScope;
 
-  Game game(nullptr, settings, true);
+  const std::unique_ptr<Game> match = KorvaneMatchRun::newMatch(options.saves, settings);
+  Game &game = *match;
   renderer.game = &game;
   ProgramState &state = game;
   state.load();
   state.init();
 
-  int updates = 0;
-  int lastPrinted = 0;
+  // A replay plays all its recorded frames in one program update: each frame is read as the
+  // match steps it.
+  game.setWorldUpdateObserver([&options](Game &steppedGame) {
+    const int frame = steppedGame.getWorld()->getFrameCount();
+    if (frame % digestPeriodFrames != 0 || frame > options.frames) return;
+    std::printf("frame %d world %016" PRIx64 " ai %016" PRIx64 "\n", frame,
+                steppedGame.getWorld()->computeDigest(), computerPlayersDigest(steppedGame));
+    std::fflush(stdout);
+  });
+  // A resumed match keeps its ticks on the frames of the uninterrupted run.
+  int updates = game.getWorld()->getFrameCount();
   while (game.getWorld()->getFrameCount() < options.frames) {
     game.update();
     if (game.isQuitRequested()) {
@@ -153,14 +177,10 @@ int run(const Options &options) {
                                   true);
     }
     if (++updates % updatesPerTick == 0) game.tick();
-    const int frame = game.getWorld()->getFrameCount();
-    if (frame % digestPeriodFrames == 0 && frame != lastPrinted) {
-      lastPrinted = frame;
-      std::printf("frame %d world %016" PRIx64 " ai %016" PRIx64 "\n", frame,
-                  game.getWorld()->computeDigest(), computerPlayersDigest(game));
-      std::fflush(stdout);
-    }
+    KorvaneMatchRun::saveIfDue(options.saves, game,
+                               game.getWorld()->getFrameCount() >= options.frames);
   }
+  game.setWorldUpdateObserver(nullptr);
   return EXIT_SUCCESS;
 }
 
@@ -168,7 +188,8 @@ int run(const Options &options) {
 
 int main(int argc, char **argv) {
   try {
-    return run(parseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+    Options options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    return run(options);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "korvane_match_run: %s\n",
                  KorvaneWorldRun::messageWithoutTrace(e.what()).c_str());

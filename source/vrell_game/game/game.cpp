@@ -43,6 +43,7 @@
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/world.h"
+#include "xml/xml_parser.h"
 
 namespace Vrell {
 namespace Game {
@@ -709,6 +710,7 @@ void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) 
   gui->update();
   if (weatherParticleSystem != nullptr) weatherParticleSystem->setPos(gameCamera->getPos());
   Renderer::getInstance().updateParticleManager(Shared::Graphics::rsGame, avgRenderFps);
+  if (!worldHeld && worldUpdateObserver) worldUpdateObserver(*this);
 }
 
 void Game::followUnitWithCamera() {

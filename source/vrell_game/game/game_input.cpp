@@ -719,7 +719,5 @@ void Game::addHighlightedCell(const MarkedCell &cell) {
   cellHighlights.push_back(cell);
 }
 
-void Game::saveGameFromMenu() {}  // the saved games fill it
-
 }  // namespace Game
 }  // namespace Vrell
