@@ -140,17 +140,21 @@ TEST(MatchRunSaveTest, AReplayPlaysItsRecordedCommandsAtTheirFramesAndRecordsThe
 
 TEST(MatchRunSaveTest, DamagedReplaysDropTheirStrayRecordsOrEndWithAnError) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  const ToolRun recorded = runTool(folder("source"), duel + " --frames=100 --record --save-at=100");
+  const ToolRun recorded = runTool(folder("source"), duel + " --frames=100 --record --save-at=end");
   ASSERT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_THAT(recorded.out, HasSubstr(" at frame 100\n")) << "saved where the run stops";
   const std::string replay = KorvaneTest::readFile(recorded.savedPath + ".replay");
-  const auto withRecord = [&replay](const std::string &kind, const std::string &unitId) {
+  const auto record = [](const std::string &kind, const std::string &unitId, int frame) {
+    return "<NetworkCommand networkCommandType=\"" + kind + "\" unitId=\"" + unitId +
+           "\" unitTypeId=\"1\" commandTypeId=\"0\" positionX=\"0\" positionY=\"0\" "
+           "targetId=\"0\" wantQueue=\"0\" fromFactionIndex=\"0\" "
+           "unitFactionUnitCount=\"0\" unitFactionIndex=\"0\" commandStateType=\"0\" "
+           "commandStateValue=\"0\" unitCommandGroupId=\"-1\" worldFrameCount=\"" +
+           std::to_string(frame) + "\"/>";
+  };
+  const auto withRecord = [&replay, &record](const std::string &kind, const std::string &unitId) {
     std::string text = replay;
-    text.insert(text.find("</Game>"),
-                "<NetworkCommand networkCommandType=\"" + kind + "\" unitId=\"" + unitId +
-                    "\" unitTypeId=\"1\" commandTypeId=\"0\" positionX=\"0\" positionY=\"0\" "
-                    "targetId=\"0\" wantQueue=\"0\" fromFactionIndex=\"0\" "
-                    "unitFactionUnitCount=\"0\" unitFactionIndex=\"0\" commandStateType=\"0\" "
-                    "commandStateValue=\"0\" unitCommandGroupId=\"-1\" worldFrameCount=\"40\"/>");
+    text.insert(text.find("</Game>"), record(kind, unitId, 40));
     return text;
   };
   struct Case {
@@ -176,6 +180,24 @@ TEST(MatchRunSaveTest, DamagedReplaysDropTheirStrayRecordsOrEndWithAnError) {
     EXPECT_THAT(run.err, testing::Not(HasSubstr("Stack Trace")));
     EXPECT_EQ(run.frames.size(), c.status == 0 ? 2u : 0u);
   }
+
+  // Records out of frame order: the late one waits for the one before it, and each runs once.
+  std::string unordered = replay;
+  unordered.insert(unordered.find("</Game>"), record("4", "1", 150) + record("4", "0", 40));
+  std::filesystem::create_directories(folder("unordered"));
+  KorvaneTest::writeFile(folder("unordered") + "/match.xml.replay", unordered);
+  const ToolRun run = runTool(folder("unordered"), "--replay='" + folder("unordered") +
+                                                       "/match.xml' --frames=200 --record "
+                                                       "--save-at=end");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string again = KorvaneTest::readFile(run.savedPath + ".replay");
+  const std::regex frames("worldFrameCount=\"([0-9]+)\"");
+  std::vector<std::string> executed;
+  for (auto it = std::sregex_iterator(again.begin(), again.end(), frames);
+       it != std::sregex_iterator(); ++it) {
+    executed.push_back((*it)[1]);
+  }
+  EXPECT_THAT(executed, testing::ElementsAre("150", "150"));
 }
 
 TEST(MatchRunSaveTest, BadSaveArgumentsEndWithOneAndTheError) {
