@@ -404,7 +404,7 @@ class Game : public ProgramState,
   static std::string savedGameFileName(const std::string &name, const std::tm &localTime);
   // The local time of saved-game names and stamps; tests put a fixed one in place.
   static std::function<std::tm()> localClock;
-  // The match's world frame of the last recorded command replayed, or of a loaded replay file.
+  // The world frame at which the replay file this match plays was written; -1 for none.
   int getLastWorldFrameCount() const { return lastWorldFrameCount; }
   // Called after every world update that stepped the world; tools read each frame through it.
   void setWorldUpdateObserver(std::function<void(Game &)> observer) {

@@ -136,10 +136,11 @@ TEST_F(GameSavedTest, TheSavedDocumentHasTheGameNodesInOrderAndNoPictureHeadless
     if (ai != nullptr) children.push_back("AiInterface");
   }
   ASSERT_GT(children.size(), 1u) << "the match has computer players";
-  for (const char *name :
-       {"Gui", "GameCamera", "ScriptManager", "GameSettings", "unitHighlightList"}) {
-    children.push_back(name);
-  }
+  for (const char *name : {"Gui", "GameCamera", "ScriptManager"}) children.push_back(name);
+  // The weather of the tileset, unless the settings switched it off.
+  if (match.getWeatherParticleSystem() != nullptr) children.push_back("ParticleSystem");
+  children.push_back("GameSettings");
+  children.push_back("unitHighlightList");
   EXPECT_EQ(childNames(gameNode), children);
   EXPECT_THAT(
       attributeNames(gameNode),
