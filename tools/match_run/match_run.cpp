@@ -6,9 +6,17 @@
 //
 //   korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off]
 //                     [--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<s>]]
+//                     [--save-at=F|end] [--record]
 //   korvane_match_run --data=<root> --join=<address>:<port> --frames=N
+//   korvane_match_run --data=<root> --resume=<saved game> --frames=N ...
+//   korvane_match_run --data=<root> --replay=<saved game> --frames=N ...
 //
 // With --host or --join the match is played between processes (match_run_net.h).
+// --save-at saves the match after world frame F (or where the run stops) into "saved/" of the
+// working folder and prints "saved <path> at frame F"; --record keeps every executed command for
+// the replay companion "<path>.replay"; --resume continues a saved game; --replay restarts the
+// match from <saved game>.replay and feeds its commands at their frames. --frames counts from
+// the match's first frame, also after --resume.
 //
 // It exits 0, or 1 with the error on the error output.
 #include <cinttypes>
@@ -32,6 +40,7 @@
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
 #include "match_run/match_run_net.h"
+#include "match_run/match_run_save.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
@@ -52,7 +61,8 @@ static_assert(updatesPerTick == Vrell::Game::GameConstants::defaultUpdateFps);
 
 const char *const usage =
     "usage: korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off] "
-    "[--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<seconds>]]\n"
+    "[--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<seconds>]] "
+    "[--save-at=F|end] [--record] [--resume=<saved game>] [--replay=<saved game>]\n"
     "       korvane_match_run --data=<root> --join=<address>:<port> --frames=N\n";
 
 struct Options {
@@ -62,6 +72,7 @@ struct Options {
   bool aiThreads = true;
   bool threadManager = false;
   KorvaneMatchRun::NetOptions net;
+  KorvaneMatchRun::SaveOptions saves;
 };
 
 Options parseArguments(const std::vector<std::string> &args) {
@@ -89,6 +100,7 @@ Options parseArguments(const std::vector<std::string> &args) {
     } else if (arg == "--thread-manager=on") {
       options.threadManager = true;
     } else if (KorvaneMatchRun::parseNetArgument(arg, options.net, usage)) {
+    } else if (KorvaneMatchRun::parseSaveArgument(arg, options.saves)) {
     } else {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
@@ -111,7 +123,7 @@ uint64_t computerPlayersDigest(Vrell::Game::Game &game) {
   return d.value();
 }
 
-int run(const Options &options) {
+int run(Options &options) {
   using namespace Vrell::Game;
   auto &pathCache =
       *Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
@@ -130,7 +142,7 @@ int run(const Options &options) {
   config.setBool("EnableFTPServer", false, true);
 
   GameSettings settings;
-  if (!options.settingsFile.empty() &&
+  if (!options.settingsFile.empty() && !options.saves.fromFile() &&
       !CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
     throw korvane_runtime_error("Settings file not found [" + options.settingsFile + "]", true);
   }
@@ -147,14 +159,25 @@ int run(const Options &options) {
     NetworkManager::getInstance().init(nrServer, false);
   }
 
-  Game game(nullptr, settings, !options.net.active() || net.headless());
+  const std::unique_ptr<Game> match = KorvaneMatchRun::newMatch(
+      options.saves, settings, !options.net.active() || net.headless());
+  Game &game = *match;
   renderer.game = &game;
   ProgramState &state = game;
   state.load();
   state.init();
 
-  int updates = 0;
-  int lastPrinted = 0;
+  // A replay plays all its recorded frames in one program update: each frame is read as the
+  // match steps it.
+  game.setWorldUpdateObserver([&options](Game &steppedGame) {
+    const int frame = steppedGame.getWorld()->getFrameCount();
+    if (frame % digestPeriodFrames != 0 || frame > options.frames) return;
+    std::printf("frame %d world %016" PRIx64 " ai %016" PRIx64 "\n", frame,
+                steppedGame.getWorld()->computeDigest(), computerPlayersDigest(steppedGame));
+    std::fflush(stdout);
+  });
+  // A resumed match keeps its ticks on the frames of the uninterrupted run.
+  int updates = game.getWorld()->getFrameCount();
   while (game.getWorld()->getFrameCount() < options.frames) {
     game.update();
     if (options.net.active()) net.afterUpdate(game, updates + 1);
@@ -164,15 +187,11 @@ int run(const Options &options) {
                                   true);
     }
     if (++updates % updatesPerTick == 0) game.tick();
-    const int frame = game.getWorld()->getFrameCount();
-    if (frame % digestPeriodFrames == 0 && frame != lastPrinted) {
-      lastPrinted = frame;
-      std::printf("frame %d world %016" PRIx64 " ai %016" PRIx64 "\n", frame,
-                  game.getWorld()->computeDigest(), computerPlayersDigest(game));
-      std::fflush(stdout);
-    }
+    KorvaneMatchRun::saveIfDue(options.saves, game,
+                               game.getWorld()->getFrameCount() >= options.frames);
   }
   net.finish();
+  game.setWorldUpdateObserver(nullptr);
   return EXIT_SUCCESS;
 }
 
@@ -180,7 +199,8 @@ int run(const Options &options) {
 
 int main(int argc, char **argv) {
   try {
-    return run(parseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+    Options options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    return run(options);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "korvane_match_run: %s\n",
                  KorvaneWorldRun::messageWithoutTrace(e.what()).c_str());

@@ -394,9 +394,12 @@ void Commander::addToReplayCommandList(const NetworkCommand &networkCommand, int
 
 bool Commander::getReplayCommandListForFrame(int worldFrame) {
   if (replayCommandList.empty()) return false;
+  // The list is in recording order; a file out of order plays its late entries once their
+  // predecessors are due, and removes exactly the entries it executes.
   std::vector<NetworkCommand> due;
   for (const ReplayEntry &entry : replayCommandList) {
-    if (entry.first <= worldFrame) due.push_back(entry.second);
+    if (entry.first > worldFrame) break;
+    due.push_back(entry.second);
   }
   if (due.empty()) return false;
   replayCommandList.erase(replayCommandList.begin(),

@@ -43,6 +43,7 @@
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/world.h"
+#include "xml/xml_parser.h"
 
 namespace Vrell {
 namespace Game {
@@ -212,7 +213,11 @@ void Game::resetToDefaults() {
 
 Game::~Game() {
   quitGame();
-  activeGame = nullptr;
+  // A match loaded from a saved game is built before the state switch deletes the one it
+  // replaces: the process-wide match, the units' match and the rates are the new match's then,
+  // and the rates to go back to after it are the ones this match found.
+  Game *successor = activeGame != this ? activeGame : nullptr;
+  if (activeGame == this) activeGame = nullptr;
   if (displayMessageHookInstalled) {
     NetworkInterface::setDisplayMessageFunction(previousDisplayMessageHook);
   }
@@ -235,9 +240,14 @@ Game::~Game() {
   playingStaticVideo = false;
   Renderer &renderer = Renderer::getInstance();
   renderer.endGame(true);
-  GameConstants::updateFps = original_updateFps;
-  GameConstants::cameraFps = original_cameraFps;
-  Unit::setGame(nullptr);
+  if (successor != nullptr) {
+    successor->original_updateFps = original_updateFps;
+    successor->original_cameraFps = original_cameraFps;
+  } else {
+    GameConstants::updateFps = original_updateFps;
+    GameConstants::cameraFps = original_cameraFps;
+  }
+  if (Unit::getGame() == this) Unit::setGame(nullptr);
 
   if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
     SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "==== END GAME ====\n");
@@ -699,6 +709,7 @@ void Game::runWorldUpdate(bool worldHeld, bool isNetworkGame, NetworkRole role) 
   gui->update();
   if (weatherParticleSystem != nullptr) weatherParticleSystem->setPos(gameCamera->getPos());
   Renderer::getInstance().updateParticleManager(Shared::Graphics::rsGame, avgRenderFps);
+  if (!worldHeld && worldUpdateObserver) worldUpdateObserver(*this);
 }
 
 void Game::followUnitWithCamera() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +41,8 @@ class StrSound;
 }
 namespace Xml {
 class XmlNode;
-}
+class XmlTree;
+}  // namespace Xml
 }  // namespace Shared
 
 namespace Vrell {
@@ -304,7 +307,6 @@ class Game : public ProgramState,
   bool getVisibleHUD() const { return visibleHUD; }
   bool getTimeDisplay() const { return timeDisplay; }
   bool getWithRainEffect() const { return withRainEffect; }
-  int getLastWorldFrameCount() const { return lastWorldFrameCount; }
   std::vector<int> getClientFramesBehind() const {
     return std::vector<int>(clientFramesBehind, clientFramesBehind + lagSlotCount);
   }
@@ -380,8 +382,40 @@ class Game : public ProgramState,
   virtual void playStreamingVideo(const std::string &file);
   virtual void stopStreamingVideo(const std::string &file);
   virtual void stopAllVideo();
-  // The whole match saved as name in folder (below the user's data).
-  virtual void saveGame(const std::string &name, const std::string &folder);
+  // The whole match saved as name in folder (below the user's writable data), with the replay
+  // companion when "SaveCommandsForReplay" is on and, unless headless, a screenshot beside it.
+  // The names "korvane-saved_%s.xml" and "korvane-auto-saved_%s.xml" take the local time.
+  // Returns the saved game's path; a file that cannot be written throws.
+  virtual std::string saveGame(const std::string &name, const std::string &folder = "saved/");
+  // Reads a saved game (or, when "SaveCommandsForReplay" is on and the companion exists, its
+  // replay), builds a new match from it and makes that the program's state. joinSettings: the
+  // host's setup for a player who joins a running match, else none. A file that cannot be
+  // read, is damaged or comes from an incompatible version throws before any match exists and
+  // leaves the program's state as it was.
+  static void loadGame(const std::string &name, Program *program, bool masterserverMode,
+                       const GameSettings *joinSettings = nullptr);
+  // What loadGame builds, without switching the program's state: the normal resume, or with
+  // replay the match restarted from the setup of name + ".replay" with its commands queued.
+  // withNetworkRestart: the network manager becomes a publishing host first.
+  static std::unique_ptr<Game> newGameFromSave(const std::string &name, Program *program,
+                                               bool masterserverMode,
+                                               const GameSettings *joinSettings, bool replay,
+                                               bool withNetworkRestart);
+  // A joining client's view of the host's saved game: the human slots become network slots and
+  // the slot whose start location is playerIndex becomes this peer's faction, in the settings
+  // and in the saved nodes; the minimap's explored-fog images go.
+  static void rewriteSavedGameForJoin(Shared::Xml::XmlNode *gameNode, GameSettings &settings,
+                                      int playerIndex);
+  // The saved-game name with its "%s" filled from the local time, other names as they are.
+  static std::string savedGameFileName(const std::string &name, const std::tm &localTime);
+  // The local time of saved-game names and stamps; tests put a fixed one in place.
+  static std::function<std::tm()> localClock;
+  // The world frame at which the replay file this match plays was written; -1 for none.
+  int getLastWorldFrameCount() const { return lastWorldFrameCount; }
+  // Called after every world update that stepped the world; tools read each frame through it.
+  void setWorldUpdateObserver(std::function<void(Game &)> observer) {
+    worldUpdateObserver = std::move(observer);
+  }
   // Orders of the computer players and the scripts' morphs.
   Commander *getCommander() const { return commander.get(); }
 
@@ -587,6 +621,10 @@ class Game : public ProgramState,
   int64_t lastNetworkPlayerConnectionCheck = 0;  // seconds
   int64_t lastMasterServerGameStatsDump = 0;     // seconds
   const Shared::Xml::XmlNode *loadGameNode = nullptr;
+  // The saved game being resumed; loadGameNode points into it for the match start and a
+  // scenario restart.
+  std::unique_ptr<Shared::Xml::XmlTree> loadedSaveTree;
+  std::function<void(Game &)> worldUpdateObserver;
   int lastWorldFrameCount = -1;
   std::vector<std::pair<int, NetworkCommand>> recordedNetworkCommands;
   std::unique_ptr<Shared::Graphics::VideoPlayer> videoPlayer;

@@ -705,7 +705,6 @@ void Game::recallGroupSelection(int groupIndex) {
   }
 }
 
-void Game::saveGameFromMenu() {}  // the saved games fill it
 
 }  // namespace Game
 }  // namespace Vrell

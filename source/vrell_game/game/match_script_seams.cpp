@@ -13,7 +13,5 @@ void Game::stopStreamingVideo(const std::string &) {}
 
 void Game::stopAllVideo() {}
 
-void Game::saveGame(const std::string &, const std::string &) {}
-
 }  // namespace Game
 }  // namespace Vrell

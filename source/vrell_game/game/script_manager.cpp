@@ -1,11 +1,16 @@
 #include "game/script_manager.h"
 
 #include "global/lang.h"
+#include "xml/xml_node.h"
 
 namespace Vrell {
 namespace Game {
 
 void ScriptManager::init(World *, GameCamera *, const Shared::Xml::XmlNode *) {}
+
+void ScriptManager::saveGame(Shared::Xml::XmlNode *rootNode) const {
+  rootNode->addChild("ScriptManager");
+}
 
 void ScriptManager::onUnitTriggerEvent(const Unit *, int) {}
 

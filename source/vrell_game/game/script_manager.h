@@ -60,6 +60,9 @@ class ScriptManager {
   // none). Without a scenario script there is nothing to start.
   virtual void init(World *world, GameCamera *gameCamera, const Shared::Xml::XmlNode *rootNode);
 
+  // Appends the "ScriptManager" node of the script state; without a running script it is empty.
+  virtual void saveGame(Shared::Xml::XmlNode *rootNode) const;
+
   // Reported to the script only for units it registered for unit events; none is registered
   // before a script runs.
   virtual void onUnitTriggerEvent(const Unit *unit, int event);

@@ -134,6 +134,21 @@ void Program::startHostLobby(Shared::Platform::WindowGl *newWindow, bool /*autos
   setState(new HostLobbyPlaceholder(this, openNetworkSlots, headless));
 }
 
+void Program::startSavedGame(Shared::Platform::WindowGl *newWindow, bool masterserverMode,
+                             const std::string &fileName) {
+  init(newWindow);
+  std::string file = fileName;
+  if (file.empty()) file = Config::getInstance().getString("LastSavedGame", "");
+  if (file.empty()) {
+    std::string folder = getReadWriteDataPath(GameConstants::logsPathKey);
+    if (folder.empty()) folder = Config::getInstance().getString("UserData_Root", "");
+    if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
+    file = folder + GameConstants::savedGameDefaultFile;
+  }
+  std::printf("Loading saved game from [%s]\n", file.c_str());
+  Game::loadGame(file, this, masterserverMode, nullptr);
+}
+
 void Program::applyDisplaySettings() {
   Config &config = Config::getInstance();
   const bool windowed = config.getBool("Windowed");

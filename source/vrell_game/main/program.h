@@ -56,6 +56,12 @@ class Program {
   void startHostLobby(Shared::Platform::WindowGl *window, bool autostart, bool openNetworkSlots,
                       bool headless);
 
+  // init, then the saved game resumed as the current state: fileName, else the setting
+  // "LastSavedGame", else "korvane-saved.xml" in the user's writable data folder. A file that
+  // cannot be loaded throws and leaves no state.
+  void startSavedGame(Shared::Platform::WindowGl *window, bool masterserverMode,
+                      const std::string &fileName);
+
   // One frame.
   void loop();
 

@@ -28,6 +28,7 @@
 #include "main/navtive_language_name_list_cache_generator.h"
 #include "main/process_cleanup.h"
 #include "main/program.h"
+#include "main/saved_game_option.h"
 #include "main/settings_report.h"
 #include "main/startup.h"
 #include "main/tech_validation.h"
@@ -116,9 +117,8 @@ bool reportInvalidArguments(int argc, char **argv) {
 // The start modes whose screens are not built yet: their options are accepted and the normal
 // start runs in their place.
 const char *findStartModeWithoutScreen(int argc, char **argv) {
-  static const char *const modes[] = {"--starthost",       "--autostart-lastgame",
-                                      "--load-saved-game", "--preview-map",
-                                      "--connect",         "--load-scenario"};
+  static const char *const modes[] = {"--starthost", "--autostart-lastgame", "--preview-map",
+                                      "--connect", "--load-scenario"};
   for (const char *option : modes) {
     if (hasOption(argc, argv, option)) return option;
   }
@@ -310,6 +310,11 @@ int vrellMain(int argc, char **argv) {
     }
     if (RuntimeFlags::headless) {
       program->startHostLobby(mainWindow.get(), false, true, true);
+    } else if (!hasOption(argc, argv, "--starthost") &&
+               !hasOption(argc, argv, "--autostart-lastgame") &&
+               hasOption(argc, argv, "--load-saved-game")) {
+      program->startSavedGame(mainWindow.get(), false,
+                              savedGameFileOption(argc, argv, userDataRoot));
     } else {
       program->initNormal(mainWindow.get());
     }

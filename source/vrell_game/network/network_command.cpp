@@ -12,6 +12,7 @@
 #include "util/format.h"
 #include "util/system_flags.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
@@ -95,7 +96,8 @@ void NetworkCommand::saveGame(Shared::Xml::XmlNode *rootNode) const {
 
 void NetworkCommand::loadGame(const Shared::Xml::XmlNode *node) {
   const auto value = [node](int index) {
-    return node->getAttribute(attributeNames[index])->getIntValue();
+    // Replays travel: a damaged number is refused naming its attribute.
+    return Shared::Xml::savedIntAttribute(node, attributeNames[index]);
   };
   networkCommandType = static_cast<int16_t>(value(0));
   unitId = value(1);

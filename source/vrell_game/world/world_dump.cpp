@@ -2,11 +2,13 @@
 // the world log file or in short on the standard output, with the whole match saved beside it.
 // Asked for when an order cannot be resolved and by a key of the match.
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "facilities/game_util.h"
 #include "game/game.h"
 #include "global/config.h"
+#include "global/game_constants.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "types/faction_type.h"
@@ -76,7 +78,15 @@ std::string World::dumpWorldToLog(bool consoleOnly) const {
       if (std::fclose(file) != 0 || !written) reportDumpFailure(path);
     }
   }
-  if (game != nullptr) game->saveGame("korvane-saved.xml", "saved/");
+  if (game != nullptr) {
+    // The dump serves the error that asked for it: a save that fails must not take its place.
+    try {
+      game->saveGame(GameConstants::savedGameDefaultFile, "saved/");
+    } catch (const std::exception &e) {
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               "Cannot save the game beside the world debug dump: %s\n", e.what());
+    }
+  }
   return path;
 }
 

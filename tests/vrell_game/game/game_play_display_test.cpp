@@ -5,9 +5,12 @@
 #include <SDL/SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -16,6 +19,7 @@
 
 #include "content/content_fixture.h"
 #include "game/chat_manager.h"
+#include "game/commander.h"
 #include "game/console.h"
 #include "game/game.h"
 #include "game/game_camera.h"
@@ -585,6 +589,64 @@ TEST_F(GamePlayDisplayTest, TheKeysOfTheMatchInTheirOrder) {
   EXPECT_THAT(peer->sent.back(), testing::HasSubstr("Error [Unsupported key translation"));
   EXPECT_GE(peer->quits, 1);
   EXPECT_FALSE(game->isQuitRequested()) << "the match itself goes on behind its box";
+}
+
+// The width and height of a JPEG file, (0, 0) when it cannot be read.
+Vec2i jpegSize(const std::string &path) {
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return Vec2i(0, 0);
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  const bool read = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+  const Vec2i size =
+      read ? Vec2i(static_cast<int>(info.image_width), static_cast<int>(info.image_height))
+           : Vec2i(0, 0);
+  jpeg_destroy_decompress(&info);
+  std::fclose(file);
+  return size;
+}
+
+TEST_F(GamePlayDisplayTest, TheSaveKeySavesWithAPictureAndTheWindowResumesCameraAndSelection) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  std::filesystem::create_directories(KorvaneTest::scratchDir() + "saved");
+  stepFrames(5);
+  Unit *tinker = ownUnit("tinker");
+  ASSERT_NE(tinker, nullptr);
+  const int tinkerId = tinker->getId();
+  ASSERT_TRUE(game->getGui()->getSelection()->select(tinker));
+  game->getGameCamera()->setPos(Shared::Graphics::Vec2f(20.0f, 24.0f));
+  stepFrames(3);
+  const Vec3f cameraPos = game->getGameCamera()->getPos();
+
+  press(SDLK_F12);
+  const std::string path = Config::getInstance().getString("LastSavedGame", "");
+  ASSERT_THAT(path, testing::MatchesRegex(".*/saved/korvane-saved_[0-9]{8}_[0-9]{6}\\.xml"));
+  EXPECT_EQ(game->getConsole()->getLine(game->getConsole()->getLineCount() - 1).text,
+            "Game saved to: " + path);
+  ASSERT_TRUE(stepUntil([&] { return jpegSize(path + ".jpg").x > 0; }))
+      << "the screenshot writer stores the picture";
+  EXPECT_EQ(jpegSize(path + ".jpg"), Vec2i(800, 600));
+
+  // Recording is on now, but the save has no replay companion: it is resumed, not replayed.
+  KorvaneTest::overrideGameSettings({{"SaveCommandsForReplay", "true"}});
+  Game::loadGame(path, program, false);
+  KorvaneTest::overrideGameSettings({{"SaveCommandsForReplay", ""}});
+  game = dynamic_cast<Game *>(program->getState());
+  ASSERT_NE(game, nullptr) << program->getMsgBox().getText();
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  stepFrames(3);
+  EXPECT_FALSE(program->isMessageShowing()) << program->getMsgBox().getText();
+  const Vec3f resumedPos = game->getGameCamera()->getPos();
+  EXPECT_FLOAT_EQ(resumedPos.x, cameraPos.x);
+  EXPECT_FLOAT_EQ(resumedPos.z, cameraPos.z);
+  const Selection *selection = game->getGui()->getSelection();
+  EXPECT_EQ(game->getCommander()->getReplayCommandListSize(), 0);
+  ASSERT_EQ(selection->getCount(), 1);
+  EXPECT_EQ(selection->getFrontUnit()->getId(), tinkerId);
+  Config::getInstance().setString("LastSavedGame", "");
 }
 
 }  // namespace

@@ -116,8 +116,9 @@ class ScriptedGame : public PackGame {
     calls.push_back("stop video " + file);
   }
   void stopAllVideo() override { calls.push_back("stop all video"); }
-  void saveGame(const std::string &name, const std::string &folder) override {
+  std::string saveGame(const std::string &name, const std::string &folder) override {
     calls.push_back("save " + folder + name);
+    return folder + name;
   }
 
   static std::string describe(const char *what, const Vec2i &surfacePos, const MarkedCell &cell) {

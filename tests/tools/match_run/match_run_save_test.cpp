@@ -1,0 +1,221 @@
+// The match tool's saved games and replays, each run a process of its own in a working folder of
+// its own, inside the test program's own network namespace.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/content_pack.h"
+#include "support/network_namespace.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+struct ToolRun {
+  int status = -1;
+  std::vector<std::string> frames;  // the "frame F world W ai A" lines
+  std::string savedPath;            // from the "saved <path> at frame F" line
+  std::string out;
+  std::string err;
+};
+
+// The tool in folder with the data root and arguments; folder is made when missing.
+ToolRun runTool(const std::string &folder, const std::string &arguments) {
+  std::filesystem::create_directories(folder);
+  const std::string command = "cd '" + folder +
+                              "' && '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
+                              KorvaneTest::contentRoot() + "' " + arguments + " >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = KorvaneTest::readFile(folder + "/out.txt");
+  run.err = KorvaneTest::readFile(folder + "/err.txt");
+  std::istringstream lines(run.out);
+  const std::regex saved("saved (.*) at frame [0-9]+");
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (line.rfind("frame ", 0) == 0) run.frames.push_back(line);
+    if (std::regex_match(line, match, saved)) run.savedPath = match[1];
+  }
+  return run;
+}
+
+// The lines of frames after `after` up to `last`.
+std::vector<std::string> linesBetween(const std::vector<std::string> &lines, int after, int last) {
+  std::vector<std::string> result;
+  for (const std::string &line : lines) {
+    const int frame = std::stoi(line.substr(6));
+    if (frame > after && frame <= last) result.push_back(line);
+  }
+  return result;
+}
+
+// The world digests alone: a replay's computer players idle while it plays.
+std::vector<std::string> worldDigests(const std::vector<std::string> &lines) {
+  std::vector<std::string> result;
+  for (const std::string &line : lines) result.push_back(line.substr(0, line.find(" ai ")));
+  return result;
+}
+
+const std::string duel = "--settings='" + KorvaneTest::fixturePath("match/cpu_duel.kvg") + "'";
+
+std::string folder(const std::string &name) {
+  return KorvaneTest::scratchDir() + "match-save/" + name;
+}
+
+TEST(MatchRunSaveTest, AMatchSavedAfterATickFrameResumesInANewProcessAsIfUninterrupted) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const ToolRun whole = runTool(folder("whole"), duel + " --frames=3600");
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_EQ(whole.frames.size(), 36u);
+
+  const ToolRun saving = runTool(folder("saving"), duel + " --frames=1500 --save-at=1200");
+  ASSERT_EQ(saving.status, 0) << saving.err;
+  EXPECT_EQ(saving.frames, linesBetween(whole.frames, 0, 1500)) << "saving changes nothing";
+  EXPECT_THAT(saving.savedPath,
+              testing::MatchesRegex(".*/saved/korvane-saved_[0-9]{8}_[0-9]{6}\\.xml"));
+  EXPECT_TRUE(std::filesystem::exists(saving.savedPath));
+  EXPECT_FALSE(std::filesystem::exists(saving.savedPath + ".replay")) << "nothing was recorded";
+
+  const ToolRun resumed =
+      runTool(folder("resumed"), "--resume='" + saving.savedPath + "' --frames=3600");
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.frames, linesBetween(whole.frames, 1200, 3600));
+}
+
+// A recorded run gives its setup; commands are added as a peer's would arrive, and the replay's
+// own recording, replayed again, must reproduce that replay's world.
+TEST(MatchRunSaveTest, AReplayPlaysItsRecordedCommandsAtTheirFramesAndRecordsThemAgain) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const ToolRun recorded =
+      runTool(folder("recorded"), duel + " --frames=2400 --record --save-at=2400");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  const std::string replayFile = recorded.savedPath + ".replay";
+  std::string replay = KorvaneTest::readFile(replayFile);
+  EXPECT_THAT(replay, HasSubstr("<GameSettings "));
+  EXPECT_THAT(replay, HasSubstr("LastWorldFrameCount=\"2400\""));
+
+  // Unit 0 (the first tinker of faction 0) walks at frame 300 and again at frame 700; its move is
+  // command 1 of its type.
+  const auto move = [](int frame, int x, int y) {
+    return "<NetworkCommand networkCommandType=\"0\" unitId=\"0\" unitTypeId=\"-1\" "
+           "commandTypeId=\"1\" positionX=\"" +
+           std::to_string(x) + "\" positionY=\"" + std::to_string(y) +
+           "\" targetId=\"-1\" wantQueue=\"0\" fromFactionIndex=\"0\" "
+           "unitFactionUnitCount=\"0\" unitFactionIndex=\"0\" commandStateType=\"0\" "
+           "commandStateValue=\"-1\" unitCommandGroupId=\"-1\" worldFrameCount=\"" +
+           std::to_string(frame) + "\"/>";
+  };
+  replay.insert(replay.find("</Game>"), move(300, 40, 60) + move(700, 20, 40));
+  const std::string edited = folder("edited") + "/match.xml";
+  std::filesystem::create_directories(folder("edited"));
+  KorvaneTest::writeFile(edited + ".replay", replay);
+
+  const ToolRun played =
+      runTool(folder("played"), "--replay='" + edited + "' --frames=1000 --record --save-at=1000");
+  ASSERT_EQ(played.status, 0) << played.err;
+  ASSERT_EQ(played.frames.size(), 10u);
+  const std::vector<std::string> plain = linesBetween(recorded.frames, 0, 1000);
+  // The first command runs after the world update of frame 300, before its line.
+  EXPECT_EQ(worldDigests(linesBetween(played.frames, 0, 299)),
+            worldDigests(linesBetween(plain, 0, 299)));
+  EXPECT_NE(worldDigests(played.frames).back(), worldDigests(plain).back()) << "the tinker moved";
+  const std::string again = KorvaneTest::readFile(played.savedPath + ".replay");
+  EXPECT_THAT(again, HasSubstr("worldFrameCount=\"300\""));
+  EXPECT_THAT(again, HasSubstr("worldFrameCount=\"700\""));
+
+  const ToolRun replayedAgain =
+      runTool(folder("again"), "--replay='" + played.savedPath + "' --frames=700");
+  ASSERT_EQ(replayedAgain.status, 0) << replayedAgain.err;
+  EXPECT_EQ(worldDigests(replayedAgain.frames), worldDigests(linesBetween(played.frames, 0, 700)));
+}
+
+TEST(MatchRunSaveTest, DamagedReplaysDropTheirStrayRecordsOrEndWithAnError) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const ToolRun recorded = runTool(folder("source"), duel + " --frames=100 --record --save-at=end");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_THAT(recorded.out, HasSubstr(" at frame 100\n")) << "saved where the run stops";
+  const std::string replay = KorvaneTest::readFile(recorded.savedPath + ".replay");
+  const auto record = [](const std::string &kind, const std::string &unitId, int frame) {
+    return "<NetworkCommand networkCommandType=\"" + kind + "\" unitId=\"" + unitId +
+           "\" unitTypeId=\"1\" commandTypeId=\"0\" positionX=\"0\" positionY=\"0\" "
+           "targetId=\"0\" wantQueue=\"0\" fromFactionIndex=\"0\" "
+           "unitFactionUnitCount=\"0\" unitFactionIndex=\"0\" commandStateType=\"0\" "
+           "commandStateValue=\"0\" unitCommandGroupId=\"-1\" worldFrameCount=\"" +
+           std::to_string(frame) + "\"/>";
+  };
+  const auto withRecord = [&replay, &record](const std::string &kind, const std::string &unitId) {
+    std::string text = replay;
+    text.insert(text.find("</Game>"), record(kind, unitId, 40));
+    return text;
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+    int status;
+    const char *error;
+  };
+  const std::vector<Case> cases = {
+      // A vote nobody asked for, and a team switch of a faction that is not there.
+      {"vote", withRecord("4", "1"), 0, ""},
+      {"faction20", withRecord("3", "20"), 0, ""},
+      {"cut", replay.substr(0, replay.size() / 2), 1, "korvane_match_run: "},
+      {"notanumber", withRecord("x", "1"), 1, "networkCommandType"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = folder(c.name) + "/match.xml";
+    std::filesystem::create_directories(folder(c.name));
+    KorvaneTest::writeFile(file + ".replay", c.text);
+    const ToolRun run = runTool(folder(c.name), "--replay='" + file + "' --frames=200");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.error));
+    EXPECT_THAT(run.err, testing::Not(HasSubstr("Stack Trace")));
+    EXPECT_EQ(run.frames.size(), c.status == 0 ? 2u : 0u);
+  }
+
+  // Records out of frame order: the late one waits for the one before it, and each runs once.
+  std::string unordered = replay;
+  unordered.insert(unordered.find("</Game>"), record("4", "1", 150) + record("4", "0", 40));
+  std::filesystem::create_directories(folder("unordered"));
+  KorvaneTest::writeFile(folder("unordered") + "/match.xml.replay", unordered);
+  const ToolRun run = runTool(folder("unordered"), "--replay='" + folder("unordered") +
+                                                       "/match.xml' --frames=200 --record "
+                                                       "--save-at=end");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string again = KorvaneTest::readFile(run.savedPath + ".replay");
+  const std::regex frames("worldFrameCount=\"([0-9]+)\"");
+  std::vector<std::string> executed;
+  for (auto it = std::sregex_iterator(again.begin(), again.end(), frames);
+       it != std::sregex_iterator(); ++it) {
+    executed.push_back((*it)[1]);
+  }
+  EXPECT_THAT(executed, testing::ElementsAre("150", "150"));
+}
+
+TEST(MatchRunSaveTest, BadSaveArgumentsEndWithOneAndTheError) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  struct Case {
+    std::string arguments;
+    std::string error;
+  };
+  for (const Case &c :
+       {Case{duel + " --frames=100 --save-at=soon", "Invalid frame to save at [soon]"},
+        Case{"--resume=a.xml --replay=b.xml --frames=100", "exclude each other"},
+        Case{"--resume=" + folder("none.xml") + " --frames=100", "none.xml"}}) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = runTool(folder("bad"), c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr(c.error));
+    EXPECT_TRUE(run.frames.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Start mode "--load-saved-game" as a user runs it: the game in a window under Xvfb resumes a
+// match that the match tool saved, finds names in the user's "saved/" folder, falls back to the
+// last saved game, and refuses missing and damaged files with status 1 before any match exists.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/content_pack.h"
+#include "support/test_support.h"
+#include "vrell_game/main/korvane_process.h"
+
+namespace {
+
+using KorvaneTest::displayEnvironment;
+using KorvaneTest::folderWithSettings;
+using KorvaneTest::KorvaneProcess;
+using KorvaneTest::readFile;
+using KorvaneTest::runKorvane;
+using KorvaneTest::writeFile;
+using testing::HasSubstr;
+
+// A match of two computer players, saved by the match tool after world frame 200; its path.
+const std::string &toolSave() {
+  static const std::string path = [] {
+    const std::string folder = KorvaneTest::freshFolder("tool-save");
+    const std::string command = "cd '" + folder +
+                                "' && '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
+                                KorvaneTest::contentRoot() + "' --settings='" +
+                                KorvaneTest::fixturePath("match/cpu_duel.kvg") +
+                                "' --frames=200 --save-at=200 >out.txt 2>err.txt";
+    if (std::system(command.c_str()) != 0) return std::string();
+    for (const auto &entry : std::filesystem::directory_iterator(folder + "saved")) {
+      if (entry.path().extension() == ".xml") return entry.path().string();
+    }
+    return std::string();
+  }();
+  return path;
+}
+
+TEST(KorvaneSavedGame, ANameInTheUsersSavedFolderResumesTheMatchInTheWindow) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  ASSERT_FALSE(toolSave().empty());
+  const std::string folder = folderWithSettings("resume");
+  const std::string saved = folder + ".korvane/saved/duel.xml";
+  std::filesystem::create_directories(folder + ".korvane/saved");
+  std::filesystem::copy_file(toolSave(), saved);
+
+  KorvaneProcess game({"--load-saved-game=duel.xml"}, folder, displayEnvironment());
+  // The user-data root is the home folder's ".korvane/", whatever slashes the settings give it.
+  EXPECT_TRUE(game.waitForOutput(".korvane/saved/duel.xml]\n", 60000))
+      << game.output() << game.errorOutput();
+  EXPECT_THAT(game.output(), HasSubstr("Loading saved game from [" + folder));
+  // The match runs on: no error ends it or is shown over it.
+  EXPECT_FALSE(game.waitForOutput("An error occurred", 8000)) << game.output();
+  EXPECT_TRUE(game.running()) << game.output() << game.errorOutput();
+  EXPECT_FALSE(std::filesystem::exists(folder + ".korvane/error.log"));
+  game.signal(SIGTERM);
+  game.wait();
+}
+
+TEST(KorvaneSavedGame, WithoutANameTheLastSavedGameElseTheDefaultFileIsLoaded) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  struct Case {
+    const char *name;
+    std::string settings;
+    std::string expected;  // the path's end
+  };
+  const std::string last = KorvaneTest::scratchDir() + "runs/last-saved.xml";
+  for (const Case &c : {Case{"default", "", "/.korvane/korvane-saved.xml"},
+                        Case{"last", "LastSavedGame=" + last + "\n", last}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = folderWithSettings(std::string("no-name-") + c.name, c.settings);
+    const KorvaneTest::KorvaneResult result =
+        runKorvane({"--load-saved-game"}, folder, displayEnvironment());
+    EXPECT_THAT(result.out, HasSubstr("Loading saved game from ["));
+    EXPECT_THAT(result.out, HasSubstr(c.expected + "]\n"));
+    EXPECT_EQ(result.status, 1) << KorvaneTest::both(result) << "there is no such file";
+  }
+}
+
+TEST(KorvaneSavedGame, MissingAndDamagedSavesEndWithStatus1AndAClearError) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  ASSERT_FALSE(toolSave().empty());
+  const std::string save = readFile(toolSave());
+  const auto replaced = [&save](const std::string &from, const std::string &to) {
+    std::string text = save;
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string frame =
+      "\n\n" + std::string(86, '=') +
+      "\nFile specified for loading a saved game cannot be found: [nowhere.xml]\n" +
+      std::string(86, '=') + "\n\n\n";
+  struct Case {
+    const char *name;
+    std::string text;  // none: the file is missing
+    std::string error;
+  };
+  for (const Case &c : {Case{"missing", "", frame},
+                        Case{"no-settings", replaced("<GameSettings ", "<Other "), "GameSettings"},
+                        Case{"tick", replaced("tickCount=\"", "tickCount=\"x"), "tickCount"},
+                        Case{"team", replaced("<teams team=\"", "<teams team=\"99"), "team"},
+                        Case{"cut", save.substr(0, save.size() / 3), "cut.xml"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = folderWithSettings(std::string("bad-") + c.name);
+    std::string file = "nowhere.xml";
+    if (!c.text.empty()) file = writeFile(folder + c.name + ".xml", c.text);
+    const KorvaneTest::KorvaneResult result =
+        runKorvane({"--load-saved-game=" + file}, folder, displayEnvironment());
+    EXPECT_EQ(result.status, 1) << KorvaneTest::both(result);
+    EXPECT_THAT(result.out + result.err, HasSubstr(c.error));
+    EXPECT_THAT(result.out, testing::Not(HasSubstr("New game has started")));
+  }
+}
+
+}  // namespace
