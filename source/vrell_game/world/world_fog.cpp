@@ -142,6 +142,12 @@ float World::borderAlpha(int x, int y, int w, int h) {
   return outerRingAlpha;
 }
 
+void World::rememberExploredCellsAge(int age, const ExploredCellsCacheKey &key) {
+  // Ages are handed out in rising order, so a new one goes at the end: the hint spares a descent
+  // through some thousand entries on every miss.
+  exploredCellsCacheAges.insert_or_assign(exploredCellsCacheAges.end(), age, key);
+}
+
 void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
   bool evicted = false;
   if (maxExploredCellsCachePositions > 0) {
@@ -205,7 +211,7 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
         if (evicted) {
           exploredCellsCacheAges.erase(item.age);
           item.age = exploredCellsCacheAgeCounter++;
-          exploredCellsCacheAges[item.age] = ExploredCellsCacheKey{newPos, sightRange, teamIndex};
+          rememberExploredCellsAge(item.age, ExploredCellsCacheKey{newPos, sightRange, teamIndex});
         }
         return;
       }
@@ -261,7 +267,7 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       (!item.exploredSurfaceCells.empty() || !item.visibleSurfaceCells.empty())) {
     item.age = exploredCellsCacheAgeCounter++;
     item.exploredMarkedTeams = 1u << teamIndex;
-    exploredCellsCacheAges[item.age] = ExploredCellsCacheKey{newPos, sightRange, teamIndex};
+    rememberExploredCellsAge(item.age, ExploredCellsCacheKey{newPos, sightRange, teamIndex});
     ExploredCellsLookupItemCache[newPos][sightRange] = std::move(item);
   }
 }
