@@ -7,6 +7,8 @@
 // benchmark fails. Goals (Release): mean at most 2.0 ms, 99th percentile at most 5 ms, worst at
 // most 8 ms, threads at most 0.8 of inline. The inline play's frames are also given in the
 // stepping thread's processor time (cpu_*), which other programs on a busy machine stretch less.
+// Both plays give their frames' hand-off to the faction workers and main pass apart, a frame's
+// mean each (*_hand_off_ms, *_main_pass_ms): the ratio's cause.
 //
 // A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction; the
 // full one is `build/release/bench/world_match_bench`.
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "world/world.h"
 #include "world_run_bench.h"
 
 namespace {
@@ -68,6 +71,10 @@ class ProcessorPin {
 struct Play {
   std::vector<double> frameMillis;     // frame 1 first
   std::vector<double> frameCpuMillis;  // the same frames in the stepping thread's processor time
+  // The frames' hand-off to the faction workers and main pass, summed: where the threads' ratio
+  // comes from.
+  double handOffMillis = 0.0;
+  double mainPassMillis = 0.0;
   uint64_t digest = 0;
   int units = 0;
   int processors = 0;
@@ -87,6 +94,9 @@ Play play(const std::string &orders, FactionHandOff handOff, int cores, int unit
   while (run.frameCount() < frames) {
     result.frameMillis.push_back(run.step());
     result.frameCpuMillis.push_back(run.lastStepCpuMillis());
+    const Vrell::Game::World::FrameTimes &times = run.world().getLastFrameTimes();
+    result.handOffMillis += times.handOffMillis;
+    result.mainPassMillis += times.mainPassMillis;
   }
   result.digest = run.run().digest();
   return result;
@@ -135,6 +145,11 @@ void BM_WholeMatch(benchmark::State &state, const std::string &orders) {
   state.counters["threads_cores"] = threadsPlay.processors;
   state.counters["threads_mean_ms"] = threadsPlay.total() / static_cast<double>(millis.size());
   state.counters["threads_ratio"] = ratio;
+  const double frameCount = static_cast<double>(millis.size());
+  state.counters["inline_hand_off_ms"] = inlinePlay.handOffMillis / frameCount;
+  state.counters["inline_main_pass_ms"] = inlinePlay.mainPassMillis / frameCount;
+  state.counters["threads_hand_off_ms"] = threadsPlay.handOffMillis / frameCount;
+  state.counters["threads_main_pass_ms"] = threadsPlay.mainPassMillis / frameCount;
   state.counters["mean_over_goal"] = mean / goalMeanMillis;
   state.counters["p99_over_goal"] = percentile99(millis) / goalP99Millis;
   state.counters["worst_over_goal"] = *worst / goalWorstMillis;

@@ -28,8 +28,9 @@ class MapBuilder {
     map.surfaceSize = surfaceW * surfaceH;
     map.takeCells(std::make_unique<Vrell::Game::Cell[]>(static_cast<std::size_t>(w) * h),
                   static_cast<std::size_t>(w) * h);
-    map.surfaceCells =
-        std::make_unique<Vrell::Game::SurfaceCell[]>(static_cast<std::size_t>(surfaceW) * surfaceH);
+    map.takeSurfaceCells(
+        std::make_unique<Vrell::Game::SurfaceCell[]>(static_cast<std::size_t>(surfaceW) * surfaceH),
+        static_cast<std::size_t>(surfaceW) * surfaceH);
     return *this;
   }
   MapBuilder &water(float waterLevel, float heightFactor) {

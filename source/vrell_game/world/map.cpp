@@ -384,7 +384,20 @@ Map::~Map() {
   Logger::getInstance().add(Lang::getInstance().get("LogScreenGameUnLoadingMapCells"), true);
   cells.reset();
   surfaceCells.reset();
+  surfaceFog.reset();
   startLocations.reset();
+}
+
+void Map::takeSurfaceCells(std::unique_ptr<SurfaceCell[]> grid, std::size_t count) {
+  auto fog = std::make_unique<SurfaceFogFlags[]>(count);
+  for (std::size_t i = 0; i < count; ++i) grid[i].keepFogFlagsIn(&fog[i]);
+  surfaceCells = std::move(grid);
+  surfaceFog = std::move(fog);
+}
+
+void Map::clearVisibleFlags() {
+  if (surfaceFog == nullptr) return;
+  for (int i = 0; i < surfaceSize; ++i) surfaceFog[i].visible = 0;
 }
 
 std::string Map::getMapPath(const std::string &mapName, const std::string &scenarioDir,
@@ -546,7 +559,7 @@ Shared::Util::Checksum Map::load(const std::string &path, const TechTree *techTr
     h = sh * cellsPerSurfaceCell;
     maxPlayers = players;
     takeCells(std::move(loadedCells), static_cast<std::size_t>(w) * h);
-    surfaceCells = std::move(loadedSurfaceCells);
+    takeSurfaceCells(std::move(loadedSurfaceCells), static_cast<std::size_t>(sw) * sh);
     startLocations = std::move(loadedStartLocations);
     mapFile = path;
     fileChecksum.addFile(path);

@@ -128,6 +128,15 @@ class Cell {
   float height = 0;
 };
 
+// A surface cell's fog flags, one bit a team. The map keeps its cells' flags side by side, apart
+// from the cells: the once-a-second rebuild clears every visible flag and marks discs of cells,
+// which over the cells themselves touched a cache line or two for each flag set.
+struct SurfaceFogFlags {
+  uint16_t visible = 0;
+  uint16_t explored = 0;
+};
+static_assert(teamFlagCount <= 16, "a team's fog flag is one bit of 16");
+
 class SurfaceCell {
  public:
   SurfaceCell();
@@ -191,10 +200,20 @@ class SurfaceCell {
   void loadGame(const Shared::Xml::XmlNode *cellNode, const TechTree *techTree);
 
   // Team indices are 0 to 8 and not tested.
-  bool isVisible(int teamIndex) const { return visible[teamIndex]; }
-  bool isExplored(int teamIndex) const { return explored[teamIndex]; }
-  void setVisible(int teamIndex, bool value) { visible[teamIndex] = value; }
-  void setExplored(int teamIndex, bool value) { explored[teamIndex] = value; }
+  bool isVisible(int teamIndex) const { return (fog->visible >> teamIndex) & 1u; }
+  bool isExplored(int teamIndex) const { return (fog->explored >> teamIndex) & 1u; }
+  void setVisible(int teamIndex, bool value) { setTeamBit(fog->visible, teamIndex, value); }
+  void setExplored(int teamIndex, bool value) { setTeamBit(fog->explored, teamIndex, value); }
+  // The cell's flags move to the map's array (taking their values along); a cell outside a map
+  // keeps its own.
+  void keepFogFlagsIn(SurfaceFogFlags *flags) {
+    *flags = *fog;
+    fog = flags;
+  }
+  static void setTeamBit(uint16_t &bits, int teamIndex, bool value) {
+    const auto bit = static_cast<uint16_t>(1u << teamIndex);
+    bits = value ? static_cast<uint16_t>(bits | bit) : static_cast<uint16_t>(bits & ~bit);
+  }
 
  private:
   // The world position of the terrain vertex; y is the surface height.
@@ -210,8 +229,8 @@ class SurfaceCell {
   Shared::Graphics::Texture2D *surfaceTexture = nullptr;  // not owned
   // The tree, rock or resource on the cell; owned.
   Object *object = nullptr;
-  bool visible[teamFlagCount] = {};
-  bool explored[teamFlagCount] = {};
+  SurfaceFogFlags ownFog;
+  SurfaceFogFlags *fog = &ownFog;
   bool nearWater = false;
   static inline std::atomic<uint64_t> objectPlacements{0};
   bool changedSinceLoad = false;
@@ -389,6 +408,11 @@ class Map {
   SurfaceCell *getSurfaceCell(const Shared::Graphics::Vec2i &sPos) const {
     return getSurfaceCell(sPos.x, sPos.y);
   }
+  // The surface cells' fog flags in the cells' order (x inner), getSurfaceCellArraySize() of
+  // them; none before a map is loaded.
+  SurfaceFogFlags *getSurfaceFogFlags() const { return surfaceFog.get(); }
+  // Clears every team's visible flag of every surface cell.
+  void clearVisibleFlags();
   // The surface cells that held an object when the list was made, in memory order: objects are
   // placed while a map loads and only go during play, so the world step walks these few cells
   // instead of the whole grid. Made again after any placement; a cell may have lost its object
@@ -546,6 +570,8 @@ class Map {
   }
   // Takes a grid of count empty cells, with no field held.
   void takeCells(std::unique_ptr<Cell[]> grid, std::size_t count);
+  // Takes a surface grid of count cells, their fog flags moved into the map's array.
+  void takeSurfaceCells(std::unique_ptr<SurfaceCell[]> grid, std::size_t count);
 
   // A rectangle of surface cells, both corners included; empty when a corner passes the other.
   struct SurfaceArea {
@@ -606,6 +632,8 @@ class Map {
   std::size_t heldColumnWords = 0;
   std::unique_ptr<uint64_t[]> heldColumnBits;
   std::unique_ptr<SurfaceCell[]> surfaceCells;
+  // The cells' fog flags, which the cells point into.
+  std::unique_ptr<SurfaceFogFlags[]> surfaceFog;
   // getObjectCells' list, the placement count it was made at and the grid it points into.
   mutable std::vector<SurfaceCell *> objectCells;
   mutable uint64_t objectCellsPlacements = 0;

@@ -46,6 +46,8 @@ class Minimap {
   // Raises the new fog state of a surface cell to alpha; an incremental update raises the backup
   // too. Cells outside the images are ignored.
   void raiseFowAlpha(const Shared::Graphics::Vec2i &sPos, float alpha, bool incremental = false);
+  // Whether raiseFowAlpha has a fog state to raise: a headless minimap has none.
+  bool holdsFogState() const { return fowPixmap1 != nullptr || fowPixmap1Copy != nullptr; }
   // Shows the fog at t (0 to 1) of the way from the previous state to the new one.
   void updateFowTexture(float t);
   void backupFowPixmaps();

@@ -449,6 +449,7 @@ class World {
                      CellPositionHash>
       ExploredCellsLookupItemCache;
   std::map<int, ExploredCellsCacheKey> exploredCellsCacheAges;
+  void rememberExploredCellsAge(int age, const ExploredCellsCacheKey &key);
   int exploredCellsCacheAgeCounter = 0;
   bool useCachedFogLists = true;
   // The surface grid whose cells the cache holds; a map whose grid was replaced empties it.

@@ -115,6 +115,21 @@ const SightDisc *sightDiscOnMap(const Map &map, const Vec2i &surfacePos, int vis
   return &sightDisc(visibleRadius);
 }
 
+// Sets the team's explored and visible bits that the disc's cells carry, around the surface cell
+// centre, whose disc sightDiscOnMap found on the map. Only the map's flag array is touched, not
+// the cells.
+void markDisc(const Map &map, const Vec2i &centre, const std::vector<SightDiscCell> &cells,
+              int teamIndex, bool markExplored) {
+  SurfaceFogFlags *const flags = map.getSurfaceFogFlags();
+  const auto w = static_cast<std::ptrdiff_t>(map.getSurfaceW());
+  const auto bit = static_cast<uint16_t>(1u << teamIndex);
+  for (const SightDiscCell &offset : cells) {
+    SurfaceFogFlags &cell = flags[(centre.y + offset.j) * w + centre.x + offset.i];
+    if (markExplored && offset.explored) cell.explored |= bit;
+    if (offset.visible) cell.visible |= bit;
+  }
+}
+
 bool seenBy(const SurfaceCell *sc, int teamIndex) {
   return sc->isVisible(teamIndex) && sc->isExplored(teamIndex);
 }
@@ -125,6 +140,12 @@ float World::borderAlpha(int x, int y, int w, int h) {
   if (x > 1 && x < w - 2 && y > 1 && y < h - 2) return insideAlpha;
   if (x > 0 && x < w - 1 && y > 0 && y < h - 1) return innerRingAlpha;
   return outerRingAlpha;
+}
+
+void World::rememberExploredCellsAge(int age, const ExploredCellsCacheKey &key) {
+  // Ages are handed out in rising order, so a new one goes at the end: the hint spares a descent
+  // through some thousand entries on every miss.
+  exploredCellsCacheAges.insert_or_assign(exploredCellsCacheAges.end(), age, key);
 }
 
 void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
@@ -172,25 +193,25 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       if (sight != position->second.end()) {
         ExploredCellsLookupItem &item = sight->second;
         const uint32_t teamBit = 1u << teamIndex;
-        if ((item.exploredMarkedTeams & teamBit) == 0) {
-          for (SurfaceCell *sc : item.exploredSurfaceCells) sc->setExplored(teamIndex, true);
-          item.exploredMarkedTeams |= teamBit;
-        }
-        // The entry's own list walks the grid column by column; its disc gives the same cells
+        const bool markExplored = (item.exploredMarkedTeams & teamBit) == 0;
+        item.exploredMarkedTeams |= teamBit;
+        // The entry's own lists walk the grid column by column; its disc gives the same cells
         // in memory order.
         const Vec2i surfacePos = Map::toSurfaceCoords(newPos);
         if (const SightDisc *disc = sightDiscOnMap(map, surfacePos, sightRange / 2 + 1)) {
-          for (const SightDiscCell &offset : disc->visibleInMemoryOrder) {
-            map.getSurfaceCell(surfacePos.x + offset.i, surfacePos.y + offset.j)
-                ->setVisible(teamIndex, true);
-          }
+          markDisc(map, surfacePos,
+                   markExplored ? disc->cellsInMemoryOrder : disc->visibleInMemoryOrder, teamIndex,
+                   markExplored);
         } else {
+          if (markExplored) {
+            for (SurfaceCell *sc : item.exploredSurfaceCells) sc->setExplored(teamIndex, true);
+          }
           for (SurfaceCell *sc : item.visibleSurfaceCells) sc->setVisible(teamIndex, true);
         }
         if (evicted) {
           exploredCellsCacheAges.erase(item.age);
           item.age = exploredCellsCacheAgeCounter++;
-          exploredCellsCacheAges[item.age] = ExploredCellsCacheKey{newPos, sightRange, teamIndex};
+          rememberExploredCellsAge(item.age, ExploredCellsCacheKey{newPos, sightRange, teamIndex});
         }
         return;
       }
@@ -229,11 +250,7 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       if (offset.explored) item.exploredSurfaceCells.push_back(sc);
       if (offset.visible) item.visibleSurfaceCells.push_back(sc);
     }
-    for (const SightDiscCell &offset : disc.cellsInMemoryOrder) {
-      SurfaceCell *sc = map.getSurfaceCell(surfacePos.x + offset.i, surfacePos.y + offset.j);
-      if (offset.explored) sc->setExplored(teamIndex, true);
-      if (offset.visible) sc->setVisible(teamIndex, true);
-    }
+    markDisc(map, surfacePos, disc.cellsInMemoryOrder, teamIndex, true);
   } else {
     for (int i = iFirst; i <= iLast; ++i) {
       for (int j = jFirst; j <= jLast; ++j) {
@@ -250,7 +267,7 @@ void World::exploreCells(const Vec2i &newPos, int sightRange, int teamIndex) {
       (!item.exploredSurfaceCells.empty() || !item.visibleSurfaceCells.empty())) {
     item.age = exploredCellsCacheAgeCounter++;
     item.exploredMarkedTeams = 1u << teamIndex;
-    exploredCellsCacheAges[item.age] = ExploredCellsCacheKey{newPos, sightRange, teamIndex};
+    rememberExploredCellsAge(item.age, ExploredCellsCacheKey{newPos, sightRange, teamIndex});
     ExploredCellsLookupItemCache[newPos][sightRange] = std::move(item);
   }
 }
@@ -269,11 +286,7 @@ void World::computeFow(int factionIdxToTick) {
   KORVANE_TIMER_KEEP(perf, "\n");
 
   if (teamTick && fogOfWar && map.getSurfaceCellArraySize() > 0) {
-    // In memory order: a column walk missed the cache on every cell of a large map.
-    SurfaceCell *const first = map.getSurfaceCell(0, 0);
-    for (SurfaceCell *sc = first; sc != first + map.getSurfaceCellArraySize(); ++sc) {
-      for (int team = 0; team < teamFlagCount; ++team) sc->setVisible(team, false);
-    }
+    map.clearVisibleFlags();
   }
   // The local player's minimap shows the whole map (within its dark border) when the map is
   // revealed to it.
@@ -286,7 +299,7 @@ void World::computeFow(int factionIdxToTick) {
   } else {
     showWholeMap = fogOfWar && thisTeamIndex == observerTeamIndex;
   }
-  if (showWholeMap) {
+  if (showWholeMap && minimap.holdsFogState()) {
     for (int x = 0; x < surfaceW; ++x) {
       for (int y = 0; y < surfaceH; ++y) {
         minimap.raiseFowAlpha(Vec2i(x, y), borderAlpha(x, y, surfaceW, surfaceH));
@@ -312,7 +325,8 @@ void World::computeFow(int factionIdxToTick) {
   }
   KORVANE_TIMER_KEEP(perf, "\n");
 
-  if (fogOfWar) {
+  // Without a fog state to raise the units' minimap lists are left to be made when read.
+  if (fogOfWar && minimap.holdsFogState()) {
     for (const Faction *faction : factions) {
       if (faction->getTeam() != thisTeamIndex) continue;
       for (int i = 0; i < faction->getUnitCount(); ++i) {
