@@ -335,10 +335,10 @@ std::unique_ptr<Game> Game::newGameFromSave(const std::string &name, Program *pr
   const bool visibleHUD = savedFlag(gameNode, "visibleHUD");
   const bool timeDisplay = savedFlag(gameNode, "timeDisplay");
   const bool withRainEffect = savedFlag(gameNode, "withRainEffect");
-  std::map<int, HighlightSpecialUnitInfo> highlights;
+  std::map<int, UnitHighlightInfo> highlights;
   if (joinSettings == nullptr && gameNode->hasOwnChild("unitHighlightList")) {
     for (const XmlNode *entry : gameNode->getChild("unitHighlightList")->getChildList("info")) {
-      HighlightSpecialUnitInfo info;
+      UnitHighlightInfo info;
       info.radius = Shared::Xml::savedFloatAttribute(entry, "radius");
       info.thickness = Shared::Xml::savedFloatAttribute(entry, "thickness");
       info.color = Shared::Graphics::Vec4f::fromString(entry->getAttribute("color")->getValue());
