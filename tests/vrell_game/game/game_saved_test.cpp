@@ -167,7 +167,7 @@ TEST_F(GameSavedTest, TheSavedDocumentHasTheGameNodesInOrderAndNoPictureHeadless
 
 TEST_F(GameSavedTest, AResumedMatchGetsItsReadValuesBackAndTheWrittenOnlyOnesHaveNoEffect) {
   StepGame &match = startedMatch();
-  match.highlightUnit(12, 3.5f, 0.25f, Shared::Graphics::Vec4f(1.0f, 0.5f, 0.0f, 1.0f));
+  match.addUnitHighlight(12, 3.5f, 0.25f, Shared::Graphics::Vec4f(1.0f, 0.5f, 0.0f, 1.0f));
   match.cycleRenderExtraTeamColor();
   match.cycleRenderExtraTeamColor();
   match.setSpeed(3);
