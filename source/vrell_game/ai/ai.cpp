@@ -266,6 +266,33 @@ int Ai::countUnitsOfClass(UnitClass unitClass, UnitClass excluded) const {
   return count;
 }
 
+int Ai::countUnitsOfType(const UnitType *unitType) const {
+  int count = 0;
+  for (int i = 0; i < aiInterface->getMyUnitCount(); ++i) {
+    if (aiInterface->getMyUnit(i)->getType() == unitType) ++count;
+  }
+  return count;
+}
+
+float Ai::ratioOfClass(UnitClass unitClass) const {
+  const int units = aiInterface->getMyUnitCount();
+  if (units == 0) return 0.0f;
+  return static_cast<float>(countUnitsOfClass(unitClass)) / static_cast<float>(units);
+}
+
+float Ai::ratioOfClass(UnitClass unitClass, UnitClass excluded) const {
+  const int units = aiInterface->getMyUnitCount();
+  if (units == 0) return 0.0f;
+  return static_cast<float>(countUnitsOfClass(unitClass, excluded)) / static_cast<float>(units);
+}
+
+bool Ai::isUnderAttack(Vec2i &pos, Field &field, int radius) {
+  int foundField = field;
+  const bool attacked = aiInterface->beingAttacked(pos, foundField, radius) != nullptr;
+  field = static_cast<Field>(foundField);
+  return attacked;
+}
+
 // ---- Saved games
 
 AiRule *Ai::findResourceProducerRule() const {

@@ -32,6 +32,7 @@ class Faction;
 class ResourceType;
 class Task;
 class Unit;
+class UnitType;
 enum CommandClass : int;
 enum Field : int;
 enum UnitClass : int;
@@ -88,6 +89,12 @@ class Ai {
   // Own units of the class; with an exclusion, only those not also of that class.
   int countUnitsOfClass(UnitClass unitClass) const;
   int countUnitsOfClass(UnitClass unitClass, UnitClass excluded) const;
+  int countUnitsOfType(const UnitType *unitType) const;
+  // The share of own units of the class; 0 without units.
+  float ratioOfClass(UnitClass unitClass) const;
+  float ratioOfClass(UnitClass unitClass, UnitClass excluded) const;
+  // An enemy within the radius (cells) of the base attacks; its place and field are filled in.
+  bool isUnderAttack(Shared::Graphics::Vec2i &pos, Field &field, int radius);
 
   // Manoeuvres and searches. Unit indices are into the interface's own-unit list, valid within
   // one step.
