@@ -212,6 +212,10 @@ void TechTypeBuilder::addBuilding(BuildCommandType &command, const UnitType *bui
   command.buildings.push_back(building);
 }
 
+void TechTypeBuilder::setProducedUnit(ProduceCommandType &command, const UnitType *unit) {
+  command.producedUnit = unit;
+}
+
 void TechTypeBuilder::setProducedUpgrade(UpgradeCommandType &command, const UpgradeType *upgrade) {
   command.producedUpgrade = upgrade;
 }

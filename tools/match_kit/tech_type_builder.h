@@ -181,6 +181,8 @@ class TechTypeBuilder {
                                               Shared::Graphics::Texture2D *image);
   static void addBuilding(Vrell::Game::BuildCommandType &command,
                           const Vrell::Game::UnitType *building);
+  static void setProducedUnit(Vrell::Game::ProduceCommandType &command,
+                              const Vrell::Game::UnitType *unit);
   static void setProducedUpgrade(Vrell::Game::UpgradeCommandType &command,
                                  const Vrell::Game::UpgradeType *upgrade);
   // The unit joins the faction (which then owns it) with these values, on the map when one is

@@ -224,4 +224,226 @@ TEST_F(AiRuleTest, RepairersAlreadyAtTheMainBuildingCountTowardsItsMinimum) {
   EXPECT_TRUE(orders().empty());
 }
 
+// ---- Massive attack
+
+TEST_F(AiRuleTest, AStableBaseAnswersAttacksAnywhereAndAnUnstableOneNearItWithEveryone) {
+  const struct {
+    const char *name;
+    bool stable;
+    Vec2i enemyAt;
+    bool fires;
+    bool workerJoins;  // only an ultra attack sends workers
+  } cases[] = {
+      {"stable, far", true, Vec2i(4, 30), true, false},
+      {"unstable, far", false, Vec2i(4, 30), false, false},
+      {"unstable, inside 25 cells", false, Vec2i(4, 20), true, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    seeEverything(1);
+    Ai &ai = engine();
+    ai.setMinWarriors(c.stable ? 0 : 5);
+    const int guard = own("axeguard", Vec2i(6, 4))->getId();
+    // Harvesters stay home until four of them have.
+    std::vector<int> workers;
+    for (int i = 0; i < 5; ++i) workers.push_back(own("delver", Vec2i(8 + 2 * i, 4))->getId());
+    placed(0, "halberdier", c.enemyAt);
+    AiRuleMassiveAttack rule(&ai);
+    ASSERT_EQ(fire(rule), c.fires);
+    const std::vector<int> ordered = orderedUnits();
+    EXPECT_EQ(std::count(ordered.begin(), ordered.end(), guard), c.fires ? 1 : 0);
+    std::vector<int> joined;
+    for (int id : ordered) {
+      if (std::find(workers.begin(), workers.end(), id) != workers.end()) joined.push_back(id);
+    }
+    EXPECT_EQ(joined, c.workerJoins ? std::vector<int>{workers.back()} : std::vector<int>{});
+  }
+}
+
+// ---- Expansion
+
+TEST_F(AiRuleTest, AnExpansionIsPlannedWhenEveryStoreIsFarFromTheNearestResource) {
+  const struct {
+    const char *name;
+    std::vector<Vec2i> stores;  // ore cellars
+    bool fires;
+  } cases[] = {
+      {"no store: a null store type", {}, true},
+      {"every store over 30 cells away", {Vec2i(0, 0), Vec2i(2, 0)}, true},
+      {"one store within 30 cells", {Vec2i(0, 0), Vec2i(14, 14)}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    putResource(Vec2i(14, 14), "ore");
+    putResource(Vec2i(15, 14), "timber");
+    seeEverything(1);
+    Ai &ai = engine();
+    own("delver", Vec2i(2, 4));  // only a harvestable resource is looked for
+    for (const Vec2i &at : c.stores) own("ore_cellar", at);
+    AiRuleExpand rule(&ai);
+    ASSERT_EQ(fire(rule), c.fires);
+    if (!c.fires) {
+      EXPECT_FALSE(ai.hasTasks());
+      continue;
+    }
+    ASSERT_EQ(ai.getTaskCount(), 1);
+    const auto *task = dynamic_cast<const BuildTask *>(ai.getFrontTask());
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->getUnitType(), c.stores.empty() ? nullptr : &typeOf(1, "ore_cellar"));
+    EXPECT_TRUE(task->getForcePos());
+    ASSERT_FALSE(ai.getExpansionPositions().empty());
+    EXPECT_EQ(ai.getExpansionPositions().front(), task->getPos());
+    // The ore is nearer home than the timber, and the ore comes first in the tree.
+    EXPECT_EQ(task->getPos(), Vec2i(28, 28));
+  }
+}
+
+// ---- One farm
+
+TEST_F(AiRuleTest, OneFarmIsAProducerOfAUnitThatYieldsAConsumable) {
+  // The pack's farms are built, not produced: the rule never fires on them.
+  Ai &pack = engine();
+  own("delver", Vec2i(2, 4));
+  own("hearth_hall", Vec2i(20, 20));
+  own("forge_hall", Vec2i(10, 20));
+  AiRuleBuildOneFarm packRule(&pack);
+  EXPECT_FALSE(packRule.test());
+
+  const struct {
+    const char *name;
+    bool hallStands;
+    bool forgeStands;  // only a producer of halls lets the faction make one
+    bool fires;
+  } cases[] = {
+      {"no hall yet", false, true, true},
+      {"a hall already stands", true, true, false},
+      {"nothing can make a hall", false, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    // Halls train delvers that feed the faction, and the forge trains halls.
+    TechTypeBuilder::setCost(typeOf(1, "delver"), resource("grain"), -2);
+    TechTypeBuilder::setProducedUnit(
+        const_cast<ProduceCommandType &>(*static_cast<const ProduceCommandType *>(
+            typeOf(1, "forge_hall").getFirstCommandTypeOfClass(ccProduce))),
+        &typeOf(1, "hearth_hall"));
+    Ai &ai = engine();
+    own("delver", Vec2i(2, 4));
+    if (c.hallStands) own("hearth_hall", Vec2i(20, 20));
+    if (c.forgeStands) own("forge_hall", Vec2i(10, 20));
+    AiRuleBuildOneFarm rule(&ai);
+    ASSERT_EQ(fire(rule), c.fires);
+    ASSERT_EQ(ai.getTaskCount(), c.fires ? 1 : 0);
+    if (c.fires) {
+      const auto *task = dynamic_cast<const BuildTask *>(ai.getFrontTask());
+      ASSERT_NE(task, nullptr);
+      EXPECT_EQ(task->getUnitType(), &typeOf(1, "hearth_hall"));
+      EXPECT_FALSE(task->getForcePos());
+    }
+  }
+}
+
+// ---- Resource producer
+
+TEST_F(AiRuleTest, AResourceProducerIsPlannedForAFailingConsumableOrAScarceStaticResource) {
+  const struct {
+    const char *name;
+    int grainAmount, grainBalance, quarters, minStatic;  // minStatic 0: not set
+    const char *needed;                                  // null: the rule does not fire
+  } cases[] = {
+      {"all well", 100, 0, 20, 0, nullptr},
+      {"grain falls", 100, -1, 40, 0, "grain"},
+      {"grain grows", 0, 2, 40, 0, nullptr},
+      {"quarters below the minimum", 100, 0, 19, 0, "quarters"},
+      {"quarters at the minimum", 100, 0, 20, 0, nullptr},
+      {"the faction's own minimum", 100, 0, 19, 5, nullptr},
+      {"below the faction's own minimum", 100, 0, 4, 5, "quarters"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    if (c.minStatic != 0) {
+      TechTypeBuilder::setAIBehaviorStaticValue(
+          const_cast<FactionType &>(*world->getFaction(1)->getType()), aibsvcMinStaticResourceCount,
+          c.minStatic);
+    }
+    Ai &ai = engine();
+    setStock("grain", c.grainAmount, c.grainBalance);
+    setStock("quarters", c.quarters);
+    ai.addTask(std::make_unique<ProduceTask>(ucWarrior));
+    AiRuleProduceResourceProducer rule(&ai);
+    rule.setTestInterval(AiRuleProduceResourceProducer::longTestInterval);
+    const bool fires = fire(rule);
+    ASSERT_EQ(fires, c.needed != nullptr);
+    if (!fires) {
+      EXPECT_EQ(rule.getTestInterval(), AiRuleProduceResourceProducer::shortTestInterval);
+      EXPECT_EQ(ai.getTaskCount(), 1);
+      continue;
+    }
+    EXPECT_EQ(rule.getTestInterval(), AiRuleProduceResourceProducer::longTestInterval);
+    // The priority task emptied the list first.
+    ASSERT_EQ(ai.getTaskCount(), 2);
+    const auto *produce = dynamic_cast<const ProduceTask *>(ai.getTask(0));
+    const auto *build = dynamic_cast<const BuildTask *>(ai.getTask(1));
+    ASSERT_NE(produce, nullptr);
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(produce->getResourceType(), resource(c.needed));
+    EXPECT_EQ(build->getResourceType(), resource(c.needed));
+  }
+}
+
+// ---- Harvest, calling home, scouting, unblocking
+
+TEST_F(AiRuleTest, TheReactiveRulesActOnTheUnitTheirTestFound) {
+  putResource(Vec2i(10, 10), "ore");
+  seeEverything(1);
+  Ai &ai = engine();
+  ai.setMinWarriors(5);  // not stable: no scouts
+  Unit *idleWorker = own("delver", Vec2i(2, 4));
+  Unit *harvester = own("delver", Vec2i(4, 4));
+  busyWith(harvester, ccHarvest, scHarvest);
+  Unit *guard = own("axeguard", Vec2i(6, 4));
+  busyWith(guard, ccStop, scStop);  // a queue of one stop order counts as idle
+
+  const struct {
+    std::unique_ptr<AiRule> rule;
+    std::vector<int> mayOrder;  // empty: the test does not hold
+    CommandClass orderClass;
+  } cases[] = {
+      {std::make_unique<AiRuleWorkerHarvest>(&ai), {idleWorker->getId()}, ccHarvest},
+      {std::make_unique<AiRuleRefreshHarvester>(&ai), {harvester->getId()}, ccHarvest},
+      {std::make_unique<AiRuleReturnBase>(&ai), {idleWorker->getId(), guard->getId()}, ccMove},
+      {std::make_unique<AiRuleScoutPatrol>(&ai), {}, ccStop},
+      {std::make_unique<AiRuleUnBlock>(&ai), {}, ccStop},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rule->getName());
+    const std::size_t before = orders().size();
+    ASSERT_EQ(fire(*c.rule), !c.mayOrder.empty());
+    const std::vector<Order> given = ordersOf(orders());
+    if (c.mayOrder.empty()) {
+      EXPECT_EQ(given.size(), before);
+      continue;
+    }
+    ASSERT_EQ(given.size(), before + 1);
+    EXPECT_NE(std::find(c.mayOrder.begin(), c.mayOrder.end(), given.back().unitId),
+              c.mayOrder.end());
+    const Unit *unit = world->findUnitById(given.back().unitId);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getType()->getCommandTypeById(given.back().commandTypeId)->getClass(),
+              c.orderClass);
+  }
+  // Once stable, the scout patrol fires.
+  ai.setMinWarriors(0);
+  AiRuleScoutPatrol scout(&ai);
+  EXPECT_TRUE(scout.test());
+}
+
 }  // namespace
