@@ -310,6 +310,11 @@ void TechTypeBuilder::setAIBehaviorStaticValue(FactionType &faction, int categor
   faction.aiStaticValues[category] = value;
 }
 
+void TechTypeBuilder::setAIBehaviorUnits(FactionType &faction, int category,
+                                         std::vector<std::pair<const UnitType *, int>> units) {
+  faction.mapAIBehaviorUnitCategories[category] = std::move(units);
+}
+
 void TechTypeBuilder::setAttackRangeBonus(Unit &unit, int bonus) {
   // Through the saved form, the one way in that keeps the other sums as they are.
   Shared::Xml::XmlNode root("unit");

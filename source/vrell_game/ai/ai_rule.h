@@ -15,6 +15,7 @@ namespace Vrell {
 namespace Game {
 
 class Ai;
+class ProduceTask;
 class ResourceType;
 class UnitType;
 
@@ -122,9 +123,14 @@ class AiRuleMassiveAttack : public AiRule {
   bool ultraAttack = false;
 };
 
-class AiRuleAddTasks : public AiRuleStandIn {
+// Plans the economy: turns unit counts and ratios into a batch of tasks.
+class AiRuleAddTasks : public AiRule {
  public:
-  explicit AiRuleAddTasks(Ai *ai) : AiRuleStandIn(ai, "Tasks empty => Add tasks", 5000) {}
+  explicit AiRuleAddTasks(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 5000; }
+  std::string getName() const override { return "Tasks empty => Add tasks"; }
+  bool test() override;
+  void execute() override;
 };
 
 // Its interval changes between the long and the short one, and is saved with the engine.
@@ -159,9 +165,21 @@ class AiRuleBuildOneFarm : public AiRule {
   const UnitType *farmType = nullptr;  // not owned
 };
 
-class AiRuleProduce : public AiRuleStandIn {
+// Carries out the front produce task: a generic one becomes a task for a concrete unit type, a
+// specific one an order to a producer.
+class AiRuleProduce : public AiRule {
  public:
-  explicit AiRuleProduce(Ai *ai) : AiRuleStandIn(ai, "Performing produce task", 2000) {}
+  explicit AiRuleProduce(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 2000; }
+  std::string getName() const override { return "Performing produce task"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  void produceGeneric(const ProduceTask *pt);
+  void produceSpecific(const ProduceTask *pt);
+
+  const ProduceTask *task = nullptr;  // not owned: the task list's
 };
 
 class AiRuleBuild : public AiRuleStandIn {
