@@ -107,6 +107,10 @@ class Ai {
   void harvest(int unitIndex);
   void addExpansion(const Shared::Graphics::Vec2i &pos);
   Shared::Graphics::Vec2i getRandomHomePosition();
+  // The first site, ring by ring out to maxBuildRadius (cells) from the centre, where the
+  // building fits with minBuildSpacing free around it.
+  bool findBuildPosition(const UnitType *building, const Shared::Graphics::Vec2i &centre,
+                         Shared::Graphics::Vec2i &outPos) const;
   void returnBase(int unitIndex);
   void sendScoutPatrol();
   void massiveAttack(const Shared::Graphics::Vec2i &pos, Field field, bool ultraAttack);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "graphics/vec.h"
 #include "types/skill_type.h"
@@ -15,7 +16,9 @@ namespace Vrell {
 namespace Game {
 
 class Ai;
+class BuildTask;
 class ProduceTask;
+class UpgradeTask;
 class ResourceType;
 class UnitType;
 
@@ -182,14 +185,46 @@ class AiRuleProduce : public AiRule {
   const ProduceTask *task = nullptr;  // not owned: the task list's
 };
 
-class AiRuleBuild : public AiRuleStandIn {
+// Carries out the front build task: a generic one becomes a task for a concrete building, a
+// specific one an order to a builder at a free site away from enemies.
+class AiRuleBuild : public AiRule {
  public:
-  explicit AiRuleBuild(Ai *ai) : AiRuleStandIn(ai, "Performing build task", 2000) {}
+  // Cells around a site in which enemies able to attack drive it away.
+  static constexpr int enemyRange = 18;
+  explicit AiRuleBuild(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 2000; }
+  std::string getName() const override { return "Performing build task"; }
+  bool test() override;
+  void execute() override;
+
+  static bool isDefensive(const UnitType *building);
+  static bool isResourceProducer(const UnitType *building);
+  static bool isWarriorProducer(const UnitType *building);
+
+ private:
+  void buildSpecific(const BuildTask *bt);
+  void buildGeneric(const BuildTask *bt);
+  void buildLeastBuilt(const std::vector<const UnitType *> &candidates);
+  Shared::Graphics::Vec2i awayFromEnemies(Shared::Graphics::Vec2i centre, int size) const;
+
+  const BuildTask *task = nullptr;  // not owned: the task list's
 };
 
-class AiRuleUpgrade : public AiRuleStandIn {
+// Carries out the front upgrade task: a generic one becomes a task for a concrete upgrade, a
+// specific one an order to every unit that can research it.
+class AiRuleUpgrade : public AiRule {
  public:
-  explicit AiRuleUpgrade(Ai *ai) : AiRuleStandIn(ai, "Performing upgrade task", 2000) {}
+  explicit AiRuleUpgrade(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 2000; }
+  std::string getName() const override { return "Performing upgrade task"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  void upgradeSpecific(const UpgradeTask *ut);
+  void upgradeGeneric(const UpgradeTask *ut);
+
+  const UpgradeTask *task = nullptr;  // not owned: the task list's
 };
 
 class AiRuleExpand : public AiRule {
