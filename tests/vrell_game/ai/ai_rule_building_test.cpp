@@ -1,0 +1,185 @@
+// The build and upgrade rules and the search for a building site, over the pack's flat match.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/ai.h"
+#include "ai/ai_rule.h"
+#include "ai/ai_task.h"
+#include "types/upgrade_type.h"
+#include "vrell_game/ai/ai_rule_support.h"
+
+namespace {
+
+using namespace AiRuleTestSupport;
+
+class AiRuleBuildingTest : public AiRuleFixture {
+ protected:
+  FactionType &emberkin() { return const_cast<FactionType &>(*world->getFaction(1)->getType()); }
+  void stockUp() {
+    for (const char *name : {"ore", "timber", "grain", "quarters"}) setStock(name, 5000);
+  }
+  const UpgradeType *upgrade(const std::string &name) {
+    return world->getFaction(1)->getType()->getUpgradeType(name);
+  }
+  // The first site of the search as its plain statement gives it: every square of every pass.
+  Vec2i firstSiteScanningAll(const Ai &ai, const UnitType &building, Vec2i c) {
+    const int s = ai.getMinBuildSpacing();
+    for (int i = 0; i < ai.getMaxBuildRadius(); ++i) {
+      for (int x = c.x - i; x < c.x + i; ++x) {
+        for (int y = c.y - i; y < c.y + i; ++y) {
+          if (iface().isFreeCells(Vec2i(x - s, y - s), building.getSize() + 2 * s, fLand)) {
+            return Vec2i(x, y);
+          }
+        }
+      }
+    }
+    return Vec2i(-1, -1);
+  }
+};
+
+// ---- Building site
+
+TEST_F(AiRuleBuildingTest, TheSiteSearchTakesTheFirstFreeSquareRingByRing) {
+  Ai &ai = engine();
+  const UnitType &burrow = typeOf(1, "burrow");
+  Vec2i pos;
+  ASSERT_TRUE(ai.findBuildPosition(&burrow, Vec2i(10, 10), pos));
+  EXPECT_EQ(pos, Vec2i(9, 9));  // the first pass that tries anything is the second
+  // Obstacles push the site out; the result is the plain search's.
+  own("hearth_hall", Vec2i(8, 8));
+  own("ore_cellar", Vec2i(12, 6));
+  own("burrow", Vec2i(6, 12));
+  for (const Vec2i &centre : {Vec2i(10, 10), Vec2i(9, 9), Vec2i(13, 8)}) {
+    SCOPED_TRACE(centre.x * 100 + centre.y);
+    ASSERT_TRUE(ai.findBuildPosition(&burrow, centre, pos));
+    EXPECT_EQ(pos, firstSiteScanningAll(ai, burrow, centre));
+  }
+}
+
+TEST_F(AiRuleBuildingTest, ASearchRadiusOfOneTriesNothing) {
+  TechTypeBuilder::setAIBehaviorStaticValue(emberkin(), aibsvcMaxBuildRadius, 1);
+  Ai &ai = engine();
+  Vec2i pos;
+  EXPECT_FALSE(ai.findBuildPosition(&typeOf(1, "burrow"), Vec2i(10, 10), pos));
+}
+
+// ---- Build tasks
+
+TEST_F(AiRuleBuildingTest, AGenericBuildTaskTakesTheListFirstThenTheLeastBuilt) {
+  Ai &ai = engine();
+  stockUp();
+  own("delver", Vec2i(2, 4));
+  ai.addTask(std::make_unique<BuildTask>());
+  AiRuleBuild rule(&ai);
+  ASSERT_TRUE(fire(rule));
+  // The pack's list wants a forge first.
+  ASSERT_EQ(ai.getTaskCount(), 1);
+  EXPECT_EQ(dynamic_cast<const BuildTask *>(ai.getFrontTask())->getUnitType(),
+            &typeOf(1, "forge_hall"));
+
+  // Without a list: a building of which there is none yet, in the builder's order.
+  TechTypeBuilder::setAIBehaviorUnits(emberkin(), aibcBuildingUnits, {});
+  ai.addPriorityTask(std::make_unique<BuildTask>());
+  ASSERT_TRUE(fire(rule));
+  ASSERT_EQ(ai.getTaskCount(), 1);
+  const UnitType *first = dynamic_cast<const BuildTask *>(ai.getFrontTask())->getUnitType();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ai.countUnitsOfType(first), 0);
+}
+
+TEST_F(AiRuleBuildingTest, ABuildTaskForAResourceTakesOnlyBuildingsThatYieldIt) {
+  TechTypeBuilder::setAIBehaviorUnits(emberkin(), aibcResourceProducerUnits, {});
+  Ai &ai = engine();
+  stockUp();
+  own("delver", Vec2i(2, 4));
+  ai.addTask(std::make_unique<BuildTask>(resource("grain")));
+  AiRuleBuild rule(&ai);
+  ASSERT_TRUE(fire(rule));
+  ASSERT_EQ(ai.getTaskCount(), 1);
+  EXPECT_EQ(dynamic_cast<const BuildTask *>(ai.getFrontTask())->getUnitType(),
+            &typeOf(1, "mushroom_grotto"));
+}
+
+TEST_F(AiRuleBuildingTest, ASpecificBuildTaskOrdersADrawnBuilderThatIsNotBuilding) {
+  Ai &ai = engine();
+  stockUp();
+  Unit *building = own("delver", Vec2i(2, 4));
+  busyWith(building, ccBuild, scBuild, &typeOf(1, "burrow"));
+  const int free = own("delver", Vec2i(4, 4))->getId();
+  ai.addTask(std::make_unique<BuildTask>(&typeOf(1, "burrow"), Vec2i(20, 20)));
+  AiRuleBuild rule(&ai);
+  ASSERT_TRUE(fire(rule));
+  const std::vector<Order> given = ordersOf(orders());
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0].unitId, free);
+  // A forced site is the search's centre as it stands.
+  Vec2i expected;
+  ASSERT_TRUE(ai.findBuildPosition(&typeOf(1, "burrow"), Vec2i(20, 20), expected));
+  EXPECT_EQ(given[0].pos, expected);
+  EXPECT_EQ(orders()[0].getUnitTypeId(), typeOf(1, "burrow").getId());
+  EXPECT_FALSE(ai.hasTasks());
+}
+
+TEST_F(AiRuleBuildingTest, ABuildTaskThatCannotBeOrderedIsDropped) {
+  const struct {
+    const char *name;
+    bool paid;
+    bool builder;
+    bool roomy;  // a radius that finds a site
+  } cases[] = {
+      {"costs not met", false, true, true},
+      {"no builder", true, false, true},
+      {"no site", true, true, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    if (!c.roomy) TechTypeBuilder::setAIBehaviorStaticValue(emberkin(), aibsvcMaxBuildRadius, 1);
+    Ai &ai = engine();
+    if (c.paid) stockUp();
+    if (!c.paid) setStock("ore", 0);
+    if (c.builder) own("delver", Vec2i(2, 4));
+    ai.addTask(std::make_unique<BuildTask>(&typeOf(1, "burrow")));
+    ai.addTask(std::make_unique<UpgradeTask>());
+    AiRuleBuild rule(&ai);
+    ASSERT_TRUE(fire(rule));
+    EXPECT_TRUE(orders().empty());
+    ASSERT_EQ(ai.getTaskCount(), 1);
+    EXPECT_EQ(ai.getFrontTask()->getClass(), tcUpgrade);
+  }
+}
+
+// ---- Upgrade tasks
+
+TEST_F(AiRuleBuildingTest, AnUpgradeIsOrderedOnEveryUnitThatCanResearchIt) {
+  Ai &ai = engine();
+  stockUp();
+  const int a = own("forge_hall", Vec2i(4, 20))->getId();
+  const int b = own("forge_hall", Vec2i(14, 20))->getId();
+  ai.addTask(std::make_unique<UpgradeTask>(upgrade("riveted_mail")));
+  AiRuleUpgrade rule(&ai);
+  ASSERT_TRUE(fire(rule));
+  const std::vector<Order> given = ordersOf(orders());
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(given[0].unitId, a);
+  EXPECT_EQ(given[1].unitId, b);
+  EXPECT_FALSE(ai.hasTasks());
+}
+
+TEST_F(AiRuleBuildingTest, AGenericUpgradeTaskTakesTheFirstListedUpgradeNotYetOwned) {
+  Ai &ai = engine();
+  stockUp();
+  own("forge_hall", Vec2i(4, 20));
+  ai.addTask(std::make_unique<UpgradeTask>());
+  AiRuleUpgrade rule(&ai);
+  ASSERT_TRUE(fire(rule));
+  ASSERT_EQ(ai.getTaskCount(), 1);
+  EXPECT_EQ(dynamic_cast<const UpgradeTask *>(ai.getFrontTask())->getUpgradeType(),
+            upgrade("riveted_mail"));
+}
+
+}  // namespace
