@@ -274,6 +274,17 @@ int Ai::countUnitsOfType(const UnitType *unitType) const {
   return count;
 }
 
+const UnitType *Ai::firstWantedUnit(const std::vector<std::pair<const UnitType *, int>> &listed,
+                                    bool byBuild, bool byProduce, bool byMorph) const {
+  for (const auto &[unitType, wanted] : listed) {
+    if (countUnitsOfType(unitType) < wanted &&
+        aiInterface->getMyFaction()->canCreateUnit(unitType, byBuild, byProduce, byMorph)) {
+      return unitType;
+    }
+  }
+  return nullptr;
+}
+
 float Ai::ratioOfClass(UnitClass unitClass) const {
   const int units = aiInterface->getMyUnitCount();
   if (units == 0) return 0.0f;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/vec.h"
@@ -90,6 +91,10 @@ class Ai {
   int countUnitsOfClass(UnitClass unitClass) const;
   int countUnitsOfClass(UnitClass unitClass, UnitClass excluded) const;
   int countUnitsOfType(const UnitType *unitType) const;
+  // The first listed type of which there are fewer units than wanted and which the faction can
+  // make in one of the allowed ways; null when none is.
+  const UnitType *firstWantedUnit(const std::vector<std::pair<const UnitType *, int>> &listed,
+                                  bool byBuild, bool byProduce, bool byMorph) const;
   // The share of own units of the class; 0 without units.
   float ratioOfClass(UnitClass unitClass) const;
   float ratioOfClass(UnitClass unitClass, UnitClass excluded) const;

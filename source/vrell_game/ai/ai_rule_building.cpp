@@ -100,12 +100,9 @@ void AiRuleBuild::buildGeneric(const BuildTask *bt) {
   const FactionType *factionType = aiInterface->getMyFactionType();
   const auto listed = factionType->getAIBehaviorUnits(
       bt->getResourceType() != nullptr ? aibcResourceProducerUnits : aibcBuildingUnits);
-  for (const auto &[unitType, wanted] : listed) {
-    if (ai->countUnitsOfType(unitType) < wanted &&
-        aiInterface->getMyFaction()->canCreateUnit(unitType, true, false, false)) {
-      ai->addTask(std::make_unique<BuildTask>(unitType));
-      return;
-    }
+  if (const UnitType *wanted = ai->firstWantedUnit(listed, true, false, false)) {
+    ai->addTask(std::make_unique<BuildTask>(wanted));
+    return;
   }
 
   std::vector<const UnitType *> candidates;

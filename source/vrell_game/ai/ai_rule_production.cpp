@@ -199,12 +199,9 @@ void AiRuleProduce::produceGeneric(const ProduceTask *pt) {
   } else if (pt->getUnitClass() == ucWarrior) {
     listed = factionType->getAIBehaviorUnits(aibcWarriorUnits);
   }
-  for (const auto &[unitType, wanted] : listed) {
-    if (ai->countUnitsOfType(unitType) < wanted &&
-        aiInterface->getMyFaction()->canCreateUnit(unitType, false, true, true)) {
-      ai->addTask(std::make_unique<ProduceTask>(unitType));
-      return;
-    }
+  if (const UnitType *wanted = ai->firstWantedUnit(listed, false, true, true)) {
+    ai->addTask(std::make_unique<ProduceTask>(wanted));
+    return;
   }
 
   std::vector<const UnitType *> candidates;

@@ -18,9 +18,6 @@ using namespace AiRuleTestSupport;
 class AiRuleBuildingTest : public AiRuleFixture {
  protected:
   FactionType &emberkin() { return const_cast<FactionType &>(*world->getFaction(1)->getType()); }
-  void stockUp() {
-    for (const char *name : {"ore", "timber", "grain", "quarters"}) setStock(name, 5000);
-  }
   const UpgradeType *upgrade(const std::string &name) {
     return world->getFaction(1)->getType()->getUpgradeType(name);
   }

@@ -37,9 +37,6 @@ class AiRuleProductionTest : public AiRuleFixture {
     for (int i = 0; i < warriors; ++i) own("axeguard", Vec2i(2 * i, 8));
     for (int i = 0; i < buildings; ++i) own("burrow", Vec2i(3 * (i % 9), 12 + 4 * (i / 9)));
   }
-  void stockUp() {
-    for (const char *name : {"ore", "timber", "grain", "quarters"}) setStock(name, 5000);
-  }
   const ProduceTask *frontProduce(const Ai &ai) {
     return dynamic_cast<const ProduceTask *>(ai.getFrontTask());
   }

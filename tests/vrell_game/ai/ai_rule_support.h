@@ -50,6 +50,9 @@ class AiRuleFixture : public AiEngineFixture {
     stock->setAmount(amount);
     stock->setBalance(balance);
   }
+  void stockUp() {
+    for (const char *name : {"ore", "timber", "grain", "quarters"}) setStock(name, 5000);
+  }
   std::vector<int> orderedUnits() const {
     std::vector<int> ids;
     for (const Order &o : ordersOf(orders())) ids.push_back(o.unitId);
