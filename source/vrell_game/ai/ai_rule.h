@@ -1,8 +1,7 @@
 // The rules of a computer player: each has a name, a test interval, a test and an action; the
 // engine tests every rule whose interval is due and runs its action when the test holds.
-//
-// Rules not yet filled in keep their names and intervals but test false and do nothing: the
-// engine's schedule, log and saved state already count on them.
+// The reactive rules and those planning for one need are in ai_rule.cpp, planning and producing
+// in ai_rule_production.cpp, building and upgrading in ai_rule_building.cpp.
 #pragma once
 
 #include <string>
@@ -41,7 +40,8 @@ class AiRule {
   Ai *ai;  // not owned
 };
 
-// A rule of fixed name and interval that does not act yet.
+// A rule of fixed name and interval that never acts: it holds a rule's place in the engine's
+// schedule where a test wants the others quiet.
 class AiRuleStandIn : public AiRule {
  public:
   AiRuleStandIn(Ai *ai, std::string name, int testIntervalMilliseconds)

@@ -294,6 +294,7 @@ void AiRuleUpgrade::upgradeSpecific(const UpgradeTask *ut) {
           static_cast<const UpgradeCommandType *>(ct)->getProducedUpgrade() == upgrade &&
           aiInterface->reqsOk(ct)) {
         aiInterface->giveCommand(i, ct, Vec2i(0, 0), -1);
+        break;
       }
     }
   }

@@ -8,6 +8,7 @@
 #include "ai/ai.h"
 #include "ai/ai_rule.h"
 #include "ai/ai_task.h"
+#include "type_instances/upgrade.h"
 #include "types/upgrade_type.h"
 #include "vrell_game/ai/ai_rule_support.h"
 
@@ -168,15 +169,35 @@ TEST_F(AiRuleBuildingTest, AnUpgradeIsOrderedOnEveryUnitThatCanResearchIt) {
 }
 
 TEST_F(AiRuleBuildingTest, AGenericUpgradeTaskTakesTheFirstListedUpgradeNotYetOwned) {
-  Ai &ai = engine();
-  stockUp();
-  own("forge_hall", Vec2i(4, 20));
-  ai.addTask(std::make_unique<UpgradeTask>());
-  AiRuleUpgrade rule(&ai);
-  ASSERT_TRUE(fire(rule));
-  ASSERT_EQ(ai.getTaskCount(), 1);
-  EXPECT_EQ(dynamic_cast<const UpgradeTask *>(ai.getFrontTask())->getUpgradeType(),
-            upgrade("riveted_mail"));
+  const struct {
+    const char *name;
+    std::vector<const char *> researching;
+    const char *expected;  // null: nothing left that the faction may research
+  } cases[] = {
+      {"none owned", {}, "riveted_mail"},
+      {"the first under way", {"riveted_mail"}, "wasp_hatching"},
+      {"every listed one under way", {"riveted_mail", "wasp_hatching"}, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    Ai &ai = engine();
+    stockUp();
+    own("forge_hall", Vec2i(4, 20));
+    auto *manager = const_cast<UpgradeManager *>(world->getFaction(1)->getUpgradeManager());
+    for (const char *name : c.researching) manager->startUpgrade(upgrade(name), 1);
+    RandomGen expected = ai.getRandom();
+    ai.addTask(std::make_unique<UpgradeTask>());
+    AiRuleUpgrade rule(&ai);
+    ASSERT_TRUE(fire(rule));
+    // An upgrade under way fails its command's requirements, so no draw finds it either.
+    ASSERT_EQ(ai.getTaskCount(), c.expected != nullptr ? 1 : 0);
+    EXPECT_EQ(ai.getRandom().getLastNumber(), expected.getLastNumber());
+    if (c.expected == nullptr) continue;
+    EXPECT_EQ(dynamic_cast<const UpgradeTask *>(ai.getFrontTask())->getUpgradeType(),
+              upgrade(c.expected));
+  }
 }
 
 }  // namespace
