@@ -1,6 +1,8 @@
 // The build and upgrade rules and the search for a building site, over the pack's flat match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +121,35 @@ TEST_F(AiRuleBuildingTest, ASpecificBuildTaskOrdersADrawnBuilderThatIsNotBuildin
   EXPECT_EQ(given[0].pos, expected);
   EXPECT_EQ(orders()[0].getUnitTypeId(), typeOf(1, "burrow").getId());
   EXPECT_FALSE(ai.hasTasks());
+}
+
+TEST_F(AiRuleBuildingTest, ASiteNearHomeMovesAwayFromEnemiesThatCanAttack) {
+  const struct {
+    const char *enemy;
+    bool attacks;
+  } cases[] = {{"halberdier", true}, {"stilt_house", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.enemy);
+    interfaces.clear();
+    match(24, 24);
+    Ai &ai = engine();
+    stockUp();
+    own("delver", Vec2i(2, 30));
+    const Vec2i enemyAt(6, 6);  // next to home at (4, 2)
+    placed(0, c.enemy, enemyAt);
+    ai.addTask(std::make_unique<BuildTask>(&typeOf(1, "burrow")));
+    AiRuleBuild rule(&ai);
+    ASSERT_TRUE(fire(rule));
+    ASSERT_EQ(orders().size(), 1u);
+    const Vec2i site = ordersOf(orders())[0].pos;
+    const int away = std::max(std::abs(site.x - enemyAt.x), std::abs(site.y - enemyAt.y));
+    // Out of the enemy's 18-cell reach but for the search's first ring; a house does not count.
+    if (c.attacks) {
+      EXPECT_GT(away, 15) << site.x << "," << site.y;
+    } else {
+      EXPECT_LT(away, 15) << site.x << "," << site.y;
+    }
+  }
 }
 
 TEST_F(AiRuleBuildingTest, ABuildTaskThatCannotBeOrderedIsDropped) {
