@@ -16,12 +16,15 @@
 #include "types/faction_type.h"
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
 #include "world/map.h"
 
 namespace Vrell {
 namespace Game {
 
 using Shared::Graphics::Vec2i;
+using Shared::Util::SystemFlags;
 
 namespace {
 
@@ -219,6 +222,8 @@ void AiRuleBuild::buildSpecific(const BuildTask *bt) {
   const std::vector<const CommandType *> &types = builderTypes[builderIndex];
   const CommandType *ct = types[static_cast<std::size_t>(
       ai->getRandom().randRange(0, static_cast<int>(types.size()) - 1))];
+  KORVANE_TRACE(SystemFlags::debugSystem, " builder [%d] of %d drew command type [%s]\n",
+                builderIndex, static_cast<int>(builders.size()), ct->getName().c_str());
   aiInterface->giveCommand(builderIndex, ct, pos, building);
 }
 

@@ -16,12 +16,15 @@
 #include "types/faction_type.h"
 #include "types/unit_type.h"
 #include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
 
 namespace Vrell {
 namespace Game {
 
 using Shared::Graphics::Vec2i;
 using Shared::Util::formatText;
+using Shared::Util::SystemFlags;
 
 namespace {
 
@@ -306,6 +309,8 @@ void AiRuleProduce::produceSpecific(const ProduceTask *pt) {
     aiInterface->printLog(
         4, formatText(logFormat, aiInterface->getMyUnit(unit)->getType()->getName(false).c_str(),
                       ct->getName().c_str()));
+    KORVANE_TRACE(SystemFlags::debugSystem, " producer [%d] drew command type [%s]\n", unit,
+                  ct->getName().c_str());
     aiInterface->giveCommand(unit, ct, Vec2i(0, 0), -1);
   };
 
