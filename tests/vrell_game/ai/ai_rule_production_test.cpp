@@ -247,6 +247,31 @@ TEST_F(AiRuleProductionTest, AMegaPlayerGivesAnIdleProducerTwoOrders) {
   EXPECT_EQ(given[1].unitId, hall);
 }
 
+TEST_F(AiRuleProductionTest, AMegaPlayerCountsAStopOnlyQueueAsEmptyFromAnyDrawnStart) {
+  Ai &ai = engine(ctCpuMega);
+  stockUp();
+  Unit *three = own("hearth_hall", Vec2i(4, 20));
+  for (int i = 0; i < 3; ++i) busyWith(three, ccProduce, scProduce, &typeOf(1, "delver"));
+  Unit *stopped = own("hearth_hall", Vec2i(12, 20));
+  // Halls have no stop command of their own; the worker's stands in for a halted queue.
+  TechTypeBuilder::queueCommand(
+      *stopped, new Command(typeOf(1, "delver").getFirstCommandTypeOfClass(ccStop), Vec2i(0, 0)));
+  Unit *two = own("hearth_hall", Vec2i(20, 20));
+  for (int i = 0; i < 2; ++i) busyWith(two, ccProduce, scProduce, &typeOf(1, "delver"));
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t before = orders().size();
+    ai.addPriorityTask(std::make_unique<ProduceTask>(&typeOf(1, "delver")));
+    AiRuleProduce rule(&ai);
+    ASSERT_TRUE(fire(rule));
+    // The halted hall wins wherever the scan starts, and as it counts 0 it gets two orders.
+    const std::vector<Order> given = ordersOf(orders());
+    ASSERT_EQ(given.size(), before + 2);
+    EXPECT_EQ(given[before].unitId, stopped->getId());
+    EXPECT_EQ(given[before + 1].unitId, stopped->getId());
+  }
+}
+
 TEST_F(AiRuleProductionTest, AMegaPlayersBusyProducerCallsForAnotherAndABackupTrainsAWarrior) {
   Ai &ai = engine(ctCpuMega);
   stockUp();
