@@ -171,7 +171,7 @@ TEST_F(HostUpdateTest, APassShowsItsErrorsOnceAtItsEnd) {
     server->update();
     return shown.size() >= 2;
   }));
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 2u) << testing::PrintToString(shown);
   for (const std::string &text : shown) {
     EXPECT_EQ(text.rfind("Invalid message type: 99", 0), 0u) << text;
   }
