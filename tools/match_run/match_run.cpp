@@ -1,8 +1,9 @@
 // Runs the match of a settings file headless, built as the program's state switch builds it
-// (load, then init) on a headless host without clients, for a number of world frames, and prints
-// "frame F world W ai A" every 100 world frames: W is the world's digest, A a digest of the
-// computer players' own state. Two runs (threads on or off, the thread manager, other machines)
-// compare line by line.
+// (load, then init) on a headless host without clients, for a number of world frames or until
+// the match is decided, and prints "frame F world W ai A" every 100 world frames: W is the
+// world's digest, A a digest of the computer players' own state. It closes with the frame at
+// which it stopped and the statistics block of the host leaving the match. Two runs (threads on or
+// off, the thread manager, other machines) compare line by line.
 //
 //   korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off]
 //                     [--thread-manager=on]
@@ -28,6 +29,7 @@
 #include "global/game_constants.h"
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
+#include "match_run_end.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
@@ -145,7 +147,7 @@ int run(const Options &options) {
 
   int updates = 0;
   int lastPrinted = 0;
-  while (game.getWorld()->getFrameCount() < options.frames) {
+  while (game.getWorld()->getFrameCount() < options.frames && !game.getGameOver()) {
     game.update();
     if (game.isQuitRequested()) {
       const GraphicMessageBox *box = game.getErrorMessageBox();
@@ -161,6 +163,7 @@ int run(const Options &options) {
       std::fflush(stdout);
     }
   }
+  KorvaneMatchRun::endMatch(game);
   return EXIT_SUCCESS;
 }
 

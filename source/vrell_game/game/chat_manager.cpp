@@ -43,5 +43,10 @@ void ChatManager::switchOnEdit(CustomInputCallbackInterface *callback, int maxCu
   maxCustomLength = maxCustomInputLength;
 }
 
+void ChatManager::setDisableTeamMode(bool value) {
+  disableTeamMode = value;
+  if (value) teamMode = false;
+}
+
 }  // namespace Game
 }  // namespace Vrell

@@ -51,6 +51,9 @@ class ChatManager {
   void setEditEnabled(bool value) { editEnabled = value; }
   bool getTeamMode() const { return teamMode; }
   void setTeamMode(bool value) { teamMode = value; }
+  // Disabling also leaves team mode.
+  void setDisableTeamMode(bool value);
+  bool getDisableTeamMode() const { return disableTeamMode; }
   bool getInMenu() const { return inMenu; }
   void setInMenu(bool value) { inMenu = value; }
   // Set while the note of a map marker is typed.
@@ -77,6 +80,7 @@ class ChatManager {
   std::string manualPlayerName;
   bool editEnabled = false;
   bool teamMode = false;
+  bool disableTeamMode = false;
   bool inMenu = false;
   bool customInput = false;
   CustomInputCallbackInterface *customCallback = nullptr;  // not owned

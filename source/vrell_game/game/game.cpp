@@ -211,7 +211,9 @@ void Game::resetToDefaults() {
 }
 
 Game::~Game() {
-  quitGame();
+  // A match that was ended has left already; the rest is what the end leaves for its object.
+  const bool ended = gameEnded;
+  if (!ended) quitGame();
   activeGame = nullptr;
   if (displayMessageHookInstalled) {
     NetworkInterface::setDisplayMessageFunction(previousDisplayMessageHook);
@@ -227,7 +229,7 @@ Game::~Game() {
   SoundRenderer::getInstance().stopAllSounds(0);
   masterController.clearSlaves(true);
   aiInterfaces.clear();
-  gui->end();
+  if (!ended) gui->end();
   world->end();
   MainMenu::releaseRetired();
   Shared::Graphics::BaseColorPickEntity::resetUniqueColors();
@@ -239,10 +241,10 @@ Game::~Game() {
   GameConstants::cameraFps = original_cameraFps;
   Unit::setGame(nullptr);
 
-  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
+  if (!ended && SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
     SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "==== END GAME ====\n");
   }
-  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+  if (!ended && SystemFlags::isEnabled(SystemFlags::debugSystem)) {
     uint64_t pixelBytes = 0;
     for (int rs = 0; rs < Shared::Graphics::resourceScopeCount; ++rs) {
       pixelBytes += renderer.getCurrentPixelByteCount(rs);
@@ -321,13 +323,6 @@ void Game::addNetworkCommandToReplayList(const NetworkCommand *networkCommand, i
 }
 
 // The later work of the match: each does the least until its part of the match lands.
-
-Stats Game::quitGame() {
-  // Leaving the match (its statistics, the network, the end screen) fills it.
-  return *world->getStats();
-}
-
-void Game::requestPause(bool /*pause*/) {}  // the match's end fills it
 
 std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /*techName*/) {
   return {};  // the loading-screen images fill it

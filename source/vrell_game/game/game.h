@@ -379,9 +379,27 @@ class Game : public ProgramState,
   // Orders of the computer players and the scripts' morphs.
   Commander *getCommander() const { return commander.get(); }
 
-  // Leaving the match with its statistics.
+  // Leaving the match with a copy of its statistics. The debug dump, the automatic test's save
+  // and the end of the network role happen at the first call of a match only.
   virtual Stats quitGame();
-  // Asks every peer to pause or resume; the match's end fills it.
+  // Ends the program's current match (when it is one) and hands it with the statistics to the
+  // battle-end screen, which owns it from then on.
+  static void exitGameState(Program *program, Stats &endStats);
+  // What exitGameState does before the battle-end screen: the winners decided on leaving, the
+  // teardown, and on a headless host or under "AutoTest" the statistics block on standard
+  // output. game may be null (a state that is no match).
+  static void leaveMatch(Game *game, Stats &endStats);
+  // Tears the match down; the world, the computer players and the rest stay until the match is
+  // destroyed. Nothing is saved or drawn after it.
+  void endGame();
+  bool getGameEnded() const { return gameEnded; }
+  // Names the winners when a watching peer leaves an undecided match.
+  void decideWinnersOnExit();
+  // The end-of-match texts in the match's main box under "BattleOver".
+  void showWinMessageBox();
+  void showLoseMessageBox();
+  // Pauses go through the commander; a resume too in a network match. Only the administrator
+  // may ask.
   virtual void requestPause(bool pause);
 
  protected:
@@ -400,9 +418,10 @@ class Game : public ProgramState,
   virtual void runAutoTest() {}
   // A scenario that a script queued; the scenario restart fills it.
   virtual void restartQueuedScenario() {}
-  // The once-a-second victory checks; the victory conditions fill them.
-  virtual void checkStandardVictory() {}
-  virtual void checkScriptedVictory() {}
+  // The once-a-second victory checks: with the default victory conditions over the defeat
+  // test, else following the script's verdict.
+  virtual void checkStandardVictory();
+  virtual void checkScriptedVictory();
   // The progress screen of a replay that plays out; drawn only with a window.
   virtual void renderReplayProgress(int played, int total);
   // The loading screen's background and the faction's HUD image; both find nothing until the
@@ -458,6 +477,13 @@ class Game : public ProgramState,
   void clearPopupMenuIndexes();
   void reportSpeed();
   void restoreProcessState();
+  // Victory.
+  bool localPlayerOnlyWatches() const;
+  bool skipsFactionAsWatcher(int factionIndex) const;
+  // Marks every faction of the last surviving team victorious; false while two teams survive.
+  bool decideForWatchers();
+  void enterEndView(bool localPlayerLost);
+  void zoomOutOverLonelyObserver();
 
  protected:
   // Held through pointers so that tests can put recording ones in their place.
@@ -518,6 +544,9 @@ class Game : public ProgramState,
   bool isFirstRender = true;
   bool quitRequested = false;
   bool quitAfterError = false;
+  // quitGame's side effects ran; endGame ran.
+  bool quitGameDone = false;
+  bool gameEnded = false;
   int original_updateFps = 0;
   int original_cameraFps = 0;
   bool captureAvgTestStatus = false;

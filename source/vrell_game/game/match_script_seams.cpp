@@ -1,5 +1,5 @@
 // What scenario scripts reach of the match before its interface and player exist: a match
-// without an interface takes no selection and shows nothing.
+// without an interface takes no selection and shows no marker.
 #include "game/game.h"
 
 namespace Vrell {
@@ -10,14 +10,6 @@ void Game::addCellMarker(const Shared::Graphics::Vec2i &, const MarkedCell &) {}
 void Game::showMarker(const Shared::Graphics::Vec2i &, const MarkedCell &) {}
 
 void Game::removeCellMarker(const Shared::Graphics::Vec2i &, const Faction *) {}
-
-void Game::playStaticVideo(const std::string &) {}
-
-void Game::playStreamingVideo(const std::string &) {}
-
-void Game::stopStreamingVideo(const std::string &) {}
-
-void Game::stopAllVideo() {}
 
 void Game::saveGame(const std::string &, const std::string &) {}
 
