@@ -81,7 +81,8 @@ void Game::leaveMatch(Game *game, Stats &endStats) {
 void Game::exitGameState(Program *program, Stats &endStats) {
   Game *game = dynamic_cast<Game *>(program->getState());
   leaveMatch(game, endStats);
-  program->setState(new BattleEnd(program, &endStats, game), false);
+  // The screen owns an ended match; any other screen that quit goes now, or nothing would.
+  program->setState(new BattleEnd(program, &endStats, game), game == nullptr);
 }
 
 void Game::endGame() {
