@@ -75,7 +75,8 @@ TEST(MatchRunTest, TheMatchFixturesAreTheSettingsWritersOwnFiles) {
   const std::string user = KorvaneTest::scratchDir() + "writer-user/";
   std::filesystem::create_directories(user);
   KorvaneTest::registeredGameSettings().setString("UserData_Root", user, true);
-  for (const char *name : {"cpu_duel.kvg", "cpu_eight.kvg"}) {
+  for (const char *name : {"cpu_duel.kvg", "cpu_eight.kvg", "mega_brine_vs_easy_ember.kvg",
+                           "mega_ember_vs_easy_brine.kvg"}) {
     SCOPED_TRACE(name);
     const std::string fixture = KorvaneTest::fixturePath(std::string("match/") + name);
     Vrell::Game::GameSettings settings;
@@ -147,6 +148,53 @@ TEST(MatchRunTest, AMissingMapOrBadArgumentsEndWithOneAndTheError) {
     EXPECT_THAT(run.err, testing::Not(HasSubstr("Stack Trace")));
     EXPECT_TRUE(digestLines(run.out).empty());
   }
+}
+
+// The lines of the statistics block that closes a run, from its first line on.
+std::vector<std::string> closingLines(const std::string &out) {
+  std::vector<std::string> lines;
+  std::istringstream text(out);
+  bool inBlock = false;
+  for (std::string line; std::getline(text, line);) {
+    inBlock = inBlock || line == "Game ending with stats:";
+    if (inBlock) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Half an hour of game time at 40 world frames a second.
+constexpr int halfAnHourFrames = 72000;
+
+TEST(MatchRunTest, AMegaComputerAgainstAnEasyOneIsDecidedWithinHalfAnHour) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string fixtures[] = {KorvaneTest::fixturePath("match/mega_brine_vs_easy_ember.kvg"),
+                                  KorvaneTest::fixturePath("match/mega_ember_vs_easy_brine.kvg")};
+  MatchRun first(fixtures[0], halfAnHourFrames);
+  MatchRun again(fixtures[0], halfAnHourFrames);
+  MatchRun second(fixtures[1], halfAnHourFrames);
+  const RunResult runs[] = {first.finish(), second.finish()};
+  for (const RunResult &run : runs) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("\ndecided at frame "));
+    const std::vector<std::string> block = closingLines(run.out);
+    ASSERT_GE(block.size(), 8u) << run.out;
+    EXPECT_EQ(block[1], "-----------------------");
+    EXPECT_THAT(block, testing::Contains("Faction count: 2"));
+    int winners = 0;
+    int losers = 0;
+    for (const std::string &line : block) {
+      if (line.rfind("player #", 0) != 0) continue;
+      winners += line.find(" victory: 1 ") != std::string::npos ? 1 : 0;
+      losers += line.find(" victory: 0 ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(winners, 1) << run.out;
+    EXPECT_EQ(losers, 1) << run.out;
+    EXPECT_EQ(block.back(), "-----------------------");
+  }
+  // The same match to its end: the same digests, the same frame and the same block.
+  const RunResult repeated = again.finish();
+  EXPECT_EQ(repeated.status, 0) << repeated.err;
+  EXPECT_EQ(repeated.out, runs[0].out);
 }
 
 }  // namespace
