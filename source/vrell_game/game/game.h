@@ -292,6 +292,7 @@ class Game : public ProgramState,
   Unit *getFollowedUnit() const { return followedUnit; }
   void setFollowedUnit(Unit *unit) { followedUnit = unit; }
   bool getPlayingStaticVideo() const { return playingStaticVideo; }
+  const Shared::Graphics::VideoPlayer *getVideoPlayer() const { return videoPlayer.get(); }
   void setPlayingStaticVideo(bool value) { playingStaticVideo = value; }
   float getScrollSpeed() const { return scrollSpeed; }
   bool getPhotoModeEnabled() const { return photoModeEnabled; }
