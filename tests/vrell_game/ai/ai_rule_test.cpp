@@ -362,6 +362,7 @@ TEST_F(AiRuleTest, AResourceProducerIsPlannedForAFailingConsumableOrAScarceStati
     SCOPED_TRACE(c.name);
     interfaces.clear();
     match();
+    untunedPack();
     if (c.minStatic != 0) {
       TechTypeBuilder::setAIBehaviorStaticValue(
           const_cast<FactionType &>(*world->getFaction(1)->getType()), aibsvcMinStaticResourceCount,
