@@ -1,12 +1,14 @@
 // Runs the match of a settings file headless, built as the program's state switch builds it
 // (load, then init) on a headless host without clients, for a number of world frames or until
 // the match is decided, and prints "frame F world W ai A" every 100 world frames: W is the
-// world's digest, A a digest of the computer players' own state. It closes with the frame at
-// which it stopped and the statistics block of the host leaving the match. Two runs (threads on or
-// off, the thread manager, other machines) compare line by line.
+// world's digest, A a digest of the computer players' own state. Two runs (threads on or off,
+// the thread manager, other machines) compare line by line. It prints "defeated F at frame N"
+// once faction F has nothing left that counts for victory, and with --summary one line per
+// faction at the end. It closes with the frame at which it stopped and the statistics block of
+// the host leaving the match.
 //
 //   korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off]
-//                     [--thread-manager=on]
+//                     [--thread-manager=on] [--summary]
 //
 // It exits 0, or 1 with the error on the error output.
 #include <cinttypes>
@@ -29,6 +31,7 @@
 #include "global/game_constants.h"
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
+#include "match_run_defeat.h"
 #include "match_run_end.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -50,7 +53,7 @@ static_assert(updatesPerTick == Vrell::Game::GameConstants::defaultUpdateFps);
 
 const char *const usage =
     "usage: korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off] "
-    "[--thread-manager=on]\n";
+    "[--thread-manager=on] [--summary]\n";
 
 struct Options {
   std::string dataRoot;
@@ -58,6 +61,7 @@ struct Options {
   int frames = -1;
   bool aiThreads = true;
   bool threadManager = false;
+  bool summary = false;
 };
 
 Options parseArguments(const std::vector<std::string> &args) {
@@ -84,6 +88,8 @@ Options parseArguments(const std::vector<std::string> &args) {
       options.aiThreads = false;
     } else if (arg == "--thread-manager=on") {
       options.threadManager = true;
+    } else if (arg == "--summary") {
+      options.summary = true;
     } else {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
@@ -145,6 +151,7 @@ int run(const Options &options) {
   state.load();
   state.init();
 
+  KorvaneMatchRun::DefeatReport defeats(options.summary);
   int updates = 0;
   int lastPrinted = 0;
   while (game.getWorld()->getFrameCount() < options.frames && !game.getGameOver()) {
@@ -154,6 +161,7 @@ int run(const Options &options) {
       throw korvane_runtime_error(box->getEnabled() ? box->getText() : "The match ended early",
                                   true);
     }
+    defeats.update(game);
     if (++updates % updatesPerTick == 0) game.tick();
     const int frame = game.getWorld()->getFrameCount();
     if (frame % digestPeriodFrames == 0 && frame != lastPrinted) {
@@ -163,6 +171,7 @@ int run(const Options &options) {
       std::fflush(stdout);
     }
   }
+  defeats.printSummary(game);
   KorvaneMatchRun::endMatch(game);
   return EXIT_SUCCESS;
 }

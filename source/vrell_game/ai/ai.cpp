@@ -1,6 +1,7 @@
 #include "ai/ai.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -208,12 +209,18 @@ void Ai::runRules() {
     if (rule == nullptr) throw korvane_runtime_error("rule == NULL");
     const int frames = rule->getTestInterval() * GameConstants::updateFps / 1000;
     traceElapsed("before test", rule->getName());
-    if (timer % frames == 0 && rule->test()) {
+    if (timer % frames != 0) continue;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point ruleStart = ruleClock ? Clock::now() : Clock::time_point();
+    if (rule->test()) {
       aiInterface->printLog(3, std::to_string(timer * 1000 / GameConstants::updateFps) +
                                    ": Executing rule: " + rule->getName() + "\n");
       traceElapsed("before execute", rule->getName());
       rule->execute();
       traceElapsed("after execute", rule->getName());
+    }
+    if (ruleClock) {
+      ruleClock(*rule, std::chrono::duration<double, std::milli>(Clock::now() - ruleStart).count());
     }
   }
   traceElapsed("end", "");

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -139,6 +140,11 @@ class Ai {
   const std::map<int, int> &getFactionSwitchTeamRequestCount() const {
     return factionSwitchTeamRequestCount;
   }
+  // Told, when set, of each rule tested in a step and the wall-clock time its test and action
+  // took, for the benchmarks that find the costly rules; unset (the default) the step reads no
+  // clock.
+  using RuleClock = std::function<void(const AiRule &rule, double milliseconds)>;
+  void setRuleClock(RuleClock clock) { ruleClock = std::move(clock); }
   int getRuleCount() const { return static_cast<int>(rules.size()); }
   const AiRule *getRule(int i) const { return rules[static_cast<std::size_t>(i)].get(); }
 
@@ -205,6 +211,7 @@ class Ai {
   // The C-library-style state of the vote answers, seeded at each answer; the engine's own, so
   // that workers answering at once never reseed a shared generator.
   unsigned int voteRandomState = 0;
+  RuleClock ruleClock;
 };
 
 }  // namespace Game

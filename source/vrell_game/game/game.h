@@ -207,8 +207,8 @@ class Game : public ProgramState,
   // The local player's faction.
   int getThisFactionIndex() const;
   bool isMasterserverMode() const { return masterserverMode; }
-  // No unit of the faction counts for victory: units whose type says so, or, where the type is
-  // silent, buildings.
+  // No living unit of the faction counts for victory: units whose type says so, or, where the
+  // type is silent, buildings.
   bool isFactionDefeated(const Faction *faction) const;
   bool isFactionDefeated(int factionIndex) const;
   // Once a side has won or every player has lost.

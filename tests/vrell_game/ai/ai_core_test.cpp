@@ -76,6 +76,7 @@ class AiCoreTest : public AiEngineFixture {
 };
 
 TEST_F(AiCoreTest, AFactionTypeOverridesOnlyTheValuesItSets) {
+  untunedPack();
   TechTypeBuilder::setAIBehaviorStaticValue(emberkinType(), aibsvcMaxExpansions, 5);
   // Its own rules read this one; the engine keeps it out.
   TechTypeBuilder::setAIBehaviorStaticValue(emberkinType(), aibsvcMinStaticResourceCount, 77);
@@ -367,6 +368,7 @@ class QuietResourceProducerRule : public AiRuleProduceResourceProducer {
 };
 
 TEST_F(AiCoreTest, TheAiNodeHoldsItsValuesInOrder) {
+  untunedPack();
   // The step answers the vote alone: no rule changes what the node holds.
   Ai &engine =
       *aiOf(1, std::make_unique<RuleSwappingAi>([](Ai *ai, const AiRule &rule) {

@@ -142,6 +142,7 @@ TEST_F(AiManoeuvresTest, ABuilderThatCannotHarvestIsFoundByWhatItsBuildingsYield
 }
 
 TEST_F(AiManoeuvresTest, TheBaseIsStableWithMoreWarriorsThanMinWarriors) {
+  untunedPack();
   logUpTo(4);
   Ai &ai = engine();
   for (int i = 0; i < 3; ++i) own("delver", Vec2i(2 + 2 * i, 20));
@@ -426,6 +427,7 @@ TEST_F(AiManoeuvresTest, MinWarriorsGrowsByThePlayersKind) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.control);
     interfaces.clear();
+    untunedPack();
     Ai &ai = engine(c.control);
     ai.setMinWarriors(c.start);
     for (int expected : c.after) {

@@ -11,6 +11,7 @@
 #include "ai/ai_rule.h"
 #include "ai/ai_task.h"
 #include "type_instances/upgrade.h"
+#include "types/command_type.h"
 #include "types/upgrade_type.h"
 #include "vrell_game/ai/ai_rule_support.h"
 
@@ -88,6 +89,61 @@ TEST_F(AiRuleBuildingTest, AGenericBuildTaskTakesTheListFirstThenTheLeastBuilt) 
   const UnitType *first = dynamic_cast<const BuildTask *>(ai.getFrontTask())->getUnitType();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(ai.countUnitsOfType(first), 0);
+}
+
+TEST_F(AiRuleBuildingTest, DefencesAndProducersMayRunOneAheadOfTheLeastBuilt) {
+  // A generic task over the builder's own list, in order, of which the AI owns so many each.
+  const struct {
+    const char *name;
+    std::vector<std::pair<const char *, int>> candidates;
+    const char *expected;  // null: nothing is added
+  } cases[] = {
+      {"one plain building of 3", {{"ore_cellar", 3}}, "ore_cellar"},
+      {"one warrior producer of 3", {{"forge_hall", 3}}, "forge_hall"},
+      {"a plain building of 9 in the last round", {{"ore_cellar", 9}}, "ore_cellar"},
+      {"a plain building of 10", {{"ore_cellar", 10}}, nullptr},
+      {"a warrior producer of 10 one ahead", {{"forge_hall", 10}}, "forge_hall"},
+      {"a warrior producer of 3 before a plain 2",
+       {{"ore_cellar", 2}, {"forge_hall", 3}},
+       "forge_hall"},
+      {"a plain 2 before a warrior producer of 4",
+       {{"ore_cellar", 2}, {"forge_hall", 4}},
+       "ore_cellar"},
+      {"a defence before a warrior producer",
+       {{"forge_hall", 3}, {"brazier_post", 3}},
+       "brazier_post"},
+      {"a warrior producer before a house", {{"burrow", 3}, {"forge_hall", 3}}, "forge_hall"},
+      {"the plain pass takes the list order", {{"burrow", 0}, {"ore_cellar", 0}}, "burrow"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    TechTypeBuilder::setAIBehaviorUnits(emberkin(), aibcBuildingUnits, {});
+    UnitType &delver = typeOf(1, "delver");
+    TechTypeBuilder::removeCommands(delver, ccBuild);
+    auto &build = static_cast<BuildCommandType &>(TechTypeBuilder::addCommand(
+        delver, std::make_unique<BuildCommandType>(), "build", nullptr));
+    int placedCount = 0;
+    for (const auto &[name, count] : c.candidates) {
+      TechTypeBuilder::addBuilding(build, &typeOf(1, name));
+      for (int k = 0; k < count; ++k, ++placedCount) {
+        own(name, Vec2i(2 + 5 * (placedCount % 6), 12 + 5 * (placedCount / 6)));
+      }
+    }
+    Ai &ai = engine();
+    own("delver", Vec2i(2, 4));
+    ai.addTask(std::make_unique<BuildTask>());
+    AiRuleBuild rule(&ai);
+    ASSERT_TRUE(fire(rule));
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(ai.hasTasks());
+      continue;
+    }
+    ASSERT_EQ(ai.getTaskCount(), 1);
+    EXPECT_EQ(dynamic_cast<const BuildTask *>(ai.getFrontTask())->getUnitType(),
+              &typeOf(1, c.expected));
+  }
 }
 
 TEST_F(AiRuleBuildingTest, ABuildTaskForAResourceTakesOnlyBuildingsThatYieldIt) {

@@ -10,6 +10,7 @@
 #include "ai/ai.h"
 #include "ai/ai_rule.h"
 #include "ai/ai_task.h"
+#include "types/type_loading.h"
 #include "vrell_game/ai/ai_rule_support.h"
 
 namespace {
@@ -210,6 +211,42 @@ TEST_F(AiRuleProductionTest, ASpecificTaskThatCannotBeOrderedIsDropped) {
     const std::string log = logOf(iface());
     EXPECT_EQ(log.find("Check costs FAILED.") != std::string::npos, c.costsFail) << log;
     EXPECT_NE(log.find("AiRuleProduce producing [delver]"), std::string::npos) << log;
+  }
+}
+
+TEST_F(AiRuleProductionTest, AFreeMorphLaterInTheScanStandsInForTheCostCheck) {
+  for (const bool free : {false, true}) {
+    SCOPED_TRACE(free);
+    interfaces.clear();
+    match();
+    logUpTo(4);
+    UnitType &post = typeOf(1, "brazier_post");
+    // A second fortify after the pack's own, which pays for the spire unless it is free.
+    const std::string file = KorvaneTest::writeFile(
+        KorvaneTest::scratchDir() + "free_fortify.xml",
+        std::string("<unit><commands><command><type value=\"morph\"/>"
+                    "<name value=\"fortify_free\"/><image path=\"to_fire_spire.png\"/>"
+                    "<unit-requirements/><upgrade-requirements/><morph-skill value=\"fortify\"/>"
+                    "<morph-unit name=\"fire_spire\"/><discount value=\"0\"/>"
+                    "<ignore-resource-requirements value=\"") +
+            (free ? "true" : "false") + "\"/></command></commands></unit>");
+    LoadedFileList files;
+    TechTypeBuilder::insertCommands(post, file, post.getCommandTypeCount(), world->getTechTree(),
+                                    world->getFaction(1)->getType(), files);
+    Ai &ai = engine();
+    for (const char *name : {"ore", "timber", "grain", "quarters"}) setStock(name, 0);
+    const int postId = own("brazier_post", Vec2i(20, 20))->getId();
+    ai.addTask(std::make_unique<ProduceTask>(&typeOf(1, "fire_spire")));
+    AiRuleProduce rule(&ai);
+    ASSERT_TRUE(fire(rule));
+    const std::string log = logOf(iface());
+    EXPECT_EQ(log.find("Check costs FAILED.") == std::string::npos, free) << log;
+    const std::vector<Order> given = ordersOf(orders());
+    ASSERT_EQ(given.size(), free ? 1u : 0u);
+    if (free) {
+      EXPECT_EQ(given[0].unitId, postId);
+    }
+    EXPECT_FALSE(ai.hasTasks());
   }
 }
 

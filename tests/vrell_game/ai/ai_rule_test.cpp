@@ -65,6 +65,43 @@ TEST_F(AiRuleTest, TheMainBuildingDrawsRepairersByTheNumberOfWorkers) {
   }
 }
 
+TEST_F(AiRuleTest, TheEngineRunsBothRepairRulesInTurnEachWithAGroupOfItsOwn) {
+  logUpTo(3);
+  Ai &ai = engine();
+  Unit *hall = own("hearth_hall", Vec2i(20, 20));
+  damage(hall, 0.8f);
+  std::vector<int> workerIds;
+  for (int i = 0; i < 7; ++i) workerIds.push_back(own("delver", Vec2i(2 * i, 4))->getId());
+  const int repair = typeOf(1, "delver").getFirstCommandTypeOfClass(ccRepair)->getId();
+  const auto repairs = [&] {
+    std::vector<Order> result;
+    for (const Order &o : ordersOf(orders())) {
+      if (o.commandTypeId == repair) result.push_back(o);
+    }
+    return result;
+  };
+  // The repair rules are first due ten seconds in.
+  const auto step = [&] {
+    iface().update();
+    iface().handOnStepOutput();
+  };
+  for (int i = 1; i < 400; ++i) step();
+  EXPECT_TRUE(repairs().empty());
+  step();
+  ASSERT_EQ(ai.getAiInterface()->getTimer(), 400);
+  // The orders wait for the frame they are scheduled for, so the second rule sees the hall as
+  // the first did and sends the same two workers under a new group.
+  const std::vector<Order> given = repairs();
+  ASSERT_EQ(given.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(given[k].unitId, workerIds[k % 2]);
+    EXPECT_EQ(given[k].pos, hall->getFootprintAnchorCell());
+  }
+  EXPECT_EQ(given[0].groupId, given[1].groupId);
+  EXPECT_EQ(given[2].groupId, given[3].groupId);
+  EXPECT_NE(given[0].groupId, given[2].groupId);
+}
+
 TEST_F(AiRuleTest, AnUrgentMainBuildingTakesBusyWorkersButNeverBuilders) {
   const struct {
     float hpRatio;
@@ -325,6 +362,7 @@ TEST_F(AiRuleTest, AResourceProducerIsPlannedForAFailingConsumableOrAScarceStati
     SCOPED_TRACE(c.name);
     interfaces.clear();
     match();
+    untunedPack();
     if (c.minStatic != 0) {
       TechTypeBuilder::setAIBehaviorStaticValue(
           const_cast<FactionType &>(*world->getFaction(1)->getType()), aibsvcMinStaticResourceCount,
