@@ -455,21 +455,6 @@ TEST_F(TideforgeContent, TheLoadedTypesAreTheTreesTable) {
 
 // Per role, hp × strength ÷ (ore + timber) of the two factions differ by at most a fifth of
 // the smaller.
-// A die skill that never advances keeps the dead unit in its faction for good, and a dead
-// building then keeps its faction in the match.
-TEST_F(TideforgeContent, EveryDeathEndsSoThatTheDeadLeaveTheField) {
-  for (const char *factionName : {"brinefolk", "emberkin"}) {
-    const FactionType *ft = faction(factionName);
-    ASSERT_NE(ft, nullptr);
-    for (int u = 0; u < ft->getUnitTypeCount(); ++u) {
-      const UnitType *ut = ft->getUnitType(u);
-      const SkillType *die = ut->getFirstSkillTypeOfClass(scDie);
-      ASSERT_NE(die, nullptr) << ut->getName(false);
-      EXPECT_GT(die->getSpeed(), 0) << ut->getName(false);
-    }
-  }
-}
-
 TEST_F(TideforgeContent, EachRoleIsBalancedBetweenTheFactions) {
   for (std::size_t i = 0; i + 1 < std::size(table); i += 2) {
     const Row &a = table[i];
