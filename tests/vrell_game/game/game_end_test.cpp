@@ -23,25 +23,16 @@
 #include "support/recording_renderer.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
+#include "vrell_game/game/pause_commander.h"
 #include "world/world.h"
 
 namespace {
 
+using MatchEndTest::PauseCommander;
+
 using Shared::Util::SystemFlags;
 using Vrell::Game::GameConstants;
 using Vrell::Game::Stats;
-
-class PauseCommander : public Vrell::Game::Commander {
- public:
-  explicit PauseCommander(Vrell::Game::World *world) : Commander(world) {}
-  void tryPauseGame(bool join, bool clear) override {
-    calls.push_back(std::string("pause") + (join || clear ? " flagged" : ""));
-  }
-  void tryResumeGame(bool join, bool clear) override {
-    calls.push_back(std::string("resume") + (join || clear ? " flagged" : ""));
-  }
-  std::vector<std::string> calls;
-};
 
 // A match that the shell can make current without loading anything; its saves are written to
 // a list that outlives it.

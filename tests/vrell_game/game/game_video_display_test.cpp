@@ -20,8 +20,11 @@
 #include "support/game_settings_fixture.h"
 #include "support/recording_renderer.h"
 #include "support/test_support.h"
+#include "vrell_game/game/pause_commander.h"
 
 namespace {
+
+using MatchEndTest::PauseCommander;
 
 // libvlc keeps some plug-in memory in globals that the leak check would find unreachable once
 // its last instance went: one instance is held for the whole run.
@@ -39,14 +42,6 @@ std::string greyClip(int frames) {
   }
   return clip;
 }
-
-class PauseCommander : public Vrell::Game::Commander {
- public:
-  explicit PauseCommander(Vrell::Game::World *world) : Commander(world) {}
-  void tryPauseGame(bool, bool) override { calls.push_back("pause"); }
-  void tryResumeGame(bool, bool) override { calls.push_back("resume"); }
-  std::vector<std::string> calls;
-};
 
 class VideoGame : public KorvaneTest::FakeGame {
  public:
