@@ -246,6 +246,22 @@ TEST_F(VictoryTest, LeavingNamesTheLastTeamAndRaisesTheEventOnce) {
   EXPECT_EQ(recorded->gameOvers.size(), 1u);
 }
 
+TEST_F(VictoryTest, TheStatisticsHandedOnNameTheWinnersDecidedOnLeaving) {
+  // Taken before the host leaves, the statistics name no winner yet.
+  decide({{{0, false}, {1, true}}, true}, true);
+  game()->setGameOver(false);
+  world->getStats()->init(2, 0, "", "");
+  Stats endStats = game()->quitAndCollectStats();
+  ASSERT_FALSE(endStats.getVictory(1));
+  testing::internal::CaptureStdout();
+  Vrell::Game::Game::leaveMatch(game(), endStats);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(endStats.getVictory(1));
+  EXPECT_FALSE(endStats.getVictory(0));
+  EXPECT_TRUE(endStats.getIsMasterserverMode());
+  EXPECT_NE(out.find(endStats.getStats()), std::string::npos) << out;
+}
+
 TEST_F(VictoryTest, AClientThatLosesIsAskedToLeaveTheMatchNotTheServer) {
   EXPECT_EQ(decide({{{0, false}, {1, true}}}, false, nrClient).text, box("YouLose"));
 }
