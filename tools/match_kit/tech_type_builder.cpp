@@ -212,6 +212,10 @@ void TechTypeBuilder::addBuilding(BuildCommandType &command, const UnitType *bui
   command.buildings.push_back(building);
 }
 
+void TechTypeBuilder::setProducedUnit(ProduceCommandType &command, const UnitType *unit) {
+  command.producedUnit = unit;
+}
+
 void TechTypeBuilder::setProducedUpgrade(UpgradeCommandType &command, const UpgradeType *upgrade) {
   command.producedUpgrade = upgrade;
 }
@@ -304,6 +308,11 @@ void TechTypeBuilder::queueCommand(Unit &unit, Command *command) {
 
 void TechTypeBuilder::setAIBehaviorStaticValue(FactionType &faction, int category, int value) {
   faction.aiStaticValues[category] = value;
+}
+
+void TechTypeBuilder::setAIBehaviorUnits(FactionType &faction, int category,
+                                         std::vector<std::pair<const UnitType *, int>> units) {
+  faction.mapAIBehaviorUnitCategories[category] = std::move(units);
 }
 
 void TechTypeBuilder::setAttackRangeBonus(Unit &unit, int bonus) {

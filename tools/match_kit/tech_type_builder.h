@@ -156,6 +156,9 @@ class TechTypeBuilder {
   static void queueCommand(Vrell::Game::Unit &unit, Vrell::Game::Command *command);
   // The faction type's override of a computer player's behaviour value.
   static void setAIBehaviorStaticValue(Vrell::Game::FactionType &faction, int category, int value);
+  // The computer player's wanted units of the category, in place of the loaded list.
+  static void setAIBehaviorUnits(Vrell::Game::FactionType &faction, int category,
+                                 std::vector<std::pair<const Vrell::Game::UnitType *, int>> units);
   static void setStartLocationIndex(Vrell::Game::Faction &faction, int startLocationIndex);
   // The unit's upgrades add bonus cells to the range of every attack skill.
   static void setAttackRangeBonus(Vrell::Game::Unit &unit, int bonus);
@@ -181,6 +184,8 @@ class TechTypeBuilder {
                                               Shared::Graphics::Texture2D *image);
   static void addBuilding(Vrell::Game::BuildCommandType &command,
                           const Vrell::Game::UnitType *building);
+  static void setProducedUnit(Vrell::Game::ProduceCommandType &command,
+                              const Vrell::Game::UnitType *unit);
   static void setProducedUpgrade(Vrell::Game::UpgradeCommandType &command,
                                  const Vrell::Game::UpgradeType *upgrade);
   // The unit joins the faction (which then owns it) with these values, on the map when one is

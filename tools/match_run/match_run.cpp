@@ -1,12 +1,15 @@
 // Runs the match of a settings file headless, built as the program's state switch builds it
-// (load, then init) on a headless host without clients, for a number of world frames, and prints
-// "frame F world W ai A" every 100 world frames: W is the world's digest, A a digest of the
-// computer players' own state. Two runs (threads on or off, the thread manager, other machines)
-// compare line by line.
+// (load, then init) on a headless host without clients, for a number of world frames or until
+// the match is decided, and prints "frame F world W ai A" every 100 world frames: W is the
+// world's digest, A a digest of the computer players' own state. Two runs (threads on or off,
+// the thread manager, other machines) compare line by line. It prints "defeated F at frame N"
+// once faction F has nothing left that counts for victory, and with --summary one line per
+// faction at the end. It closes with the frame at which it stopped and the statistics block of
+// the host leaving the match.
 //
 //   korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off]
 //                     [--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<s>]]
-//                     [--save-at=F|end] [--record]
+//                     [--save-at=F|end] [--record] [--summary]
 //   korvane_match_run --data=<root> --join=<address>:<port> --frames=N
 //   korvane_match_run --data=<root> --resume=<saved game> --frames=N ...
 //   korvane_match_run --data=<root> --replay=<saved game> --frames=N ...
@@ -39,6 +42,8 @@
 #include "global/game_constants.h"
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
+#include "match_run/match_run_defeat.h"
+#include "match_run/match_run_end.h"
 #include "match_run/match_run_net.h"
 #include "match_run/match_run_save.h"
 #include "network/network_manager.h"
@@ -62,7 +67,7 @@ static_assert(updatesPerTick == Vrell::Game::GameConstants::defaultUpdateFps);
 const char *const usage =
     "usage: korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off] "
     "[--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<seconds>]] "
-    "[--save-at=F|end] [--record] [--resume=<saved game>] [--replay=<saved game>]\n"
+    "[--save-at=F|end] [--record] [--resume=<saved game>] [--replay=<saved game>] [--summary]\n"
     "       korvane_match_run --data=<root> --join=<address>:<port> --frames=N\n";
 
 struct Options {
@@ -73,6 +78,7 @@ struct Options {
   bool threadManager = false;
   KorvaneMatchRun::NetOptions net;
   KorvaneMatchRun::SaveOptions saves;
+  bool summary = false;
 };
 
 Options parseArguments(const std::vector<std::string> &args) {
@@ -101,6 +107,8 @@ Options parseArguments(const std::vector<std::string> &args) {
       options.threadManager = true;
     } else if (KorvaneMatchRun::parseNetArgument(arg, options.net, usage)) {
     } else if (KorvaneMatchRun::parseSaveArgument(arg, options.saves)) {
+    } else if (arg == "--summary") {
+      options.summary = true;
     } else {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
@@ -159,8 +167,8 @@ int run(Options &options) {
     NetworkManager::getInstance().init(nrServer, false);
   }
 
-  const std::unique_ptr<Game> match = KorvaneMatchRun::newMatch(
-      options.saves, settings, !options.net.active() || net.headless());
+  const std::unique_ptr<Game> match =
+      KorvaneMatchRun::newMatch(options.saves, settings, !options.net.active() || net.headless());
   Game &game = *match;
   renderer.game = &game;
   ProgramState &state = game;
@@ -178,7 +186,8 @@ int run(Options &options) {
   });
   // A resumed match keeps its ticks on the frames of the uninterrupted run.
   int updates = game.getWorld()->getFrameCount();
-  while (game.getWorld()->getFrameCount() < options.frames) {
+  KorvaneMatchRun::DefeatReport defeats(options.summary);
+  while (game.getWorld()->getFrameCount() < options.frames && !game.getGameOver()) {
     game.update();
     if (options.net.active()) net.afterUpdate(game, updates + 1);
     if (game.isQuitRequested()) {
@@ -186,12 +195,16 @@ int run(Options &options) {
       throw korvane_runtime_error(box->getEnabled() ? box->getText() : "The match ended early",
                                   true);
     }
+    defeats.update(game);
     if (++updates % updatesPerTick == 0) game.tick();
-    KorvaneMatchRun::saveIfDue(options.saves, game,
-                               game.getWorld()->getFrameCount() >= options.frames);
+    KorvaneMatchRun::saveIfDue(
+        options.saves, game,
+        game.getWorld()->getFrameCount() >= options.frames || game.getGameOver());
   }
   net.finish();
   game.setWorldUpdateObserver(nullptr);
+  defeats.printSummary(game);
+  KorvaneMatchRun::endMatch(game);
   return EXIT_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #include "ai/ai.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -208,12 +209,18 @@ void Ai::runRules() {
     if (rule == nullptr) throw korvane_runtime_error("rule == NULL");
     const int frames = rule->getTestInterval() * GameConstants::updateFps / 1000;
     traceElapsed("before test", rule->getName());
-    if (timer % frames == 0 && rule->test()) {
+    if (timer % frames != 0) continue;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point ruleStart = ruleClock ? Clock::now() : Clock::time_point();
+    if (rule->test()) {
       aiInterface->printLog(3, std::to_string(timer * 1000 / GameConstants::updateFps) +
                                    ": Executing rule: " + rule->getName() + "\n");
       traceElapsed("before execute", rule->getName());
       rule->execute();
       traceElapsed("after execute", rule->getName());
+    }
+    if (ruleClock) {
+      ruleClock(*rule, std::chrono::duration<double, std::milli>(Clock::now() - ruleStart).count());
     }
   }
   traceElapsed("end", "");
@@ -264,6 +271,44 @@ int Ai::countUnitsOfClass(UnitClass unitClass, UnitClass excluded) const {
     if (type->isOfClass(unitClass) && !type->isOfClass(excluded)) ++count;
   }
   return count;
+}
+
+int Ai::countUnitsOfType(const UnitType *unitType) const {
+  int count = 0;
+  for (int i = 0; i < aiInterface->getMyUnitCount(); ++i) {
+    if (aiInterface->getMyUnit(i)->getType() == unitType) ++count;
+  }
+  return count;
+}
+
+const UnitType *Ai::firstWantedUnit(const std::vector<std::pair<const UnitType *, int>> &listed,
+                                    bool byBuild, bool byProduce, bool byMorph) const {
+  for (const auto &[unitType, wanted] : listed) {
+    if (countUnitsOfType(unitType) < wanted &&
+        aiInterface->getMyFaction()->canCreateUnit(unitType, byBuild, byProduce, byMorph)) {
+      return unitType;
+    }
+  }
+  return nullptr;
+}
+
+float Ai::ratioOfClass(UnitClass unitClass) const {
+  const int units = aiInterface->getMyUnitCount();
+  if (units == 0) return 0.0f;
+  return static_cast<float>(countUnitsOfClass(unitClass)) / static_cast<float>(units);
+}
+
+float Ai::ratioOfClass(UnitClass unitClass, UnitClass excluded) const {
+  const int units = aiInterface->getMyUnitCount();
+  if (units == 0) return 0.0f;
+  return static_cast<float>(countUnitsOfClass(unitClass, excluded)) / static_cast<float>(units);
+}
+
+bool Ai::isUnderAttack(Vec2i &pos, Field &field, int radius) {
+  int foundField = field;
+  const bool attacked = aiInterface->beingAttacked(pos, foundField, radius) != nullptr;
+  field = static_cast<Field>(foundField);
+  return attacked;
 }
 
 // ---- Saved games

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/vec.h"
@@ -32,6 +34,7 @@ class Faction;
 class ResourceType;
 class Task;
 class Unit;
+class UnitType;
 enum CommandClass : int;
 enum Field : int;
 enum UnitClass : int;
@@ -88,6 +91,16 @@ class Ai {
   // Own units of the class; with an exclusion, only those not also of that class.
   int countUnitsOfClass(UnitClass unitClass) const;
   int countUnitsOfClass(UnitClass unitClass, UnitClass excluded) const;
+  int countUnitsOfType(const UnitType *unitType) const;
+  // The first listed type of which there are fewer units than wanted and which the faction can
+  // make in one of the allowed ways; null when none is.
+  const UnitType *firstWantedUnit(const std::vector<std::pair<const UnitType *, int>> &listed,
+                                  bool byBuild, bool byProduce, bool byMorph) const;
+  // The share of own units of the class; 0 without units.
+  float ratioOfClass(UnitClass unitClass) const;
+  float ratioOfClass(UnitClass unitClass, UnitClass excluded) const;
+  // An enemy within the radius (cells) of the base attacks; its place and field are filled in.
+  bool isUnderAttack(Shared::Graphics::Vec2i &pos, Field &field, int radius);
 
   // Manoeuvres and searches. Unit indices are into the interface's own-unit list, valid within
   // one step.
@@ -100,6 +113,10 @@ class Ai {
   void harvest(int unitIndex);
   void addExpansion(const Shared::Graphics::Vec2i &pos);
   Shared::Graphics::Vec2i getRandomHomePosition();
+  // The first site, ring by ring out to maxBuildRadius (cells) from the centre, where the
+  // building fits with minBuildSpacing free around it.
+  bool findBuildPosition(const UnitType *building, const Shared::Graphics::Vec2i &centre,
+                         Shared::Graphics::Vec2i &outPos) const;
   void returnBase(int unitIndex);
   void sendScoutPatrol();
   void massiveAttack(const Shared::Graphics::Vec2i &pos, Field field, bool ultraAttack);
@@ -123,6 +140,11 @@ class Ai {
   const std::map<int, int> &getFactionSwitchTeamRequestCount() const {
     return factionSwitchTeamRequestCount;
   }
+  // Told, when set, of each rule tested in a step and the wall-clock time its test and action
+  // took, for the benchmarks that find the costly rules; unset (the default) the step reads no
+  // clock.
+  using RuleClock = std::function<void(const AiRule &rule, double milliseconds)>;
+  void setRuleClock(RuleClock clock) { ruleClock = std::move(clock); }
   int getRuleCount() const { return static_cast<int>(rules.size()); }
   const AiRule *getRule(int i) const { return rules[static_cast<std::size_t>(i)].get(); }
 
@@ -189,6 +211,7 @@ class Ai {
   // The C-library-style state of the vote answers, seeded at each answer; the engine's own, so
   // that workers answering at once never reseed a shared generator.
   unsigned int voteRandomState = 0;
+  RuleClock ruleClock;
 };
 
 }  // namespace Game

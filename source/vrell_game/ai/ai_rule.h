@@ -1,17 +1,25 @@
 // The rules of a computer player: each has a name, a test interval, a test and an action; the
 // engine tests every rule whose interval is due and runs its action when the test holds.
-//
-// The rules here keep their names and intervals but test false and do nothing yet: the engine's
-// schedule, log and saved state already count on them, and each is filled in place later.
+// The reactive rules and those planning for one need are in ai_rule.cpp, planning and producing
+// in ai_rule_production.cpp, building and upgrading in ai_rule_building.cpp.
 #pragma once
 
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "graphics/vec.h"
+#include "types/skill_type.h"
 
 namespace Vrell {
 namespace Game {
 
 class Ai;
+class BuildTask;
+class ProduceTask;
+class UpgradeTask;
+class ResourceType;
+class UnitType;
 
 class AiRule {
  public:
@@ -32,7 +40,8 @@ class AiRule {
   Ai *ai;  // not owned
 };
 
-// A rule of fixed name and interval that does not act yet.
+// A rule of fixed name and interval that never acts: it holds a rule's place in the engine's
+// schedule where a test wants the others quiet.
 class AiRuleStandIn : public AiRule {
  public:
   AiRuleStandIn(Ai *ai, std::string name, int testIntervalMilliseconds)
@@ -47,85 +56,208 @@ class AiRuleStandIn : public AiRule {
   int testInterval;  // milliseconds
 };
 
-class AiRuleWorkerHarvest : public AiRuleStandIn {
+class AiRuleWorkerHarvest : public AiRule {
  public:
-  explicit AiRuleWorkerHarvest(Ai *ai)
-      : AiRuleStandIn(ai, "Worker stopped => Order worker to harvest", 2000) {}
+  explicit AiRuleWorkerHarvest(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 2000; }
+  std::string getName() const override { return "Worker stopped => Order worker to harvest"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  int idleWorkerIndex = -1;
 };
 
-class AiRuleRefreshHarvester : public AiRuleStandIn {
+class AiRuleRefreshHarvester : public AiRule {
  public:
-  explicit AiRuleRefreshHarvester(Ai *ai)
-      : AiRuleStandIn(ai, "Worker reassigned to needed resource", 20000) {}
+  explicit AiRuleRefreshHarvester(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 20000; }
+  std::string getName() const override { return "Worker reassigned to needed resource"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  int harvesterIndex = -1;
 };
 
-class AiRuleScoutPatrol : public AiRuleStandIn {
+class AiRuleScoutPatrol : public AiRule {
  public:
-  explicit AiRuleScoutPatrol(Ai *ai)
-      : AiRuleStandIn(ai, "Base is stable => Send scout patrol", 10000) {}
+  explicit AiRuleScoutPatrol(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 10000; }
+  std::string getName() const override { return "Base is stable => Send scout patrol"; }
+  bool test() override;
+  void execute() override;
 };
 
-class AiRuleUnBlock : public AiRuleStandIn {
+class AiRuleUnBlock : public AiRule {
  public:
-  explicit AiRuleUnBlock(Ai *ai)
-      : AiRuleStandIn(ai, "Blocked Units => Move surrounding units", 3000) {}
+  explicit AiRuleUnBlock(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 3000; }
+  std::string getName() const override { return "Blocked Units => Move surrounding units"; }
+  bool test() override;
+  void execute() override;
 };
 
-class AiRuleReturnBase : public AiRuleStandIn {
+class AiRuleReturnBase : public AiRule {
  public:
-  explicit AiRuleReturnBase(Ai *ai)
-      : AiRuleStandIn(ai, "Stopped unit => Order return base", 5000) {}
+  explicit AiRuleReturnBase(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 5000; }
+  std::string getName() const override { return "Stopped unit => Order return base"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  int idleUnitIndex = -1;
 };
 
-class AiRuleMassiveAttack : public AiRuleStandIn {
+class AiRuleMassiveAttack : public AiRule {
  public:
-  explicit AiRuleMassiveAttack(Ai *ai)
-      : AiRuleStandIn(ai, "Unit under attack => Order massive attack", 1000) {}
+  // Cells around the base in which an unstable base answers an attack with everything.
+  static constexpr int baseRadius = 25;
+  explicit AiRuleMassiveAttack(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 1000; }
+  std::string getName() const override { return "Unit under attack => Order massive attack"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  Shared::Graphics::Vec2i attackPos = Shared::Graphics::Vec2i(0, 0);
+  Field attackField = fLand;
+  bool ultraAttack = false;
 };
 
-class AiRuleAddTasks : public AiRuleStandIn {
+// Plans the economy: turns unit counts and ratios into a batch of tasks.
+class AiRuleAddTasks : public AiRule {
  public:
-  explicit AiRuleAddTasks(Ai *ai) : AiRuleStandIn(ai, "Tasks empty => Add tasks", 5000) {}
+  explicit AiRuleAddTasks(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 5000; }
+  std::string getName() const override { return "Tasks empty => Add tasks"; }
+  bool test() override;
+  void execute() override;
 };
 
 // Its interval changes between the long and the short one, and is saved with the engine.
-class AiRuleProduceResourceProducer : public AiRuleStandIn {
+class AiRuleProduceResourceProducer : public AiRule {
  public:
   static constexpr int shortTestInterval = 5000;  // milliseconds
   static constexpr int longTestInterval = 60000;  // milliseconds
-  explicit AiRuleProduceResourceProducer(Ai *ai)
-      : AiRuleStandIn(ai, "No resources => Build Resource Producer", shortTestInterval) {}
+  // Below this amount of a static resource the rule plans a producer of it, unless the faction
+  // type sets "MinStaticResourceCount".
+  static constexpr int defaultMinStaticResource = 20;
+  explicit AiRuleProduceResourceProducer(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return testInterval; }
+  std::string getName() const override { return "No resources => Build Resource Producer"; }
+  bool test() override;
+  void execute() override;
   void setTestInterval(int milliseconds) { testInterval = milliseconds; }
+
+ private:
+  const ResourceType *neededResource = nullptr;  // not owned
+  int testInterval = shortTestInterval;          // milliseconds
 };
 
-class AiRuleBuildOneFarm : public AiRuleStandIn {
+class AiRuleBuildOneFarm : public AiRule {
  public:
-  explicit AiRuleBuildOneFarm(Ai *ai) : AiRuleStandIn(ai, "No farms => Build one", 10000) {}
+  explicit AiRuleBuildOneFarm(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 10000; }
+  std::string getName() const override { return "No farms => Build one"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  const UnitType *farmType = nullptr;  // not owned
 };
 
-class AiRuleProduce : public AiRuleStandIn {
+// Carries out the front produce task: a generic one becomes a task for a concrete unit type, a
+// specific one an order to a producer.
+class AiRuleProduce : public AiRule {
  public:
-  explicit AiRuleProduce(Ai *ai) : AiRuleStandIn(ai, "Performing produce task", 2000) {}
+  explicit AiRuleProduce(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 2000; }
+  std::string getName() const override { return "Performing produce task"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  void produceGeneric(const ProduceTask *pt);
+  void produceSpecific(const ProduceTask *pt);
+
+  const ProduceTask *task = nullptr;  // not owned: the task list's
 };
 
-class AiRuleBuild : public AiRuleStandIn {
+// Carries out the front build task: a generic one becomes a task for a concrete building, a
+// specific one an order to a builder at a free site away from enemies.
+class AiRuleBuild : public AiRule {
  public:
-  explicit AiRuleBuild(Ai *ai) : AiRuleStandIn(ai, "Performing build task", 2000) {}
+  // Cells around a site in which enemies able to attack drive it away.
+  static constexpr int enemyRange = 18;
+  explicit AiRuleBuild(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 2000; }
+  std::string getName() const override { return "Performing build task"; }
+  bool test() override;
+  void execute() override;
+
+  static bool isDefensive(const UnitType *building);
+  static bool isResourceProducer(const UnitType *building);
+  static bool isWarriorProducer(const UnitType *building);
+
+ private:
+  void buildSpecific(const BuildTask *bt);
+  void buildGeneric(const BuildTask *bt);
+  void buildLeastBuilt(const std::vector<const UnitType *> &candidates);
+  Shared::Graphics::Vec2i awayFromEnemies(Shared::Graphics::Vec2i centre, int size) const;
+
+  const BuildTask *task = nullptr;  // not owned: the task list's
 };
 
-class AiRuleUpgrade : public AiRuleStandIn {
+// Carries out the front upgrade task: a generic one becomes a task for a concrete upgrade, a
+// specific one an order to every unit that can research it.
+class AiRuleUpgrade : public AiRule {
  public:
-  explicit AiRuleUpgrade(Ai *ai) : AiRuleStandIn(ai, "Performing upgrade task", 2000) {}
+  explicit AiRuleUpgrade(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 2000; }
+  std::string getName() const override { return "Performing upgrade task"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  void upgradeSpecific(const UpgradeTask *ut);
+  void upgradeGeneric(const UpgradeTask *ut);
+
+  const UpgradeTask *task = nullptr;  // not owned: the task list's
 };
 
-class AiRuleExpand : public AiRuleStandIn {
+class AiRuleExpand : public AiRule {
  public:
-  explicit AiRuleExpand(Ai *ai) : AiRuleStandIn(ai, "Expanding", 30000) {}
+  // A resource farther than this from every own store of it (cells) calls for a new one.
+  static constexpr int expandDistance = 30;
+  explicit AiRuleExpand(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 30000; }
+  std::string getName() const override { return "Expanding"; }
+  bool test() override;
+  void execute() override;
+
+ private:
+  Shared::Graphics::Vec2i expandPos = Shared::Graphics::Vec2i(0, 0);
+  const UnitType *storeType = nullptr;  // not owned
 };
 
-class AiRuleRepair : public AiRuleStandIn {
+// The engine holds two, so that a damaged building draws repairers twice per test time.
+class AiRuleRepair : public AiRule {
  public:
-  explicit AiRuleRepair(Ai *ai) : AiRuleStandIn(ai, "Building Damaged => Repair", 10000) {}
+  // At or below this share of its hit points a building takes repairers busy with other orders.
+  static constexpr double urgentHpRatio = 0.6;
+  explicit AiRuleRepair(Ai *ai) : AiRule(ai) {}
+  int getTestInterval() const override { return 10000; }
+  std::string getName() const override { return "Building Damaged => Repair"; }
+  bool test() override;
+  void execute() override;
+  // The repairers the main building wants for the number of own workers.
+  static int minRepairersForBase(int workerCount);
+
+ private:
+  int damagedUnitIndex = 0;
+  bool damagedUnitIsBase = false;
 };
 
 }  // namespace Game

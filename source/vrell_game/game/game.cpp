@@ -212,7 +212,9 @@ void Game::resetToDefaults() {
 }
 
 Game::~Game() {
-  quitGame();
+  // A match that was ended has left already; the rest is what the end leaves for its object.
+  const bool ended = gameEnded;
+  if (!ended) quitGame();
   // A match loaded from a saved game is built before the state switch deletes the one it
   // replaces: the process-wide match, the units' match and the rates are the new match's then,
   // and the rates to go back to after it are the ones this match found.
@@ -232,7 +234,7 @@ Game::~Game() {
   SoundRenderer::getInstance().stopAllSounds(0);
   masterController.clearSlaves(true);
   aiInterfaces.clear();
-  gui->end();
+  if (!ended) gui->end();
   world->end();
   MainMenu::releaseRetired();
   Shared::Graphics::BaseColorPickEntity::resetUniqueColors();
@@ -249,10 +251,10 @@ Game::~Game() {
   }
   if (Unit::getGame() == this) Unit::setGame(nullptr);
 
-  if (SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
+  if (!ended && SystemFlags::isEnabled(SystemFlags::debugWorldSynch)) {
     SystemFlags::handleDebug(SystemFlags::debugWorldSynch, "==== END GAME ====\n");
   }
-  if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+  if (!ended && SystemFlags::isEnabled(SystemFlags::debugSystem)) {
     uint64_t pixelBytes = 0;
     for (int rs = 0; rs < Shared::Graphics::resourceScopeCount; ++rs) {
       pixelBytes += renderer.getCurrentPixelByteCount(rs);
@@ -327,13 +329,6 @@ void Game::addNetworkCommandToReplayList(const NetworkCommand *networkCommand, i
 }
 
 // The later work of the match: each does the least until its part of the match lands.
-
-Stats Game::quitGame() {
-  // Leaving the match (its statistics, the network, the end screen) fills it.
-  return *world->getStats();
-}
-
-void Game::requestPause(bool /*pause*/) {}  // the match's end fills it
 
 std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /*techName*/) {
   return {};  // the loading-screen images fill it

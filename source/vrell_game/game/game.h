@@ -218,8 +218,8 @@ class Game : public ProgramState,
   // The local player's faction.
   int getThisFactionIndex() const;
   bool isMasterserverMode() const { return masterserverMode; }
-  // No unit of the faction counts for victory: units whose type says so, or, where the type is
-  // silent, buildings.
+  // No living unit of the faction counts for victory: units whose type says so, or, where the
+  // type is silent, buildings.
   bool isFactionDefeated(const Faction *faction) const;
   bool isFactionDefeated(int factionIndex) const;
   // Once a side has won or every player has lost.
@@ -301,6 +301,7 @@ class Game : public ProgramState,
   Unit *getFollowedUnit() const { return followedUnit; }
   void setFollowedUnit(Unit *unit) { followedUnit = unit; }
   bool getPlayingStaticVideo() const { return playingStaticVideo; }
+  const Shared::Graphics::VideoPlayer *getVideoPlayer() const { return videoPlayer.get(); }
   void setPlayingStaticVideo(bool value) { playingStaticVideo = value; }
   float getScrollSpeed() const { return scrollSpeed; }
   bool getPhotoModeEnabled() const { return photoModeEnabled; }
@@ -434,9 +435,27 @@ class Game : public ProgramState,
   // The bit of a slot request's flags that asks for the player's name in the slot.
   static constexpr int switchFlagPlayerName = 16;
 
-  // Leaving the match with its statistics.
+  // Leaving the match with a copy of its statistics. The debug dump, the automatic test's save
+  // and the end of the network role happen at the first call of a match only.
   virtual Stats quitGame();
-  // Asks every peer to pause or resume; the match's end fills it.
+  // Ends the program's current match (when it is one) and hands it with the statistics to the
+  // battle-end screen, which owns it from then on.
+  static void exitGameState(Program *program, Stats &endStats);
+  // What exitGameState does before the battle-end screen: the winners decided on leaving, the
+  // teardown, and on a headless host or under "AutoTest" the statistics block on standard
+  // output. game may be null (a state that is no match).
+  static void leaveMatch(Game *game, Stats &endStats);
+  // Tears the match down; the world, the computer players and the rest stay until the match is
+  // destroyed. Nothing is saved or drawn after it.
+  void endGame();
+  bool getGameEnded() const { return gameEnded; }
+  // Names the winners when a watching peer leaves an undecided match.
+  void decideWinnersOnExit();
+  // The end-of-match texts in the match's main box under "BattleOver".
+  void showWinMessageBox();
+  void showLoseMessageBox();
+  // Pauses go through the commander; a resume too in a network match. Only the administrator
+  // may ask.
   virtual void requestPause(bool pause);
 
  protected:
@@ -453,9 +472,10 @@ class Game : public ProgramState,
   virtual void runAutoTest() {}
   // A scenario that a script queued; the scenario restart fills it.
   virtual void restartQueuedScenario() {}
-  // The once-a-second victory checks; the victory conditions fill them.
-  virtual void checkStandardVictory() {}
-  virtual void checkScriptedVictory() {}
+  // The once-a-second victory checks: with the default victory conditions over the defeat
+  // test, else following the script's verdict.
+  virtual void checkStandardVictory();
+  virtual void checkScriptedVictory();
   // The progress screen of a replay that plays out; drawn only with a window.
   virtual void renderReplayProgress(int played, int total);
   // The loading screen's background and the faction's HUD image; both find nothing until the
@@ -517,6 +537,13 @@ class Game : public ProgramState,
   void clearPopupMenuIndexes();
   void reportSpeed();
   void restoreProcessState();
+  // Victory.
+  bool localPlayerOnlyWatches() const;
+  bool skipsFactionAsWatcher(int factionIndex) const;
+  // Marks every faction of the last surviving team victorious; false while two teams survive.
+  bool decideForWatchers();
+  void enterEndView(bool localPlayerLost);
+  void zoomOutOverLonelyObserver();
 
  protected:
   // Held through pointers so that tests can put recording ones in their place.
@@ -577,6 +604,9 @@ class Game : public ProgramState,
   bool isFirstRender = true;
   bool quitRequested = false;
   bool quitAfterError = false;
+  // quitGame's side effects ran; endGame ran.
+  bool quitGameDone = false;
+  bool gameEnded = false;
   int original_updateFps = 0;
   int original_cameraFps = 0;
   bool captureAvgTestStatus = false;

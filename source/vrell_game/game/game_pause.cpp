@@ -53,6 +53,9 @@ void clearMatchCaches(World *world) {
 
 bool Game::isFactionDefeated(const Faction *faction) const {
   for (int i = 0; i < faction->getUnitCount(); ++i) {
+    // A dead unit stays in the list until it is undertaken, which a die skill without speed
+    // never lets happen: it no longer stands for its faction.
+    if (!faction->getUnit(i)->isAlive()) continue;
     const UnitType *type = faction->getUnit(i)->getType();
     const int counted = type->getCountInVictoryConditions();
     if (counted == victoryCountTrue) return false;

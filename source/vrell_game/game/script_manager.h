@@ -44,9 +44,14 @@ class PlayerModifiers {
   bool getAiEnabled() const { return aiEnabled; }
   void setAiEnabled(bool value) { aiEnabled = value; }
 
+  // Named by the script as a winner of the match it declares over.
+  bool getWinner() const { return winner; }
+  void setWinner(bool value) { winner = value; }
+
  private:
   bool consumeEnabled = true;
   bool aiEnabled = true;
+  bool winner = false;
 };
 
 class ScriptManager {
@@ -82,6 +87,14 @@ class ScriptManager {
   // A harvester unloaded at a store: the script's "resourceHarvested", once one runs.
   virtual void onResourceHarvested();
 
+  // The match was decided; localPlayerWon tells the script whether this peer's player won. Nothing
+  // listens before a script runs.
+  virtual void onGameOver(bool /*localPlayerWon*/) {}
+  // The script declared the match over: with the scripted victory conditions the match then
+  // ends with the winners the script named.
+  bool getGameOver() const { return gameOver; }
+  void setGameOver(bool value) { gameOver = value; }
+
   // factionIndex 0 to 7.
   PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }
 
@@ -100,6 +113,7 @@ class ScriptManager {
   void showFrontMessage();
 
   PlayerModifiers playerModifiers[GameSettings::maxSlots];
+  bool gameOver = false;
   std::string displayText;
   std::deque<std::pair<std::string, std::string>> messageQueue;  // text, header
   GraphicMessageBox messageBox;

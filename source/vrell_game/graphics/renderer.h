@@ -157,6 +157,10 @@ class Renderer : public Shared::Graphics::RendererInterface,
   MainMenu *getInGameMenu() const { return inGameMenu; }
   void setAllowRenderUnitTitles(bool value) { allowRenderUnitTitles = value; }
   bool getAllowRenderUnitTitles() const { return allowRenderUnitTitles; }
+  // Photo mode draws far beyond the usual far plane; the setting "PhotoMode" starts it, and the
+  // end of a match outside network games switches it on.
+  void setPhotoMode(bool value) { photoMode = value; }
+  bool getPhotoMode() const { return photoMode; }
   // The running match, from initGame to endGame or endScenario; none outside one, where the
   // world frame counts as 0.
   virtual Game *getGame() const { return game; }

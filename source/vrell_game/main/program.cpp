@@ -8,6 +8,7 @@
 #include "facilities/graphic_component.h"
 #include "facilities/logger.h"
 #include "game/game.h"
+#include "game/stats.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
@@ -209,6 +210,12 @@ void Program::loopWorker() {
   const bool showPerfStats = Config::getInstance().getBool("ShowPerfStats", "false");
   Shared::Util::ScopeTimer perf(
       showPerfStats || SystemFlags::isEnabled(SystemFlags::debugPerformance), showPerfStats);
+
+  if (programState->isQuitRequested()) {
+    Stats endStats = programState->quitAndCollectStats();
+    Game::exitGameState(this, endStats);
+    return;
+  }
 
   ProgramState *prevState = programState;
   programState->render();

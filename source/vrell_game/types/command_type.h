@@ -368,6 +368,7 @@ class ProduceCommandType : public CommandType {
   const UnitType *getProducedUnit() const { return producedUnit; }
 
  private:
+  friend class KorvaneTest::TechTypeBuilder;
   const ProduceSkillType *produceSkillType = nullptr;
   const UnitType *producedUnit = nullptr;
 };

@@ -36,6 +36,7 @@ class MapBuilder;
 namespace Vrell {
 namespace Game {
 
+class Faction;
 class Object;
 class Resource;
 class ResourceType;
@@ -465,6 +466,12 @@ class Map {
   bool isFreeCellForTeam(const Shared::Graphics::Vec2i &pos, int field, int teamIndex) const;
   // Every cell of the square is free; true for a size of 0 or less.
   bool isFreeCells(const Shared::Graphics::Vec2i &pos, int size, int field) const;
+  // Appends the alive units of other teams on the cells of the square from (x - range,
+  // y - range) up to (x + size + range, y + size + range) inside the map, land field first,
+  // cells x outer and y inner; a unit on several cells once per cell. With attackersOnly, only
+  // units whose type has an attack or attack-stopped command.
+  void findEnemyUnitsNear(int x, int y, int size, int range, const Faction *faction,
+                          std::vector<Unit *> &enemies, bool attackersOnly) const;
   // Every cell of the square is inside the cell grid and holds this unit or is free. Throws
   // "unit == NULL" and "munit == NULL" for a missing unit or target type unless told to ignore
   // them.

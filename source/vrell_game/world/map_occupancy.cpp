@@ -6,6 +6,7 @@
 #include "gui/selection.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "type_instances/command.h"
+#include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "types/command_type.h"
 #include "types/unit_type.h"
@@ -73,6 +74,27 @@ bool Map::isFreeCellForTeam(const Vec2i &pos, int field, int teamIndex) const {
     return surfaceCell->isFree() && !isDeepWater(getCell(pos));
   }
   return true;
+}
+
+void Map::findEnemyUnitsNear(int x, int y, int size, int range, const Faction *faction,
+                             std::vector<Unit *> &enemies, bool attackersOnly) const {
+  for (int field = fLand; field <= fAir; ++field) {
+    for (int i = x - range; i < x + size + range; ++i) {
+      for (int j = y - range; j < y + size + range; ++j) {
+        if (!isInside(i, j)) continue;
+        Unit *unit = getCell(i, j)->getUnit(field);
+        if (unit == nullptr || !unit->isAlive() || unit->getFaction() == nullptr ||
+            unit->getFaction()->getTeam() == faction->getTeam()) {
+          continue;
+        }
+        if (attackersOnly && unit->getType()->getFirstCommandTypeOfClass(ccAttack) == nullptr &&
+            unit->getType()->getFirstCommandTypeOfClass(ccAttackStopped) == nullptr) {
+          continue;
+        }
+        enemies.push_back(unit);
+      }
+    }
+  }
 }
 
 bool Map::isFreeCells(const Vec2i &pos, int size, int field) const {

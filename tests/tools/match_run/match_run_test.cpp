@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,10 +31,12 @@ struct RunResult {
 
 class MatchRun {
  public:
-  MatchRun(const std::string &settings, int frames, const std::string &extra = "") {
+  // The launcher goes before the program: variables of its environment, a wrapper.
+  MatchRun(const std::string &settings, int frames, const std::string &extra = "",
+           const std::string &launcher = "") {
     errFile = KorvaneTest::scratchDir() + "match-run-" + std::to_string(counter++) + ".err";
-    const std::string command = "cd '" + KorvaneTest::scratchDir() +
-                                "' && '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
+    const std::string command = "cd '" + KorvaneTest::scratchDir() + "' && " + launcher +
+                                " '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
                                 KorvaneTest::contentRoot() + "' --settings='" + settings +
                                 "' --frames=" + std::to_string(frames) + " " + extra + " 2>'" +
                                 errFile + "'";
@@ -68,6 +72,67 @@ std::vector<std::string> digestLines(const std::string &out) {
   return lines;
 }
 
+// The lines that two runs of one match must share: digests and defeats.
+std::vector<std::string> matchLines(const std::string &out) {
+  std::vector<std::string> lines;
+  std::istringstream text(out);
+  for (std::string line; std::getline(text, line);) {
+    if (line.rfind("frame ", 0) == 0 || line.rfind("defeated ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// "defeated F at frame N" as faction to frame.
+std::map<int, int> defeats(const std::string &out) {
+  std::map<int, int> result;
+  std::istringstream text(out);
+  for (std::string line; std::getline(text, line);) {
+    int faction = -1;
+    int frame = -1;
+    if (std::sscanf(line.c_str(), "defeated %d at frame %d", &faction, &frame) == 2) {
+      EXPECT_TRUE(result.emplace(faction, frame).second) << "defeated twice: " << line;
+    }
+  }
+  return result;
+}
+
+// The summary line of each faction as its named counts.
+std::map<int, std::map<std::string, int>> summaries(const std::string &out) {
+  std::map<int, std::map<std::string, int>> result;
+  std::istringstream text(out);
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream words(line);
+    std::string word;
+    int faction = -1;
+    if (!(words >> word) || word != "summary" || !(words >> word >> faction)) continue;
+    for (int count = 0; words >> word >> count;) result[faction][word] = count;
+  }
+  return result;
+}
+
+// The lines of the statistics block that closes a run, from its first line on.
+std::vector<std::string> closingLines(const std::string &out) {
+  std::vector<std::string> lines;
+  std::istringstream text(out);
+  bool inBlock = false;
+  for (std::string line; std::getline(text, line);) {
+    inBlock = inBlock || line == "Game ending with stats:";
+    if (inBlock) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether the closing block names faction's player victorious: -1 without its line.
+int victoryOf(const std::vector<std::string> &block, int faction) {
+  const std::string start = "player #" + std::to_string(faction) + " ";
+  for (const std::string &line : block) {
+    if (line.rfind(start, 0) != 0) continue;
+    if (line.find(" victory: 1 ") != std::string::npos) return 1;
+    if (line.find(" victory: 0 ") != std::string::npos) return 0;
+  }
+  return -1;
+}
+
 const std::string duel = KorvaneTest::fixturePath("match/cpu_duel.kvg");
 
 // The fixtures are what the game's settings writer makes of them.
@@ -75,7 +140,9 @@ TEST(MatchRunTest, TheMatchFixturesAreTheSettingsWritersOwnFiles) {
   const std::string user = KorvaneTest::scratchDir() + "writer-user/";
   std::filesystem::create_directories(user);
   KorvaneTest::registeredGameSettings().setString("UserData_Root", user, true);
-  for (const char *name : {"cpu_duel.kvg", "cpu_eight.kvg", "net_four.kvg"}) {
+  for (const char *name :
+       {"cpu_duel.kvg", "cpu_eight.kvg", "brine_vs_idle.kvg", "ember_vs_idle.kvg", "cpu_drill.kvg",
+        "mega_brine_vs_easy_ember.kvg", "mega_ember_vs_easy_brine.kvg", "net_four.kvg"}) {
     SCOPED_TRACE(name);
     const std::string fixture = KorvaneTest::fixturePath(std::string("match/") + name);
     Vrell::Game::GameSettings settings;
@@ -124,6 +191,107 @@ TEST(MatchRunTest, TwoProcessesThreadsOnOrOffAndTheThreadManagerPrintTheSameLine
   EXPECT_NE(digestLines(a.out).back(), digestLines(MatchRun(duel, 1100).finish().out).back());
 }
 
+TEST(MatchRunTest, EightPlayersPrintTheSameLinesInEveryWayOfRunning) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string eight = KorvaneTest::fixturePath("match/cpu_eight.kvg");
+  const std::string germanFolder = KorvaneTest::germanLocaleFolder();
+  // The C library keeps the locale path that LOCPATH names for the life of the process, which
+  // the leak checker of the tool's own process must be told.
+  const std::string german =
+      "LANG=de_DE.UTF-8" + (germanFolder.empty()
+                                ? ""
+                                : " LOCPATH='" + germanFolder +
+                                      "' LSAN_OPTIONS=suppressions=" KORVANE_SOURCE_DIR
+                                      "/tests/support/lsan.supp:print_suppressions=0");
+  struct Way {
+    const char *name;
+    std::string extra;
+    std::string launcher;
+  };
+  const Way ways[] = {{"a second process", "", ""},
+                      {"computer players on the main thread", "--ai-threads=off", ""},
+                      {"the thread manager", "--thread-manager=on", ""},
+                      {"a German environment", "", german},
+                      {"one processor", "", "taskset -c 0"}};
+  MatchRun first(eight, 4800);
+  std::vector<std::unique_ptr<MatchRun>> others;
+  for (const Way &way : ways) {
+    others.push_back(std::make_unique<MatchRun>(eight, 4800, way.extra, way.launcher));
+  }
+  const RunResult a = first.finish();
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(digestLines(a.out).size(), 48u);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    SCOPED_TRACE(ways[i].name);
+    const RunResult b = others[i]->finish();
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(matchLines(b.out), matchLines(a.out));
+  }
+}
+
+// Eight computer players, each on its worker thread, through a thousand frames: in the
+// thread-sanitizer build the tool reports any race on its error output and exits otherwise.
+TEST(MatchRunTest, EightComputerPlayersOnWorkerThreadsRunAThousandFramesCleanly) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const RunResult run = MatchRun(KorvaneTest::fixturePath("match/cpu_eight.kvg"), 1000).finish();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.err, testing::Not(HasSubstr("ThreadSanitizer")));
+  EXPECT_EQ(digestLines(run.out).size(), 10u);
+}
+
+// A normal computer player finishes off the other faction's idle player within twenty minutes
+// of game time, and is not defeated itself.
+TEST(MatchRunTest, AComputerPlayerDefeatsAnIdlePlayerOfEitherFaction) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  constexpr int twentyMinutes = 20 * 60 * 40;
+  MatchRun brine(KorvaneTest::fixturePath("match/brine_vs_idle.kvg"), twentyMinutes);
+  MatchRun ember(KorvaneTest::fixturePath("match/ember_vs_idle.kvg"), twentyMinutes);
+  const struct {
+    const char *name;
+    MatchRun *run;
+    int idleFaction;
+  } cases[] = {{"brinefolk against idle emberkin", &brine, 1},
+               {"emberkin against idle brinefolk", &ember, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = c.run->finish();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::map<int, int> defeated = defeats(run.out);
+    ASSERT_EQ(defeated.size(), 1u)
+        << run.out.substr(run.out.size() > 2000 ? run.out.size() - 2000 : 0);
+    EXPECT_EQ(defeated.begin()->first, c.idleFaction);
+    EXPECT_GT(defeated.begin()->second, 0);
+    EXPECT_LE(defeated.begin()->second, twentyMinutes);
+    // The run ends with the decision, the computer's side victorious.
+    EXPECT_THAT(run.out, HasSubstr("\ndecided at frame "));
+    EXPECT_LE(digestLines(run.out).size(), 480u);
+    const std::vector<std::string> block = closingLines(run.out);
+    EXPECT_EQ(victoryOf(block, c.idleFaction), 0) << run.out;
+    EXPECT_EQ(victoryOf(block, 1 - c.idleFaction), 1) << run.out;
+  }
+}
+
+// Two computer players over ten minutes each go the whole way: harvest, a farm, a producer,
+// warriors, an upgrade, and kills on both sides.
+TEST(MatchRunTest, TwoComputerPlayersBuildUpTrainResearchAndFight) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const RunResult run =
+      MatchRun(KorvaneTest::fixturePath("match/cpu_drill.kvg"), 24000, "--summary").finish();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(digestLines(run.out).size(), 240u);
+  EXPECT_TRUE(defeats(run.out).empty());
+  const auto summary = summaries(run.out);
+  ASSERT_EQ(summary.size(), 2u) << run.out;
+  for (const auto &[faction, counts] : summary) {
+    SCOPED_TRACE(faction);
+    for (const char *count :
+         {"harvested", "farms", "producers", "warriors", "upgrades", "kills", "deaths"}) {
+      ASSERT_EQ(counts.count(count), 1u) << count;
+      EXPECT_GT(counts.at(count), 0) << count;
+    }
+  }
+}
+
 TEST(MatchRunTest, AMissingMapOrBadArgumentsEndWithOneAndTheError) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const std::string settings = KorvaneTest::scratchDir() + "missing_map.kvg";
@@ -157,6 +325,35 @@ TEST(MatchRunTest, AMissingMapOrBadArgumentsEndWithOneAndTheError) {
     EXPECT_THAT(run.err, testing::Not(HasSubstr("Stack Trace")));
     EXPECT_TRUE(digestLines(run.out).empty());
   }
+}
+
+// Half an hour of game time at 40 world frames a second.
+constexpr int halfAnHourFrames = 72000;
+
+TEST(MatchRunTest, AMegaComputerAgainstAnEasyOneIsDecidedWithinHalfAnHour) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string fixtures[] = {KorvaneTest::fixturePath("match/mega_brine_vs_easy_ember.kvg"),
+                                  KorvaneTest::fixturePath("match/mega_ember_vs_easy_brine.kvg")};
+  MatchRun first(fixtures[0], halfAnHourFrames);
+  MatchRun again(fixtures[0], halfAnHourFrames);
+  MatchRun second(fixtures[1], halfAnHourFrames);
+  const RunResult runs[] = {first.finish(), second.finish()};
+  for (const RunResult &run : runs) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("\ndecided at frame "));
+    const std::vector<std::string> block = closingLines(run.out);
+    ASSERT_GE(block.size(), 8u) << run.out;
+    EXPECT_EQ(block[1], "-----------------------");
+    EXPECT_THAT(block, testing::Contains("Faction count: 2"));
+    EXPECT_EQ(victoryOf(block, 0) + victoryOf(block, 1), 1) << "one winner, one loser";
+    EXPECT_NE(victoryOf(block, 0), -1);
+    EXPECT_NE(victoryOf(block, 1), -1);
+    EXPECT_EQ(block.back(), "-----------------------");
+  }
+  // The same match to its end: the same digests, the same frame and the same block.
+  const RunResult repeated = again.finish();
+  EXPECT_EQ(repeated.status, 0) << repeated.err;
+  EXPECT_EQ(repeated.out, runs[0].out);
 }
 
 }  // namespace

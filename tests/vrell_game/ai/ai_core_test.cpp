@@ -76,6 +76,7 @@ class AiCoreTest : public AiEngineFixture {
 };
 
 TEST_F(AiCoreTest, AFactionTypeOverridesOnlyTheValuesItSets) {
+  untunedPack();
   TechTypeBuilder::setAIBehaviorStaticValue(emberkinType(), aibsvcMaxExpansions, 5);
   // Its own rules read this one; the engine keeps it out.
   TechTypeBuilder::setAIBehaviorStaticValue(emberkinType(), aibsvcMinStaticResourceCount, 77);
@@ -359,8 +360,28 @@ TEST_F(AiVoteTest, TheAnswerGoesThroughTheCommanderAndIsLoggedOnce) {
 
 // ---- Saved state
 
+// The resource-producer rule whose interval is saved, kept from acting.
+class QuietResourceProducerRule : public AiRuleProduceResourceProducer {
+ public:
+  using AiRuleProduceResourceProducer::AiRuleProduceResourceProducer;
+  bool test() override { return false; }
+};
+
 TEST_F(AiCoreTest, TheAiNodeHoldsItsValuesInOrder) {
-  Ai &engine = *aiOf(1, nullptr, 1).getAi();
+  untunedPack();
+  // The step answers the vote alone: no rule changes what the node holds.
+  Ai &engine =
+      *aiOf(1, std::make_unique<RuleSwappingAi>([](Ai *ai, const AiRule &rule) {
+              std::unique_ptr<AiRule> quiet;
+              if (dynamic_cast<const AiRuleProduceResourceProducer *>(&rule) != nullptr) {
+                quiet = std::make_unique<QuietResourceProducerRule>(ai);
+              } else {
+                quiet = std::make_unique<AiRuleStandIn>(ai, rule.getName(), rule.getTestInterval());
+              }
+              return quiet;
+            }),
+            1)
+           .getAi();
   const UnitType *burrow = world->getFaction(1)->getType()->getUnitType("burrow");
   engine.addTask(std::make_unique<BuildTask>(burrow, Vec2i(3, 4)));
   engine.addTask(std::make_unique<ProduceTask>(ucWorker));

@@ -42,6 +42,16 @@ class AiEngineFixture : public AiInterfaceTestSupport::AiInterfaceFixture {
   static std::string logOf(const AiInterface &ai) {
     return KorvaneTest::readFile(ai.getAiLogFile());
   }
+  // The engine's own defaults, for tests of them: the static values by which the pack tunes its
+  // computer players set aside on every faction type.
+  void untunedPack() {
+    for (int f = 0; f < world->getFactionCount(); ++f) {
+      auto &type = const_cast<FactionType &>(*world->getFaction(f)->getType());
+      for (int c = aibsvcMaxBuildRadius; c <= aibsvcMinBuildSpacing; ++c) {
+        KorvaneTest::TechTypeBuilder::setAIBehaviorStaticValue(type, c, aiBehaviorStaticValueUnset);
+      }
+    }
+  }
   void setControl(int factionIndex, ControlType control) {
     KorvaneTest::TechTypeBuilder::setControlType(*world->getFaction(factionIndex), control);
   }

@@ -13,6 +13,7 @@
 #include "type_instances/unit_path.h"
 #include "types/command_type.h"
 #include "vrell_game/ai/ai_engine_support.h"
+#include "vrell_game/ai/ai_rule_support.h"
 
 namespace {
 
@@ -20,19 +21,8 @@ using namespace AiEngineTest;
 using KorvaneTest::TechTypeBuilder;
 using Shared::Util::RandomGen;
 
-// Faction 1 (emberkin, home at cell (4, 2)) is the computer player; faction 0 the enemy.
-class AiManoeuvresTest : public AiEngineFixture {
+class AiManoeuvresTest : public AiRuleTestSupport::AiRuleFixture {
  protected:
-  void SetUp() override {
-    AiEngineFixture::SetUp();
-    match();
-  }
-  Ai &engine(ControlType control = ctCpu) {
-    setControl(1, control);
-    return *aiOf(1, nullptr, 1).getAi();
-  }
-  AiInterface &iface() { return *interfaces.back(); }
-  Unit *own(const std::string &type, Vec2i pos) { return placed(1, type, pos); }
   static const CommandType *firstOfClass(const Unit *unit, CommandClass commandClass) {
     return unit->getType()->getFirstCommandTypeOfClass(commandClass);
   }
@@ -142,6 +132,7 @@ TEST_F(AiManoeuvresTest, ABuilderThatCannotHarvestIsFoundByWhatItsBuildingsYield
 }
 
 TEST_F(AiManoeuvresTest, TheBaseIsStableWithMoreWarriorsThanMinWarriors) {
+  untunedPack();
   logUpTo(4);
   Ai &ai = engine();
   for (int i = 0; i < 3; ++i) own("delver", Vec2i(2 + 2 * i, 20));
@@ -426,6 +417,7 @@ TEST_F(AiManoeuvresTest, MinWarriorsGrowsByThePlayersKind) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.control);
     interfaces.clear();
+    untunedPack();
     Ai &ai = engine(c.control);
     ai.setMinWarriors(c.start);
     for (int expected : c.after) {

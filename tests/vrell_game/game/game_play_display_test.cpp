@@ -23,12 +23,14 @@
 #include "game/console.h"
 #include "game/game.h"
 #include "game/game_camera.h"
+#include "game/stats.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/lang.h"
 #include "global/metrics.h"
 #include "graphics/renderer.h"
 #include "gui/selection.h"
+#include "main/battle_end.h"
 #include "main/main_window.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
@@ -647,6 +649,36 @@ TEST_F(GamePlayDisplayTest, TheSaveKeySavesWithAPictureAndTheWindowResumesCamera
   ASSERT_EQ(selection->getCount(), 1);
   EXPECT_EQ(selection->getFrontUnit()->getId(), tinkerId);
   Config::getInstance().setString("LastSavedGame", "");
+}
+
+TEST_F(GamePlayDisplayTest, APlayerWhoseLastBuildingFallsIsToldSoAndLeavesForTheBattleEnd) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  stepFrames(5);
+  // Every unit of the human's that counts for victory goes at the next world step.
+  Faction *human = game->getWorld()->getFaction(game->getWorld()->getThisFactionIndex());
+  for (int i = 0; i < human->getUnitCount(); ++i) {
+    Unit *unit = human->getUnit(i);
+    if (!unit->getType()->hasSkillClass(scBeBuilt)) continue;
+    unit->decHp(unit->getHp());
+    unit->setToBeUndertaken(true);
+  }
+  GraphicMessageBox *box = game->getConfirmMessageBox();
+  ASSERT_TRUE(stepUntil([&] { return box->getEnabled(); }, 5000)) << "the next tick decides";
+  Lang &lang = Lang::getInstance();
+  EXPECT_EQ(box->getText(), lang.get("YouLose") + " " + lang.get("ExitGame?"));
+  EXPECT_EQ(box->getHeader(), lang.get("BattleOver"));
+  EXPECT_TRUE(game->getGameOver());
+  stepFrames(3);
+
+  const GraphicButton &yes = box->getButton(0);
+  click(yes.getX() + yes.getW() / 2, screenH - (yes.getY() + yes.getH() / 2), SDL_BUTTON_LEFT);
+  ASSERT_TRUE(
+      stepUntil([&] { return dynamic_cast<BattleEnd *>(program->getState()) != nullptr; }, 5000))
+      << "Yes leaves the match";
+  const auto *screen = dynamic_cast<BattleEnd *>(program->getState());
+  EXPECT_EQ(screen->getOriginState(), game);
+  EXPECT_THAT(screen->getStats().getPlayer(0)->getStats(), testing::HasSubstr(" victory: 0 "));
+  EXPECT_THAT(screen->getStats().getPlayer(1)->getStats(), testing::HasSubstr(" victory: 1 "));
 }
 
 }  // namespace

@@ -311,19 +311,25 @@ TEST_F(NetworkCommandExecutionTest, AFactionIsDefeatedWhenNoneOfItsUnitsCounts) 
     std::string unitType;  // empty: no unit
     int countInVictory;    // 0 unset, 1 counted, 2 not counted
     bool defeated;
+    bool dead = false;
   } cases[] = {
       {"no units", "", 0, true},
       {"a worker", "delver", 0, true},
       {"a building", "forge_hall", 0, false},
       {"a building that does not count", "forge_hall", 2, true},
       {"a worker that counts", "delver", 1, false},
+      {"a destroyed building not yet undertaken", "forge_hall", 0, true, true},
   };
   for (const Case &c : cases) {
     teams({0, 1});
     if (!c.unitType.empty()) {
       KorvaneTest::TechTypeBuilder::setCountInVictoryConditions(typeOf(1, c.unitType),
                                                                 c.countInVictory);
-      placed(1, c.unitType, Vec2i(8, 8));
+      Unit *unit = placed(1, c.unitType, Vec2i(8, 8));
+      if (c.dead) {
+        unit->decHp(unit->getHp());
+        unit->kill();
+      }
     }
     EXPECT_EQ(game()->isFactionDefeated(1), c.defeated) << c.name;
     EXPECT_EQ(game()->isFactionDefeated(world->getFaction(1)), c.defeated) << c.name;

@@ -12,7 +12,9 @@
 #include "content/content_fixture.h"
 #include "facilities/logger.h"
 #include "game/game.h"
+#include "game/stats.h"
 #include "graphics/gl/context_gl.h"
+#include "main/battle_end.h"
 #include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
 #include "platform/common/base_thread.h"
@@ -106,6 +108,24 @@ TEST_F(ProgramShell, AScreenThatReplacesItselfEndsTheFramesUpdates) {
   EXPECT_EQ(countOf(frame, "b.update"), 0) << "the new screen's timers start afresh";
   EXPECT_EQ(countOf(frame, "b.tick"), 0);
   EXPECT_EQ(countOf(frame, "b.render"), 1);
+}
+
+TEST_F(ProgramShell, AScreenThatAsksToQuitReachesTheBattleEndScreenWithEmptyStatistics) {
+  FakeState *first = newState("a");
+  program->setState(first);
+  log.take();
+  first->quit = true;
+  ticks.advance(1000);
+  program->loop();
+  const std::vector<std::string> frame = log.take();
+  EXPECT_EQ(countOf(frame, "a.render"), 0) << "the frame ends at the quit check";
+  EXPECT_EQ(countOf(frame, "a.update"), 0);
+  EXPECT_EQ(countOf(frame, "a.deleted"), 1) << "a screen that is no match is not kept";
+  auto *screen = dynamic_cast<Vrell::Game::BattleEnd *>(program->getState());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->getOriginState(), nullptr);
+  EXPECT_EQ(screen->getGameSettings(), nullptr);
+  EXPECT_EQ(screen->getStats().getFactionCount(), 0);
 }
 
 // A match whose map is missing: the switch shows the loader's error over the match, which stays

@@ -168,8 +168,10 @@ class FakeState : public Vrell::Game::ProgramState {
   void keyDown(SDL_KeyboardEvent key) override { keyEvent("keyDown", key); }
   void keyUp(SDL_KeyboardEvent key) override { keyEvent("keyUp", key); }
   void keyPress(SDL_KeyboardEvent key) override { keyEvent("keyPress", key); }
+  bool isQuitRequested() override { return quit; }
 
   bool baseRender = false;
+  bool quit = false;
   bool failLoad = false;
   bool failInit = false;
   int updates = 0;

@@ -41,6 +41,7 @@ class PackGame : public Game {
  public:
   using Game::Game;
   void setGameOver(bool value) { gameOver = value; }
+  void setMasterserverMode(bool value) { masterserverMode = value; }
   // Parts a test records through; the script manager reaches the world when it is initialised.
   void setConsole(std::unique_ptr<Console> value) { console = std::move(value); }
   void setGui(std::unique_ptr<Gui> value) { gui = std::move(value); }
