@@ -179,6 +179,7 @@ int run(Options &options) {
     if (++updates % updatesPerTick == 0) game.tick();
     KorvaneMatchRun::saveIfDue(options.saves, game,
                                game.getWorld()->getFrameCount() >= options.frames);
+    KorvaneMatchRun::refusePausedMatch(game);
   }
   game.setWorldUpdateObserver(nullptr);
   return EXIT_SUCCESS;
