@@ -200,6 +200,8 @@ int run(Options &options) {
     KorvaneMatchRun::saveIfDue(
         options.saves, game,
         game.getWorld()->getFrameCount() >= options.frames || game.getGameOver());
+    // Between processes the host resumes what it paused.
+    if (!options.net.active()) KorvaneMatchRun::refusePausedMatch(game);
   }
   net.finish();
   game.setWorldUpdateObserver(nullptr);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "game/game.h"
 #include "global/config.h"
@@ -89,6 +90,14 @@ void saveIfDue(SaveOptions &options, Vrell::Game::Game &game, bool stopping) {
   options.saved = true;
   std::printf("saved %s at frame %d\n", game.saveGame(savedName, "saved/").c_str(), frame);
   std::fflush(stdout);
+}
+
+void refusePausedMatch(const Vrell::Game::Game &game) {
+  if (!game.getPaused()) return;
+  throw korvane_runtime_error("The match is paused at frame " +
+                                  std::to_string(game.getWorld()->getFrameCount()) +
+                                  " and nothing in this run resumes it",
+                              true);
 }
 
 }  // namespace KorvaneMatchRun

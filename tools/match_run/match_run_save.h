@@ -43,4 +43,9 @@ std::unique_ptr<Vrell::Game::Game> newMatch(const SaveOptions &options,
 // After each program update: saves once the frame is due. stopping: the run's last update.
 void saveIfDue(SaveOptions &options, Vrell::Game::Game &game, bool stopping);
 
+// After each program update: a paused match ends the run with an error, since nobody on this
+// headless host can resume it and its frames would never come (a saved game paused when saved,
+// or a replay's pause record).
+void refusePausedMatch(const Vrell::Game::Game &game);
+
 }  // namespace KorvaneMatchRun

@@ -168,7 +168,9 @@ TEST(MatchRunSaveTest, DamagedReplaysDropTheirStrayRecordsOrEndWithAnError) {
       {"vote", withRecord("4", "1"), 0, ""},
       {"faction20", withRecord("3", "20"), 0, ""},
       {"cut", replay.substr(0, replay.size() / 2), 1, "korvane_match_run: "},
-      {"notanumber", withRecord("x", "1"), 1, "networkCommandType"}};
+      {"notanumber", withRecord("x", "1"), 1, "networkCommandType"},
+      // Nobody on a headless host resumes a paused match: the run would never end.
+      {"pause", withRecord("5", "1"), 1, "The match is paused at frame 40"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = folder(c.name) + "/match.xml";
@@ -198,6 +200,22 @@ TEST(MatchRunSaveTest, DamagedReplaysDropTheirStrayRecordsOrEndWithAnError) {
     executed.push_back((*it)[1]);
   }
   EXPECT_THAT(executed, testing::ElementsAre("150", "150"));
+}
+
+TEST(MatchRunSaveTest, AMatchSavedWhilePausedEndsTheResumedRunWithAnError) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const ToolRun saving = runTool(folder("pausing"), duel + " --frames=100 --save-at=end");
+  ASSERT_EQ(saving.status, 0) << saving.err;
+  std::string text = KorvaneTest::readFile(saving.savedPath);
+  const std::size_t at = text.find("paused=\"0\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 10, "paused=\"1\"");
+  const std::string paused = KorvaneTest::writeFile(folder("pausing") + "/paused.xml", text);
+
+  const ToolRun resumed = runTool(folder("paused"), "--resume='" + paused + "' --frames=200");
+  EXPECT_EQ(resumed.status, 1);
+  EXPECT_THAT(resumed.err, HasSubstr("The match is paused at frame 100"));
+  EXPECT_TRUE(resumed.frames.empty());
 }
 
 TEST(MatchRunSaveTest, BadSaveArgumentsEndWithOneAndTheError) {
