@@ -50,8 +50,9 @@ class EndingGame : public KorvaneTest::FakeGame {
   ~EndingGame() override { *deleted = true; }
   void load(int) override {}
   void init(bool) override {}
-  void saveGame(const std::string &name, const std::string &folder) override {
+  std::string saveGame(const std::string &name, const std::string &folder) override {
     saves->push_back(folder + name);
+    return folder + name;
   }
   void requestQuit() { quitRequested = true; }
   void setPausedFlag(bool value) { paused = value; }
