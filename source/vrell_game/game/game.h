@@ -381,6 +381,9 @@ class Game : public ProgramState,
 
   // Leaving the match with its statistics.
   virtual Stats quitGame();
+  // The match that is the program's current state has ended: the battle-end screen takes over
+  // the statistics and the match, which it deletes with itself.
+  static void exitGameState(Program *program, const Stats &endStats);
   // Asks every peer to pause or resume; the match's end fills it.
   virtual void requestPause(bool pause);
 
