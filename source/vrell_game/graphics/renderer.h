@@ -461,6 +461,11 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // while the camera is within 3 units of the about position (their screen positions replace
   // the list under "characterMenuScreenPositionListCache"), and the water with its raindrops.
   void renderMenuBackground(const MenuBackground *background);
+  // The intro's scene: on black, the model in its animation phase anim (0 to 1) standing in
+  // front of the camera that sits at position, lit by the menu light faded in by fade.
+  virtual void renderMenuModels(const Shared::Graphics::Camera *camera, float fade,
+                                Shared::Graphics::Model *model,
+                                const Shared::Graphics::Vec3f &position, float anim);
   // A map seen from above with its top-left corner at (screenX, screenY), 128 units square; all
   // adds objects and resources. Given renderToTexture, and where the driver has frame buffers
   // (and the setting "LegacyMapPreviewRendering" never asked otherwise), the picture fills a new
