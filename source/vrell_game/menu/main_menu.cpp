@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "facilities/game_util.h"
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "global/config.h"
 #include "global/core_data.h"
+#include "global/game_constants.h"
 #include "main/program.h"
 #include "network/network_manager.h"
 
@@ -70,7 +72,12 @@ bool MainMenu::placeholderRoadTaken = false;
 
 void MainMenu::startDefaultMatch() {
   GameSettings settings;
-  if (!CoreData::getInstance().loadGameSettingsFromFile(defaultGameSetupFile, &settings)) {
+  CoreData &coreData = CoreData::getInstance();
+  // The user's copy or the one beside the working folder, else the data folder's.
+  const std::string dataFolder = getReadWriteDataPath(GameConstants::dataPathKey);
+  if (!coreData.loadGameSettingsFromFile(defaultGameSetupFile, &settings) &&
+      (dataFolder.empty() ||
+       !coreData.loadGameSettingsFromFile(dataFolder + defaultGameSetupFile, &settings))) {
     program->showMessage(
         ("No game settings found in [" + std::string(defaultGameSetupFile) + "]").c_str());
     return;
