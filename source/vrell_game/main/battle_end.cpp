@@ -43,33 +43,6 @@ namespace {
 // The team of the observers, who play no side and get no column.
 constexpr int observerTeam = GameSettings::maxTeam;
 
-const char *controlKey(ControlType control) {
-  switch (control) {
-    case ctCpuEasy:
-      return "CpuEasy";
-    case ctCpu:
-      return "Cpu";
-    case ctCpuUltra:
-      return "CpuUltra";
-    case ctCpuMega:
-      return "CpuMega";
-    case ctNetwork:
-      return "Network";
-    case ctHuman:
-      return "Human";
-    case ctNetworkCpuEasy:
-      return "NetworkCpuEasy";
-    case ctNetworkCpu:
-      return "NetworkCpu";
-    case ctNetworkCpuUltra:
-      return "NetworkCpuUltra";
-    case ctNetworkCpuMega:
-      return "NetworkCpuMega";
-    default:
-      return nullptr;
-  }
-}
-
 std::string twoDigits(int value) {
   return (value < 10 ? "0" : "") + std::to_string(value);
 }

@@ -8,6 +8,7 @@
 #include "facilities/graphic_component.h"
 #include "facilities/logger.h"
 #include "game/game.h"
+#include "game/stats.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
@@ -196,6 +197,11 @@ void Program::loopWorker() {
         mainWindow->applyLanguageChoice(mainWindow->getChosenLanguage());
       }
     }
+  }
+  // A match that asks to end hands its statistics to the battle-end screen.
+  if (programState->isQuitRequested()) {
+    Game::exitGameState(this, programState->quitAndCollectStats());
+    return;
   }
 
   // The phases of one frame: traced on debugPerformance, and kept for "ShowPerfStats".

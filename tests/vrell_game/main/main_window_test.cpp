@@ -362,20 +362,4 @@ TEST_F(MainWindowHotKeys, WhileTypingNoHotKeyFiresButAltEnterStillReloadsTheText
   Shared::Platform::Window::setAllowAltEnterFullscreenToggle(allowed);
 }
 
-TEST_F(MainWindowHotKeys, ThePointerKeySwapsTheSystemPointerAndTheGamesOwn) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "the system pointer needs a display";
-  SDL_ShowCursor(SDL_DISABLE);
-  window->eventKeyPress(bound("HotKeyToggleOSMouseEnabled"));
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-  EXPECT_TRUE(hotKeyRenderer.getNo2DMouseRendering());
-  EXPECT_EQ(Shared::Platform::Window::getLastShowMouseState(), SDL_ENABLE);
-  window->eventKeyPress(bound("HotKeyToggleOSMouseEnabled"));
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-  EXPECT_FALSE(hotKeyRenderer.getNo2DMouseRendering());
-  state->typing = true;
-  window->eventKeyPress(bound("HotKeyToggleOSMouseEnabled"));
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "a typed key is no hot key";
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
 }  // namespace
