@@ -227,7 +227,14 @@ void BattleEnd::initBackgroundMusic() {
   const std::string music = getBattleEndMusic(stats.getVictory(index));
   if (music.empty() || !Shared::PlatformCommon::fileExists(music)) return;
   std::printf("music [%s] \n", music.c_str());
-  battleEndMusic.open(music);
+  // A faction's music file that cannot be read leaves the screen silent, not unshown.
+  try {
+    battleEndMusic.open(music);
+  } catch (const std::exception &e) {
+    SystemFlags::handleDebug(SystemFlags::debugError, "Battle-end music [%s] not played: %s\n",
+                             music.c_str(), e.what());
+    return;
+  }
   battleEndMusic.setNext(&battleEndMusic);
   SoundRenderer::getInstance().playMusic(&battleEndMusic);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "game/game_settings.h"
 #include "game/stats.h"
 #include "global/config.h"
@@ -352,6 +353,44 @@ TEST_F(BattleEndTest, UnderTheAutomaticTestTheScreenLeavesAtOnce) {
   screen->update();
   EXPECT_NE(dynamic_cast<MainMenu *>(program->getState()), nullptr);
   MainMenu::resetPlaceholderRoad();
+}
+
+TEST_F(BattleEndTest, TheVideoAndMusicComeFromTheFactionThenItsFolderThenTheCoreData) {
+  const std::string root = KorvaneTest::scratchDir() + "battle-end-files/";
+  const std::string folder = root + "techs/tideforge/factions/brinefolk/";
+  KorvaneTest::writeFile(folder + "brinefolk.xml",
+                         "<faction><battle-end-win-video value=\"won.ogv\"/></faction>");
+  KorvaneTest::writeFile(folder + "battle_end_win_video.ogv", "");
+  KorvaneTest::writeFile(folder + "battle_end_lose_music.ogg", "");
+  KorvaneTest::setPathCache("data", root);
+  GameSettings settings;
+  settings.setTech("tideforge");
+  settings.setFactionTypeName(0, "brinefolk");
+  auto *game = new Vrell::Game::Game(program.get(), settings);
+  // The lost side's music is no Ogg file: the screen comes up silent.
+  std::unique_ptr<BattleEnd> shown;
+  const std::string logged = KorvaneTest::errorLogWhile(
+      [&] { shown = std::make_unique<BattleEnd>(program.get(), nullptr, game); });
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(logged.find("battle_end_lose_music.ogg"), std::string::npos) << logged;
+  BattleEnd &screen = *shown;
+
+  // Named by the definition and not found as given: taken inside the faction's folder.
+  EXPECT_EQ(screen.getBattleEndVideo(true),
+            std::make_pair(folder + "won.ogv", folder + "battle_end_win_video.ogv"));
+  // Not named: the folder's file alone.
+  EXPECT_EQ(screen.getBattleEndMusic(false), folder + "battle_end_lose_music.ogg");
+  EXPECT_EQ(screen.getBattleEndVideo(false), std::make_pair(std::string(), std::string()));
+  // Neither: the core data's.
+  EXPECT_EQ(screen.getBattleEndMusic(true), "");
+
+  // Without the match's settings no faction is asked.
+  BattleEnd withoutMatch(program.get(), nullptr, nullptr);
+  EXPECT_EQ(withoutMatch.getBattleEndVideo(true),
+            std::make_pair(coreData.getBattleEndWinVideoFilename(),
+                           coreData.getBattleEndWinVideoFilenameFallback()));
+  EXPECT_EQ(withoutMatch.getBattleEndMusic(false), coreData.getBattleEndLoseMusicFilename());
+  KorvaneTest::setPathCache("data", "");
 }
 
 }  // namespace
