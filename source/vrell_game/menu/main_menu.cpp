@@ -82,7 +82,9 @@ void MainMenu::startDefaultMatch() {
         ("No game settings found in [" + std::string(defaultGameSetupFile) + "]").c_str());
     return;
   }
-  // A match alone: this machine is its host, with no one to join it.
+  // A match alone: this machine is its host, with no one to join it and no one to serve content
+  // to.
+  Config::getInstance().setBool("EnableFTPServer", false, true);
   NetworkManager::getInstance().init(nrServer, false);
   program->setState(new Game(program, settings));
 }
