@@ -135,13 +135,9 @@ TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenStartsTheDefaultMatch) {
   const char *displayName = std::getenv("DISPLAY");
   ASSERT_NE(displayName, nullptr) << "run under xvfb-run";
   const std::string folder = folderWithSettings("start_to_match");
-  KorvaneProcess game({}, folder,
-                      {{"DISPLAY", displayName},
-                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+  KorvaneProcess game({}, folder, displayEnvironment());
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
-  XSetErrorHandler(ignoreXErrors);
   // The intro lasts its 16 seconds; the match's loading screen then writes its steps to the log.
   const std::string logFile = folder + ".korvane/vrell.log";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -152,6 +148,7 @@ TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenStartsTheDefaultMatch) {
   const std::string log = readFile(logFile);
   EXPECT_NE(log.find("Placing the starting units"), std::string::npos) << log;
   ASSERT_NE(log.find("Launching the game"), std::string::npos) << game.errorOutput();
+  XSetErrorHandler(ignoreXErrors);
   std::optional<FoundWindow> window =
       findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
   ASSERT_TRUE(window.has_value());
