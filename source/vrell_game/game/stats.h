@@ -20,6 +20,9 @@ class XmlNode;
 namespace Vrell {
 namespace Game {
 
+// The language key that names a control in the statistics, null for a control without a name.
+const char *controlKey(ControlType control);
+
 class PlayerStats {
  public:
   int getDeaths() const { return deaths; }

@@ -10,9 +10,6 @@
 namespace Vrell {
 namespace Game {
 
-namespace {
-
-// The language key that names a control in the report, null for a control without a name.
 const char *controlKey(ControlType control) {
   switch (control) {
     case ctCpuEasy:
@@ -39,8 +36,6 @@ const char *controlKey(ControlType control) {
       return nullptr;
   }
 }
-
-}  // namespace
 
 std::string PlayerStats::getStats() const {
   std::string controlText;

@@ -197,7 +197,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   uint64_t getCurrentPixelByteCount(int rs) const;
   // After a change of video mode, which replaces the OpenGL context: every texture of the three
   // scopes is made again in the driver. Nothing headless.
-  void reloadResources();
+  virtual void reloadResources();
   // Ends and initialises the model, texture and font managers of the three scopes again.
   void reinitAll();
 
@@ -271,8 +271,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // Renders into a new texture of the screen's size (the caller owns it) until
   // endRenderToTexture. Without frame buffers the pointer is left as it was; when the frame
   // buffer is incomplete it becomes null. Either way drawing stays on the screen.
-  void beginRenderToTexture(Shared::Graphics::Texture2D *&renderToTexture);
-  void endRenderToTexture(Shared::Graphics::Texture2D *&renderToTexture);
+  virtual void beginRenderToTexture(Shared::Graphics::Texture2D *&renderToTexture);
+  virtual void endRenderToTexture(Shared::Graphics::Texture2D *&renderToTexture);
   // The frame of an edited text field: w wide unless an edit width is given (at or above 0).
   void renderTextBoundingBox(int x, int y, int w, int h, int maxEditWidth, int maxEditRenderWidth);
   void renderIntroModels(const IntroModelScene &scene);
@@ -432,8 +432,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // Screenshots. saveScreen reads the frame buffer now and queues the image, scaled to width x
   // height unless both are 0; the screenshot thread writes one queued image per pass in the
   // format of the path's extension ("bmp", "tga", "jpg", "png", in any letter case).
-  void saveScreen(const std::string &path, int width = 0, int height = 0);
-  int getSaveScreenQueueSize();
+  virtual void saveScreen(const std::string &path, int width = 0, int height = 0);
+  virtual int getSaveScreenQueueSize();
   // The screenshot thread's pass.
   void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override;
   // Stops the thread and writes what is still queued; images are dropped only when the thread
@@ -452,7 +452,7 @@ class Renderer : public Shared::Graphics::RendererInterface,
   void render3dSetup();
   virtual void reset3d();
   void render3dMenuSetup(MainMenu *mainMenu);
-  void reset3dMenu();
+  virtual void reset3dMenu();
   // The model-view matrix of a menu camera.
   void loadCameraMatrix(const Shared::Graphics::Camera *camera);
   // A cleared screen in the interface state, with a black clear colour.
@@ -465,6 +465,11 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // while the camera is within 3 units of the about position (their screen positions replace
   // the list under "characterMenuScreenPositionListCache"), and the water with its raindrops.
   void renderMenuBackground(const MenuBackground *background);
+  // The intro's scene: on black, the model in its animation phase anim (0 to 1) standing in
+  // front of the camera that sits at position, lit by the menu light faded in by fade.
+  virtual void renderMenuModels(const Shared::Graphics::Camera *camera, float fade,
+                                Shared::Graphics::Model *model,
+                                const Shared::Graphics::Vec3f &position, float anim);
   // A map seen from above with its top-left corner at (screenX, screenY), 128 units square; all
   // adds objects and resources. Given renderToTexture, and where the driver has frame buffers
   // (and the setting "LegacyMapPreviewRendering" never asked otherwise), the picture fills a new
@@ -584,6 +589,9 @@ class Renderer : public Shared::Graphics::RendererInterface,
   static constexpr int debugUnitDetailLevel = 2;
   // The game camera's position and angles as the last unit pass at the unit-detail level saw them.
   const std::string &getCameraDescription() const { return cameraDescription; }
+  // The system pointer shows in place of the game's own.
+  void setNo2DMouseRendering(bool value) { no2DMouseRendering = value; }
+  bool getNo2DMouseRendering() const { return no2DMouseRendering; }
   bool getDebugDisplayOn() const { return debugDisplayOn; }
   void setDebugDisplayOn(bool value) { debugDisplayOn = value; }
   int getDebugDisplayLevels() const { return debugDisplayLevels; }

@@ -179,5 +179,27 @@ void Renderer::renderMenuBackground(const MenuBackground *background) {
   glPopAttrib();
 }
 
+void Renderer::renderMenuModels(const Shared::Graphics::Camera * /*camera*/, float fade,
+                                Shared::Graphics::Model *model, const Vec3f & /*position*/,
+                                float anim) {
+  if (RuntimeFlags::headless || model == nullptr || modelRenderer == nullptr) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  MenuScene::setFadedLight(fade);
+  // The camera stands where the models are placed: they show in front of it, where the about
+  // screen's row stands.
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0.0f, MenuScene::rowY, MenuScene::rowZ);
+  modelRenderer->begin(true, true, true, false, nullptr);
+  model->updateInterpolationData(anim, true);
+  modelRenderer->render(model);
+  modelRenderer->end();
+  glPopMatrix();
+  glPopAttrib();
+}
+
 }  // namespace Game
 }  // namespace Vrell

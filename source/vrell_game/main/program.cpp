@@ -17,6 +17,7 @@
 #include "graphics/renderer.h"
 #include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
+#include "main/main_window.h"
 #include "main/program_state.h"
 #include "network/network_interface.h"
 #include "network/network_manager.h"
@@ -205,7 +206,13 @@ void Program::loopWorker() {
                 "================================= \n");
   if (firstScreenRestartPending) restartFirstScreen();
   if (quitRequested || programState == nullptr) return;
-
+  if (!RuntimeFlags::headless) {
+    if (auto *mainWindow = dynamic_cast<MainWindow *>(window)) {
+      if (mainWindow->getLanguageChosen()) {
+        mainWindow->applyLanguageChoice(mainWindow->getChosenLanguage());
+      }
+    }
+  }
   // The phases of one frame: traced on debugPerformance, and kept for "ShowPerfStats".
   const bool showPerfStats = Config::getInstance().getBool("ShowPerfStats", "false");
   Shared::Util::ScopeTimer perf(
@@ -485,6 +492,8 @@ void Program::returnAfterSystemError() {
 
 void Program::renderMessageBoxAndPopup() {
   if (msgBox.getVisible()) Renderer::getInstance().renderMessageBox(&msgBox);
+  if (RuntimeFlags::headless) return;
+  if (auto *mainWindow = dynamic_cast<MainWindow *>(window)) mainWindow->render();
 }
 
 void Program::exit() {

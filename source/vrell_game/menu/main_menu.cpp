@@ -1,5 +1,16 @@
 #include "menu/main_menu.h"
 
+#include <string>
+
+#include "facilities/game_util.h"
+#include "game/game.h"
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "global/core_data.h"
+#include "global/game_constants.h"
+#include "main/program.h"
+#include "network/network_manager.h"
+
 namespace Vrell {
 namespace Game {
 
@@ -37,8 +48,45 @@ void MainMenu::render() {
 
 void MainMenu::update() {
   ProgramState::update();
-  if (state != nullptr) state->update();
+  if (state != nullptr) {
+    state->update();
+    retired.reset();
+    return;
+  }
   retired.reset();
+  // Under the automatic test its driver decides where the road goes.
+  if (Config::getInstance().getBool("AutoTest", "false") || startedPlaceholderRoad) return;
+  // A menu shown over a running match is no step on that road.
+  if (program == nullptr || program->getState() != this) return;
+  startedPlaceholderRoad = true;
+  if (placeholderRoadTaken) {
+    // Back from the match: the road of a start ends here.
+    program->exit();
+    return;
+  }
+  placeholderRoadTaken = true;
+  startDefaultMatch();
+}
+
+bool MainMenu::placeholderRoadTaken = false;
+
+void MainMenu::startDefaultMatch() {
+  GameSettings settings;
+  CoreData &coreData = CoreData::getInstance();
+  // The user's copy or the one beside the working folder, else the data folder's.
+  const std::string dataFolder = getReadWriteDataPath(GameConstants::dataPathKey);
+  if (!coreData.loadGameSettingsFromFile(defaultGameSetupFile, &settings) &&
+      (dataFolder.empty() ||
+       !coreData.loadGameSettingsFromFile(dataFolder + defaultGameSetupFile, &settings))) {
+    program->showMessage(
+        ("No game settings found in [" + std::string(defaultGameSetupFile) + "]").c_str());
+    return;
+  }
+  // A match alone: this machine is its host, with no one to join it and no one to serve content
+  // to.
+  Config::getInstance().setBool("EnableFTPServer", false, true);
+  NetworkManager::getInstance().init(nrServer, false);
+  program->setState(new Game(program, settings));
 }
 
 void MainMenu::mouseDownLeft(int x, int y) {

@@ -1,6 +1,8 @@
 // The program state that hosts one menu screen at a time. Until the menus themselves exist it
 // holds the screen, hands it every call of a program state and draws it; the match opens one over
-// itself for the key set-up.
+// itself for the key set-up. Holding no screen it stands in for the menus on the road of a start:
+// the first such menu of the process starts the default match at its first update, a later one
+// (after the match) ends the program.
 #pragma once
 
 #include <memory>
@@ -34,7 +36,17 @@ class MainMenu : public ProgramState {
   void keyPress(SDL_KeyboardEvent key) override;
   void keyUp(SDL_KeyboardEvent key) override;
 
+  // The match the stand-in starts, below the user's data or the data folder.
+  static constexpr const char *defaultGameSetupFile = "data/defaultGameSetup.kvg";
+  // Whether a stand-in of this process has started the default match; a test's reset.
+  static void resetPlaceholderRoad(bool taken = false) { placeholderRoadTaken = taken; }
+
  private:
+  void startDefaultMatch();
+
+  static bool placeholderRoadTaken;
+  // This menu has taken its step on the road.
+  bool startedPlaceholderRoad = false;
   std::unique_ptr<MenuState> state;
   // A screen that ends itself from inside one of its calls is deleted after that call.
   std::unique_ptr<MenuState> retired;

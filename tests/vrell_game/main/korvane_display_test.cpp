@@ -131,6 +131,32 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   EXPECT_EQ(readFile(folder + ".korvane/vrell.log").rfind("Log file\n\n", 0), 0u);
 }
 
+TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenStartsTheDefaultMatch) {
+  const char *displayName = std::getenv("DISPLAY");
+  ASSERT_NE(displayName, nullptr) << "run under xvfb-run";
+  const std::string folder = folderWithSettings("start_to_match");
+  KorvaneProcess game({}, folder, displayEnvironment());
+  Display *display = XOpenDisplay(displayName);
+  ASSERT_NE(display, nullptr);
+  // The intro lasts its 16 seconds; the match's loading screen then writes its steps to the log.
+  const std::string logFile = folder + ".korvane/vrell.log";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (game.running() && std::chrono::steady_clock::now() < deadline &&
+         readFile(logFile).find("Launching the game") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const std::string log = readFile(logFile);
+  EXPECT_NE(log.find("Placing the starting units"), std::string::npos) << log;
+  ASSERT_NE(log.find("Launching the game"), std::string::npos) << game.errorOutput();
+  XSetErrorHandler(ignoreXErrors);
+  std::optional<FoundWindow> window =
+      findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
+  ASSERT_TRUE(window.has_value());
+  closeWindow(display, window->id);
+  EXPECT_EQ(game.wait(), 0) << game.errorOutput();
+  XCloseDisplay(display);
+}
+
 TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   overrideWindowSettings("400", "300");

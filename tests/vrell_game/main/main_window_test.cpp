@@ -6,7 +6,10 @@
 
 #include <functional>
 
+#include "global/config.h"
+#include "global/lang.h"
 #include "global/metrics.h"
+#include "platform/common/path_util.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "vrell_game/main/shell_fakes.h"
@@ -182,6 +185,181 @@ TEST_F(MainWindowForwarding, EveryHandlerRefusesToRunWithoutAProgram) {
     const std::string error = errorOf(action);
     EXPECT_EQ(error.rfind(text, 0), 0u) << error;
   }
+}
+
+// The renderer's reload and screenshot queue, recorded; a screenshot stays queued.
+class HotKeyRenderer : public RecordingRenderer {
+ public:
+  using RecordingRenderer::RecordingRenderer;
+  void reloadResources() override { ++reloads; }
+  void saveScreen(const std::string &path, int, int) override { queued.push_back(path); }
+  int getSaveScreenQueueSize() override { return static_cast<int>(queued.size()); }
+  int reloads = 0;
+  std::vector<std::string> queued;
+};
+
+// A screen that may be typing and keeps its console lines and caption reloads.
+class ConsoleState : public TypingState {
+ public:
+  using TypingState::TypingState;
+  void consoleAddLine(std::string line) override { lines.push_back(line); }
+  void reloadUI() override { ++reloads; }
+  std::vector<std::string> lines;
+  int reloads = 0;
+};
+
+// Three languages in the data folder, the user's data in the scratch folder, English current.
+class MainWindowHotKeys : public MainWindowForwarding {
+ protected:
+  void SetUp() override {
+    MainWindowForwarding::SetUp();
+    Vrell::Game::Renderer::replaceInstance(&hotKeyRenderer);
+    root = scratchDir() + "hotkeys/";
+    for (const char *language : {"alpha", "beta", "gamma"}) {
+      writeFile(root + "data/data/lang/" + language + ".lng",
+                std::string("Language=Speech\nExit=Leave\nScreenshotSavedTo=") + language +
+                    " %s 100%% %d\n");
+    }
+    setPathCache("data", root + "data/");
+    overrideGameSettings({{"UserData_Root", (root + "user").c_str()}});
+    state = new ConsoleState(window->getProgram(), log, "c");
+    window->getProgram()->setState(state);
+    Vrell::Game::Lang::getInstance().loadLanguage("alpha", false);
+  }
+  void TearDown() override {
+    overrideGameSettings({{"UserData_Root", ""}, {"ScreenShotFileType", ""}});
+    // Back to a language without texts, as the other tests find it.
+    setPathCache("data", root + "reset/");
+    writeFile(root + "reset/data/lang/english.lng", "");
+    Vrell::Game::Lang::getInstance().loadLanguage("english", false);
+    setPathCache("data", "");
+    MainWindowForwarding::TearDown();
+  }
+  std::string language() { return Vrell::Game::Lang::getInstance().getLanguage(); }
+  SDL_KeyboardEvent bound(const char *action, int mod = KMOD_NONE) {
+    const Vrell::Game::Config &keys = registeredKeyBindings();
+    return keyEvent(static_cast<SDLKey>(keys.getSDLKey(action)), mod);
+  }
+  // The virtual position of the menu's item, as a window position.
+  std::pair<int, int> itemOnWindow(int index) {
+    const Vrell::Game::GraphicButton &item = window->getPopupMenu().getMenuItems().at(index);
+    return {(item.getX() + item.getW() / 2) * 2, 1500 - (item.getY() + item.getH() / 2) * 2};
+  }
+
+  HotKeyRenderer hotKeyRenderer{log};
+  ConsoleState *state = nullptr;
+  std::string root;
+};
+
+TEST_F(MainWindowHotKeys, TheLanguageMenuListsTheLanguagesAndExitAndClosesOnEscapeAlone) {
+  window->eventKeyDown(bound("SwitchLanguage", KMOD_LCTRL));
+  const Vrell::Game::PopupMenu &menu = window->getPopupMenu();
+  ASSERT_TRUE(menu.getVisible());
+  ASSERT_EQ(menu.getMenuItems().size(), 4u);
+  EXPECT_EQ(menu.getMenuItems()[0].getText(), "alpha");
+  EXPECT_EQ(menu.getMenuItems()[2].getText(), "gamma");
+  EXPECT_EQ(menu.getMenuItems()[3].getText(), "Leave");
+  log.take();
+  window->eventKeyDown(keyEvent(SDLK_ESCAPE, KMOD_LSHIFT));
+  EXPECT_FALSE(menu.getVisible());
+  EXPECT_FALSE(menu.getEnabled());
+  EXPECT_EQ(log.take(), std::vector<std::string>{}) << "the screen never sees that Escape";
+
+  window->eventKeyDown(bound("SwitchLanguage"));
+  EXPECT_FALSE(menu.getVisible()) << "the language key needs Ctrl";
+}
+
+TEST_F(MainWindowHotKeys, AClickedLanguageIsAppliedByTheLoopAndExitKeepsTheLanguage) {
+  window->eventKeyDown(bound("SwitchLanguage", KMOD_LCTRL));
+  const auto [exitX, exitY] = itemOnWindow(3);
+  log.take();
+  window->eventMouseDown(exitX, exitY, Shared::Platform::mbLeft);
+  EXPECT_FALSE(window->getPopupMenu().getVisible());
+  EXPECT_FALSE(window->getLanguageChosen());
+  EXPECT_EQ(log.take(), std::vector<std::string>{}) << "the click stays with the menu";
+
+  window->eventKeyDown(bound("SwitchLanguage", KMOD_LCTRL));
+  const auto [betaX, betaY] = itemOnWindow(1);
+  window->eventMouseDown(betaX, betaY, Shared::Platform::mbLeft);
+  ASSERT_TRUE(window->getLanguageChosen());
+  EXPECT_EQ(window->getChosenLanguage(), "beta");
+  window->applyLanguageChoice(window->getChosenLanguage());
+  EXPECT_EQ(language(), "beta");
+  EXPECT_FALSE(window->getLanguageChosen());
+  EXPECT_EQ(state->reloads, 1);
+  EXPECT_EQ(state->lines, std::vector<std::string>{"Speech beta"});
+
+  window->applyLanguageChoice("beta");
+  EXPECT_EQ(state->reloads, 1) << "the same language again changes nothing";
+}
+
+TEST_F(MainWindowHotKeys, CtrlShiftSwitchesToTheNextLanguageAndWrapsAfterTheLast) {
+  Vrell::Game::Lang::getInstance().loadLanguage("gamma", false);
+  window->eventKeyDown(bound("SwitchLanguage", KMOD_LCTRL | KMOD_RSHIFT));
+  EXPECT_FALSE(window->getPopupMenu().getVisible());
+  ASSERT_TRUE(window->getLanguageChosen());
+  EXPECT_EQ(window->getChosenLanguage(), "");
+  window->applyLanguageChoice(window->getChosenLanguage());
+  EXPECT_EQ(language(), "alpha");
+  EXPECT_EQ(state->lines, std::vector<std::string>{"Speech alpha"});
+  window->applyLanguageChoice("");
+  EXPECT_EQ(language(), "beta");
+}
+
+TEST_F(MainWindowHotKeys, WithoutLanguageFilesTheMenuAndTheSwitchReportTheFolder) {
+  setPathCache("data", root + "empty/");
+  const std::string pattern = root + "empty/data/lang/*.lng";
+  EXPECT_EQ(errorMessageOf([&] { window->showLanguages(); }), "No files found in: " + pattern);
+  EXPECT_EQ(errorMessageOf([&] { window->applyLanguageChoice(""); }),
+            "No files found in: " + pattern);
+  EXPECT_EQ(language(), "alpha");
+}
+
+TEST_F(MainWindowHotKeys, TwoQuickScreenshotsGetTheirOwnNamesAndTheMessageFillsOnlyThePath) {
+  window->eventKeyDown(bound("Screenshot"));
+  window->eventKeyDown(bound("Screenshot"));
+  const std::string folder = root + "user/screens/";
+  EXPECT_EQ(hotKeyRenderer.queued,
+            (std::vector<std::string>{folder + "screen0.jpg", folder + "screen1.jpg"}));
+  // A downloaded translation is no printf format: its %d and %% stay text.
+  ASSERT_EQ(state->lines.size(), 2u);
+  EXPECT_EQ(state->lines[0], "alpha " + folder + "screen0.jpg 100% %d");
+
+  // A file already there is skipped, whatever the queue holds.
+  hotKeyRenderer.queued.clear();
+  writeFile(folder + "screen0.png", "");
+  overrideGameSettings({{"ScreenShotFileType", "png"}});
+  window->eventKeyDown(bound("Screenshot"));
+  EXPECT_EQ(hotKeyRenderer.queued, std::vector<std::string>{folder + "screen1.png"});
+
+  window->eventKeyDown(bound("Screenshot", KMOD_LSHIFT));
+  EXPECT_EQ(hotKeyRenderer.queued.size(), 1u) << "Shift rules the screenshot key out";
+}
+
+TEST_F(MainWindowHotKeys, WhileTypingNoHotKeyFiresButAltEnterStillReloadsTheTextures) {
+  state->typing = true;
+  window->eventKeyDown(bound("Screenshot"));
+  window->eventKeyDown(bound("SwitchLanguage", KMOD_LCTRL));
+  window->eventKeyDown(bound("SwitchLanguage", KMOD_LCTRL | KMOD_LSHIFT));
+  window->eventKeyDown(bound("HotKeyShowDebug"));
+  EXPECT_TRUE(hotKeyRenderer.queued.empty());
+  EXPECT_FALSE(window->getPopupMenu().getVisible());
+  EXPECT_FALSE(window->getLanguageChosen());
+  EXPECT_FALSE(hotKeyRenderer.getDebugDisplayOn());
+  EXPECT_EQ(
+      log.count("c.keyDown " + std::to_string(registeredKeyBindings().getSDLKey("Screenshot"))), 1)
+      << "the screen gets the key as usual";
+
+  const bool allowed = Shared::Platform::Window::getAllowAltEnterFullscreenToggle();
+  Shared::Platform::Window::setAllowAltEnterFullscreenToggle(true);
+  window->eventKeyDown(keyEvent(SDLK_RETURN, KMOD_RALT));
+  EXPECT_EQ(hotKeyRenderer.reloads, 1);
+  window->eventKeyDown(keyEvent(SDLK_RETURN));
+  EXPECT_EQ(hotKeyRenderer.reloads, 1) << "Return alone";
+  Shared::Platform::Window::setAllowAltEnterFullscreenToggle(false);
+  window->eventKeyDown(keyEvent(SDLK_RETURN, KMOD_LALT));
+  EXPECT_EQ(hotKeyRenderer.reloads, 1) << "the window does not switch its mode";
+  Shared::Platform::Window::setAllowAltEnterFullscreenToggle(allowed);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "main/battle_end.h"
 #include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
+#include "menu/main_menu.h"
 #include "platform/common/base_thread.h"
 #include "platform/sdl/window_gl.h"
 #include "shared_lib/platform/thread_test_support.h"
@@ -175,8 +176,8 @@ TEST_F(ProgramShell, AFailedSwitchLeavesTheNewScreenBehindTheBoxUntilTheBoxClose
 
   program->keyDown(keyEvent(SDLK_ESCAPE));
   EXPECT_FALSE(program->isMessageShowing());
-  EXPECT_NE(dynamic_cast<Vrell::Game::Intro *>(program->getState()), nullptr)
-      << "the failed screen goes and a new intro comes";
+  EXPECT_NE(dynamic_cast<Vrell::Game::MainMenu *>(program->getState()), nullptr)
+      << "the failed screen goes and a new intro comes, which the same key leaves";
   EXPECT_EQ(entries("failing."), (std::vector<std::string>{"failing.deleted"}));
 }
 
@@ -195,8 +196,9 @@ TEST_F(ProgramShell, AFailedSwitchWithoutCleanUpNeverReturnsToTheScreenItWasHand
   ASSERT_TRUE(program->getMsgBox().mouseClick(ok.getX() + 1, ok.getY() + 1, button));
   program->messageBoxClick(ok.getX() + 1, ok.getY() + 1);
   EXPECT_NE(dynamic_cast<Vrell::Game::Intro *>(program->getState()), nullptr);
-  EXPECT_EQ(log.take(), (std::vector<std::string>{"owner.deleted", "finished.deleted"}))
-      << "each deleted once, and neither made current again";
+  EXPECT_EQ(log.take(),
+            (std::vector<std::string>{"renderer.swapBuffers", "owner.deleted", "finished.deleted"}))
+      << "each deleted once, and neither made current again (the new intro shows its frame)";
 }
 
 TEST_F(ProgramShell, EscapeOrReturnWithoutAltClosesTheBoxAndTheKeyStillReachesTheScreen) {

@@ -1,0 +1,172 @@
+// Korvane from start to end in a window: the intro, the default match that the main menu's
+// stand-in starts, the battle-end screen once the human side has lost, and the end of the
+// program from there. Every event goes through SDL's queue into the window's event pump and the
+// shell runs its frames as the main loop does.
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "content/content_fixture.h"
+#include "game/game.h"
+#include "game/stats.h"
+#include "graphics/renderer.h"
+#include "main/battle_end.h"
+#include "main/intro.h"
+#include "main/main_window.h"
+#include "main/program.h"
+#include "menu/main_menu.h"
+#include "network/network_manager.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+#include "platform/sdl/window.h"
+#include "support/core_data_fixture.h"
+#include "support/game_settings_fixture.h"
+#include "support/gl_driver.h"
+#include "support/test_support.h"
+#include "type_instances/faction.h"
+#include "type_instances/unit.h"
+#include "world/world.h"
+
+namespace {
+
+using namespace Vrell::Game;
+
+class StartToEndDisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ContentTest::enterContentRoot("start-to-end");
+    KorvaneTest::overrideWindowSettings("1000", "750");
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", "false"},
+                                       {"EnableAIWorkerThreads", "false"},
+                                       {"EnableFTPServer", "false"},
+                                       {"MouseMoveScrollsWorld", "false"},
+                                       {"DayTime", "1000"}});
+    KorvaneTest::registeredKeyBindings();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    Shared::Platform::RuntimeFlags::headless = false;
+    KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
+    KorvaneTest::overrideCoreFontSettings();
+    MainMenu::resetPlaceholderRoad();
+
+    program = new Program();
+    Renderer::getInstance().setProgram(program);
+    window = std::make_unique<MainWindow>(program);
+    program->initNormal(window.get());
+    KorvaneTest::keepGlDriverLoaded();
+  }
+  void TearDown() override {
+    window.reset();
+    NetworkManager::getInstance().end();
+    MainMenu::resetPlaceholderRoad();
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
+                                       {"EnableAIWorkerThreads", ""},
+                                       {"EnableFTPServer", ""},
+                                       {"MouseMoveScrollsWorld", ""},
+                                       {"DayTime", ""}});
+    KorvaneTest::setPathCache("logs", "");
+    ContentTest::leaveContentRoot();
+    SDL_Quit();
+  }
+
+  // One pass of the main loop; false once the window is gone.
+  bool step() {
+    if (!Shared::Platform::Window::handleEvent()) return false;
+    program->loop();
+    return true;
+  }
+  bool stepUntil(const std::function<bool()> &condition, int milliseconds = 60000) {
+    const uint32_t end = Shared::Platform::getTicks() + static_cast<uint32_t>(milliseconds);
+    while (!condition()) {
+      if (static_cast<int32_t>(end - Shared::Platform::getTicks()) <= 0) return false;
+      if (!step()) return condition();
+    }
+    return true;
+  }
+  static void key(SDLKey sym, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = static_cast<Uint16>(sym);
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+  }
+  void press(SDLKey sym) {
+    key(sym, true);
+    step();
+    key(sym, false);
+    step();
+  }
+  template <typename T>
+  T *current() {
+    return dynamic_cast<T *>(program->getState());
+  }
+
+  Program *program = nullptr;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBattleEndScreen) {
+  ASSERT_NE(current<Intro>(), nullptr) << "a normal start shows the intro";
+  for (int i = 0; i < 5; ++i) step();
+  ASSERT_NE(current<Intro>(), nullptr);
+  EXPECT_GT(current<Intro>()->getTexts().size(), 0u) << "the core language's texts";
+
+  press(SDLK_SPACE);
+  ASSERT_TRUE(stepUntil([&] { return current<Game>() != nullptr; }))
+      << "the main menu's stand-in starts the default match; shown: "
+      << (program->isMessageShowing() ? program->getMsgBox().getText() : "no message") << " "
+      << (current<MainMenu>() != nullptr) << (current<Intro>() != nullptr);
+  Game *game = current<Game>();
+  World *world = game->getWorld();
+  ASSERT_EQ(world->getFactionCount(), 2)
+      << (program->isMessageShowing() ? program->getMsgBox().getText() : "no message");
+  EXPECT_EQ(game->getGameSettings()->getFactionTypeName(0), "brinefolk");
+  EXPECT_EQ(game->getGameSettings()->getFactionTypeName(1), "emberkin");
+  EXPECT_EQ(game->getGameSettings()->getFactionControl(0), ctHuman);
+  ASSERT_TRUE(stepUntil([&] { return world->getFrameCount() > 40; }));
+
+  // The human side loses every unit, and the dead leave the world at once as the world's own
+  // undertaker takes them a thousand updates later.
+  Faction *human = world->getFaction(0);
+  ASSERT_FALSE(game->isFactionDefeated(0));
+  for (int i = human->getUnitCount() - 1; i >= 0; --i) {
+    Unit *unit = human->getUnit(i);
+    unit->decHp(unit->getHp());
+    unit->kill();
+    unit->undertake();
+    delete unit;
+  }
+  ASSERT_TRUE(game->isFactionDefeated(0));
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(step());
+  EXPECT_FALSE(game->isFactionDefeated(1));
+  // In place of the victory rules: the side still standing wins and the match ends.
+  Stats stats = game->quitAndCollectStats();
+  stats.setVictorious(1);
+  Game::exitGameState(program, stats);
+
+  BattleEnd *screen = current<BattleEnd>();
+  ASSERT_NE(screen, nullptr);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(step());
+  const Stats &shown = screen->getStats();
+  ASSERT_EQ(shown.getFactionCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_NE(shown.getTeam(i), GameSettings::maxTeam) << i;
+  EXPECT_FALSE(shown.getVictory(0));
+  EXPECT_TRUE(shown.getVictory(1));
+
+  press(SDLK_ESCAPE);
+  ASSERT_EQ(current<BattleEnd>(), screen);
+  EXPECT_TRUE(screen->getMessageBox().getEnabled()) << "Escape asks first";
+  press(SDLK_RETURN);
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) ended = !step();
+  EXPECT_TRUE(ended) << "the main menu's stand-in ends the program after the match";
+  EXPECT_EQ(program->getExitStatus(), 0);
+}
+
+}  // namespace
