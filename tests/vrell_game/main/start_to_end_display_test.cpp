@@ -13,6 +13,7 @@
 #include "content/content_fixture.h"
 #include "game/game.h"
 #include "game/stats.h"
+#include "global/lang.h"
 #include "graphics/renderer.h"
 #include "main/battle_end.h"
 #include "main/intro.h"
@@ -35,12 +36,14 @@ namespace {
 
 using namespace Vrell::Game;
 
+constexpr int screenH = 750;
+
 class StartToEndDisplayTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     ContentTest::enterContentRoot("start-to-end");
-    KorvaneTest::overrideWindowSettings("1000", "750");
+    KorvaneTest::overrideWindowSettings("1000", std::to_string(screenH).c_str());
     KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", "false"},
                                        {"EnableAIWorkerThreads", "false"},
                                        {"EnableFTPServer", "false"},
@@ -102,6 +105,31 @@ class StartToEndDisplayTest : public testing::Test {
     key(sym, false);
     step();
   }
+  static void mouse(int x, int y, Uint32 type, bool down) {
+    SDL_Event event{};
+    event.type = static_cast<Uint8>(type);
+    if (type == SDL_MOUSEMOTION) {
+      event.motion.type = event.type;
+      event.motion.x = static_cast<Uint16>(x);
+      event.motion.y = static_cast<Uint16>(y);
+    } else {
+      event.button.type = event.type;
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      event.button.x = static_cast<Uint16>(x);
+      event.button.y = static_cast<Uint16>(y);
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+  }
+  // A left click at window pixel (x, y).
+  void click(int x, int y) {
+    mouse(x, y, SDL_MOUSEMOTION, false);
+    step();
+    mouse(x, y, SDL_MOUSEBUTTONDOWN, true);
+    step();
+    mouse(x, y, SDL_MOUSEBUTTONUP, false);
+    step();
+  }
   template <typename T>
   T *current() {
     return dynamic_cast<T *>(program->getState());
@@ -143,12 +171,17 @@ TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBat
     delete unit;
   }
   ASSERT_TRUE(game->isFactionDefeated(0));
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(step());
+  // The next tick decides the match; the human is told so and leaves with Yes.
+  GraphicMessageBox *box = game->getConfirmMessageBox();
+  ASSERT_TRUE(stepUntil([&] { return box->getEnabled(); }, 10000)) << "the next tick decides";
+  Lang &lang = Lang::getInstance();
+  EXPECT_EQ(box->getText(), lang.get("YouLose") + " " + lang.get("ExitGame?"));
+  EXPECT_EQ(box->getHeader(), lang.get("BattleOver"));
   EXPECT_FALSE(game->isFactionDefeated(1));
-  // In place of the victory rules: the side still standing wins and the match ends.
-  Stats stats = game->quitAndCollectStats();
-  stats.setVictorious(1);
-  Game::exitGameState(program, stats);
+  const GraphicButton &yes = box->getButton(0);
+  click(yes.getX() + yes.getW() / 2, screenH - (yes.getY() + yes.getH() / 2));
+  ASSERT_TRUE(stepUntil([&] { return current<BattleEnd>() != nullptr; }, 10000))
+      << "Yes leaves the match";
 
   BattleEnd *screen = current<BattleEnd>();
   ASSERT_NE(screen, nullptr);
