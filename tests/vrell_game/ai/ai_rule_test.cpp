@@ -377,11 +377,12 @@ TEST_F(AiRuleTest, AResourceProducerIsPlannedForAFailingConsumableOrAScarceStati
     const bool fires = fire(rule);
     ASSERT_EQ(fires, c.needed != nullptr);
     if (!fires) {
-      EXPECT_EQ(rule.getTestInterval(), AiRuleProduceResourceProducer::shortTestInterval);
+      EXPECT_EQ(rule.getTestInterval(), 5000);
       EXPECT_EQ(ai.getTaskCount(), 1);
       continue;
     }
-    EXPECT_EQ(rule.getTestInterval(), AiRuleProduceResourceProducer::longTestInterval);
+    // Next tested a minute on: at the next multiple of 2,400 updates.
+    EXPECT_EQ(rule.getTestInterval(), 60000);
     // The priority task emptied the list first.
     ASSERT_EQ(ai.getTaskCount(), 2);
     const auto *produce = dynamic_cast<const ProduceTask *>(ai.getTask(0));
