@@ -203,10 +203,6 @@ TEST_F(AiRuleTest, NothingToRepairWithoutDamageOrWithoutARepairer) {
 // A destroyed unit stays in the list until it is undertaken: it draws no repairers, and a
 // destroyed worker neither repairs nor stands in for a living one.
 TEST_F(AiRuleTest, DestroyedUnitsAreNeitherRepairedNorRepairers) {
-  const auto destroy = [](Unit *unit) {
-    unit->decHp(unit->getHp());
-    unit->kill();
-  };
   const struct {
     const char *name;
     bool hallDestroyed;
