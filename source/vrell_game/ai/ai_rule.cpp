@@ -90,12 +90,19 @@ void AiRuleMassiveAttack::execute() {
 
 namespace {
 
+// A destroyed unit stays in its faction's list until it is undertaken: it can neither be repaired
+// nor repair.
+bool isDamaged(const Unit *unit) {
+  return unit->isAlive() && unit->getHpRatio() < 1.0f;
+}
+
 bool idleOrMoving(const Unit *unit) {
   const SkillClass skill = unit->getCurrSkill()->getClass();
   return skill == scStop || skill == scMove;
 }
 
 const RepairCommandType *repairTypeOf(const Unit *unit) {
+  if (!unit->isAlive()) return nullptr;
   return static_cast<const RepairCommandType *>(
       unit->getType()->getFirstCommandTypeOfClass(ccRepair));
 }
@@ -131,7 +138,7 @@ bool AiRuleRepair::test() {
 
   for (int d = 0; d < unitCount; ++d) {
     const Unit *damaged = aiInterface->getMyUnit(d);
-    if (damaged->getHpRatio() >= 1.0f || !isMainBuilding(damaged->getType())) continue;
+    if (!isDamaged(damaged) || !isMainBuilding(damaged->getType())) continue;
     const bool urgent = damaged->getHpRatio() <= urgentHpRatio;
     bool hasRepairer = false;
     int repairing = 0;
@@ -160,7 +167,7 @@ bool AiRuleRepair::test() {
   damagedUnitIndex = -1;
   for (int d = 0; d < unitCount; ++d) {
     const Unit *damaged = aiInterface->getMyUnit(d);
-    if (damaged->getHpRatio() >= 1.0f) continue;
+    if (!isDamaged(damaged)) continue;
     for (int r = 0; r < unitCount; ++r) {
       const Unit *repairer = aiInterface->getMyUnit(r);
       const RepairCommandType *repairType = repairTypeOf(repairer);

@@ -190,6 +190,8 @@ void AiRuleBuild::buildSpecific(const BuildTask *bt) {
   std::map<int, std::vector<const CommandType *>> builderTypes;
   for (int i = 0; i < aiInterface->getMyUnitCount(); ++i) {
     const Unit *unit = aiInterface->getMyUnit(i);
+    // A destroyed worker stays listed until it is undertaken; it builds nothing.
+    if (!unit->isAlive()) continue;
     const Command *current = unit->getCurrentCommand();
     if (current != nullptr && current->getCommandType()->getClass() == ccBuild) continue;
     const UnitType *type = unit->getType();
@@ -292,6 +294,7 @@ void AiRuleUpgrade::upgradeSpecific(const UpgradeTask *ut) {
     return;
   }
   for (int i = 0; i < aiInterface->getMyUnitCount(); ++i) {
+    if (!aiInterface->getMyUnit(i)->isAlive()) continue;
     const UnitType *type = aiInterface->getMyUnit(i)->getType();
     for (int c = 0; c < type->getCommandTypeCount(); ++c) {
       const CommandType *ct = type->getCommandType(c);

@@ -280,9 +280,12 @@ void AiRuleProduce::produceSpecific(const ProduceTask *pt) {
     return;
   }
 
+  // A destroyed unit, still listed until it is undertaken, has no orders left and would pass
+  // for the idlest producer of all; it takes none.
   std::vector<int> producers;
   std::map<int, std::vector<const CommandType *>> producersDefaultCommandType;
   for (int i = 0; i < unitCount; ++i) {
+    if (!aiInterface->getMyUnit(i)->isAlive()) continue;
     const UnitType *type = aiInterface->getMyUnit(i)->getType();
     for (int c = 0; c < type->getCommandTypeCount(); ++c) {
       const CommandType *ct = type->getCommandType(c);
@@ -342,6 +345,7 @@ void AiRuleProduce::produceSpecific(const ProduceTask *pt) {
   }
   std::vector<int> backups;
   for (int i = 0; i < unitCount; ++i) {
+    if (!aiInterface->getMyUnit(i)->isAlive()) continue;
     const UnitType *type = aiInterface->getMyUnit(i)->getType();
     for (int c = 0; c < type->getCommandTypeCount(); ++c) {
       if (trainsWarrior(aiInterface, type->getCommandType(c))) backups.push_back(i);

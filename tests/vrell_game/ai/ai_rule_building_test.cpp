@@ -72,7 +72,7 @@ TEST_F(AiRuleBuildingTest, ASearchRadiusOfOneTriesNothing) {
 TEST_F(AiRuleBuildingTest, AGenericBuildTaskTakesTheListFirstThenTheLeastBuilt) {
   Ai &ai = engine();
   stockUp();
-  own("delver", Vec2i(2, 4));
+  destroy(own("delver", Vec2i(2, 4)));
   ai.addTask(std::make_unique<BuildTask>());
   AiRuleBuild rule(&ai);
   ASSERT_TRUE(fire(rule));
@@ -150,7 +150,7 @@ TEST_F(AiRuleBuildingTest, ABuildTaskForAResourceTakesOnlyBuildingsThatYieldIt) 
   TechTypeBuilder::setAIBehaviorUnits(emberkin(), aibcResourceProducerUnits, {});
   Ai &ai = engine();
   stockUp();
-  own("delver", Vec2i(2, 4));
+  destroy(own("delver", Vec2i(2, 4)));
   ai.addTask(std::make_unique<BuildTask>(resource("grain")));
   AiRuleBuild rule(&ai);
   ASSERT_TRUE(fire(rule));
@@ -253,6 +253,28 @@ TEST_F(AiRuleBuildingTest, AnUpgradeIsOrderedOnEveryUnitThatCanResearchIt) {
   EXPECT_EQ(given[0].unitId, a);
   EXPECT_EQ(given[1].unitId, b);
   EXPECT_FALSE(ai.hasTasks());
+}
+
+// Destroyed units stay listed until they are undertaken; they neither build nor research.
+TEST_F(AiRuleBuildingTest, DestroyedUnitsAreNeitherBuildersNorResearchers) {
+  Ai &ai = engine();
+  destroy(own("delver", Vec2i(2, 4)));
+  const int worker = own("delver", Vec2i(4, 4))->getId();
+  destroy(own("forge_hall", Vec2i(4, 20)));
+  const int forge = own("forge_hall", Vec2i(14, 20))->getId();
+  // Stocked after the destruction, which hands back what the units held of static resources.
+  stockUp();
+  for (int round = 0; round < 4; ++round) {
+    ai.addTask(std::make_unique<BuildTask>(&typeOf(1, "burrow"), Vec2i(30, 30)));
+    AiRuleBuild build(&ai);
+    ASSERT_TRUE(fire(build));
+  }
+  ai.addTask(std::make_unique<UpgradeTask>(upgrade("riveted_mail")));
+  AiRuleUpgrade research(&ai);
+  ASSERT_TRUE(fire(research));
+  std::vector<int> expected(4, worker);
+  expected.push_back(forge);
+  EXPECT_EQ(orderedUnits(), expected);
 }
 
 TEST_F(AiRuleBuildingTest, AGenericUpgradeTaskTakesTheFirstListedUpgradeNotYetOwned) {

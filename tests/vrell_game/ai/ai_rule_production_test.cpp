@@ -271,6 +271,27 @@ TEST_F(AiRuleProductionTest, OnlyIdleProducersReceiveTheOrderWhenThereAreAny) {
   }
 }
 
+// A destroyed producer has no orders left and is still listed until it is undertaken: it would
+// pass for the idlest of all, for every kind of player.
+TEST_F(AiRuleProductionTest, ADestroyedProducerReceivesNoOrder) {
+  for (const ControlType control : {ctCpu, ctCpuMega}) {
+    SCOPED_TRACE(control);
+    interfaces.clear();
+    match();
+    Ai &ai = engine(control);
+    stockUp();
+    Unit *busy = own("hearth_hall", Vec2i(4, 20));
+    busyWith(busy, ccProduce, scProduce, &typeOf(1, "delver"));
+    destroy(own("hearth_hall", Vec2i(12, 20)));
+    ai.addTask(std::make_unique<ProduceTask>(&typeOf(1, "delver")));
+    AiRuleProduce rule(&ai);
+    ASSERT_TRUE(fire(rule));
+    const std::vector<Order> given = ordersOf(orders());
+    ASSERT_FALSE(given.empty());
+    for (const Order &o : given) EXPECT_EQ(o.unitId, busy->getId());
+  }
+}
+
 TEST_F(AiRuleProductionTest, AMegaPlayerGivesAnIdleProducerTwoOrders) {
   Ai &ai = engine(ctCpuMega);
   stockUp();

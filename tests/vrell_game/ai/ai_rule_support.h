@@ -42,6 +42,11 @@ class AiRuleFixture : public AiEngineFixture {
                                              : new Command(type, Vec2i(30, 30)));
     unit->setCurrSkill(skill);
   }
+  // Destroyed but not yet undertaken: still in its faction's list.
+  static void destroy(Unit *unit) {
+    unit->decHp(unit->getHp());
+    unit->kill();
+  }
   static void damage(Unit *unit, float ratio) {
     unit->setHp(static_cast<int>(static_cast<float>(unit->getType()->getMaxHp()) * ratio));
   }

@@ -200,6 +200,41 @@ TEST_F(AiRuleTest, NothingToRepairWithoutDamageOrWithoutARepairer) {
   EXPECT_FALSE(lonely.test());
 }
 
+// A destroyed unit stays in the list until it is undertaken: it draws no repairers, and a
+// destroyed worker neither repairs nor stands in for a living one.
+TEST_F(AiRuleTest, DestroyedUnitsAreNeitherRepairedNorRepairers) {
+  const struct {
+    const char *name;
+    bool hallDestroyed;
+    bool secondWorker;         // a living idle worker besides the destroyed one
+    std::vector<int> ordered;  // indexes among the workers; empty: the test does not hold
+  } cases[] = {
+      {"a destroyed hall", true, true, {}},
+      {"a damaged hall and only a destroyed worker", false, false, {}},
+      {"a damaged hall, a destroyed and a living worker", false, true, {1}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    interfaces.clear();
+    match();
+    Ai &ai = engine();
+    Unit *hall = own("hearth_hall", Vec2i(20, 20));
+    std::vector<Unit *> workers{own("delver", Vec2i(2, 4))};
+    if (c.secondWorker) workers.push_back(own("delver", Vec2i(4, 4)));
+    if (c.hallDestroyed) {
+      destroy(hall);
+    } else {
+      damage(hall, 0.5f);
+      destroy(workers[0]);
+    }
+    AiRuleRepair rule(&ai);
+    EXPECT_EQ(fire(rule), !c.ordered.empty());
+    std::vector<int> expected;
+    for (int i : c.ordered) expected.push_back(workers[static_cast<std::size_t>(i)]->getId());
+    EXPECT_EQ(orderedUnits(), expected);
+  }
+}
+
 TEST_F(AiRuleTest, RepairersAlreadyAtTheMainBuildingCountTowardsItsMinimum) {
   Ai &ai = engine();
   Unit *hall = own("hearth_hall", Vec2i(20, 20));
@@ -377,11 +412,12 @@ TEST_F(AiRuleTest, AResourceProducerIsPlannedForAFailingConsumableOrAScarceStati
     const bool fires = fire(rule);
     ASSERT_EQ(fires, c.needed != nullptr);
     if (!fires) {
-      EXPECT_EQ(rule.getTestInterval(), AiRuleProduceResourceProducer::shortTestInterval);
+      EXPECT_EQ(rule.getTestInterval(), 5000);
       EXPECT_EQ(ai.getTaskCount(), 1);
       continue;
     }
-    EXPECT_EQ(rule.getTestInterval(), AiRuleProduceResourceProducer::longTestInterval);
+    // Next tested a minute on: at the next multiple of 2,400 updates.
+    EXPECT_EQ(rule.getTestInterval(), 60000);
     // The priority task emptied the list first.
     ASSERT_EQ(ai.getTaskCount(), 2);
     const auto *produce = dynamic_cast<const ProduceTask *>(ai.getTask(0));
