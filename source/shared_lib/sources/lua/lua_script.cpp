@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
 
@@ -280,11 +281,20 @@ void wrapStringFunction(lua_State *L, const char *name, lua_CFunction guard) {
   lua_pop(L, 1);
 }
 
+// What luaL_newstate installs: an error outside any protected call cannot be recovered from.
+int panicHandler(lua_State *L) {
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+               lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)");
+  return 0;
+}
+
 }  // namespace
 
 LuaScript::LuaScript() {
-  luaState = luaL_newstate();
+  luaState = lua_newstate(allocate, this);
   if (luaState == nullptr) throw korvane_runtime_error("Can not allocate lua state");
+  lua_atpanic(luaState, panicHandler);
+  setHookInterval(luaState, scriptInstructionCheckInterval);
   luaL_openlibs(luaState);
   if (disableSandbox)
     guardChunkLoaders();
@@ -325,7 +335,70 @@ void LuaScript::guardChunkLoaders() {
   lua_register(luaState, "dofile", guardedDoFile);
 }
 
+LuaScript::RunScope::RunScope(LuaScript *script) : script(script) {
+  if (script->runDepth++ > 0) return;
+  script->instructionCount = 0;
+  script->memoryErrorPending = false;
+  script->setHookInterval(script->luaState, scriptInstructionCheckInterval);
+}
+
+LuaScript::RunScope::~RunScope() {
+  if (--script->runDepth > 0) return;
+  script->setHookInterval(script->luaState, scriptInstructionCheckInterval);
+}
+
+void LuaScript::setHookInterval(lua_State *state, int interval) {
+  lua_sethook(state, countHook, LUA_MASKCOUNT, interval);
+}
+
+void *LuaScript::allocate(void *owner, void *block, std::size_t oldSize, std::size_t newSize) {
+  auto *script = static_cast<LuaScript *>(owner);
+  // Lua 5.1 passes 0 as the old size of a new block.
+  const std::size_t others = script->allocatedBytes - oldSize;
+  if (newSize == 0) {
+    std::free(block);
+    script->allocatedBytes = others;
+    return nullptr;
+  }
+  // Shrinking must never fail: Lua counts on it.
+  if (newSize > oldSize &&
+      newSize > maxScriptMemoryBytes - std::min(others, maxScriptMemoryBytes)) {
+    if (script->registeredFunctionDepth == 0) return nullptr;
+    script->memoryErrorPending = true;
+  }
+  void *grown = std::realloc(block, newSize);
+  if (grown == nullptr) return nullptr;
+  script->allocatedBytes = others + newSize;
+  return grown;
+}
+
+// Holds no C++ object: the errors it raises leave it by longjmp.
+void LuaScript::countHook(lua_State *state, lua_Debug *) {
+  void *owner = nullptr;
+  lua_getallocf(state, &owner);
+  auto *script = static_cast<LuaScript *>(owner);
+  if (script->memoryErrorPending && script->registeredFunctionDepth == 0) {
+    script->memoryErrorPending = false;
+    script->setHookInterval(state, scriptInstructionCheckInterval);
+    lua_pushliteral(state, "not enough memory");
+    lua_error(state);
+  }
+  script->instructionCount += lua_gethookcount(state);
+  if (script->instructionCount <= maxScriptInstructions) {
+    if (lua_gethookcount(state) != scriptInstructionCheckInterval) {
+      script->setHookInterval(state, scriptInstructionCheckInterval);
+    }
+    return;
+  }
+  // From here on every instruction of every thread fails until the outermost run returns, so a
+  // pcall that catches the error gains nothing.
+  script->setHookInterval(state, 1);
+  if (state != script->luaState) script->setHookInterval(script->luaState, 1);
+  luaL_error(state, "script exceeded %d instructions", static_cast<int>(maxScriptInstructions));
+}
+
 void LuaScript::loadCode(const std::string &code, const std::string &name) {
+  const RunScope run(this);
   int errorCode = 0;
   if (!code.empty() && code[0] == binaryChunkMark) {
     lua_pushstring(luaState, binaryChunkRefused);
@@ -376,6 +449,7 @@ void LuaScript::endCall() {
   KORVANE_TRACE(SystemFlags::debugLUA, " currentLuaFunction [%s], currentLuaFunctionIsValid = %d\n",
                 currentLuaFunction.c_str(), currentLuaFunctionIsValid);
   if (currentLuaFunctionIsValid) {
+    const RunScope run(this);
     const int errorCode = protectedCall(0);
     if (errorCode != 0) {
       throw korvane_runtime_error("Error calling lua function [" + currentLuaFunction +
@@ -424,7 +498,12 @@ std::string LuaScript::errorToString(int errorCode) {
 int LuaScript::protectedCall(int nArgs) {
   pendingException = nullptr;
   pendingExceptionText.clear();
+  // Script code run from inside a registered function has a protected call of its own to
+  // return to: its allocations may fail again.
+  const int outerFunctionDepth = registeredFunctionDepth;
+  registeredFunctionDepth = 0;
   const int errorCode = lua_pcall(luaState, nArgs, 0, 0);
+  registeredFunctionDepth = outerFunctionDepth;
   std::exception_ptr thrown = std::move(pendingException);
   pendingException = nullptr;
   const std::string thrownText = std::move(pendingExceptionText);
@@ -452,7 +531,21 @@ int LuaScript::callRegisteredFunction(lua_State *L) {
 int LuaScript::invokeRegisteredFunction(lua_State *L) noexcept {
   auto *script = static_cast<LuaScript *>(lua_touserdata(L, lua_upvalueindex(1)));
   LuaFunction function = *static_cast<LuaFunction *>(lua_touserdata(L, lua_upvalueindex(2)));
+  struct FunctionDepth {
+    FunctionDepth(LuaScript *script, lua_State *L) : script(script), L(L) {
+      ++script->registeredFunctionDepth;
+    }
+    ~FunctionDepth() {
+      if (--script->registeredFunctionDepth == 0 && script->memoryErrorPending) {
+        script->setHookInterval(L, 1);
+        script->setHookInterval(script->luaState, 1);
+      }
+    }
+    LuaScript *script;
+    lua_State *L;
+  };
   try {
+    const FunctionDepth depth(script, L);
     return function(L);
   } catch (const LuaScriptError &error) {
     lua_pushstring(L, error.what());
