@@ -457,9 +457,8 @@ void LuaScript::endCall() {
     }
     return;
   }
-  // A scenario need not define every event function: the failed call of a missing one is
-  // expected and reports nothing.
-  if (lua_pcall(luaState, 0, 0, 0) != 0) lua_pop(luaState, 1);
+  // A scenario need not define every event function: a missing one is not called at all.
+  lua_pop(luaState, 1);
 }
 
 std::string LuaScript::errorToString(int errorCode) {
