@@ -6,6 +6,7 @@
 //
 //   korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off]
 //                     [--thread-manager=on]
+//   korvane_match_run --data=<root> --scenario=<name> --frames=N ...  (prints its messages)
 //
 // It exits 0, or 1 with the error on the error output.
 #include <cinttypes>
@@ -28,6 +29,7 @@
 #include "global/game_constants.h"
 #include "graphics/renderer.h"
 #include "match_kit/match_renderer.h"
+#include "match_run_scenario.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
@@ -47,12 +49,13 @@ constexpr int updatesPerTick = 40;
 static_assert(updatesPerTick == Vrell::Game::GameConstants::defaultUpdateFps);
 
 const char *const usage =
-    "usage: korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off] "
-    "[--thread-manager=on]\n";
+    "usage: korvane_match_run --data=<root> (--settings=<file> | --scenario=<name>) --frames=N "
+    "[--ai-threads=off] [--thread-manager=on]\n";
 
 struct Options {
   std::string dataRoot;
   std::string settingsFile;
+  std::string scenarioName;
   int frames = -1;
   bool aiThreads = true;
   bool threadManager = false;
@@ -71,6 +74,8 @@ Options parseArguments(const std::vector<std::string> &args) {
       options.dataRoot = value.back() == '/' ? value : value + "/";
     } else if (valueOf("--settings=", &value) && !value.empty()) {
       options.settingsFile = value;
+    } else if (valueOf("--scenario=", &value) && !value.empty()) {
+      options.scenarioName = value;
     } else if (valueOf("--frames=", &value)) {
       char *end = nullptr;
       const long frames = std::strtol(value.c_str(), &end, 10);
@@ -86,7 +91,8 @@ Options parseArguments(const std::vector<std::string> &args) {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
   }
-  if (options.dataRoot.empty() || options.settingsFile.empty() || options.frames < 0) {
+  if (options.dataRoot.empty() || options.settingsFile.empty() == options.scenarioName.empty() ||
+      options.frames < 0) {
     throw korvane_runtime_error(std::string("Missing arguments\n") + usage, true);
   }
   return options;
@@ -122,7 +128,9 @@ int run(const Options &options) {
   config.setBool("EnableFTPServer", false, true);
 
   GameSettings settings;
-  if (!CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
+  if (!options.scenarioName.empty()) {
+    KorvaneMatchRun::fillScenarioSettings(options.dataRoot, options.scenarioName, &settings);
+  } else if (!CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
     throw korvane_runtime_error("Settings file not found [" + options.settingsFile + "]", true);
   }
 
@@ -142,11 +150,13 @@ int run(const Options &options) {
   ProgramState &state = game;
   state.load();
   state.init();
+  KorvaneMatchRun::printShownMessages(game);
 
   int updates = 0;
   int lastPrinted = 0;
   while (game.getWorld()->getFrameCount() < options.frames) {
     game.update();
+    KorvaneMatchRun::printShownMessages(game);
     if (game.isQuitRequested()) {
       const GraphicMessageBox *box = game.getErrorMessageBox();
       throw korvane_runtime_error(box->getEnabled() ? box->getText() : "The match ended early",
