@@ -263,6 +263,18 @@ TEST_F(ScriptManagerTest, FunctionsOfLaterPartsSayTheyAreNotAvailable) {
   }
 }
 
+TEST_F(ScriptManagerTest, EveryFunctionTakesAnyArgumentsWithoutHarm) {
+  start("", "Key=%s\n");
+  // Errors of bad arguments are the script's to catch; nothing may crash or escape pcall.
+  for (const char *name : ScriptManager::getLuaFunctionNames()) {
+    for (const char *arguments : {"", "nil", "{}", "'text'", "{1, 2}", "1, 2, 3, 4, 5, 6, 7, 8, 9",
+                                  "'%n%s%s%s', nil, nil", "'%999999999d', 5"}) {
+      EXPECT_EQ(run(std::string("pcall(") + name + (*arguments ? ", " : "") + arguments + ")"), "")
+          << name << "(" << arguments << ")";
+    }
+  }
+}
+
 TEST_F(ScriptManagerTest, BlocksBecomeFunctionsOfTheirNamesAndGlobalRunsBeforeStartup) {
   start(
       "<global>record('global')</global>"
