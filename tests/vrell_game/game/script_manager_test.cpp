@@ -18,7 +18,9 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
+#include "world/time_flow.h"
 #include "world/world.h"
+#include "xml/xml_node.h"
 
 using KorvaneTest::scratchDir;
 using KorvaneTest::writeFile;
@@ -172,6 +174,16 @@ int record(LuaHandle *L) {
 
 class ScriptWorld : public World {
  public:
+  // The day clock at that hour.
+  void setHour(float hour) {
+    Shared::Xml::XmlNode saved("World");
+    Shared::Xml::XmlNode *clock = saved.addChild("TimeFlow");
+    clock->addAttribute("firstTime", "0");
+    clock->addAttribute("time", std::to_string(hour));
+    clock->addAttribute("lastTime", std::to_string(hour));
+    clock->addAttribute("timeInc", "0");
+    getTimeFlow()->loadGame(&saved);
+  }
   void setThisFactionIndex(int value) { thisFactionIndex = value; }
   void setThisTeamIndex(int value) { thisTeamIndex = value; }
 };
@@ -378,6 +390,35 @@ TEST_F(ScriptManagerTest, ArgumentsAreReadFromTheLastOneAndBadOnesEndTheCall) {
   EXPECT_THAT(run("registerUnitTriggerEvent('seven')"),
               HasSubstr("Can not get int from Lua state"));
   EXPECT_EQ(manager.getMessageQueue().size(), 1u);
+}
+
+TEST_F(ScriptManagerTest, DayAndNightAreReportedOncePerChangeWhileRegistered) {
+  start("<dayNightTriggerEvent>record('report')</dayNightTriggerEvent>");
+  const struct {
+    float hour;
+    const char *script;  // run before the frame
+    std::vector<std::string> reported;
+    int status;
+  } frames[] = {
+      {12.0f, "", {}, 0},
+      {12.0f, "registerDayNightEvent()", {"report"}, 1},
+      {13.0f, "", {}, 1},
+      {20.0f, "", {"report"}, 2},
+      {2.0f, "", {}, 2},
+      {9.0f, "unregisterDayNightEvent()", {}, 2},
+      // Registered again: only a change against the last report is told.
+      {21.0f, "registerDayNightEvent()", {}, 2},
+      {7.0f, "", {"report"}, 1},
+  };
+  for (const auto &f : frames) {
+    SCOPED_TRACE(std::to_string(f.hour) + " " + f.script);
+    recorded.clear();
+    EXPECT_EQ(run(f.script), "");
+    world->setHour(f.hour);
+    manager.onDayNightTriggerEvent();
+    EXPECT_EQ(recorded, f.reported);
+    EXPECT_EQ(manager.getLastDayNightTriggerStatus(), f.status);
+  }
 }
 
 // --- Scenario messages and texts ---
