@@ -2,6 +2,7 @@
 // script of the fixture logs each event, with what its getters tell, into its display text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/common/korvane_runtime_error.h"
@@ -122,11 +123,74 @@ TEST_F(ScriptEventsTest, OnlyRegisteredUnitsReportTheirChanges) {
   EXPECT_EQ(logged(), "");
 }
 
-TEST_F(ScriptEventsTest, HarvestsAndTheEndOfTheMatchReachTheScript) {
+TEST_F(ScriptEventsTest, ABuildingReportsItsCreationOnceFinished) {
+  placed(0, "moot_hall", Vec2i(24, 24));
+  TechTypeBuilder::setProductionTime(typeOf(0, "lookout"), 2);
+  Unit *builder = placed(0, "tinker", Vec2i(3, 5));
+  order(builder, new Command(command(builder, "build"), Vec2i(4, 4), &typeOf(0, "lookout"), 0));
   logged();
-  manager()->onResourceHarvested();
+  updater()->updateBuild(builder, -1);
+  EXPECT_EQ(logged(), "") << "placed, not yet built";
+  for (int cycle = 0; cycle < 10 && builder->hasAnyCommand(); ++cycle) {
+    updater()->updateBuild(builder, -1);
+  }
+  const Unit *lookout = world->getMap()->getCell(Vec2i(4, 4))->getUnit(fLand);
+  ASSERT_NE(lookout, nullptr);
+  ASSERT_TRUE(lookout->isBuilt());
+  EXPECT_EQ(logged(), "created lookout " + std::to_string(lookout->getId()) + ";");
+}
+
+TEST_F(ScriptEventsTest, EachUnloadAtAStoreIsReported) {
+  placed(0, "moot_hall", Vec2i(12, 10));
+  Unit *carrier = placed(0, "tinker", Vec2i(11, 10));
+  carrier->setLoadType(world->getTechTree()->getResourceType("ore"));
+  carrier->setLoadCount(10);
+  order(carrier, new Command(command(carrier, "harvest"), Vec2i(4, 4)));
+  logged();
+  const int before = stock(0, "ore");
+  updater()->updateHarvest(carrier, -1);
+  ASSERT_GT(stock(0, "ore"), before);
+  EXPECT_EQ(logged(), "harvested;");
+}
+
+TEST_F(ScriptEventsTest, EveryKindOfChangeOfAWatchedUnitIsReported) {
+  Unit *halberdier = placed(0, "halberdier", Vec2i(6, 6));
+  const std::string id = std::to_string(halberdier->getId());
+  runScript("registerUnitTriggerEvent(" + id + ")");
+  logged();
+  const struct {
+    const char *change;
+    std::function<void()> make;
+    int kind;
+  } changes[] = {
+      {"damage", [&] { halberdier->decHp(1); }, uekHpChanged},
+      {"energy above its most",
+       [&] {
+         halberdier->setEp(halberdier->getType()->getMaxEp() + 5);
+         halberdier->computeEp();
+       },
+       uekEpChanged},
+      {"a level from its kills",
+       [&] {
+         for (int i = 0; i < 3; ++i) halberdier->incKills(1);
+       },
+       uekLevelChanged},
+      {"another field", [&] { halberdier->setCurrField(fAir); }, uekFieldChanged},
+      {"another skill", [&] { halberdier->setCurrSkill(scMove); }, uekSkillChanged},
+  };
+  for (const auto &c : changes) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    // The first report of the change is of its own kind (a level also changes hit points).
+    const std::string log = logged();
+    EXPECT_EQ(log.rfind("trigger " + id + " " + std::to_string(c.kind) + ";", 0), 0u) << log;
+  }
+}
+
+TEST_F(ScriptEventsTest, TheEndOfTheMatchReachesTheScript) {
+  logged();
   manager()->onGameOver(true);
-  EXPECT_EQ(logged(), "harvested;over;");
+  EXPECT_EQ(logged(), "over;");
   EXPECT_TRUE(manager()->getGameWon());
   EXPECT_FALSE(manager()->getGameOver()) << "only the script ends the match";
 }
