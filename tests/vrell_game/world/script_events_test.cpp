@@ -195,17 +195,32 @@ TEST_F(ScriptEventsTest, TheEndOfTheMatchReachesTheScript) {
   EXPECT_FALSE(manager()->getGameOver()) << "only the script ends the match";
 }
 
-TEST_F(ScriptEventsTest, AnEventFunctionsErrorReachesTheReporter) {
-  runScript("function unitDied() error('no mourning') end");
-  Unit *victim = placed(0, "tinker", Vec2i(4, 4));
-  try {
-    manager()->onUnitDied(victim);
-    ADD_FAILURE() << "the error was swallowed";
-  } catch (const Shared::Platform::korvane_runtime_error &e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Error calling lua function [unitDied] error: ", 0), 0u)
-        << e.what();
+TEST_F(ScriptEventsTest, AnEventFunctionsErrorReachesTheReporterAndTheStateGoesOn) {
+  const struct {
+    const char *code;
+    const char *error;
+  } cases[] = {
+      {"function unitDied() error('no mourning') end", "no mourning"},
+      {"function unitDied() while true do end end", "script exceeded 100000000 instructions"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.code);
+    runScript(c.code);
+    Unit *victim = placed(0, "tinker", Vec2i(4, 4));
+    try {
+      manager()->onUnitDied(victim);
+      ADD_FAILURE() << "the error was swallowed";
+    } catch (const Shared::Platform::korvane_runtime_error &e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind("Error calling lua function [unitDied] error: ", 0), 0u) << text;
+      EXPECT_NE(text.find(c.error), std::string::npos) << text;
+    }
+    EXPECT_EQ(manager()->getLastDeadUnitId(), victim->getId()) << "stored before the call";
+    victim->kill();
+    logged();
+    manager()->onGameOver(false);
+    EXPECT_EQ(logged(), "over;");
   }
-  EXPECT_EQ(manager()->getLastDeadUnitId(), victim->getId()) << "stored before the call";
 }
 
 }  // namespace
