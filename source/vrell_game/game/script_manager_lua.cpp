@@ -135,7 +135,7 @@ int unregisterUnitTriggerEvent(LuaHandle *L) {
 
 struct LuaEntry {
   const char *name;
-  LuaFunction function;  // none: the function comes with a later part of the scripting API
+  LuaFunction function;  // none: the function does nothing yet and says so
 };
 
 const LuaEntry luaEntries[] = {
@@ -264,7 +264,7 @@ const LuaEntry luaEntries[] = {
 };
 static_assert(std::size(luaEntries) == ScriptManager::luaFunctionCount);
 
-// A function of a later part of the scripting API: a script calling it learns which one.
+// A function the game does not offer yet: a script calling it learns which one.
 template <std::size_t I>
 int notAvailableYet(LuaHandle *) {
   throw korvane_runtime_error(

@@ -266,7 +266,7 @@ TEST_F(ScriptManagerTest, RegistersTheGameFunctionsInTheirOrder) {
   }
 }
 
-TEST_F(ScriptManagerTest, FunctionsOfLaterPartsSayTheyAreNotAvailable) {
+TEST_F(ScriptManagerTest, FunctionsNotOfferedYetSayTheyAreNotAvailable) {
   start("");
   for (const char *name : {"createUnit", "startTimerEvent", "registerCellAreaTriggerEvent",
                            "endGame", "getUnitPropertyName", "networkSetCameraPositionForTeam"}) {
