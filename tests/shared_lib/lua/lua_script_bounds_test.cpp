@@ -70,6 +70,11 @@ TEST_F(LuaScriptBoundsTest, RunawayCallsEndWithTheBoundsErrorAndTheStateStaysUsa
        "local co = coroutine.create(function() while true do end end) "
        "coroutine.resume(co) finished = 1",
        instructionError},
+      // The handler of an error raised by the bound would run with Lua's hooks off.
+      {"loop in an xpcall handler",
+       "xpcall(function() while true do end end, function() while true do end end) "
+       "finished = 1",
+       instructionError},
       {"huge string", "local s = string.rep('x', 2^30) finished = 1", memoryError},
       {"hoard of fresh strings",
        "local t = {} local i = 0 "
@@ -86,6 +91,15 @@ TEST_F(LuaScriptBoundsTest, RunawayCallsEndWithTheBoundsErrorAndTheStateStaysUsa
     EXPECT_EQ(callError("healthy"), "");
     EXPECT_EQ(reportedNumber, 41.0);
   }
+}
+
+TEST_F(LuaScriptBoundsTest, AnXpcallHandlerStillHandlesOrdinaryErrors) {
+  script.loadCode(
+      "function handled() local ok, v = xpcall(function() error(5, 0) end, "
+      "function(m) return m + 1 end) reportNumber(ok and -1 or v) end",
+      "handled");
+  EXPECT_EQ(callError("handled"), "");
+  EXPECT_EQ(reportedNumber, 6.0);
 }
 
 TEST_F(LuaScriptBoundsTest, ChunkRunsAreBoundedToo) {

@@ -115,7 +115,7 @@ class LuaScript {
   int64_t instructionCount = 0;
   std::size_t allocatedBytes = 0;
   // Inside a registered function an allocation past the bound is granted (Lua may not jump
-  // over its C++ frames); the memory error is raised at the script's next instruction.
+  // over its C++ frames); the memory error is raised as the outermost one returns.
   int registeredFunctionDepth = 0;
   bool memoryErrorPending = false;
 };

@@ -281,6 +281,36 @@ void wrapStringFunction(lua_State *L, const char *name, lua_CFunction guard) {
   lua_pop(L, 1);
 }
 
+// The bound's error leaves the count hook, and Lua runs an error handler before it leaves the
+// hook's frame, with hooks off: an endless handler of xpcall would never be stopped. Past the
+// bound every instruction of the handler would fail, so the error passes on unhandled.
+int boundedErrorHandler(lua_State *L) {
+  void *owner = nullptr;
+  lua_getallocf(L, &owner);
+  if (static_cast<const LuaScript *>(owner)->getInstructionCount() > maxScriptInstructions) {
+    lua_settop(L, 1);
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// xpcall (upvalue 1) with its handler, when it is a function, run through the guard above.
+int boundedXpcall(lua_State *L) {
+  if (lua_isfunction(L, 2)) {
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, boundedErrorHandler, 1);
+    lua_replace(L, 2);
+  }
+  const int arguments = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, arguments, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 // What luaL_newstate installs: an error outside any protected call cannot be recovered from.
 int panicHandler(lua_State *L) {
   std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
@@ -296,6 +326,9 @@ LuaScript::LuaScript() {
   lua_atpanic(luaState, panicHandler);
   setHookInterval(luaState, scriptInstructionCheckInterval);
   luaL_openlibs(luaState);
+  lua_getglobal(luaState, "xpcall");
+  lua_pushcclosure(luaState, boundedXpcall, 1);
+  lua_setglobal(luaState, "xpcall");
   if (disableSandbox)
     guardChunkLoaders();
   else
@@ -377,12 +410,6 @@ void LuaScript::countHook(lua_State *state, lua_Debug *) {
   void *owner = nullptr;
   lua_getallocf(state, &owner);
   auto *script = static_cast<LuaScript *>(owner);
-  if (script->memoryErrorPending && script->registeredFunctionDepth == 0) {
-    script->memoryErrorPending = false;
-    script->setHookInterval(state, scriptInstructionCheckInterval);
-    lua_pushliteral(state, "not enough memory");
-    lua_error(state);
-  }
   script->instructionCount += lua_gethookcount(state);
   if (script->instructionCount <= maxScriptInstructions) {
     if (lua_gethookcount(state) != scriptInstructionCheckInterval) {
@@ -522,6 +549,13 @@ int LuaScript::protectedCall(int nArgs) {
 // No C++ object may live in this frame: lua_error leaves it by longjmp.
 int LuaScript::callRegisteredFunction(lua_State *L) {
   const int resultCount = invokeRegisteredFunction(L);
+  auto *script = static_cast<LuaScript *>(lua_touserdata(L, lua_upvalueindex(1)));
+  // Raised here rather than from the count hook, where an xpcall handler would run unbounded.
+  if (script->memoryErrorPending && script->registeredFunctionDepth == 0) {
+    script->memoryErrorPending = false;
+    if (resultCount >= 0) lua_pushliteral(L, "not enough memory");
+    return lua_error(L);
+  }
   if (resultCount < 0) return lua_error(L);
   return resultCount;
 }
@@ -531,20 +565,14 @@ int LuaScript::invokeRegisteredFunction(lua_State *L) noexcept {
   auto *script = static_cast<LuaScript *>(lua_touserdata(L, lua_upvalueindex(1)));
   LuaFunction function = *static_cast<LuaFunction *>(lua_touserdata(L, lua_upvalueindex(2)));
   struct FunctionDepth {
-    FunctionDepth(LuaScript *script, lua_State *L) : script(script), L(L) {
+    explicit FunctionDepth(LuaScript *script) : script(script) {
       ++script->registeredFunctionDepth;
     }
-    ~FunctionDepth() {
-      if (--script->registeredFunctionDepth == 0 && script->memoryErrorPending) {
-        script->setHookInterval(L, 1);
-        script->setHookInterval(script->luaState, 1);
-      }
-    }
+    ~FunctionDepth() { --script->registeredFunctionDepth; }
     LuaScript *script;
-    lua_State *L;
   };
   try {
-    const FunctionDepth depth(script, L);
+    const FunctionDepth depth(script);
     return function(L);
   } catch (const LuaScriptError &error) {
     lua_pushstring(L, error.what());
