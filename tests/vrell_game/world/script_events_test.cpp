@@ -76,6 +76,34 @@ TEST_F(ScriptEventsTest, CreatedUnitsReportTheirTypeAfterTheCreation) {
   EXPECT_EQ(logged(), "created axeguard " + std::to_string(lastId(1)) + ";");
 }
 
+TEST_F(ScriptEventsTest, MorphedAndSpawnedUnitsReportTheirTypeAfterTheCreation) {
+  runScript("function unitCreatedOfType_bastion() note('made bastion') end");
+  TechTypeBuilder::setProductionTime(typeOf(0, "bastion"), 2);
+  Unit *lookout = placed(0, "lookout", Vec2i(6, 6));
+  order(lookout, new Command(command(lookout, "fortify"), lookout->getPos()));
+  logged();
+  for (int cycle = 0; cycle < 10 && lookout->getType()->getName() != "bastion"; ++cycle) {
+    updater()->updateMorph(lookout, -1);
+  }
+  ASSERT_EQ(lookout->getType()->getName(), "bastion");
+  EXPECT_EQ(logged(), "created bastion " + std::to_string(lookout->getId()) + ";made bastion;");
+
+  TechTypeBuilder::editAttack(typeOf(1, "quarreller"), "shoot",
+                              {.spawnUnit = "delver", .spawnCount = 1});
+  Unit *target = placed(0, "tinker", Vec2i(12, 2));
+  Unit *quarreller = placed(1, "quarreller", Vec2i(12, 6));
+  order(quarreller, new Command(command(quarreller, "attack"), target->getPos()));
+  quarreller->setCurrSkill(quarreller->getType()->getFirstSkillTypeOfClass(scAttack));
+  // The attack's cycle ends in this update, which spawns.
+  quarreller->setProgress(Unit::progressPerCycle);
+  const int before = world->getFaction(1)->getUnitCount();
+  updater()->updateUnit(quarreller);
+  ASSERT_EQ(world->getFaction(1)->getUnitCount(), before + 1);
+  const std::string made = "created delver " + std::to_string(lastId(1)) + ";made delver;";
+  const std::string log = logged();
+  EXPECT_EQ(log.substr(log.size() - std::min(log.size(), made.size())), made) << log;
+}
+
 TEST_F(ScriptEventsTest, HitsReportTheAttackedWhileAliveAndTheKillerOnceDead) {
   Unit *axeguard = placed(1, "axeguard", Vec2i(8, 8));
   Unit *victim = placed(0, "tinker", Vec2i(9, 8));
