@@ -41,6 +41,7 @@ class FakeWorld : public Vrell::Game::World {
     fogOfWarOverrideValue = value;
   }
   void setGame(Vrell::Game::Game *value) { game = value; }
+  void setScriptManager(Vrell::Game::ScriptManager *value) { scriptManager = value; }
   // The test keeps owning the faction; clearFactions forgets them all before they go.
   void addFaction(Vrell::Game::Faction *faction) { factions.push_back(faction); }
   void clearFactions() { factions.clear(); }

@@ -20,6 +20,7 @@
 // the replay companion "<path>.replay"; --resume continues a saved game; --replay restarts the
 // match from <saved game>.replay and feeds its commands at their frames. --frames counts from
 // the match's first frame, also after --resume.
+//   korvane_match_run --data=<root> --scenario=<name> --frames=N ...  (prints its messages)
 //
 // It exits 0, or 1 with the error on the error output.
 #include <cinttypes>
@@ -46,6 +47,7 @@
 #include "match_run/match_run_end.h"
 #include "match_run/match_run_net.h"
 #include "match_run/match_run_save.h"
+#include "match_run/match_run_scenario.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/object_cache.h"
@@ -65,14 +67,16 @@ constexpr int updatesPerTick = 40;
 static_assert(updatesPerTick == Vrell::Game::GameConstants::defaultUpdateFps);
 
 const char *const usage =
-    "usage: korvane_match_run --data=<root> --settings=<file> --frames=N [--ai-threads=off] "
-    "[--thread-manager=on] [--host=<port>,<clients> [--pause=<frame>,<seconds>]] "
+    "usage: korvane_match_run --data=<root> (--settings=<file> | --scenario=<name>) --frames=N "
+    "[--ai-threads=off] [--thread-manager=on] [--host=<port>,<clients> "
+    "[--pause=<frame>,<seconds>]] "
     "[--save-at=F|end] [--record] [--resume=<saved game>] [--replay=<saved game>] [--summary]\n"
     "       korvane_match_run --data=<root> --join=<address>:<port> --frames=N\n";
 
 struct Options {
   std::string dataRoot;
   std::string settingsFile;
+  std::string scenarioName;
   int frames = -1;
   bool aiThreads = true;
   bool threadManager = false;
@@ -94,6 +98,8 @@ Options parseArguments(const std::vector<std::string> &args) {
       options.dataRoot = value.back() == '/' ? value : value + "/";
     } else if (valueOf("--settings=", &value) && !value.empty()) {
       options.settingsFile = value;
+    } else if (valueOf("--scenario=", &value) && !value.empty()) {
+      options.scenarioName = value;
     } else if (valueOf("--frames=", &value)) {
       char *end = nullptr;
       const long frames = std::strtol(value.c_str(), &end, 10);
@@ -113,10 +119,14 @@ Options parseArguments(const std::vector<std::string> &args) {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
   }
-  if (options.dataRoot.empty() || options.frames < 0) {
+  if (options.dataRoot.empty() || options.frames < 0 ||
+      (!options.settingsFile.empty() && !options.scenarioName.empty())) {
     throw korvane_runtime_error(std::string("Missing arguments\n") + usage, true);
   }
-  KorvaneMatchRun::checkNetOptions(options.net, !options.settingsFile.empty(), usage);
+  KorvaneMatchRun::checkNetOptions(
+      options.net,
+      !options.settingsFile.empty() || !options.scenarioName.empty() || options.saves.fromFile(),
+      usage);
   return options;
 }
 
@@ -150,8 +160,10 @@ int run(Options &options) {
   config.setBool("EnableFTPServer", false, true);
 
   GameSettings settings;
-  if (!options.settingsFile.empty() && !options.saves.fromFile() &&
-      !CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
+  if (!options.scenarioName.empty()) {
+    KorvaneMatchRun::fillScenarioSettings(options.dataRoot, options.scenarioName, &settings);
+  } else if (!options.settingsFile.empty() && !options.saves.fromFile() &&
+             !CoreData::getInstance().loadGameSettingsFromFile(options.settingsFile, &settings)) {
     throw korvane_runtime_error("Settings file not found [" + options.settingsFile + "]", true);
   }
 
@@ -174,6 +186,7 @@ int run(Options &options) {
   ProgramState &state = game;
   state.load();
   state.init();
+  KorvaneMatchRun::printShownMessages(game);
 
   // A replay plays all its recorded frames in one program update: each frame is read as the
   // match steps it.
@@ -190,6 +203,7 @@ int run(Options &options) {
   while (game.getWorld()->getFrameCount() < options.frames && !game.getGameOver()) {
     game.update();
     if (options.net.active()) net.afterUpdate(game, updates + 1);
+    KorvaneMatchRun::printShownMessages(game);
     if (game.isQuitRequested()) {
       const GraphicMessageBox *box = game.getErrorMessageBox();
       throw korvane_runtime_error(box->getEnabled() ? box->getText() : "The match ended early",

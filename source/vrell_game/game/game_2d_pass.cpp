@@ -58,12 +58,16 @@ void renderGame2dPass(Renderer &renderer, Game &game) {
 
   for (const GraphicMessageBox *box : state.getMessageBoxes()) renderer.renderMessageBox(box);
   if (const std::string text = state.getScriptDisplayText(); !text.empty()) {
+    // Opaque in the display's colour: the first display colours carry an alpha of 0, with which a
+    // blended text would not show at all.
+    const Shared::Graphics::Vec4f color = displayColor();
+    const Shared::Graphics::Vec3f opaque(color.x, color.y, color.z);
     if (Renderer::renderText3DEnabled) {
-      renderer.renderText3D(text, coreData.getMenuFontNormal3D(), displayColor(), scriptTextX,
-                            scriptTextY, false);
+      renderer.renderText3D(text, coreData.getMenuFontNormal3D(), opaque, scriptTextX, scriptTextY,
+                            false);
     } else {
-      renderer.renderText(text, coreData.getMenuFontNormal(), displayColor(), scriptTextX,
-                          scriptTextY, false);
+      renderer.renderText(text, coreData.getMenuFontNormal(), opaque, scriptTextX, scriptTextY,
+                          false);
     }
   }
   if (state.isVideoPlaying()) state.playVideoFrame();

@@ -1,46 +1,98 @@
 #include "game/script_manager.h"
 
+#include <exception>
+
+#include "game/scenario.h"
 #include "global/lang.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "util/format.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+#include "world/world.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
 namespace Game {
 
-void ScriptManager::init(World *, GameCamera *, const Shared::Xml::XmlNode *) {}
+using Shared::Platform::korvane_runtime_error;
+using Shared::Util::SystemFlags;
+
+ScriptManager *ScriptManager::activeScriptManager = nullptr;
+
+ScriptManager::ScriptManager() : luaScript(std::make_unique<Shared::Lua::LuaScript>()) {
+  messageBox.setEnabled(false);
+}
+
+ScriptManager::~ScriptManager() {
+  // The registered functions of another match's state must not reach a manager that is gone.
+  if (activeScriptManager == this) activeScriptManager = nullptr;
+}
+
+void ScriptManager::init(World *world, GameCamera *gameCamera,
+                         const Shared::Xml::XmlNode *rootNode) {
+  KORVANE_TRACE(SystemFlags::debugLUA, "\n");
+  resumeNode = rootNode;
+  this->world = world;
+  this->gameCamera = gameCamera;
+  activeScriptManager = this;
+  currentEventId = 1;
+
+  registerLuaFunctions();
+
+  // Each block becomes a global function of its name. A block that does not compile is no
+  // error of play: it leaves init.
+  const Scenario *scenario = world != nullptr ? world->getScenario() : nullptr;
+  for (int i = 0; scenario != nullptr && i < scenario->getScriptCount(); ++i) {
+    const Script *script = scenario->getScript(i);
+    luaScript->loadCode("function " + script->name + "()" + script->code + "end\n", script->name);
+  }
+
+  messageBox.init(Lang::getInstance().get("Ok"));
+  messageBox.setEnabled(false);
+  messageBox.setAutoWordWrap(true);
+
+  lastCreatedUnitId = -1;
+  lastDeadUnitId = -1;
+  lastDeadUnitKillerId = -1;
+  lastAttackedUnitId = -1;
+  lastAttackingUnitId = -1;
+  lastDeadUnitName.clear();
+  lastDeadUnitKillerName.clear();
+  lastAttackedUnitName.clear();
+  lastAttackingUnitName.clear();
+  lastDeadUnitCauseOfDeath = 0;
+  gameOver = false;
+  gameWon = false;
+
+  try {
+    callScriptFunction("global");
+    if (resumeNode != nullptr) {
+      // The saved script state is laid over the scenario's own here once saved games keep it.
+      resumeNode = nullptr;
+    } else {
+      callScriptFunction("startup");
+    }
+  } catch (const korvane_runtime_error &e) {
+    const std::string text =
+        Shared::Util::formatText("In [%s::%s %d]", KORVANE_SOURCE_FILE,
+                                 "Vrell::Game::ScriptManager::init", __LINE__) +
+        "\nerror [" + e.what() + "]\n";
+    SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
+    if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
+      SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());
+    }
+    messageQueue.emplace_back(text, "error");
+    onMessageBoxOk(false);
+  }
+}
+
+void ScriptManager::callScriptFunction(const std::string &name) {
+  luaScript->beginCall(name);
+  luaScript->endCall();
+}
 
 void ScriptManager::saveGame(Shared::Xml::XmlNode *rootNode) const {
   rootNode->addChild("ScriptManager");
-}
-
-void ScriptManager::onUnitTriggerEvent(const Unit *, int) {}
-
-void ScriptManager::onUnitDied(const Unit *) {}
-void ScriptManager::onUnitAttacked(const Unit *) {}
-void ScriptManager::onUnitAttacking(const Unit *) {}
-
-void ScriptManager::onUnitCreated(const Unit *) {}
-
-void ScriptManager::onResourceHarvested() {}
-
-void ScriptManager::showMessage(const std::string &text, const std::string &header) {
-  messageQueue.emplace_back(text, header);
-  if (messageQueue.size() == 1) showFrontMessage();
-}
-
-void ScriptManager::onMessageBoxOk(bool popFront) {
-  if (popFront && !messageQueue.empty()) messageQueue.pop_front();
-  if (messageQueue.empty()) {
-    messageBox.setEnabled(false);
-    return;
-  }
-  showFrontMessage();
-}
-
-void ScriptManager::showFrontMessage() {
-  messageBox.init(Lang::getInstance().get("Ok"));
-  messageBox.setText(messageQueue.front().first);
-  messageBox.setHeader(messageQueue.front().second);
-  messageBox.setEnabled(true);
 }
 
 }  // namespace Game

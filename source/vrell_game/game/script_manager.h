@@ -1,13 +1,21 @@
-// The host of a scenario's scripts, as the units and factions reach it: the unit events it passes
-// to the script and the per-slot switches a script sets. Until a scenario script runs there is
-// nobody to tell: every event is dropped. Main thread only.
+// The host of a scenario's scripts: one Lua state per match in which the scenario's blocks become
+// global functions, the game's functions the scripts call, the events the world reports to them
+// and everything a script can see or set (messages, the display text, the last unit events, the
+// per-slot switches). Main thread only: the Lua state is not safe for any other.
 #pragma once
 
-#include <deque>
+#include <array>
+#include <cstddef>
+#include <list>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "facilities/graphic_message_box.h"
 #include "game/game_settings.h"
+#include "lua/lua_script.h"
+#include "util/random_gen.h"
 
 namespace Shared {
 namespace Xml {
@@ -35,6 +43,10 @@ enum UnitEventKind : int {
 // The switches a script keeps for one player slot.
 class PlayerModifiers {
  public:
+  // Once the script ends the match, the slots marked winners are the victors.
+  bool getWinner() const { return winner; }
+  void setWinner(bool value) { winner = value; }
+
   // While off, a faction short of a consumed resource still pays for it, but its units lose no
   // hit points.
   bool getConsumeEnabled() const { return consumeEnabled; }
@@ -44,79 +56,191 @@ class PlayerModifiers {
   bool getAiEnabled() const { return aiEnabled; }
   void setAiEnabled(bool value) { aiEnabled = value; }
 
-  // Named by the script as a winner of the match it declares over.
-  bool getWinner() const { return winner; }
-  void setWinner(bool value) { winner = value; }
-
  private:
-  bool consumeEnabled = true;
-  bool aiEnabled = true;
   bool winner = false;
+  bool aiEnabled = true;
+  bool consumeEnabled = true;
+};
+
+// One queued scenario message; both indices negative: for every player.
+struct ScriptManagerMessage {
+  ScriptManagerMessage(const std::string &text, const std::string &header, int factionIndex = -1,
+                       int teamIndex = -1)
+      : text(text), header(header), factionIndex(factionIndex), teamIndex(teamIndex) {}
+
+  std::string text;    // language key, or a text of the game's own (the script error report)
+  std::string header;  // language key
+  int factionIndex;
+  int teamIndex;  // 0-based
 };
 
 class ScriptManager {
  public:
-  ScriptManager() { messageBox.setEnabled(false); }
-  virtual ~ScriptManager() = default;
+  // The functions every scenario can call, in their order of registration.
+  static constexpr std::size_t luaFunctionCount = 122;
+  static const std::array<const char *, luaFunctionCount> &getLuaFunctionNames();
+
+  // Arguments of the formatted-text functions: the format and at most seven values.
+  static constexpr int maxFormattedTextArguments = 8;
+  // Formatted texts are cut to this many bytes (a buffer of one more, for its terminator).
+  static constexpr std::size_t maxFormattedTextBytes = 8095;
+  // Lines of message texts and of the display text break at the first blank past these counts.
+  static constexpr int messageWrapBytes = 30;
+  static constexpr int displayTextWrapBytes = 64;
+
+  ScriptManager();
+  virtual ~ScriptManager();
   ScriptManager(const ScriptManager &) = delete;
   ScriptManager &operator=(const ScriptManager &) = delete;
 
-  // Starts the scenario's scripts for the world (rootNode: the saved game being restored, or
-  // none). Without a scenario script there is nothing to start.
+  // Starts (or restarts) the scenario's scripts for the world: registers the game's functions,
+  // loads the scenario's blocks and calls "global" and then "startup" (rootNode: the saved game
+  // being restored instead of "startup", or none). A block that does not compile is raised; an
+  // error of "global" or "startup" is shown as a message with the header "error" and the match
+  // goes on.
   virtual void init(World *world, GameCamera *gameCamera, const Shared::Xml::XmlNode *rootNode);
 
   // Appends the "ScriptManager" node of the script state; without a running script it is empty.
   virtual void saveGame(Shared::Xml::XmlNode *rootNode) const;
 
-  // Reported to the script only for units it registered for unit events; none is registered
-  // before a script runs.
-  virtual void onUnitTriggerEvent(const Unit *unit, int event);
-  // Recorded and reported to the script's "unitDied" once a script runs.
-  virtual void onUnitDied(const Unit *unit);
-  // Recorded and reported to the script's "unitCreated" once a script runs.
+  // The manager the registered functions act on: the one started last.
+  static ScriptManager *getActiveScriptManager() { return activeScriptManager; }
+
+  // Events from the world; each stores what the script may ask about it and calls the script's
+  // function of that name, if the scenario has one. A script error is raised to the reporter.
+  // Creations, deaths, attacks and harvests are held back while a saved game is restored.
   virtual void onUnitCreated(const Unit *unit);
-  // A unit took damage and lives on; a unit's attack reached a victim of its splash.
+  virtual void onUnitDied(const Unit *unit);
+  // A unit took damage and lives on; a unit's attack reached a victim (of its splash too).
   virtual void onUnitAttacked(const Unit *unit);
   virtual void onUnitAttacking(const Unit *unit);
-
-  // The world step's events, once per frame: the day clock moved, the timers may fire, and a
-  // unit entered a cell. Nothing listens before a script runs.
-  virtual void onDayNightTriggerEvent() {}
+  // A harvester unloaded at a store.
+  virtual void onResourceHarvested();
+  virtual void onGameOver(bool won);
+  // Reported to the script only for units it registered; event is a UnitEventKind.
+  virtual void onUnitTriggerEvent(const Unit *unit, int event);
+  // Once per world frame: reported when the script registered and day and night changed.
+  virtual void onDayNightTriggerEvent();
+  // The timer and cell passes of the world step, for the scripts' timers and cell triggers.
   virtual void onTimerTriggerEvent() {}
   virtual void onCellTriggerEvent(const Unit *) {}
-  // A harvester unloaded at a store: the script's "resourceHarvested", once one runs.
-  virtual void onResourceHarvested();
 
-  // The match was decided; localPlayerWon tells the script whether this peer's player won. Nothing
-  // listens before a script runs.
-  virtual void onGameOver(bool /*localPlayerWon*/) {}
+  // factionIndex 0 to 7.
+  PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }
   // The script declared the match over: with the scripted victory conditions the match then
   // ends with the winners the script named.
   bool getGameOver() const { return gameOver; }
   void setGameOver(bool value) { gameOver = value; }
+  bool getGameWon() const { return gameWon; }
+  World *getWorld() const { return world; }
 
-  // factionIndex 0 to 7.
-  PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }
-
-  // The scenario's display text ("" for none) and its messages, shown one at a time in the
-  // message box while the queue holds any.
-  const std::string &getDisplayText() const { return displayText; }
-  void setDisplayText(const std::string &text) { displayText = text; }
+  // Messages: queued for everyone, a faction or a team (numbered from 1), shown one at a time.
   void showMessage(const std::string &text, const std::string &header);
+  void networkShowMessageForFaction(const std::string &text, const std::string &header,
+                                    int factionIndex);
+  void networkShowMessageForTeam(const std::string &text, const std::string &header,
+                                 int teamNumber);
+  // Shows the front message meant for this player, after dropping the shown one with popFront;
+  // messages for other players are dropped as they reach the front.
+  virtual void onMessageBoxOk(bool popFront = true);
   bool getMessageQueueEmpty() const { return messageQueue.empty(); }
+  const std::list<ScriptManagerMessage> &getMessageQueue() const { return messageQueue; }
   GraphicMessageBox *getMessageBox() { return &messageBox; }
   const GraphicMessageBox *getMessageBox() const { return &messageBox; }
-  // The player closed the shown message: it is dropped and the next one shown.
-  virtual void onMessageBoxOk(bool popFront = true);
+
+  // The scenario's on-screen text, "" for none: the translation of the key, wrapped.
+  const std::string &getDisplayText() const { return displayText; }
+  void setDisplayText(const std::string &key);
+  void clearDisplayText() { displayText.clear(); }
+  void addConsoleText(const std::string &key);
+  // The formatted texts: values absent for arguments that are neither texts nor numbers.
+  void addConsoleLangText(const std::string &formatKey, const std::vector<const char *> &values);
+  void DisplayFormattedText(const std::string &format, const std::vector<const char *> &values);
+  void DisplayFormattedLangText(const std::string &formatKey,
+                                const std::vector<const char *> &values);
+
+  // Breaks text at the first blank after more than limit bytes, then at each blank at least
+  // limit bytes after the last break; words are never split.
+  static std::string wrapString(const std::string &text, int limit);
+
+  // The last unit events, as the script reads them.
+  const std::string &getLastCreatedUnitName() const;
+  int getLastCreatedUnitId() const;
+  const std::string &getLastDeadUnitName() const;
+  int getLastDeadUnitId() const;
+  int getLastDeadUnitCauseOfDeath() const;
+  const std::string &getLastDeadUnitKillerName() const;
+  int getLastDeadUnitKillerId() const;
+  const std::string &getLastAttackedUnitName() const;
+  int getLastAttackedUnitId() const;
+  const std::string &getLastAttackingUnitName() const;
+  int getLastAttackingUnitId() const;
+
+  // Unit and day/night events the script asked for.
+  void registerUnitTriggerEvent(int unitId) { UnitTriggerEventList[unitId] = 0; }
+  void unregisterUnitTriggerEvent(int unitId) { UnitTriggerEventList.erase(unitId); }
+  int getLastUnitTriggerEventUnitId() const { return lastUnitTriggerEventUnitId; }
+  int getLastUnitTriggerEventType() const { return lastUnitTriggerEventType; }
+  void setRegisteredDayNightEvent(bool value) { registeredDayNightEvent = value; }
+  int getLastDayNightTriggerStatus() const { return lastDayNightTriggerStatus; }
+  bool getIsDayTime() const;
+  float getTimeOfDay() const;
+
+  int getCurrentEventId() const { return currentEventId; }
+  Shared::Lua::LuaScript *getLuaScript() { return luaScript.get(); }
 
  private:
-  void showFrontMessage();
+  // Calls the script's function of that name; nothing when the scenario has none.
+  void callScriptFunction(const std::string &name);
+  void registerLuaFunctions();
+  // The formatted text of the values, cut to its bound.
+  static std::string formatValues(const std::string &format,
+                                  const std::vector<const char *> &values);
+  void queueMessage(const ScriptManagerMessage &message);
+
+  static ScriptManager *activeScriptManager;
+
+  std::string code;
+  std::unique_ptr<Shared::Lua::LuaScript> luaScript;
+  World *world = nullptr;            // not owned
+  GameCamera *gameCamera = nullptr;  // not owned
+  std::list<ScriptManagerMessage> messageQueue;
+  GraphicMessageBox messageBox;
+  std::string displayText;
+
+  std::string lastCreatedUnitName;
+  int lastCreatedUnitId = -1;
+  std::string lastDeadUnitName;
+  int lastDeadUnitId = 0;
+  int lastDeadUnitCauseOfDeath = 0;
+  std::string lastDeadUnitKillerName;
+  int lastDeadUnitKillerId = 0;
+  std::string lastAttackedUnitName;
+  int lastAttackedUnitId = 0;
+  std::string lastAttackingUnitName;
+  int lastAttackingUnitId = 0;
+  bool gameOver = false;
+  bool gameWon = false;
 
   PlayerModifiers playerModifiers[GameSettings::maxSlots];
-  bool gameOver = false;
-  std::string displayText;
-  std::deque<std::pair<std::string, std::string>> messageQueue;  // text, header
-  GraphicMessageBox messageBox;
+
+  int currentTimerTriggeredEventId = 0;
+  int currentCellTriggeredEventId = 0;
+  int currentCellTriggeredUnitId = 0;
+  int currentAreaEntryUnitId = 0;
+  int currentAreaExitUnitId = 0;
+  // The id the next timer or cell trigger receives; both share the counter.
+  int currentEventId = 0;
+  bool inCellTriggerEvent = false;
+  std::vector<int> unRegisterCellTriggerEventList;
+  bool registeredDayNightEvent = false;
+  int lastDayNightTriggerStatus = 0;  // 0 nothing reported yet, 1 day, 2 night
+  std::map<int, int> UnitTriggerEventList;
+  int lastUnitTriggerEventUnitId = -1;
+  int lastUnitTriggerEventType = uekNone;
+  Shared::Util::RandomGen random;
+  // While init restores a saved game: its node holding "ScriptManager" (not owned).
+  const Shared::Xml::XmlNode *resumeNode = nullptr;
 };
 
 }  // namespace Game

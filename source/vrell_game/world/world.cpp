@@ -172,12 +172,13 @@ Shared::Util::Checksum World::loadScenario(const std::string &path,
                                            bool resetCurrentScenario,
                                            const Shared::Xml::XmlNode *rootNode) {
   checksum->addFile(path);
-  if (resetCurrentScenario) {
-    scenario = Scenario();
-    // The match has no camera of its own yet; the scripts get none.
-    if (scriptManager != nullptr) scriptManager->init(this, nullptr, rootNode);
-  }
-  return scenario.load(path);
+  if (!resetCurrentScenario) return scenario.load(path);
+  scenario = Scenario();
+  const Shared::Util::Checksum loaded = scenario.load(path);
+  // The scripts start with the new scenario's blocks, so it is loaded first. The match has no
+  // camera of its own yet; the scripts get none.
+  if (scriptManager != nullptr) scriptManager->init(this, nullptr, rootNode);
+  return loaded;
 }
 
 std::vector<std::string> World::validateFactionTypes() const {

@@ -33,13 +33,16 @@ class MatchRun {
  public:
   // The launcher goes before the program: variables of its environment, a wrapper.
   MatchRun(const std::string &settings, int frames, const std::string &extra = "",
-           const std::string &launcher = "") {
+           const std::string &launcher = "")
+      : MatchRun("--settings='" + settings + "' --frames=" + std::to_string(frames) + " " + extra,
+                 launcher) {}
+  // The data root and the given arguments.
+  explicit MatchRun(const std::string &arguments, const std::string &launcher = "") {
     errFile = KorvaneTest::scratchDir() + "match-run-" + std::to_string(counter++) + ".err";
     const std::string command = "cd '" + KorvaneTest::scratchDir() + "' && " + launcher +
                                 " '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
-                                KorvaneTest::contentRoot() + "' --settings='" + settings +
-                                "' --frames=" + std::to_string(frames) + " " + extra + " 2>'" +
-                                errFile + "'";
+                                KorvaneTest::contentRoot() + "' " + arguments + " 2>'" + errFile +
+                                "'";
     child = popen(command.c_str(), "r");
   }
   RunResult finish() {
@@ -354,6 +357,27 @@ TEST(MatchRunTest, AMegaComputerAgainstAnEasyOneIsDecidedWithinHalfAnHour) {
   const RunResult repeated = again.finish();
   EXPECT_EQ(repeated.status, 0) << repeated.err;
   EXPECT_EQ(repeated.out, runs[0].out);
+}
+
+TEST(MatchRunTest, AScenarioRunsWithItsOwnSettingsAndPrintsTheMessagesItShows) {
+  const RunResult run = MatchRun("--scenario=hold_the_ford --frames=100").finish();
+  EXPECT_EQ(run.status, 0) << run.err;
+  // The scenario calls functions that come later; its startup ends in the error message.
+  EXPECT_THAT(run.out, HasSubstr("message [???error???] ???In [script_manager.cpp::Vrell::Game::"
+                                 "ScriptManager::init"));
+  EXPECT_THAT(run.out, HasSubstr("humanFaction: this function\nis not available yet]"));
+  EXPECT_EQ(digestLines(run.out).size(), 1u);
+
+  for (const char *arguments : {"--scenario=no_such_scenario --frames=10",
+                                "--scenario=hold_the_ford --settings=x.kvg "
+                                "--frames=10"}) {
+    SCOPED_TRACE(arguments);
+    const RunResult bad = MatchRun(arguments).finish();
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_THAT(bad.err, testing::AnyOf(HasSubstr("Scenario not found [no_such_scenario]"),
+                                        HasSubstr("Missing arguments")));
+    EXPECT_TRUE(digestLines(bad.out).empty());
+  }
 }
 
 }  // namespace

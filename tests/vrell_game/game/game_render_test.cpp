@@ -208,7 +208,7 @@ TEST_F(GameRenderTest, PhotoModeLeavesOutTheHudMinimapClockResourcesAndConsoleOn
 TEST_F(GameRenderTest, TheBoxesComeInTheirOrderAndTheScriptBoxNeverWithTheDisplayText) {
   RenderGame &match = newGame();
   Vrell::Game::ScriptManager *script = match.getScriptManager();
-  script->setDisplayText("Hold the ford");
+  script->DisplayFormattedText("Hold the ford", {});
   struct Box {
     GraphicMessageBox *box;
     const char *header;
@@ -220,6 +220,7 @@ TEST_F(GameRenderTest, TheBoxesComeInTheirOrderAndTheScriptBoxNeverWithTheDispla
     b.box->setHeader(b.header);
     b.box->setEnabled(true);
   }
+  // The header is a key of the scenario's texts, which has none of them.
   script->showMessage("A raft comes", "script");
   const auto drawnBoxes = [&] {
     recorder.steps.clear();
@@ -238,7 +239,7 @@ TEST_F(GameRenderTest, TheBoxesComeInTheirOrderAndTheScriptBoxNeverWithTheDispla
   match.getErrorMessageBox()->setEnabled(false);
   match.getConfirmMessageBox()->setEnabled(false);
   match.getSwitchTeamConfirmMessageBox()->setEnabled(false);
-  EXPECT_EQ(drawnBoxes(), (Steps{"box disconnect", "box script"}));
+  EXPECT_EQ(drawnBoxes(), (Steps{"box disconnect", "box ???script???"}));
   EXPECT_EQ(hud.getScriptDisplayText(), "") << "the text yields to the pending message";
 
   script->onMessageBoxOk(true);

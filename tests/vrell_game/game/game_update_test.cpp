@@ -22,6 +22,7 @@
 #include "global/game_constants.h"
 #include "global/lang.h"
 #include "network/network_manager.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "support/fake_endpoint.h"
@@ -467,6 +468,27 @@ TEST_F(GameUpdateTest, AFailedUpdateTellsThePlayersLeavesTheNetworkAndShowsItsBo
   game.getErrorMessageBox()->setEnabled(false);
   game.update();
   EXPECT_TRUE(game.isQuitRequested());
+}
+
+TEST_F(GameUpdateTest, AScriptEventsErrorReachesTheUpdatesGuardOnce) {
+  Shared::Platform::disableBacktrace = true;
+  SteppedGame &game = match();
+  ScriptedClient *client = joinAsClient();
+  Vrell::Game::ScriptManager *scripts = game.getScriptManager();
+  game.fakeWorld->setScriptManager(scripts);
+  scripts->init(game.getWorld(), nullptr, nullptr);
+  scripts->getLuaScript()->loadCode(
+      "registerDayNightEvent() function dayNightTriggerEvent() error('dusk fell', 0) end", "test");
+  game.update();
+  Shared::Platform::disableBacktrace = false;
+  ASSERT_EQ(client->chatLines.size(), 1u);
+  EXPECT_THAT(client->chatLines[0].text,
+              testing::HasSubstr(
+                  "Error [Error calling lua function [dayNightTriggerEvent] error: Runtime error: "
+                  "dusk fell"));
+  EXPECT_TRUE(game.getQuitAfterError());
+  EXPECT_THAT(game.getErrorMessageBox()->getText(),
+              testing::StartsWith("Error calling lua function [dayNightTriggerEvent] error: "));
 }
 
 class TeamSwitchVoteTest : public GameUpdateTest {

@@ -68,9 +68,13 @@ class TaskWorldFixture : public PackWorldFixture {
     auto ownGui = std::make_unique<RecordingGui>();
     gui = ownGui.get();
     match.setGui(std::move(ownGui));
-    auto ownScripts = std::make_unique<RecordingScripts>();
-    scripts = ownScripts.get();
-    match.setScriptManager(std::move(ownScripts));
+    if (realScriptManager) {
+      match.setScriptManager(std::make_unique<ScriptManager>());
+    } else {
+      auto ownScripts = std::make_unique<RecordingScripts>();
+      scripts = ownScripts.get();
+      match.setScriptManager(std::move(ownScripts));
+    }
     auto ownSelection = std::make_unique<KorvaneTest::FakeSelection>();
     selection = ownSelection.get();
     match.setSelection(std::move(ownSelection));
@@ -122,6 +126,8 @@ class TaskWorldFixture : public PackWorldFixture {
         ->getAmount();
   }
 
+  // The match's own script manager in place of the recording one (scripts stays none).
+  bool realScriptManager = false;
   World *world = nullptr;
   RecordingConsole *console = nullptr;
   RecordingGui *gui = nullptr;

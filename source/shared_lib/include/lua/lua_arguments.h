@@ -31,6 +31,10 @@ class LuaArguments {
  public:
   explicit LuaArguments(LuaHandle *luaState);
 
+  int getArgumentCount() const;
+  // Whether the stack can take that many more values.
+  bool hasStackRoom(int values) const;
+
   // Numbers are rounded to the nearest integer, halves to even. A value outside the int range
   // fails like a non-number.
   int getInt(int argumentIndex) const;
@@ -53,6 +57,8 @@ class LuaArguments {
   void returnVec2i(const Vec2i &value);
   void returnVec4i(const Vec4i &value);
   void returnVectorInt(const std::vector<int> &values);
+  // The argument itself (nil when absent) as a result.
+  void returnArgument(int argumentIndex);
 
   int getReturnCount() const { return returnCount; }
 
@@ -61,6 +67,7 @@ class LuaArguments {
   std::string getStackText() const;
 
  private:
+  bool isPresent(int argumentIndex) const;
   void readVectorElements(int argumentIndex, int size, const char *typeName, double *out,
                           bool numbersRequired) const;
   void pushIntArray(const int *values, int count);

@@ -7,10 +7,13 @@
 // there is no precision mode to switch and the wrapper does nothing about it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
 struct lua_State;
+struct lua_Debug;
 
 namespace Shared {
 namespace Xml {
@@ -21,6 +24,16 @@ namespace Lua {
 using LuaHandle = lua_State;
 // A native function callable from Lua; it returns its number of results.
 using LuaFunction = int (*)(LuaHandle *);
+
+// Work bounds of one outermost loadCode or endCall run, nested calls and coroutines included: a
+// downloaded scenario's endless loop or hoard would otherwise freeze every peer of the match.
+// Only script instructions count, so every peer stops a script at the same instruction.
+constexpr int64_t maxScriptInstructions = 100000000;
+// Instructions between two looks at the count; the count moves by this step.
+constexpr int scriptInstructionCheckInterval = 1000;
+static_assert(maxScriptInstructions % scriptInstructionCheckInterval == 0);
+// Bytes a state may hold; past them an allocation fails as Lua's own memory error.
+constexpr std::size_t maxScriptMemoryBytes = std::size_t{512} * 1024 * 1024;
 
 class LuaScript {
  public:
@@ -59,7 +72,27 @@ class LuaScript {
   // Read when a state is created: the program sets it from the "DisableLuaSandbox" setting.
   static void setDisableSandbox(bool value) { disableSandbox = value; }
 
+  // The instructions counted in the current (or last) outermost run, in steps of the interval.
+  int64_t getInstructionCount() const { return instructionCount; }
+  std::size_t getAllocatedBytes() const { return allocatedBytes; }
+
  private:
+  // Marks an outermost run: the count starts at 0 and the bound's state is cleared at its end.
+  class RunScope {
+   public:
+    explicit RunScope(LuaScript *script);
+    ~RunScope();
+    RunScope(const RunScope &) = delete;
+    RunScope &operator=(const RunScope &) = delete;
+
+   private:
+    LuaScript *script;
+  };
+
+  static void *allocate(void *owner, void *block, std::size_t oldSize, std::size_t newSize);
+  static void countHook(LuaHandle *state, lua_Debug *debug);
+  // Every thread of the state looks at the count after interval instructions.
+  void setHookInterval(LuaHandle *state, int interval);
   static int callRegisteredFunction(LuaHandle *state);
   static int invokeRegisteredFunction(LuaHandle *state) noexcept;
   // lua_pcall of the function below its nArgs arguments, no results; afterwards rethrows an
@@ -77,6 +110,14 @@ class LuaScript {
   // The exception of the registered function that failed last, and the text it was raised with.
   std::exception_ptr pendingException;
   std::string pendingExceptionText;
+
+  int runDepth = 0;
+  int64_t instructionCount = 0;
+  std::size_t allocatedBytes = 0;
+  // Inside a registered function an allocation past the bound is granted (Lua may not jump
+  // over its C++ frames); the memory error is raised as the outermost one returns.
+  int registeredFunctionDepth = 0;
+  bool memoryErrorPending = false;
 };
 
 }  // namespace Lua

@@ -58,21 +58,46 @@ std::string badArgumentText(lua_State *L, int argumentIndex, const char *expecte
 
 LuaArguments::LuaArguments(LuaHandle *luaState) : luaState(luaState) {}
 
+int LuaArguments::getArgumentCount() const {
+  return lua_gettop(luaState);
+}
+
+bool LuaArguments::hasStackRoom(int values) const {
+  return lua_checkstack(luaState, values) != 0;
+}
+
+// A script may pass fewer arguments than a function reads: an index below the first argument
+// would read the caller's stack slots, so it reads as no value.
+bool LuaArguments::isPresent(int argumentIndex) const {
+  const int top = lua_gettop(luaState);
+  return argumentIndex > 0 ? argumentIndex <= top : argumentIndex < 0 && -argumentIndex <= top;
+}
+
+void LuaArguments::returnArgument(int argumentIndex) {
+  if (isPresent(argumentIndex))
+    lua_pushvalue(luaState, argumentIndex);
+  else
+    lua_pushnil(luaState);
+  ++returnCount;
+}
+
 int LuaArguments::getInt(int argumentIndex) const {
   int value = 0;
-  if (!lua_isnumber(luaState, argumentIndex) ||
+  if (!isPresent(argumentIndex) || !lua_isnumber(luaState, argumentIndex) ||
       !roundToInt(lua_tonumber(luaState, argumentIndex), value))
     throwLuaError("Can not get int from Lua state");
   return value;
 }
 
 float LuaArguments::getFloat(int argumentIndex) const {
-  if (!lua_isnumber(luaState, argumentIndex)) throwLuaError("Can not get float from Lua state");
+  if (!isPresent(argumentIndex) || !lua_isnumber(luaState, argumentIndex))
+    throwLuaError("Can not get float from Lua state");
   return static_cast<float>(lua_tonumber(luaState, argumentIndex));
 }
 
 std::string LuaArguments::getString(int argumentIndex) const {
-  if (!lua_isstring(luaState, argumentIndex)) throwLuaError("Can not get string from Lua state");
+  if (!isPresent(argumentIndex) || !lua_isstring(luaState, argumentIndex))
+    throwLuaError("Can not get string from Lua state");
   // Converted on a copy, so that a number argument stays a number on the stack.
   lua_pushvalue(luaState, argumentIndex);
   size_t length = 0;
@@ -83,14 +108,14 @@ std::string LuaArguments::getString(int argumentIndex) const {
 }
 
 const char *LuaArguments::getRawArgument(int argumentIndex) const {
-  if (!lua_isstring(luaState, argumentIndex)) return nullptr;
+  if (!isPresent(argumentIndex) || !lua_isstring(luaState, argumentIndex)) return nullptr;
   return lua_tostring(luaState, argumentIndex);
 }
 
 void LuaArguments::readVectorElements(int argumentIndex, int size, const char *typeName,
                                       double *out, bool numbersRequired) const {
   const int table = absoluteIndex(luaState, argumentIndex);
-  if (!lua_istable(luaState, table))
+  if (!isPresent(argumentIndex) || !lua_istable(luaState, table))
     throwLuaError(std::string("Can not get ") + typeName +
                   " from Lua state, value on the stack is not a table");
   if (static_cast<int>(lua_objlen(luaState, table)) != size)

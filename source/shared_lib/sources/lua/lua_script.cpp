@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
 
@@ -280,12 +281,54 @@ void wrapStringFunction(lua_State *L, const char *name, lua_CFunction guard) {
   lua_pop(L, 1);
 }
 
+// The bound's error leaves the count hook, and Lua runs an error handler before it leaves the
+// hook's frame, with hooks off: an endless handler of xpcall would never be stopped. Past the
+// bound every instruction of the handler would fail, so the error passes on unhandled.
+int boundedErrorHandler(lua_State *L) {
+  void *owner = nullptr;
+  lua_getallocf(L, &owner);
+  if (static_cast<const LuaScript *>(owner)->getInstructionCount() > maxScriptInstructions) {
+    lua_settop(L, 1);
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+// xpcall (upvalue 1) with its handler, when it is a function, run through the guard above.
+int boundedXpcall(lua_State *L) {
+  if (lua_isfunction(L, 2)) {
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, boundedErrorHandler, 1);
+    lua_replace(L, 2);
+  }
+  const int arguments = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, arguments, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// What luaL_newstate installs: an error outside any protected call cannot be recovered from.
+int panicHandler(lua_State *L) {
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+               lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error object is not a string)");
+  return 0;
+}
+
 }  // namespace
 
 LuaScript::LuaScript() {
-  luaState = luaL_newstate();
+  luaState = lua_newstate(allocate, this);
   if (luaState == nullptr) throw korvane_runtime_error("Can not allocate lua state");
+  lua_atpanic(luaState, panicHandler);
+  setHookInterval(luaState, scriptInstructionCheckInterval);
   luaL_openlibs(luaState);
+  lua_getglobal(luaState, "xpcall");
+  lua_pushcclosure(luaState, boundedXpcall, 1);
+  lua_setglobal(luaState, "xpcall");
   if (disableSandbox)
     guardChunkLoaders();
   else
@@ -325,7 +368,64 @@ void LuaScript::guardChunkLoaders() {
   lua_register(luaState, "dofile", guardedDoFile);
 }
 
+LuaScript::RunScope::RunScope(LuaScript *script) : script(script) {
+  if (script->runDepth++ > 0) return;
+  script->instructionCount = 0;
+  script->memoryErrorPending = false;
+  script->setHookInterval(script->luaState, scriptInstructionCheckInterval);
+}
+
+LuaScript::RunScope::~RunScope() {
+  if (--script->runDepth > 0) return;
+  script->setHookInterval(script->luaState, scriptInstructionCheckInterval);
+}
+
+void LuaScript::setHookInterval(lua_State *state, int interval) {
+  lua_sethook(state, countHook, LUA_MASKCOUNT, interval);
+}
+
+void *LuaScript::allocate(void *owner, void *block, std::size_t oldSize, std::size_t newSize) {
+  auto *script = static_cast<LuaScript *>(owner);
+  // Lua 5.1 passes 0 as the old size of a new block.
+  const std::size_t others = script->allocatedBytes - oldSize;
+  if (newSize == 0) {
+    std::free(block);
+    script->allocatedBytes = others;
+    return nullptr;
+  }
+  // Shrinking must never fail: Lua counts on it.
+  if (newSize > oldSize &&
+      newSize > maxScriptMemoryBytes - std::min(others, maxScriptMemoryBytes)) {
+    if (script->registeredFunctionDepth == 0) return nullptr;
+    script->memoryErrorPending = true;
+  }
+  void *grown = std::realloc(block, newSize);
+  if (grown == nullptr) return nullptr;
+  script->allocatedBytes = others + newSize;
+  return grown;
+}
+
+// Holds no C++ object: the errors it raises leave it by longjmp.
+void LuaScript::countHook(lua_State *state, lua_Debug *) {
+  void *owner = nullptr;
+  lua_getallocf(state, &owner);
+  auto *script = static_cast<LuaScript *>(owner);
+  script->instructionCount += lua_gethookcount(state);
+  if (script->instructionCount <= maxScriptInstructions) {
+    if (lua_gethookcount(state) != scriptInstructionCheckInterval) {
+      script->setHookInterval(state, scriptInstructionCheckInterval);
+    }
+    return;
+  }
+  // From here on every instruction of every thread fails until the outermost run returns, so a
+  // pcall that catches the error gains nothing.
+  script->setHookInterval(state, 1);
+  if (state != script->luaState) script->setHookInterval(script->luaState, 1);
+  luaL_error(state, "script exceeded %d instructions", static_cast<int>(maxScriptInstructions));
+}
+
 void LuaScript::loadCode(const std::string &code, const std::string &name) {
+  const RunScope run(this);
   int errorCode = 0;
   if (!code.empty() && code[0] == binaryChunkMark) {
     lua_pushstring(luaState, binaryChunkRefused);
@@ -376,6 +476,7 @@ void LuaScript::endCall() {
   KORVANE_TRACE(SystemFlags::debugLUA, " currentLuaFunction [%s], currentLuaFunctionIsValid = %d\n",
                 currentLuaFunction.c_str(), currentLuaFunctionIsValid);
   if (currentLuaFunctionIsValid) {
+    const RunScope run(this);
     const int errorCode = protectedCall(0);
     if (errorCode != 0) {
       throw korvane_runtime_error("Error calling lua function [" + currentLuaFunction +
@@ -383,9 +484,8 @@ void LuaScript::endCall() {
     }
     return;
   }
-  // A scenario need not define every event function: the failed call of a missing one is
-  // expected and reports nothing.
-  if (lua_pcall(luaState, 0, 0, 0) != 0) lua_pop(luaState, 1);
+  // A scenario need not define every event function: a missing one is not called at all.
+  lua_pop(luaState, 1);
 }
 
 std::string LuaScript::errorToString(int errorCode) {
@@ -424,7 +524,12 @@ std::string LuaScript::errorToString(int errorCode) {
 int LuaScript::protectedCall(int nArgs) {
   pendingException = nullptr;
   pendingExceptionText.clear();
+  // Script code run from inside a registered function has a protected call of its own to
+  // return to: its allocations may fail again.
+  const int outerFunctionDepth = registeredFunctionDepth;
+  registeredFunctionDepth = 0;
   const int errorCode = lua_pcall(luaState, nArgs, 0, 0);
+  registeredFunctionDepth = outerFunctionDepth;
   std::exception_ptr thrown = std::move(pendingException);
   pendingException = nullptr;
   const std::string thrownText = std::move(pendingExceptionText);
@@ -444,6 +549,13 @@ int LuaScript::protectedCall(int nArgs) {
 // No C++ object may live in this frame: lua_error leaves it by longjmp.
 int LuaScript::callRegisteredFunction(lua_State *L) {
   const int resultCount = invokeRegisteredFunction(L);
+  auto *script = static_cast<LuaScript *>(lua_touserdata(L, lua_upvalueindex(1)));
+  // Raised here rather than from the count hook, where an xpcall handler would run unbounded.
+  if (script->memoryErrorPending && script->registeredFunctionDepth == 0) {
+    script->memoryErrorPending = false;
+    if (resultCount >= 0) lua_pushliteral(L, "not enough memory");
+    return lua_error(L);
+  }
   if (resultCount < 0) return lua_error(L);
   return resultCount;
 }
@@ -452,7 +564,15 @@ int LuaScript::callRegisteredFunction(lua_State *L) {
 int LuaScript::invokeRegisteredFunction(lua_State *L) noexcept {
   auto *script = static_cast<LuaScript *>(lua_touserdata(L, lua_upvalueindex(1)));
   LuaFunction function = *static_cast<LuaFunction *>(lua_touserdata(L, lua_upvalueindex(2)));
+  struct FunctionDepth {
+    explicit FunctionDepth(LuaScript *script) : script(script) {
+      ++script->registeredFunctionDepth;
+    }
+    ~FunctionDepth() { --script->registeredFunctionDepth; }
+    LuaScript *script;
+  };
   try {
+    const FunctionDepth depth(script);
     return function(L);
   } catch (const LuaScriptError &error) {
     lua_pushstring(L, error.what());

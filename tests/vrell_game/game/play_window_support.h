@@ -1,0 +1,192 @@
+// A person plays a match in a window: every event goes through SDL's queue into the window's
+// event pump, and the shell runs its frames as the main loop does; what the screen shows is read
+// back from the frame buffer. Each test names the match it plays.
+#pragma once
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/content_fixture.h"
+#include "game/game.h"
+#include "game/game_settings.h"
+#include "graphics/renderer.h"
+#include "main/main_window.h"
+#include "main/program.h"
+#include "network/network_manager.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/ticks.h"
+#include "platform/sdl/window.h"
+#include "support/core_data_fixture.h"
+#include "support/fake_endpoint.h"
+#include "support/game_settings_fixture.h"
+#include "support/gl_driver.h"
+#include "support/test_support.h"
+
+namespace PlayWindow {
+
+using namespace Vrell::Game;
+
+constexpr int screenW = 1000;
+constexpr int screenH = 750;
+
+// The match's only peer on this machine: the orders it is asked for run at the next frame, as
+// the host runs its own.
+class LocalPeer : public KorvaneTest::FakeEndpoint {
+ public:
+  LocalPeer() : KorvaneTest::FakeEndpoint(&mutex) {}
+  void sendTextMessage(const std::string &text, int, bool, const std::string &) override {
+    sent.push_back(text);
+  }
+  void quitGame(bool) override { ++quits; }
+  void updateKeyframe(int) override {
+    Shared::Platform::ScopedMutexLock lock(getRequestedCommandsMutex());
+    for (const NetworkCommand &command : requestedCommands) getPendingCommands().push_back(command);
+    requestedCommands.clear();
+  }
+  Shared::Platform::Mutex mutex;
+  std::vector<std::string> sent;
+  int quits = 0;
+};
+
+class PlayWindowTest : public testing::Test {
+ protected:
+  // The match the window plays, and the name of its content folders.
+  virtual GameSettings matchSettings() = 0;
+  virtual std::string contentRootName() const = 0;
+
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    ContentTest::enterContentRoot(contentRootName());
+    KorvaneTest::overrideWindowSettings(std::to_string(screenW).c_str(),
+                                        std::to_string(screenH).c_str());
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", "false"},
+                                       {"EnableAIWorkerThreads", "false"},
+                                       {"MouseMoveScrollsWorld", "false"},
+                                       {"DayTime", "1000"}});
+    KorvaneTest::registeredKeyBindings();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    Shared::Platform::RuntimeFlags::headless = false;
+    KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
+    KorvaneTest::overrideCoreFontSettings();
+
+    program = new Program();
+    Renderer::getInstance().setProgram(program);
+    window = std::make_unique<MainWindow>(program);
+    program->initNormal(window.get());
+    KorvaneTest::keepGlDriverLoaded();
+
+    NetworkManager::getInstance().end();
+    auto ownPeer = std::make_unique<LocalPeer>();
+    peer = ownPeer.get();
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(ownPeer));
+    game = new Game(program, matchSettings());
+    program->setState(game);
+  }
+  void TearDown() override {
+    // The window deletes its shell, which deletes the match.
+    window.reset();
+    NetworkManager::getInstance().end();
+    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
+                                       {"EnableAIWorkerThreads", ""},
+                                       {"MouseMoveScrollsWorld", ""},
+                                       {"DayTime", ""}});
+    KorvaneTest::setPathCache("logs", "");
+    ContentTest::leaveContentRoot();
+    SDL_Quit();
+  }
+
+  // One pass of the main loop: the window's events, then the shell's frame.
+  void step() {
+    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+    program->loop();
+  }
+  // Steps until the condition holds, for at most the wall time given.
+  bool stepUntil(const std::function<bool()> &condition, int milliseconds = 20000) {
+    const uint32_t end = Shared::Platform::getTicks() + static_cast<uint32_t>(milliseconds);
+    while (!condition()) {
+      if (static_cast<int32_t>(end - Shared::Platform::getTicks()) <= 0) return false;
+      step();
+    }
+    return true;
+  }
+  void stepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) step();
+  }
+
+  // Events at real window pixels, y downwards, as SDL reports them.
+  static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
+  static void moveTo(int x, int y, Uint8 state = 0) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.x = static_cast<Uint16>(x);
+    event.motion.y = static_cast<Uint16>(y);
+    event.motion.state = state;
+    push(event);
+  }
+  static void button(int x, int y, Uint8 which, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.type = event.type;
+    event.button.button = which;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = static_cast<Uint16>(x);
+    event.button.y = static_cast<Uint16>(y);
+    push(event);
+  }
+  void click(int x, int y, Uint8 which) {
+    moveTo(x, y);
+    step();
+    button(x, y, which, true);
+    step();
+    button(x, y, which, false);
+    step();
+  }
+  static void key(SDLKey sym, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = static_cast<Uint16>(sym);
+    push(event);
+  }
+  void press(SDLKey sym) {
+    key(sym, true);
+    step();
+    key(sym, false);
+    step();
+  }
+
+  // The RGB bytes of a rectangle of the frame shown last, in virtual pixels (y upwards).
+  static std::vector<unsigned char> pixels(int x, int y, int w, int h) {
+    std::vector<unsigned char> out(static_cast<std::size_t>(w * h * 3));
+    glReadBuffer(GL_FRONT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+    return out;
+  }
+  static double differingShare(const std::vector<unsigned char> &a,
+                               const std::vector<unsigned char> &b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++differing;
+    }
+    return static_cast<double>(differing) / static_cast<double>(a.size() / 3);
+  }
+
+  Program *program = nullptr;
+  std::unique_ptr<MainWindow> window;
+  Game *game = nullptr;  // owned by the shell
+  LocalPeer *peer = nullptr;
+};
+
+}  // namespace PlayWindow
