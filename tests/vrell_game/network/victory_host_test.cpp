@@ -7,28 +7,21 @@
 
 #include "game/game.h"
 #include "global/lang.h"
-#include "network/server_interface.h"
 #include "support/fake_slot_server.h"
 #include "support/network_namespace.h"
-#include "support/wire_client.h"
-#include "vrell_game/game/commander_support.h"
+#include "vrell_game/network/loopback_host_support.h"
 
 namespace {
 
 using namespace CommanderTest;
-using KorvaneTest::WireClient;
 
 constexpr int hostPort = 62740;
 
-class VictoryHostTest : public CommanderFixture {
+class VictoryHostTest : public LoopbackHostFixture {
  protected:
   void SetUp() override {
-    CommanderFixture::SetUp();
+    LoopbackHostFixture::SetUp();
     Lang::getInstance().loadLanguage("english", false);
-  }
-  void TearDown() override {
-    client.reset();
-    CommanderFixture::TearDown();
   }
 
   // Faction 0 is the host's and holds nothing, 1 the client's (slot 1) and holds a building.
@@ -40,33 +33,16 @@ class VictoryHostTest : public CommanderFixture {
     });
     world->getFaction(1)->setTeam(1);
     placed(1, "forge_hall", Vec2i(10, 10));
-    KorvaneTest::useLoopbackHostSettings(hostPort);
-    auto own = std::make_unique<ServerInterface>(false);
-    server = own.get();
-    *server->getGameSettings() = *world->getGameSettings();
-    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(own));
-    server->addSlot(1);
-    client = std::make_unique<WireClient>(hostPort);
-    ASSERT_TRUE(KorvaneTest::eventually([&] {
-      server->update();
-      return server->isClientConnected(1);
-    }));
-    client->introduce();
-    ASSERT_TRUE(KorvaneTest::eventually([&] {
-      server->update();
-      return server->getSlot(1)->getGotIntro();
-    }));
+    hostWithIntroducedClient(hostPort);
   }
   std::string boxText() { return game()->getConfirmMessageBox()->getText(); }
   static std::string text(const std::string &key) { return Lang::getInstance().get(key); }
-
-  ServerInterface *server = nullptr;
-  std::unique_ptr<WireClient> client;
 };
 
 TEST_F(VictoryHostTest, AHostThatLosesWithAConnectedClientIsToldTheOthersAreDisconnected) {
   KORVANE_REQUIRE_OWN_NETWORK();
   hostWithClient();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(NetworkManager::getInstance().isNetworkGameWithConnectedClients());
   ASSERT_NE(text("ExitGameServer?"), text("ExitGame?"));
 
