@@ -15,12 +15,11 @@
 #include "support/fake_slot_server.h"
 #include "support/network_namespace.h"
 #include "support/wire_client.h"
-#include "vrell_game/game/commander_support.h"
+#include "vrell_game/network/loopback_host_support.h"
 
 namespace {
 
 using namespace CommanderTest;
-using KorvaneTest::WireClient;
 
 constexpr int hostPort = 62710;
 // Where a record keeps the sender's faction and the ordered unit's faction.
@@ -33,13 +32,8 @@ NetworkCommand withByte(NetworkCommand record, std::size_t offset, int value) {
   return record;
 }
 
-class CommanderHostTest : public CommanderFixture {
+class CommanderHostTest : public LoopbackHostFixture {
  protected:
-  void TearDown() override {
-    client.reset();
-    CommanderFixture::TearDown();
-  }
-
   // Faction 0 is the host's, 1 the client's (slot 1), 2 a computer player that the host runs.
   void host() {
     flatWorld(16, 16, 3, [](GameSettings &settings) {
@@ -48,18 +42,8 @@ class CommanderHostTest : public CommanderFixture {
       settings.setEnableServerControlledAI(true);
       settings.setFlagTypes1(0);
     });
-    server = hostOnLoopback(hostPort);
-    server->addSlot(1);
-    client = std::make_unique<WireClient>(hostPort);
-    ASSERT_TRUE(KorvaneTest::eventually([&] {
-      server->update();
-      return server->isClientConnected(1);
-    }));
-    client->introduce();
-    ASSERT_TRUE(KorvaneTest::eventually([&] {
-      server->update();
-      return server->getSlot(1)->getGotIntro();
-    }));
+    hostWithIntroducedClient(hostPort);
+    if (HasFatalFailure()) return;
     // The client has loaded the match: the host's wait for its players ends at once.
     NetworkMessageReady loaded(0);
     const unsigned long waiting = server->getSlot(1)->holdSocket()->getDataToRead(true);
@@ -79,9 +63,6 @@ class CommanderHostTest : public CommanderFixture {
       commander->updateNetwork(game());
     }
   }
-
-  ServerInterface *server = nullptr;
-  std::unique_ptr<WireClient> client;
 };
 
 TEST_F(CommanderHostTest, OnlyTheClientsOwnOrdersRunAndTheClientGetsTheListThatRan) {
