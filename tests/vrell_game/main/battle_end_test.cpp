@@ -331,6 +331,20 @@ TEST_F(BattleEndTest, TheEndedMatchIsDeletedWithTheScreen) {
   EXPECT_TRUE(deleted);
 }
 
+// A local player index outside the records, as a saved game or a peer's launch may carry, is
+// never read: the screen takes it for a player who lost.
+TEST_F(BattleEndTest, ALocalIndexOutsideTheRecordsReadsAsAPlayerWhoLost) {
+  Stats stats;
+  stats.init(2, -1, "split_estuary", "tideforge");
+  for (int i : {0, 1}) {
+    stats.setControl(i, ctCpu);
+    stats.setTeam(i, i);
+  }
+  BattleEnd &screen = *show(stats);
+  draw(screen);
+  EXPECT_EQ(textAt(270, 650), "split_estuary - " + text("Defeat"));
+}
+
 TEST_F(BattleEndTest, OnAHeadlessHostNothingIsDrawnAndTheScreenEndsOrReopensTheLobby) {
   Stats stats = twoPlayers();
   stats.setIsMasterserverMode(true);
