@@ -114,8 +114,15 @@ BattleEnd::BattleEnd(Program *program, const Stats *givenStats, ProgramState *or
   mainMessageBox.init(lang.get("Yes"), lang.get("No"));
   mainMessageBox.setEnabled(false);
 
-  initBackgroundVideo();
-  initBackgroundMusic();
+  try {
+    initBackgroundVideo();
+    initBackgroundMusic();
+  } catch (...) {
+    // The program still holds the match as its state: a screen that never came up takes
+    // nothing over.
+    originState.release();
+    throw;
+  }
   GraphicComponent::loadAllCustomProperties(containerName);
 }
 
