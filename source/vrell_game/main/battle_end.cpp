@@ -65,6 +65,13 @@ std::string findFactionFile(const GameSettings &settings, const std::string &fac
   return "";
 }
 
+// The record of the player at index; an index outside the records (a saved game or a peer's
+// launch may name none) reads as a player with no side of its own who did not win.
+const PlayerStats &playerAt(const Stats &stats, int index) {
+  static const PlayerStats none;
+  return index >= 0 && index < GameSettings::maxSlots ? *stats.getPlayer(index) : none;
+}
+
 // The best value of each statistic over the players with a side.
 struct BestValues {
   int kills = -1;
@@ -107,8 +114,15 @@ BattleEnd::BattleEnd(Program *program, const Stats *givenStats, ProgramState *or
   mainMessageBox.init(lang.get("Yes"), lang.get("No"));
   mainMessageBox.setEnabled(false);
 
-  initBackgroundVideo();
-  initBackgroundMusic();
+  try {
+    initBackgroundVideo();
+    initBackgroundMusic();
+  } catch (...) {
+    // The program still holds the match as its state: a screen that never came up takes
+    // nothing over.
+    originState.release();
+    throw;
+  }
   GraphicComponent::loadAllCustomProperties(containerName);
 }
 
@@ -135,7 +149,7 @@ std::pair<std::string, std::string> BattleEnd::factionFiles(const std::string &c
   const std::string tech = gameSettings->getTech();
   if (RuntimeFlags::verbose) {
     std::printf("#1 tech [%s] faction [%s] won = %d\n", tech.c_str(), faction.c_str(),
-                stats.getVictory(index) ? 1 : 0);
+                playerAt(stats, index).victory ? 1 : 0);
   }
   std::string candidate;
   const std::string xmlPath = findFactionFile(*gameSettings, faction, faction + ".xml");
@@ -205,9 +219,9 @@ void BattleEnd::initBackgroundVideo() {
   if (menuBackgroundVideo != nullptr) menuBackgroundVideo->closePlayer();
   menuBackgroundVideo.reset();
 
-  const int index = stats.getThisFactionIndex();
+  const PlayerStats &self = playerAt(stats, stats.getThisFactionIndex());
   std::pair<std::string, std::string> files;
-  if (stats.getTeam(index) != observerTeam) files = getBattleEndVideo(stats.getVictory(index));
+  if (self.teamIndex != observerTeam) files = getBattleEndVideo(self.victory);
   if (!Shared::PlatformCommon::fileExists(files.first) &&
       !Shared::PlatformCommon::fileExists(files.second)) {
     return;
@@ -223,9 +237,9 @@ void BattleEnd::initBackgroundVideo() {
 }
 
 void BattleEnd::initBackgroundMusic() {
-  const int index = stats.getThisFactionIndex();
-  if (stats.getTeam(index) == observerTeam) return;
-  const std::string music = getBattleEndMusic(stats.getVictory(index));
+  const PlayerStats &self = playerAt(stats, stats.getThisFactionIndex());
+  if (self.teamIndex == observerTeam) return;
+  const std::string music = getBattleEndMusic(self.victory);
   if (music.empty() || !Shared::PlatformCommon::fileExists(music)) return;
   std::printf("music [%s] \n", music.c_str());
   // A faction's music file that cannot be read leaves the screen silent, not unshown.
@@ -400,12 +414,12 @@ void BattleEnd::renderTable() {
   draw("\n" + lang.get("LeftAt"), 20, 500, plain, false);
   for (const auto &label : labels) draw(lang.get(label.second), 20, label.first, plain, false);
 
-  const int self = stats.getThisFactionIndex();
+  const PlayerStats &self = playerAt(stats, stats.getThisFactionIndex());
   std::string header = stats.getDescription() + " - ";
-  if (stats.getTeam(self) == observerTeam) {
+  if (self.teamIndex == observerTeam) {
     header += "Observer";
   } else {
-    header += lang.get(stats.getVictory(self) ? "Victory" : "Defeat");
+    header += lang.get(self.victory ? "Victory" : "Defeat");
   }
   draw(header, 270, 650, plain, true);
   draw(lang.get("GameDurationTime") + ": " +

@@ -331,6 +331,38 @@ TEST_F(BattleEndTest, TheEndedMatchIsDeletedWithTheScreen) {
   EXPECT_TRUE(deleted);
 }
 
+// A local player index outside the records, as a saved game or a peer's launch may carry, is
+// never read: the screen takes it for a player who lost.
+TEST_F(BattleEndTest, ALocalIndexOutsideTheRecordsReadsAsAPlayerWhoLost) {
+  Stats stats;
+  stats.init(2, -1, "split_estuary", "tideforge");
+  for (int i : {0, 1}) {
+    stats.setControl(i, ctCpu);
+    stats.setTeam(i, i);
+  }
+  BattleEnd &screen = *show(stats);
+  draw(screen);
+  EXPECT_EQ(textAt(270, 650), "split_estuary - " + text("Defeat"));
+}
+
+// The match's settings refuse such an index, and the screen fails to come up: the match the
+// program still holds as its state stays alive.
+TEST_F(BattleEndTest, AScreenThatFailsToComeUpLeavesTheMatchToTheProgram) {
+  Stats stats;
+  stats.init(2, -1, "split_estuary", "tideforge");
+  GameSettings settings;
+  settings.setTech("tideforge");
+  auto *game = new Vrell::Game::Game(program.get(), settings);
+  try {
+    BattleEnd failed(program.get(), &stats, game);
+    ADD_FAILURE() << "the settings accepted the local index -1";
+  } catch (const std::exception &e) {
+    EXPECT_NE(std::string(e.what()).find("Invalid factionIndex = -1"), std::string::npos)
+        << e.what();
+  }
+  delete game;  // a screen that deleted it too shows under the address sanitizer
+}
+
 TEST_F(BattleEndTest, OnAHeadlessHostNothingIsDrawnAndTheScreenEndsOrReopensTheLobby) {
   Stats stats = twoPlayers();
   stats.setIsMasterserverMode(true);
