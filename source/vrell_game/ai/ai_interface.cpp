@@ -448,7 +448,10 @@ bool AiInterface::isResourceNear(const Vec2i &pos, const ResourceType *resourceT
     }
   }
   if (!useFactionCache || faction == nullptr) return false;
-  const Vec2i target = faction->findResourceTargetNearPos(pos, resourceType);
+  // The scan order is drawn from the computer player's own generator: the faction's is shared by
+  // every peer, and only the host runs this player.
+  const Vec2i target =
+      faction->findResourceTargetNearPos(pos, resourceType, ai->getRandom().randRange(0, 1));
   if (target.x < 0) return false;
   resourcePos = target;
   return cellDistance(pos, target) <= 1.0f;

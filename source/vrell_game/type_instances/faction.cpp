@@ -716,6 +716,15 @@ void Faction::forgetCloseLookupGrid() {
 }
 
 Vec2i Faction::findResourceTargetNearPos(const Vec2i &pos, const ResourceType *resourceType) {
+  const Map *map = cacheMap();
+  if (cacheResourceTargetListDisabled || cacheResourceTargetList.empty() || map == nullptr) {
+    return Vec2i(-1, -1);
+  }
+  return findResourceTargetNearPos(pos, resourceType, random.randRange(0, 1));
+}
+
+Vec2i Faction::findResourceTargetNearPos(const Vec2i &pos, const ResourceType *resourceType,
+                                         int scanOrder) {
   Vec2i result(-1, -1);
   const Map *map = cacheMap();
   if (cacheResourceTargetListDisabled || cacheResourceTargetList.empty() || map == nullptr) {
@@ -725,7 +734,7 @@ Vec2i Faction::findResourceTargetNearPos(const Vec2i &pos, const ResourceType *r
     const Resource *resource = resourceAt(map, cell);
     return resource != nullptr && resource->getType() == resourceType;
   };
-  scanResourceSquare(random.randRange(0, 1), [&](const Vec2i &offset) {
+  scanResourceSquare(scanOrder, [&](const Vec2i &offset) {
     const Vec2i cell = pos + offset;
     if (!map->isInside(cell) || cacheResourceTargetList.count(cell) != 0 || !holds(cell)) {
       return false;

@@ -263,6 +263,12 @@ class Faction {
   // (-1, -1) when none.
   Shared::Graphics::Vec2i findResourceTargetNearPos(const Shared::Graphics::Vec2i &pos,
                                                     const ResourceType *resourceType);
+  // The same with the square's scan order given (0 or 1) in place of the faction's draw: a
+  // computer player runs on the host alone, and a draw of its from the faction's generator would
+  // set that generator apart from every other peer's.
+  Shared::Graphics::Vec2i findResourceTargetNearPos(const Shared::Graphics::Vec2i &pos,
+                                                    const ResourceType *resourceType,
+                                                    int scanOrder);
   // As findResourceTargetNearPos around the unit's position, passing over the unit's bad
   // harvest cells; cells whose resource is gone are forgotten on the way.
   Shared::Graphics::Vec2i findClosestResourceTargetInCache(Unit *unit,

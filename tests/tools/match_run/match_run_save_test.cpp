@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -103,6 +104,22 @@ TEST(MatchRunSaveTest, AReplayPlaysItsRecordedCommandsAtTheirFramesAndRecordsThe
   EXPECT_THAT(replay, HasSubstr("<GameSettings "));
   EXPECT_THAT(replay, HasSubstr("LastWorldFrameCount=\"2400\""));
 
+  // The computer players' own orders, replayed while they idle, give their world up to the last.
+  const std::regex commandFrame("worldFrameCount=\"([0-9]+)\"");
+  int lastCommand = -1;
+  int commands = 0;
+  for (auto it = std::sregex_iterator(replay.begin(), replay.end(), commandFrame);
+       it != std::sregex_iterator(); ++it) {
+    lastCommand = std::max(lastCommand, std::stoi((*it)[1]));
+    ++commands;
+  }
+  ASSERT_GT(commands, 0) << "the computer players gave orders";
+  const ToolRun replayed =
+      runTool(folder("replayed"), "--replay='" + recorded.savedPath + "' --frames=2400");
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_EQ(worldDigests(linesBetween(replayed.frames, 0, lastCommand)),
+            worldDigests(linesBetween(recorded.frames, 0, lastCommand)));
+
   // Unit 0 (the first tinker of faction 0) walks at frame 300 and again at frame 700; its move is
   // command 1 of its type.
   const auto move = [](int frame, int x, int y) {
@@ -114,7 +131,20 @@ TEST(MatchRunSaveTest, AReplayPlaysItsRecordedCommandsAtTheirFramesAndRecordsThe
            "commandStateValue=\"-1\" unitCommandGroupId=\"-1\" worldFrameCount=\"" +
            std::to_string(frame) + "\"/>";
   };
-  replay.insert(replay.find("</Game>"), move(300, 40, 60) + move(700, 20, 40));
+  // Records run in file order once due: each goes before the first recorded later than it.
+  const auto insertAt = [&replay](int frame, const std::string &added) {
+    const std::regex later("<NetworkCommand [^>]*worldFrameCount=\"([0-9]+)\"");
+    for (auto it = std::sregex_iterator(replay.begin(), replay.end(), later);
+         it != std::sregex_iterator(); ++it) {
+      if (std::stoi((*it)[1]) > frame) {
+        replay.insert(static_cast<std::size_t>(it->position()), added);
+        return;
+      }
+    }
+    replay.insert(replay.find("</Game>"), added);
+  };
+  insertAt(300, move(300, 40, 60));
+  insertAt(700, move(700, 20, 40));
   const std::string edited = folder("edited") + "/match.xml";
   std::filesystem::create_directories(folder("edited"));
   KorvaneTest::writeFile(edited + ".replay", replay);
@@ -143,7 +173,10 @@ TEST(MatchRunSaveTest, DamagedReplaysDropTheirStrayRecordsOrEndWithAnError) {
   const ToolRun recorded = runTool(folder("source"), duel + " --frames=100 --record --save-at=end");
   ASSERT_EQ(recorded.status, 0) << recorded.err;
   EXPECT_THAT(recorded.out, HasSubstr(" at frame 100\n")) << "saved where the run stops";
-  const std::string replay = KorvaneTest::readFile(recorded.savedPath + ".replay");
+  // The computer players' own orders go: each case adds the records it is about.
+  const std::string replay =
+      std::regex_replace(KorvaneTest::readFile(recorded.savedPath + ".replay"),
+                         std::regex("<NetworkCommand [^>]*/>"), "");
   const auto record = [](const std::string &kind, const std::string &unitId, int frame) {
     return "<NetworkCommand networkCommandType=\"" + kind + "\" unitId=\"" + unitId +
            "\" unitTypeId=\"1\" commandTypeId=\"0\" positionX=\"0\" positionY=\"0\" "
