@@ -448,10 +448,12 @@ bool AiInterface::isResourceNear(const Vec2i &pos, const ResourceType *resourceT
     }
   }
   if (!useFactionCache || faction == nullptr) return false;
-  // The scan order is drawn from the computer player's own generator: the faction's is shared by
-  // every peer, and only the host runs this player.
-  const Vec2i target =
-      faction->findResourceTargetNearPos(pos, resourceType, ai->getRandom().randRange(0, 1));
+  // The faction's generator is shared by every peer and only the host runs this player, so the
+  // scan order comes from the frame and the place instead of a draw: no generator moves, and a
+  // resumed match picks as the uninterrupted one.
+  const int scanOrder = static_cast<int>(
+      (static_cast<unsigned>(world->getFrameCount()) + static_cast<unsigned>(pos.x + pos.y)) & 1u);
+  const Vec2i target = faction->findResourceTargetNearPos(pos, resourceType, scanOrder);
   if (target.x < 0) return false;
   resourcePos = target;
   return cellDistance(pos, target) <= 1.0f;
