@@ -212,14 +212,14 @@ void Game::resetToDefaults() {
 }
 
 Game::~Game() {
-  // A match that was ended has left already; the rest is what the end leaves for its object.
-  const bool ended = gameEnded;
-  if (!ended) quitGame();
   // A match loaded from a saved game is built before the state switch deletes the one it
-  // replaces: the process-wide match, the units' match and the rates are the new match's then,
-  // and the rates to go back to after it are the ones this match found.
+  // replaces: the process-wide match, the units' match, the network role and the rates are the
+  // new match's then, and the rates to go back to after it are the ones this match found.
   Game *successor = activeGame != this ? activeGame : nullptr;
   if (activeGame == this) activeGame = nullptr;
+  // A match that was ended has left already; the rest is what the end leaves for its object.
+  const bool ended = gameEnded;
+  if (!ended && successor == nullptr) quitGame();
   if (displayMessageHookInstalled) {
     NetworkInterface::setDisplayMessageFunction(previousDisplayMessageHook);
   }
