@@ -168,6 +168,32 @@ TEST(MatchRunSaveTest, AReplayPlaysItsRecordedCommandsAtTheirFramesAndRecordsThe
   EXPECT_EQ(worldDigests(replayedAgain.frames), worldDigests(linesBetween(played.frames, 0, 700)));
 }
 
+// A whole match, recorded until it is decided, replays to the same world up to its last command.
+TEST(MatchRunSaveTest, ADecidedMatchRecordedToItsEndReplaysItsWorld) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string mega =
+      "--settings='" + KorvaneTest::fixturePath("match/mega_brine_vs_easy_ember.kvg") + "'";
+  const ToolRun recorded = runTool(folder("mega"), mega + " --frames=72000 --record --save-at=end");
+  ASSERT_EQ(recorded.status, 0) << recorded.err;
+  ASSERT_THAT(recorded.out, HasSubstr("\ndecided at frame "));
+  const std::string replay = KorvaneTest::readFile(recorded.savedPath + ".replay");
+  const std::regex commandFrame("worldFrameCount=\"([0-9]+)\"");
+  int lastCommand = -1;
+  for (auto it = std::sregex_iterator(replay.begin(), replay.end(), commandFrame);
+       it != std::sregex_iterator(); ++it) {
+    lastCommand = std::max(lastCommand, std::stoi((*it)[1]));
+  }
+  ASSERT_GT(lastCommand, 0);
+  const ToolRun replayed =
+      runTool(folder("mega-replayed"),
+              "--replay='" + recorded.savedPath + "' --frames=" + std::to_string(lastCommand));
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  const std::vector<std::string> expected =
+      worldDigests(linesBetween(recorded.frames, 0, lastCommand));
+  ASSERT_GT(expected.size(), 100u);
+  EXPECT_EQ(worldDigests(linesBetween(replayed.frames, 0, lastCommand)), expected);
+}
+
 TEST(MatchRunSaveTest, DamagedReplaysDropTheirStrayRecordsOrEndWithAnError) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const ToolRun recorded = runTool(folder("source"), duel + " --frames=100 --record --save-at=end");
