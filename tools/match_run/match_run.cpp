@@ -158,6 +158,7 @@ int run(Options &options) {
   config.setBool("EnableNewThreadManager", options.threadManager, true);
   // A host without clients serves no content.
   config.setBool("EnableFTPServer", false, true);
+  KorvaneMatchRun::prepareSaves(options.saves);
 
   GameSettings settings;
   if (!options.scenarioName.empty()) {

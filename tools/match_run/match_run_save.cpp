@@ -59,12 +59,9 @@ bool parseSaveArgument(const std::string &arg, SaveOptions &options) {
   return true;
 }
 
-std::unique_ptr<Vrell::Game::Game> newMatch(const SaveOptions &options,
-                                            const Vrell::Game::GameSettings &settings,
-                                            bool headless) {
+void prepareSaves(const SaveOptions &options) {
   using namespace Vrell::Game;
-  Config &config = Config::getInstance();
-  config.setBool("SaveCommandsForReplay", options.record, true);
+  Config::getInstance().setBool("SaveCommandsForReplay", options.record, true);
   if (options.saveAtFrame >= 0 || options.saveAtEnd) {
     // The saved games land beside the run, not in its throw-away user folder.
     const std::string folder = std::filesystem::current_path().string() + "/";
@@ -72,6 +69,12 @@ std::unique_ptr<Vrell::Game::Game> newMatch(const SaveOptions &options,
     (*Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
         GameConstants::pathCacheKey))[GameConstants::logsPathKey] = folder;
   }
+}
+
+std::unique_ptr<Vrell::Game::Game> newMatch(const SaveOptions &options,
+                                            const Vrell::Game::GameSettings &settings,
+                                            bool headless) {
+  using namespace Vrell::Game;
   if (!options.replayFile.empty()) {
     return Game::newGameFromSave(options.replayFile, nullptr, true, nullptr, true, false);
   }

@@ -33,6 +33,10 @@ struct SaveOptions {
 // Reads one of "--save-at=", "--resume=", "--record", "--replay="; false for any other argument.
 bool parseSaveArgument(const std::string &arg, SaveOptions &options);
 
+// The settings the saves and the recording read, set before any thread of the host starts
+// (they read the settings too).
+void prepareSaves(const SaveOptions &options);
+
 // The match to run on this headless host: set up from settings, resumed from a saved game, or
 // restarted from a replay's setup with its commands queued. Saves go to "saved/" in the working
 // folder; with record every executed command is kept for the replay companion.
