@@ -32,6 +32,7 @@ constexpr const char *defaultLogFileName = "log.txt";
 constexpr std::size_t maxHintBytes = 8095;
 // The screen's layout, in percent of the virtual height (x at a quarter of the width); the
 // progress bar is 350 units long.
+constexpr int subtitlePercent = 69;
 constexpr int statePercent = 65;
 constexpr int currentPercent = 62;
 constexpr int progressPercent = 59;
@@ -172,6 +173,7 @@ void Logger::renderLoadingScreen() {
                                 displayColor, x, y, false);
     }
   };
+  if (!subtitle.empty()) text(subtitle, false, w / 4, h * subtitlePercent / 100);
   text(state, true, w / 4, h * statePercent / 100);
   text(current, false, w / 4, h * currentPercent / 100);
   if (!statusText.empty()) text(statusText, false, w / 4, h * statusPercent / 100);

@@ -42,6 +42,9 @@ class Logger {
 
   void setState(const std::string &text) { state = text; }
   const std::string &getState() const { return state; }
+  // What is being started (the scenario, or map, tileset and tech tree), shown above the state.
+  void setSubtitle(const std::string &text) { subtitle = text; }
+  const std::string &getSubtitle() const { return subtitle; }
   void setProgress(int percent) { progress = percent; }
   int getProgress() const { return progress; }
   void showProgress() { showProgressBar = true; }
@@ -54,6 +57,8 @@ class Logger {
 
   // The background picture; an empty path takes the menu background of the core data.
   void loadLoadingScreen(const std::string &filePath);
+  // The background loaded last; null for the menu background.
+  const Shared::Graphics::Texture2D *getLoadingTexture() const { return loadingTexture; }
   // One frame of the loading screen, presented at once.
   void renderLoadingScreen();
   // Places the Cancel button, centred under the texts, and lets it take clicks or not.
@@ -78,6 +83,7 @@ class Logger {
 
   std::string fileName;
   std::string state;
+  std::string subtitle;
   std::string current;
   Shared::Graphics::Texture2D *loadingTexture = nullptr;
   Shared::Util::Properties gameHints;

@@ -227,6 +227,7 @@ Game::~Game() {
   Logger &logger = Logger::getInstance();
   Lang &lang = Lang::getInstance();
   logger.loadLoadingScreen("");
+  logger.setSubtitle("");
   logger.setState(lang.get("Deleting"));
   logger.add(lang.get("LogScreenGameLoading"), false);
   logger.hideProgress();
@@ -327,21 +328,6 @@ void Game::addNetworkCommandToReplayList(const NetworkCommand *networkCommand, i
     recordedNetworkCommands.emplace_back(worldFrame, *networkCommand);
   }
 }
-
-// The later work of the match: each does the least until its part of the match lands.
-
-std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /*techName*/) {
-  return {};  // the loading-screen images fill it
-}
-
-void Game::findLoadingLogoFile(const GameSettings * /*settings*/, Logger *logger,
-                               const std::string & /*filePattern*/) {
-  // The images of scenarios, factions and tech trees fill it.
-  logger->setState(Lang::getInstance().get("Loading"));
-  logger->loadLoadingScreen("");
-}
-
-void Game::loadHudTexture(const GameSettings * /*settings*/) {}  // the faction images fill it
 
 // Passing of match time.
 

@@ -125,9 +125,36 @@ class Game : public ProgramState,
   // A white line without sound from nobody, keeping the other lines.
   void consoleAddLine(std::string line) override;
 
-  // The faction logos of a tech tree, preloaded for the loading screen; the loading-screen
-  // images fill it.
-  std::vector<Shared::Graphics::Texture *> processTech(const std::string &techName) override;
+  // The faction pictures of a tech tree, read ahead for the lobbies: each faction's preview
+  // image, else its loading-screen image. Nothing with "FactionPreview" off.
+  std::vector<Shared::Graphics::Texture *> prepareFactionPreviewTextures(
+      const std::string &techName) override;
+
+  // The images that belong to what is started, searched in the scenario's folder, then in the
+  // local faction's, then in the tech tree's. Other screens call these with patterns of their
+  // own. A logger given is told the state and subtitle and loads the chosen file as its
+  // background; loadingImageUsed turns true once a file was taken. The image layer's and the XML
+  // layer's errors (an unknown image format, a broken link file) reach the caller.
+  static std::string findLoadingLogoFile(const GameSettings *settings, Logger *logger,
+                                         const std::string &filePattern);
+  // Returns the scenario's folder, also when nothing was found in it.
+  static std::string extractScenarioLogoFile(const GameSettings *settings, std::string &result,
+                                             bool &loadingImageUsed, Logger *logger,
+                                             const std::string &filePattern);
+  static std::string extractFactionLogoFile(bool &loadingImageUsed, const std::string &factionName,
+                                            const std::string &scenarioDir,
+                                            const std::string &techName, Logger *logger,
+                                            const std::string &filePattern);
+  static std::string extractTechLogoFile(const std::string &scenarioDir,
+                                         const std::string &techName, bool &loadingImageUsed,
+                                         Logger *logger, const std::string &filePattern);
+  // The folder of the scenario file scenarioDir names ("scenarios/x/x.xml" gives
+  // "scenarios/x/"): the ".xml" and then as many characters as the scenario's name has are cut.
+  static std::string scenarioFolderOf(const std::string &scenarioDir,
+                                      const std::string &scenarioName);
+  // The local player's faction HUD image into the interface; without a human slot the texture
+  // stays as it is.
+  void loadHudTexture(const GameSettings *settings);
   // The note of a cell marker typed on the chat line; the cell markers fill it.
   void processInputText(const std::string &text, bool cancelled) override;
 
@@ -478,12 +505,6 @@ class Game : public ProgramState,
   virtual void checkScriptedVictory();
   // The progress screen of a replay that plays out; drawn only with a window.
   virtual void renderReplayProgress(int played, int total);
-  // The loading screen's background and the faction's HUD image; both find nothing until the
-  // images of scenarios and factions are looked up. findLoadingLogoFile still puts up the
-  // loading screen's state and its default background.
-  virtual void findLoadingLogoFile(const GameSettings *settings, Logger *logger,
-                                   const std::string &filePattern);
-  virtual void loadHudTexture(const GameSettings *settings);
   // The computer player of a faction: init passes start location -1 (it draws one), a takeover
   // of a disconnected player the faction's own.
   virtual std::unique_ptr<AiInterface> newAiInterface(int factionIndex, int teamIndex,

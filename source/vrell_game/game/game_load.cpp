@@ -166,18 +166,7 @@ void Game::load(int loadTypes) {
   highlightCellTexture = Renderer::findTexture(dataFolder + "data/core/misc_textures/pointer.png");
 
   const std::string scenarioFile = resolveScenarioFile();
-  std::string scenarioFolder;
-  if (!scenarioFile.empty()) {
-    scenarioFolder = scenarioFile;
-    const std::string extension = ".xml";
-    if (scenarioFolder.size() >= extension.size() &&
-        scenarioFolder.compare(scenarioFolder.size() - extension.size(), extension.size(),
-                               extension) == 0) {
-      scenarioFolder.resize(scenarioFolder.size() - extension.size());
-    }
-    scenarioFolder.resize(scenarioFolder.size() -
-                          std::min(scenarioFolder.size(), scenarioName.size()));
-  }
+  const std::string scenarioFolder = scenarioFolderOf(scenarioFile, scenarioName);
   KORVANE_PHASE_LINE(perf);
 
   const Config &config = Config::getInstance();

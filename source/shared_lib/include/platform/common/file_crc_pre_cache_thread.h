@@ -20,7 +20,8 @@ namespace PlatformCommon {
 // The match-play screen preloads the faction logos of a tech tree through it.
 class FileCRCPreCacheThreadCallbackInterface {
  public:
-  virtual std::vector<Shared::Graphics::Texture *> processTech(const std::string &techName) = 0;
+  virtual std::vector<Shared::Graphics::Texture *> prepareFactionPreviewTextures(
+      const std::string &techName) = 0;
   virtual ~FileCRCPreCacheThreadCallbackInterface() {}
 };
 
