@@ -142,6 +142,20 @@ TEST_F(LoadingScreen, TheTextsStandAtAQuarterOfTheWidthWithTheBarBetweenThem) {
   EXPECT_TRUE(rec().primitives.empty());
 }
 
+TEST_F(LoadingScreen, WhatIsStartedStandsAboveTheState) {
+  logger.setState("Loading");
+  logger.setSubtitle("Hold The Ford");
+  logger.add("Loading map", true);
+  logger.setSubtitle("");
+
+  const std::vector<DrawnText> texts = coloured();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, "Hold The Ford");
+  EXPECT_EQ(std::make_pair(texts[0].x, texts[0].y), std::make_pair(250.0f, 517.0f));
+  EXPECT_EQ(texts[0].font, &coreData.menuFont);
+  EXPECT_EQ(texts[1].text, "Loading");
+}
+
 TEST_F(LoadingScreen, TheHintNamesTheBoundKeysFallsBackToEnglishAndIsCentredNearTheTop) {
   const std::string folder = KorvaneTest::scratchDir() + "hints/";
   const std::string english = KorvaneTest::writeFile(
