@@ -235,6 +235,12 @@ TEST_F(GameImagesTest, TheLocalPlayersFactionThenTheTechTreeGiveThePicture) {
   settings.setThisFactionIndex(1);
   EXPECT_EQ(findForLoadingScreen(), root + "techs/sea/loading_screen.png");
   EXPECT_EQ(Game::findLoadingLogoFile(nullptr, &Logger::getInstance(), "loading_screen*.*"), "");
+
+  // A count beyond the eight slots fails once the search reaches the ninth.
+  settings.setThisFactionIndex(0);
+  settings.setFactionCount(9);
+  EXPECT_THAT(KorvaneTest::errorMessageOf([&] { findForLoadingScreen(); }),
+              HasSubstr("Invalid factionIndex = 8"));
 }
 
 TEST_F(GameImagesTest, TheTechTreeFoldersAreSearchedInOrderAndTheFirstFindEndsTheSearch) {
