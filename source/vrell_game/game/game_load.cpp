@@ -154,18 +154,22 @@ void Game::load(int loadTypes) {
     logger.loadGameHints(englishHints, languageHints, true);
   }
 
+  // The pictures are looked for beside the scenario file the load reads, never in a folder
+  // outside the configured ones that a host named.
+  const std::string scenarioFile = resolveScenarioFile();
+  GameSettings picturedSettings = gameSettings;
+  picturedSettings.setScenarioDir(scenarioFile);
   if ((loadTypes & loadLoadingImage) != 0) {
-    findLoadingLogoFile(&gameSettings, &logger, "loading_screen*.*");
+    findLoadingLogoFile(&picturedSettings, &logger, "loading_screen*.*");
     processLoaderEvents();
   }
   KORVANE_PHASE_LINE(perf);
-  loadHudTexture(&gameSettings);
+  loadHudTexture(&picturedSettings);
 
   markCellTexture = Renderer::findTexture(dataFolder + "data/core/misc_textures/mark_cell.png");
   unmarkCellTexture = Renderer::findTexture(dataFolder + "data/core/misc_textures/unmark_cell.png");
   highlightCellTexture = Renderer::findTexture(dataFolder + "data/core/misc_textures/pointer.png");
 
-  const std::string scenarioFile = resolveScenarioFile();
   const std::string scenarioFolder = scenarioFolderOf(scenarioFile, scenarioName);
   KORVANE_PHASE_LINE(perf);
 

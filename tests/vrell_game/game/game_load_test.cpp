@@ -9,8 +9,11 @@
 
 #include "facilities/logger.h"
 #include "game/game.h"
+#include "global/game_constants.h"
 #include "global/lang.h"
+#include "global/process_state.h"
 #include "network/network_interface.h"
+#include "platform/common/object_cache.h"
 #include "support/test_support.h"
 #include "types/faction_type.h"
 #include "types/tech_tree.h"
@@ -155,6 +158,38 @@ TEST_F(GameLoadTest, AHostsNamelessScenarioFolderOutsideTheScenarioFoldersIsNotS
   StepGame &game = newGame(gs);
   EXPECT_THAT(KorvaneTest::errorMessageOf([&] { game.load(Game::loadAll); }),
               HasSubstr("Map not found [outside_map]"));
+}
+
+// The paths the renderer's file-name cache was asked for (headless it keeps a null for each).
+bool looked(const std::string &path) {
+  return Shared::PlatformCommon::ObjectCache::getItem<FactionPreviewTextureCache>(
+             GameConstants::factionPreviewTextureCacheKey)
+             ->count(path) == 1;
+}
+
+TEST_F(GameLoadTest, ThePicturesComeFromTheScenarioReadNeverFromAHostsOtherFolder) {
+  GameSettings gs = packSettings("split_estuary", 2);
+  gs.setScenario("salvage_run");
+  // The same scenario with a picture of its own, outside the configured folders.
+  const std::string outside = KorvaneTest::scratchDir() + "pictured/salvage_run/";
+  std::filesystem::create_directories(outside + "tideforge/factions/brinefolk");
+  std::filesystem::copy_file(contentRoot() + "scenarios/salvage_run/salvage_run.xml",
+                             outside + "salvage_run.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  KorvaneTest::writeFile(outside + "loading_screen.png", "not read");
+  KorvaneTest::writeFile(outside + "tideforge/factions/brinefolk/hud.png", "not read");
+  for (const std::string &given :
+       {contentRoot() + "scenarios/salvage_run/salvage_run.xml", outside + "salvage_run.xml"}) {
+    SCOPED_TRACE(given);
+    gs.setScenarioDir(given);
+    StepGame &game = newGame(gs);
+    game.load(Game::loadAll);
+    EXPECT_TRUE(looked(contentRoot() + "scenarios/salvage_run/loading_screen.png"));
+    EXPECT_TRUE(looked(contentRoot() + "techs/tideforge/factions/brinefolk/hud.png"));
+    EXPECT_FALSE(looked(outside + "loading_screen.png"));
+    EXPECT_FALSE(looked(outside + "tideforge/factions/brinefolk/hud.png"));
+    EXPECT_EQ(Logger::getInstance().getSubtitle(), "Salvage Run");
+  }
 }
 
 TEST_F(GameLoadTest, AMissingMapStopsTheLoadWithTheMapsErrorBeforeTheScenario) {
