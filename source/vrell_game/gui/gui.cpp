@@ -93,7 +93,8 @@ void Gui::init(Game *gameValue) {
 void Gui::end() {
   selection.clear();
   if (hudTexture != nullptr) {
-    Renderer::getInstance().endTexture(Shared::Graphics::rsGame, hudTexture);
+    // The match takes it from the renderer's file-name cache, which keeps it in the global scope.
+    Renderer::getInstance().endTexture(Shared::Graphics::rsGlobal, hudTexture);
     hudTexture = nullptr;
   }
 }

@@ -255,7 +255,7 @@ class Gui {
   Shared::Graphics::Vec2i selectedResourceObjectPos{-1, -1};     // surface cell
   Shared::Graphics::Vec2i highlightedResourceObjectPos{-1, -1};  // surface cell
   int highlightedUnitId = -1;
-  Shared::Graphics::Texture2D *hudTexture = nullptr;  // owned by the renderer's game scope
+  Shared::Graphics::Texture2D *hudTexture = nullptr;  // owned by the renderer's global scope
 };
 
 }  // namespace Game
