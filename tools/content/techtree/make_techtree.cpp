@@ -129,12 +129,13 @@ class TreeWriter {
     const struct {
       const char *name;
       int width, height;
-    } pictures[] = {{"loading_screen", 512, 384}, {"preview_screen", 256, 192}, {"hud", 256, 64}};
+    } pictures[] = {{"loading_screen", 512, 384}, {"preview_screen", 256, 192}};
     for (const auto &p : pictures) {
       const std::string relative = folder + p.name + ".png";
       Tideforge::factionPicture(faction, p.width, p.height, randomFor(relative))
           .save(root + relative);
     }
+    Tideforge::factionHud(faction, 256, 192).save(root + folder + "hud.png");
     const std::string theme = folder + "music/" + faction + "_theme.ogg";
     KorvaneContent::OggSettings settings;
     settings.quality = themeQuality;

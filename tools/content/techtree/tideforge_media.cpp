@@ -208,6 +208,23 @@ Image factionPicture(const std::string &faction, int width, int height, Random r
   return image;
 }
 
+Image factionHud(const std::string &faction, int width, int height) {
+  const bool brine = faction == "brinefolk";
+  Image image(width, height, 4);
+  const Rgba edge = brine ? Rgba{150, 190, 220, 170} : Rgba{200, 90, 30, 170};
+  const Rgba corner = brine ? Rgba{220, 200, 120, 220} : Rgba{255, 170, 60, 220};
+  const int line = std::max(1, height / 96);
+  image.rectangle(0, 0, width, line, edge);
+  image.rectangle(0, height - line, width, line, edge);
+  image.rectangle(0, 0, line, height, edge);
+  image.rectangle(width - line, 0, line, height, edge);
+  const int mark = width / 24;
+  for (const int x : {0, width - mark}) {
+    for (const int y : {0, height - mark}) image.rectangle(x, y, mark, mark, corner);
+  }
+  return image;
+}
+
 SampleBuffer effectSound(const std::string &kind, Random random) {
   SampleBuffer sound;
   sound.samplesPerSecond = effectRate;

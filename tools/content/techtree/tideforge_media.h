@@ -51,9 +51,12 @@ KorvaneContent::Image icon(Glyph glyph, const KorvaneContent::Rgba &background,
 enum class Blob { spark, puff, glow };
 KorvaneContent::Image particleTexture(Blob blob);
 
-// The faction's loading and preview screens and its frame for the interface.
+// The faction's loading and preview screens.
 KorvaneContent::Image factionPicture(const std::string &faction, int width, int height,
                                      KorvaneContent::Random random);
+// The faction's frame for the interface: the match stretches it over the whole screen, so all
+// but its edges and corners is clear.
+KorvaneContent::Image factionHud(const std::string &faction, int width, int height);
 
 // Effects at 22050 Hz, each under 1.5 s: kind is the stem of the file ("select", "command",
 // "attack", "hammer"); the random generator varies pitch and colour per unit.
