@@ -20,6 +20,7 @@
 #include "main/main_window.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_start.h"
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -54,7 +55,7 @@ class StartToEndDisplayTest : public testing::Test {
     Shared::Platform::RuntimeFlags::headless = false;
     KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
     KorvaneTest::overrideCoreFontSettings();
-    MainMenu::resetPlaceholderRoad();
+    MenuStateStart::resetRoad();
 
     program = new Program();
     Renderer::getInstance().setProgram(program);
@@ -65,7 +66,7 @@ class StartToEndDisplayTest : public testing::Test {
   void TearDown() override {
     window.reset();
     NetworkManager::getInstance().end();
-    MainMenu::resetPlaceholderRoad();
+    MenuStateStart::resetRoad();
     KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
                                        {"EnableAIWorkerThreads", ""},
                                        {"EnableFTPServer", ""},
