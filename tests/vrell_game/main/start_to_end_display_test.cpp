@@ -197,8 +197,10 @@ TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBat
   ASSERT_EQ(current<BattleEnd>(), screen);
   EXPECT_TRUE(screen->getMessageBox().getEnabled()) << "Escape asks first";
   press(SDLK_RETURN);
+  // The main menu's first update comes once it has loaded its scene.
   bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) ended = !step();
+  const uint32_t end = Shared::Platform::getTicks() + 20000;
+  while (!ended && static_cast<int32_t>(end - Shared::Platform::getTicks()) > 0) ended = !step();
   EXPECT_TRUE(ended) << "the main menu's stand-in ends the program after the match";
   EXPECT_EQ(program->getExitStatus(), 0);
 }

@@ -1,6 +1,6 @@
 // A menu screen of the tests' own: it logs what the main menu hands it, under its name, and holds
-// one editable label that a left click focuses (a right click ends the editing), as the screens
-// with typed text do.
+// two editable labels; a left click focuses "other" when it hits it and "label" otherwise, a right
+// click ends the editing, as the screens with typed text do.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -30,7 +30,13 @@ class TestScreen : public Vrell::Game::MenuState {
   void mouseClick(int x, int y, int button) override {
     add("mouseClick", x, y, button);
     if (onClick) onClick();
-    if (button == SDL_BUTTON_LEFT) switchTextInputLabel(&label, &focused);
+    if (button == SDL_BUTTON_LEFT) {
+      if (other.mouseClick(x, y)) {
+        switchTextInputLabel(&other, &focused);
+      } else {
+        switchTextInputLabel(&label, &focused);
+      }
+    }
     if (button == SDL_BUTTON_RIGHT) switchTextInputLabel(nullptr, &focused);
   }
   void mouseUp(int x, int y, int button) override { add("mouseUp", x, y, button); }
