@@ -77,6 +77,7 @@ TEST_F(MainMenuTest, AReplacedScreenLivesUntilTheNextSwitch) {
   MainMenu &m = open();
   ASSERT_NE(dynamic_cast<Vrell::Game::MenuStateStart *>(m.getState()), nullptr)
       << "the stand-in first screen";
+  Vrell::Game::MenuState *first = m.getState();
   TestScreen *a = screen("a");
   TestScreen *b = screen("b");
   TestScreen *c = screen("c");
@@ -84,30 +85,41 @@ TEST_F(MainMenuTest, AReplacedScreenLivesUntilTheNextSwitch) {
     const char *what;
     TestScreen *shown;
     TestScreen *current;
-    TestScreen *waiting;
+    Vrell::Game::MenuState *waiting;
     std::vector<std::string> deleted;
   };
   const Step steps[] = {
-      {"a replaces the first screen", a, a, nullptr, {}},
+      {"a replaces the first screen", a, a, first, {}},
       {"b replaces a, which waits", b, b, a, {}},
       {"c replaces b; a goes", c, c, b, {"a.deleted"}},
       // The waiting screen passed again is not deleted: the slot takes the current one.
       {"b again", b, b, c, {}},
+      // The current screen passed again stays, and is never also the waiting one; the waiting
+      // screen goes.
+      {"b in its own place", b, b, nullptr, {"c.deleted"}},
   };
   for (const Step &s : steps) {
     SCOPED_TRACE(s.what);
     m.setState(s.shown);
     EXPECT_EQ(m.getState(), s.current);
-    if (s.waiting != nullptr) {
-      EXPECT_EQ(MainMenu::getReplacedState(), s.waiting);
-    }
+    EXPECT_EQ(MainMenu::getReplacedState(), s.waiting);
     EXPECT_EQ(take(), s.deleted);
   }
   menu.reset();
   std::vector<std::string> deleted = take();
   std::sort(deleted.begin(), deleted.end());
-  EXPECT_EQ(deleted, (std::vector<std::string>{"b.deleted", "c.deleted"}))
-      << "the menu's end deletes the current and the waiting screen";
+  EXPECT_EQ(deleted, std::vector<std::string>{"b.deleted"}) << "once";
+  EXPECT_EQ(MainMenu::getReplacedState(), nullptr);
+
+  // The menu's end deletes the current and the waiting screen.
+  MainMenu &again = open();
+  again.setState(screen("d"));
+  again.setState(screen("e"));
+  take();
+  menu.reset();
+  deleted = take();
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ(deleted, (std::vector<std::string>{"d.deleted", "e.deleted"}));
   EXPECT_EQ(MainMenu::getReplacedState(), nullptr);
 }
 
