@@ -54,6 +54,7 @@ void applyLayoutKeys(GraphicComponent &widget, const std::string &prefix,
 
 float GraphicComponent::anim = 0.0f;
 float GraphicComponent::fade = 0.0f;
+Shared::Graphics::Vec3f GraphicComponent::customMenuTextColor(1.0f, 1.0f, 1.0f);
 GraphicComponent::Registry GraphicComponent::registeredComponents;
 
 GraphicComponent::GraphicComponent(const std::string &containerName, const std::string &objName) {

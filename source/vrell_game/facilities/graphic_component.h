@@ -99,6 +99,11 @@ class GraphicComponent {
   static float getAnim() { return anim; }
   static float getFade() { return fade; }
   static void resetFade() { fade = 0.0f; }
+  // The colour of buttons' and labels' captions in the menus; white unless the main menu sets one.
+  static const Shared::Graphics::Vec3f &getCustomMenuTextColor() { return customMenuTextColor; }
+  static void setCustomMenuTextColor(const Shared::Graphics::Vec3f &value) {
+    customMenuTextColor = value;
+  }
   // The two animation values set directly (a test's chosen frame).
   static void setAnimation(float animValue, float fadeValue) {
     anim = animValue;
@@ -126,6 +131,7 @@ class GraphicComponent {
 
   static float anim;
   static float fade;
+  static Shared::Graphics::Vec3f customMenuTextColor;
   // Owns nothing: the screens own their widgets.
   static Registry registeredComponents;
 };
@@ -274,6 +280,10 @@ class GraphicLabel : public GraphicComponent {
   // The byte length of each character typed into the caption, kept by the menus' text input.
   const std::vector<int> &getTextCharLength() const { return textCharLength; }
   void setTextCharLength(const std::vector<int> &value) { textCharLength = value; }
+  void clearTextCharLength() { textCharLength.clear(); }
+  // The most bytes typed text may take, its cursor included; -1 for no limit.
+  int getMaxInputBytes() const { return maxInputBytes; }
+  void setMaxInputBytes(int value) { maxInputBytes = value; }
   bool getIsPassword() const { return isPassword; }
   void setIsPassword(bool value) { isPassword = value; }
 
@@ -288,6 +298,7 @@ class GraphicLabel : public GraphicComponent {
   int maxEditWidth = -1;
   int maxEditRenderWidth = -1;
   std::vector<int> textCharLength;
+  int maxInputBytes = -1;
   bool isPassword = false;
 };
 

@@ -297,7 +297,7 @@ void Game::openKeySetup() {
   inGameMenuState = std::move(mainMenu);
   Renderer::getInstance().setInGameMenu(menu);
   menu->init();
-  menu->setState(std::make_unique<MenuStateKeysetup>(program, menu, &inGameMenuState));
+  menu->setState(new MenuStateKeysetup(program, menu, &inGameMenuState));
 }
 
 }  // namespace Game

@@ -9,6 +9,7 @@
 #include "graphics/camera.h"
 #include "graphics/gl/driver_queries.h"
 #include "graphics/renderer.h"
+#include "menu/main_menu.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/diagnostics.h"
@@ -162,7 +163,7 @@ void Renderer::reset3d() {
   pointCount = 0;
 }
 
-void Renderer::render3dMenuSetup(MainMenu *) {
+void Renderer::render3dMenuSetup(MainMenu *mainMenu) {
   if (RuntimeFlags::headless) return;
   setViewportToScreen();
   setClearColor(menuClearColor);
@@ -183,8 +184,16 @@ void Renderer::render3dMenuSetup(MainMenu *) {
   setCommon3dTests();
   glMatrixMode(GL_MODELVIEW);
   glDisable(GL_STENCIL_TEST);
-  // The menu background's fog joins here with the main menu; without a menu the fog is left as
-  // it was.
+  // Without a menu (the intro) the fog is left as it was.
+  if (mainMenu == nullptr) return;
+  const MenuBackground *scene = mainMenu->getScene();
+  if (scene->getFog()) {
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_EXP2);
+    glFogf(GL_FOG_DENSITY, scene->getFogDensity());
+  } else {
+    glDisable(GL_FOG);
+  }
 }
 
 void Renderer::reset3dMenu() {

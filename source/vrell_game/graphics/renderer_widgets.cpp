@@ -199,16 +199,18 @@ void Renderer::renderButton(const GraphicButton *button, const Vec4f *color, con
   if (lit) renderGlow(*gl, c, x, y, w, h);
 
   const Vec3f grey(disabledCaptionGrey, disabledCaptionGrey, disabledCaptionGrey);
+  const Vec3f &menuText = GraphicComponent::getCustomMenuTextColor();
+  const Vec4f caption = color != nullptr ? c : Vec4f(menuText.x, menuText.y, menuText.z, c.w);
   if (renderText3DEnabled) {
     if (button->getEditable()) {
-      renderTextInBox3D(button->getText(), button->getFont3D(), c, x, y, w, h, true, true, false,
-                        -1, -1);
+      renderTextInBox3D(button->getText(), button->getFont3D(), caption, x, y, w, h, true, true,
+                        false, -1, -1);
     } else {
       renderTextInBox3D(button->getText(), button->getFont3D(), grey, x, y, w, h, true, true, false,
                         -1, -1);
     }
   } else if (button->getEditable()) {
-    renderText(button->getText(), button->getFont(), c, x + w / 2, y + h / 2, true);
+    renderText(button->getText(), button->getFont(), caption, x + w / 2, y + h / 2, true);
   } else {
     renderText(button->getText(), button->getFont(), grey, x + w / 2, y + h / 2, true);
   }
@@ -289,7 +291,10 @@ void Renderer::renderLabel(const GraphicLabel *label, const Vec4f *color) {
 
 void Renderer::renderLabel(const GraphicLabel *label) {
   if (label == nullptr) return;
-  const Vec3f &c = label->getTextColor();
+  // A label of the default white takes the menus' caption colour.
+  const Vec3f &own = label->getTextColor();
+  const Vec3f &c =
+      own == Vec3f(1.0f, 1.0f, 1.0f) ? GraphicComponent::getCustomMenuTextColor() : own;
   const Vec4f color(c.x, c.y, c.z, GraphicComponent::getFade());
   renderLabelLines(label, &color);
 }
@@ -321,15 +326,18 @@ void Renderer::renderLabelLines(const GraphicLabel *label, const Vec4f *color) {
     const int textY = label->getCentered() ? lineY + h / 2 : lineY + h / 4;
     const std::string &line =
         label->getIsPassword() && !lines[i].empty() ? std::string(passwordMask) : lines[i];
+    const Vec3f &menuText = GraphicComponent::getCustomMenuTextColor();
+    const Vec4f c = color != nullptr ? *color : Vec4f(menuText.x, menuText.y, menuText.z, fade);
     if (renderText3DEnabled) {
-      const Vec4f c = color != nullptr ? *color : Vec4f(1.0f, 1.0f, 1.0f, fade);
       renderTextInBox3D(line, label->getFont3D(), c, x, lineY, w, h, label->getCenteredW(),
                         label->getCenteredH(), label->getTextEditable(), label->getMaxEditWidth(),
                         label->getMaxEditRenderWidth());
     } else if (color != nullptr) {
       renderText(line, label->getFont(), *color, textX, textY, label->getCentered());
-    } else {
+    } else if (menuText == Vec3f(1.0f, 1.0f, 1.0f)) {
       renderText(line, label->getFont(), fade, textX, textY, label->getCentered());
+    } else {
+      renderText(line, label->getFont(), c, textX, textY, label->getCentered());
     }
   }
   gl->popAttrib();

@@ -1,18 +1,27 @@
 #include "menu/main_menu.h"
 
+#include <SDL/SDL.h>
+
 #include <string>
 
 #include "facilities/game_util.h"
-#include "game/game.h"
-#include "game/game_settings.h"
+#include "facilities/graphic_component.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
+#include "graphics/renderer.h"
+#include "graphics/video_player.h"
 #include "main/program.h"
-#include "network/network_manager.h"
+#include "menu/menu_state_start.h"
+#include "platform/sdl/runtime_flags.h"
+#include "util/properties.h"
+#include "xml/xml_parser.h"
 
 namespace Vrell {
 namespace Game {
+
+using Shared::Graphics::rsMenu;
+using Shared::Platform::RuntimeFlags;
 
 namespace {
 
@@ -23,6 +32,8 @@ std::unique_ptr<ProgramState> &retiredMenu() {
 
 }  // namespace
 
+std::unique_ptr<MenuState> MainMenu::replacedState;
+
 void MainMenu::retire(std::unique_ptr<ProgramState> menu) {
   retiredMenu() = std::move(menu);
 }
@@ -31,83 +42,178 @@ void MainMenu::releaseRetired() {
   retiredMenu().reset();
 }
 
-MainMenu::MainMenu(Program *program) : ProgramState(program) {}
-
-MainMenu::~MainMenu() = default;
-
-void MainMenu::setState(std::unique_ptr<MenuState> value) {
-  retired = std::move(state);
-  state = std::move(value);
+MainMenu::MainMenu(Program *program) : ProgramState(program) {
+  const std::string color = Config::getInstance().getString("CustomMenuTextColor", "");
+  if (!color.empty()) {
+    GraphicComponent::setCustomMenuTextColor(Shared::Graphics::Vec3f::fromString(color));
+  }
+  setState(new MenuStateStart(program, this));
 }
 
-void MainMenu::render() {
-  canRender();
-  incrementFps();
-  if (state != nullptr) state->render();
+MainMenu::~MainMenu() {
+  if (backgroundVideo != nullptr) backgroundVideo->closePlayer();
+  backgroundVideo.reset();
+  state.reset();
+  replacedState.reset();
+  Renderer::getInstance().endMenu();
+  GraphicComponent::setCustomMenuTextColor(Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f));
+}
+
+void MainMenu::setState(MenuState *newState) {
+  MenuState *old = state.release();
+  // The waiting screen passed again becomes the current one instead of going.
+  if (replacedState.get() == newState) static_cast<void>(replacedState.release());
+  // A screen passed in its own place stays current and is never also the waiting one.
+  replacedState.reset(old == newState ? nullptr : old);
+  state.reset(newState);
+  GraphicComponent::resetFade();
+  if (newState != nullptr) scene.startCameraTransition(newState->getCamera());
+}
+
+bool MainMenu::clicksReachScreen() {
+  return static_cast<double>(GraphicComponent::getFade()) >= static_cast<double>(clickFade);
 }
 
 void MainMenu::update() {
-  ProgramState::update();
-  if (state != nullptr) {
-    state->update();
-    retired.reset();
-    return;
-  }
-  retired.reset();
-  // Under the automatic test its driver decides where the road goes.
-  if (Config::getInstance().getBool("AutoTest", "false") || startedPlaceholderRoad) return;
-  // A menu shown over a running match is no step on that road.
-  if (program == nullptr || program->getState() != this) return;
-  startedPlaceholderRoad = true;
-  if (placeholderRoadTaken) {
-    // Back from the match: the road of a start ends here.
-    program->exit();
-    return;
-  }
-  placeholderRoadTaken = true;
-  startDefaultMatch();
+  if (backgroundVideo == nullptr) Renderer::getInstance().updateParticleManager(rsMenu);
+  cursorAnim = (cursorAnim + 1) % 100;
+  if (backgroundVideo == nullptr) scene.update();
+  if (state != nullptr) state->update();
 }
 
-bool MainMenu::placeholderRoadTaken = false;
+void MainMenu::render() {
+  canRender(true);
+  incrementFps();
+  if (state != nullptr && state->isHeadlessMenu()) return;
+  Renderer &renderer = Renderer::getInstance();
+  if (!RuntimeFlags::headless) {
+    if (state != nullptr && state->isVideoPlaying()) {
+      // The screen plays a video of its own.
+      if (backgroundVideo != nullptr && backgroundVideo->isPlaying()) {
+        backgroundVideo->closePlayer();
+        backgroundVideo.reset();
+      }
+    } else if (backgroundVideo == nullptr) {
+      startBackgroundVideo();
+    }
+    renderer.clearBuffers();
+    renderer.reset3dMenu();
+    renderer.clearZBuffer();
+    if (backgroundVideo == nullptr) {
+      renderer.loadCameraMatrix(scene.getCamera());
+      renderer.renderMenuBackground(&scene);
+      renderer.renderParticleManager(rsMenu);
+    }
+    renderer.reset2d();
+    if (backgroundVideo != nullptr) {
+      if (backgroundVideo->isPlaying()) {
+        backgroundVideo->playFrame(false);
+      } else {
+        backgroundVideo->restartVideo();
+      }
+    }
+  }
+  if (state != nullptr) state->render();
+  if (!RuntimeFlags::headless) {
+    renderer.renderMouse2d(pointerX, pointerY, cursorAnim, 0.0f);
+    renderer.renderFPSWhenEnabled(getLastFps());
+    renderer.swapBuffers();
+  }
+}
 
-void MainMenu::startDefaultMatch() {
-  GameSettings settings;
-  CoreData &coreData = CoreData::getInstance();
-  // The user's copy or the one beside the working folder, else the data folder's.
-  const std::string dataFolder = getReadWriteDataPath(GameConstants::dataPathKey);
-  if (!coreData.loadGameSettingsFromFile(defaultGameSetupFile, &settings) &&
-      (dataFolder.empty() ||
-       !coreData.loadGameSettingsFromFile(dataFolder + defaultGameSetupFile, &settings))) {
-    program->showMessage(
-        ("No game settings found in [" + std::string(defaultGameSetupFile) + "]").c_str());
+void MainMenu::init() {
+  Renderer::getInstance().initMenu(this);
+  startBackgroundVideo();
+}
+
+void MainMenu::startBackgroundVideo() {
+  const CoreData &coreData = CoreData::getInstance();
+  if (RuntimeFlags::headless || !Shared::Graphics::VideoPlayer::isBackendAvailable() ||
+      !coreData.hasMainMenuVideoFilename()) {
     return;
   }
-  // A match alone: this machine is its host, with no one to join it and no one to serve content
-  // to.
-  Config::getInstance().setBool("EnableFTPServer", false, true);
-  NetworkManager::getInstance().init(nrServer, false);
-  program->setState(new Game(program, settings));
+  SDL_Surface *surface = SDL_GetVideoSurface();
+  if (surface == nullptr) return;
+  backgroundVideo = std::make_unique<Shared::Graphics::VideoPlayer>(
+      &Renderer::getInstance(), coreData.getMainMenuVideoFilename(),
+      coreData.getMainMenuVideoFilenameFallback(), surface, 0, 0, surface->w, surface->h,
+      surface->format->BitsPerPixel, true,
+      Config::getInstance().getString("VideoPlayerPluginsPath", ""), RuntimeFlags::verbose);
+  backgroundVideo->initPlayerWithFallback();
 }
 
 void MainMenu::mouseDownLeft(int x, int y) {
-  if (state != nullptr) state->mouseClick(x, y);
+  if (state != nullptr && clicksReachScreen()) state->mouseClick(x, y, SDL_BUTTON_LEFT);
+}
+
+void MainMenu::mouseDownRight(int x, int y) {
+  if (state != nullptr && clicksReachScreen()) state->mouseClick(x, y, SDL_BUTTON_RIGHT);
+}
+
+void MainMenu::mouseUpLeft(int x, int y) {
+  if (state != nullptr && clicksReachScreen()) state->mouseUp(x, y, SDL_BUTTON_LEFT);
 }
 
 void MainMenu::mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) {
+  pointerX = x;
+  pointerY = y;
   ProgramState::mouseMove(x, y, mouseState);
-  if (state != nullptr) state->mouseMove(x, y);
+  if (state != nullptr) state->mouseMove(x, y, mouseState);
 }
 
 void MainMenu::keyDown(SDL_KeyboardEvent key) {
   if (state != nullptr) state->keyDown(key);
 }
 
+void MainMenu::keyUp(SDL_KeyboardEvent key) {
+  if (state != nullptr) state->keyUp(key);
+}
+
 void MainMenu::keyPress(SDL_KeyboardEvent key) {
   if (state != nullptr) state->keyPress(key);
 }
 
-void MainMenu::keyUp(SDL_KeyboardEvent key) {
-  if (state != nullptr) state->keyUp(key);
+bool MainMenu::isTextInputActive() {
+  return state != nullptr && state->isTextInputActive();
+}
+
+void MainMenu::consoleAddLine(std::string line) {
+  if (state != nullptr) state->consoleAddLine(line);
+}
+
+void MainMenu::reloadUI() {
+  if (state != nullptr) state->reloadUI();
+}
+
+MenuState::MenuState(Program *program, MainMenu *mainMenu, const std::string &cameraName)
+    : program(program), mainMenu(mainMenu) {
+  Shared::Sound::StrSound *music = CoreData::getInstance().getMenuMusic();
+  music->setVolume(static_cast<float>(Config::getInstance().getInt("SoundVolumeMusic")) / 100.0f);
+
+  const std::string data = getReadWriteDataPath(GameConstants::dataPathKey);
+  Shared::Xml::XmlTree xmlTree(Shared::Xml::xmlEngineRapidXml);
+  xmlTree.load(resolveCoreDataPath(data, MenuBackground::menuFile),
+               Shared::Util::Properties::buildTagReplacementMap());
+  camera = readMenuCamera(xmlTree.getRootNode()->getChild("camera"), cameraName);
+}
+
+MenuState::~MenuState() {
+  // The registry's empty name means every container.
+  if (widgetContainer[0] != '\0') GraphicComponent::clearRegisteredComponents(widgetContainer);
+}
+
+void MenuState::consoleAddLine(const std::string &line) {
+  struct Restore {
+    Console &console;
+    bool storeOnlyPlayerLines;
+    ~Restore() { console.setStoreOnlyPlayerLines(storeOnlyPlayerLines); }
+  } restore{console, console.getStoreOnlyPlayerLines()};
+  console.setStoreOnlyPlayerLines(false);
+  console.addLine(line, false, -1, Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f), false, false);
+}
+
+void MenuState::reloadUI() {
+  console.resetFonts();
 }
 
 }  // namespace Game

@@ -10,20 +10,20 @@ namespace Game {
 
 MenuStateKeysetup::MenuStateKeysetup(Program *program, MainMenu *mainMenu,
                                      std::unique_ptr<ProgramState> *ownerField)
-    : MenuState(program, mainMenu), ownerField(ownerField) {}
+    : MenuState(program, mainMenu, "config"), ownerField(ownerField) {
+  widgetContainer = "KeySetup";
+}
 
 void MenuStateKeysetup::render() {
   Renderer &renderer = Renderer::getInstance();
   if (!renderer.canRenderFlat()) return;
   const Metrics &metrics = Metrics::getInstance();
-  renderer.clearBuffers();
-  renderer.reset2d();
   if (Shared::Graphics::Font2D *font = CoreData::getInstance().getMenuFontBig()) {
     renderer.renderText(Lang::getInstance().get("Keyboardsetup"), font,
                         Shared::Graphics::Vec3f(1, 1, 1), metrics.getVirtualWidth() / 2,
                         metrics.getVirtualHeight() / 2, true);
   }
-  renderer.swapBuffers();
+  renderer.renderConsole(&console, false, true, -1);
 }
 
 void MenuStateKeysetup::keyDown(SDL_KeyboardEvent key) {

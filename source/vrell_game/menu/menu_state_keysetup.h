@@ -16,6 +16,8 @@ class MenuStateKeysetup : public MenuState {
   MenuStateKeysetup(Program *program, MainMenu *mainMenu,
                     std::unique_ptr<ProgramState> *ownerField);
 
+  void mouseClick(int /*x*/, int /*y*/, int /*button*/) override {}
+  void mouseMove(int /*x*/, int /*y*/, const Shared::Platform::MouseState * /*state*/) override {}
   void render() override;
   void keyDown(SDL_KeyboardEvent key) override;
 

@@ -24,6 +24,7 @@
 #include "type_instances/faction.h"
 #include "types/faction_type.h"
 #include "util/system_flags.h"
+#include "vrell_game/menu/menu_fixture.h"
 #include "world/world.h"
 #include "xml/xml_node.h"
 
@@ -267,6 +268,8 @@ TEST_F(GameRenderTest, OnlyTheFirstFrameOfANewMatchResetsTheCamera) {
 }
 
 TEST_F(GameRenderTest, TheKeySetupIsDrawnInsteadOfTheMatchAndTheMenuReferenceGoesAfterIt) {
+  // The key set-up's main menu reads its scene.
+  MenuTest::useMenuFile("key-setup");
   RenderGame &match = newGame();
   match.setGameStarted(true);
   match.setFramesRendered(1);
@@ -302,6 +305,7 @@ TEST_F(GameRenderTest, TheKeySetupIsDrawnInsteadOfTheMatchAndTheMenuReferenceGoe
   recorder.steps.clear();
   match.render();
   EXPECT_EQ(recorder.steps.front(), "reset3d") << "cleared once";
+  KorvaneTest::setPathCache("data", "");
 }
 
 // Two factions of the settings' names, with faction types and controls of their own.

@@ -1,6 +1,6 @@
-// A person plays a match in a window: every event goes through SDL's queue into the window's
+// A person uses the program in a window: every event goes through SDL's queue into the window's
 // event pump, and the shell runs its frames as the main loop does; what the screen shows is read
-// back from the frame buffer. Each test names the match it plays.
+// back from the frame buffer. Each match test names the match it plays.
 #pragma once
 
 #include <GL/gl.h>
@@ -56,10 +56,10 @@ class LocalPeer : public KorvaneTest::FakeEndpoint {
   int quits = 0;
 };
 
-class PlayWindowTest : public testing::Test {
+// The program in its window over the repository's data, at the state its normal start gives.
+class ProgramWindowTest : public testing::Test {
  protected:
-  // The match the window plays, and the name of its content folders.
-  virtual GameSettings matchSettings() = 0;
+  // The name of the test's content folders.
   virtual std::string contentRootName() const = 0;
 
   void SetUp() override {
@@ -82,16 +82,9 @@ class PlayWindowTest : public testing::Test {
     window = std::make_unique<MainWindow>(program);
     program->initNormal(window.get());
     KorvaneTest::keepGlDriverLoaded();
-
-    NetworkManager::getInstance().end();
-    auto ownPeer = std::make_unique<LocalPeer>();
-    peer = ownPeer.get();
-    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(ownPeer));
-    game = new Game(program, matchSettings());
-    program->setState(game);
   }
   void TearDown() override {
-    // The window deletes its shell, which deletes the match.
+    // The window deletes its shell, which deletes its state.
     window.reset();
     NetworkManager::getInstance().end();
     KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
@@ -185,6 +178,23 @@ class PlayWindowTest : public testing::Test {
 
   Program *program = nullptr;
   std::unique_ptr<MainWindow> window;
+};
+
+// A person plays the match that the test names.
+class PlayWindowTest : public ProgramWindowTest {
+ protected:
+  virtual GameSettings matchSettings() = 0;
+
+  void SetUp() override {
+    ProgramWindowTest::SetUp();
+    NetworkManager::getInstance().end();
+    auto ownPeer = std::make_unique<LocalPeer>();
+    peer = ownPeer.get();
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(ownPeer));
+    game = new Game(program, matchSettings());
+    program->setState(game);
+  }
+
   Game *game = nullptr;  // owned by the shell
   LocalPeer *peer = nullptr;
 };

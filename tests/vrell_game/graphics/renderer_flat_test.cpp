@@ -386,6 +386,45 @@ TEST_F(FlatWidgets, ALabelDrawsWrappedLinesDownwardsAndMasksPasswords) {
   EXPECT_EQ(rec().texts[0].color, Vec4f(1, 1, 1, 0.75f)) << "white with the fade";
 }
 
+// The menus' caption colour: buttons and labels of the default white take it, a label with a
+// colour of its own and a colour the caller passes keep theirs.
+TEST_F(FlatWidgets, CaptionsTakeTheCustomMenuTextColour) {
+  GraphicButton button;
+  button.init(10, 20, 90, 22);
+  button.setText("Go");
+  Vrell::Game::GraphicLabel plain;
+  plain.init(100, 500, 200, 20);
+  plain.setText("plain");
+  Vrell::Game::GraphicLabel green;
+  green.init(100, 400, 200, 20, false, Vec3f(0, 1, 0));
+  green.setText("green");
+  const struct {
+    Vec3f custom;
+    Vec4f expected;
+  } cases[] = {{Vec3f(1, 0, 0), Vec4f(1, 0, 0, 0.75f)}, {Vec3f(1, 1, 1), Vec4f(1, 1, 1, 0.75f)}};
+  for (const auto &c : cases) {
+    GraphicComponent::setCustomMenuTextColor(c.custom);
+    for (bool text3D : {false, true}) {
+      SCOPED_TRACE(text3D ? "3D" : "2D");
+      Renderer::renderText3DEnabled = text3D;
+      rec().clear();
+      renderer.renderButton(&button);
+      renderer.renderLabel(&plain);
+      renderer.renderLabel(&plain, static_cast<const Vec3f *>(nullptr));
+      renderer.renderLabel(&green);
+      const Vec4f passed(0, 0, 1, 1);
+      renderer.renderLabel(&plain, &passed);
+      ASSERT_EQ(rec().texts.size(), 5u);
+      EXPECT_EQ(rec().texts[0].color, c.expected) << "the button's caption";
+      EXPECT_EQ(rec().texts[1].color, c.expected) << "a white label";
+      EXPECT_EQ(rec().texts[2].color, c.expected) << "a label drawn without a colour";
+      EXPECT_EQ(rec().texts[3].color, Vec4f(0, 1, 0, 0.75f));
+      EXPECT_EQ(rec().texts[4].color, passed);
+    }
+  }
+  GraphicComponent::setCustomMenuTextColor(Vec3f(1, 1, 1));
+}
+
 TEST_F(FlatWidgets, AListBoxDrawsItsArrowsItsCentredTextAndGlowsBetweenTheArrows) {
   Vrell::Game::GraphicListBox list;
   list.init(100, 300, 200, 30);

@@ -328,7 +328,7 @@ class MenuBackgroundDisplay : public MenuScreens {
   }
 
   Shared::Graphics::Model *quad = nullptr;
-  Vrell::Game::MenuBackground background;
+  Vrell::Game::MenuBackground background{Vrell::Game::MenuBackground::Empty{}};
 };
 
 TEST_F(MenuBackgroundDisplay, TheSceneFadesInFromBlack) {

@@ -20,9 +20,11 @@
 #include "main/host_lobby_placeholder.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_start.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/test_support.h"
 #include "vrell_game/graphics/flat_recorder.h"
+#include "vrell_game/menu/menu_fixture.h"
 
 namespace {
 
@@ -294,7 +296,8 @@ SDL_KeyboardEvent keyOf(SDLKey sym) {
 }
 
 TEST_F(BattleEndTest, EscapeAsksReturnConfirmsAndExitLeavesForTheMainMenu) {
-  MainMenu::resetPlaceholderRoad(true);
+  MenuTest::useMenuFile("EscapeAsksReturnConfirmsAndExitLeavesForTheMainMenu");
+  MenuStateStart::resetRoad(true);
   BattleEnd *screen = show(twoPlayers());
   screen->keyDown(keyOf(SDLK_RETURN));
   EXPECT_EQ(program->getState(), screen) << "Return alone asks nothing";
@@ -313,7 +316,8 @@ TEST_F(BattleEndTest, EscapeAsksReturnConfirmsAndExitLeavesForTheMainMenu) {
   EXPECT_EQ(exit.getY(), 80);
   screen->mouseDownLeft(exit.getX() + 5, exit.getY() + 5);
   EXPECT_NE(dynamic_cast<MainMenu *>(program->getState()), nullptr);
-  MainMenu::resetPlaceholderRoad();
+  MenuStateStart::resetRoad();
+  KorvaneTest::setPathCache("data", "");
 }
 
 // A state that tells when it is deleted, standing for the ended match.
@@ -379,12 +383,14 @@ TEST_F(BattleEndTest, OnAHeadlessHostNothingIsDrawnAndTheScreenEndsOrReopensTheL
 }
 
 TEST_F(BattleEndTest, UnderTheAutomaticTestTheScreenLeavesAtOnce) {
-  MainMenu::resetPlaceholderRoad(true);
+  MenuTest::useMenuFile("UnderTheAutomaticTestTheScreenLeavesAtOnce");
+  MenuStateStart::resetRoad(true);
   KorvaneTest::overrideGameSettings({{"AutoTest", "true"}});
   BattleEnd *screen = show(twoPlayers());
   screen->update();
   EXPECT_NE(dynamic_cast<MainMenu *>(program->getState()), nullptr);
-  MainMenu::resetPlaceholderRoad();
+  MenuStateStart::resetRoad();
+  KorvaneTest::setPathCache("data", "");
 }
 
 TEST_F(BattleEndTest, TheVideoAndMusicComeFromTheFactionThenItsFolderThenTheCoreData) {

@@ -12,6 +12,7 @@
 #include "menu/main_menu.h"
 #include "support/test_support.h"
 #include "vrell_game/main/shell_fakes.h"
+#include "vrell_game/menu/menu_fixture.h"
 
 using namespace KorvaneTest;
 using Shared::Graphics::Vec2i;
@@ -19,7 +20,8 @@ using Vrell::Game::Intro;
 
 namespace {
 
-constexpr const char *menuWithoutIntro = "<?xml version=\"1.0\"?>\n<menu/>\n";
+// The main menu that the intro leaves for reads its scene from the same file.
+const std::string menuWithoutIntro = MenuTest::menuFileText();
 
 // A data folder with a menu file and one language, "intro", made current.
 class IntroTest : public ShellTest {
@@ -104,7 +106,7 @@ TEST_F(IntroTest, TheMenuFilesTimingsReplaceTheDefaultsAndAMissingChildIsAnError
       "<show-intro-pictures value=\"0\" time=\"1000\" random=\"false\"/>"
       "<show-intro-models value=\"false\" random=\"false\" min-anim-speed=\"0.01\" "
       "max-anim-speed=\"0.02\"/></intro>";
-  content("<menu>" + intro + "</menu>", "IntroText1=A\nIntroText2=B\nIntroText3=C\n");
+  content(MenuTest::menuFileText({intro}), "IntroText1=A\nIntroText2=B\nIntroText3=C\n");
   Intro *screen = show();
   EXPECT_EQ(Intro::introTime, 9000);
   EXPECT_EQ(Intro::cycleTime(), 900);
@@ -114,7 +116,7 @@ TEST_F(IntroTest, TheMenuFilesTimingsReplaceTheDefaultsAndAMissingChildIsAnError
 
   std::string broken = intro;
   broken.replace(broken.find("<show-time value=\"200\"/>"), 24, "");
-  content("<menu>" + broken + "</menu>", "IntroText1=A\n");
+  content(MenuTest::menuFileText({broken}), "IntroText1=A\n");
   EXPECT_NE(errorMessageOf([&] { Intro failed(program.get()); }).find("show-time"),
             std::string::npos);
 }

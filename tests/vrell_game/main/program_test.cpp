@@ -23,6 +23,7 @@
 #include "shared_lib/platform/thread_test_support.h"
 #include "support/test_support.h"
 #include "vrell_game/main/shell_fakes.h"
+#include "vrell_game/menu/menu_fixture.h"
 #include "vrell_game/world/pack_settings.h"
 #include "world/world.h"
 
@@ -159,6 +160,7 @@ TEST_F(ProgramShell, SwitchingToTheCurrentScreenLoadsItAgainAndDeletesNothing) {
 }
 
 TEST_F(ProgramShell, AFailedSwitchLeavesTheNewScreenBehindTheBoxUntilTheBoxCloses) {
+  MenuTest::useMenuFile("failed-switch");
   program->setState(newState("old"));
   FakeState *failing = newState("failing");
   failing->failInit = true;
@@ -179,6 +181,7 @@ TEST_F(ProgramShell, AFailedSwitchLeavesTheNewScreenBehindTheBoxUntilTheBoxClose
   EXPECT_NE(dynamic_cast<Vrell::Game::MainMenu *>(program->getState()), nullptr)
       << "the failed screen goes and a new intro comes, which the same key leaves";
   EXPECT_EQ(entries("failing."), (std::vector<std::string>{"failing.deleted"}));
+  KorvaneTest::setPathCache("data", "");
 }
 
 TEST_F(ProgramShell, AFailedSwitchWithoutCleanUpNeverReturnsToTheScreenItWasHanded) {

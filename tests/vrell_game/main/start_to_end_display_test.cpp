@@ -20,6 +20,7 @@
 #include "main/main_window.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_start.h"
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -54,7 +55,7 @@ class StartToEndDisplayTest : public testing::Test {
     Shared::Platform::RuntimeFlags::headless = false;
     KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
     KorvaneTest::overrideCoreFontSettings();
-    MainMenu::resetPlaceholderRoad();
+    MenuStateStart::resetRoad();
 
     program = new Program();
     Renderer::getInstance().setProgram(program);
@@ -65,7 +66,7 @@ class StartToEndDisplayTest : public testing::Test {
   void TearDown() override {
     window.reset();
     NetworkManager::getInstance().end();
-    MainMenu::resetPlaceholderRoad();
+    MenuStateStart::resetRoad();
     KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
                                        {"EnableAIWorkerThreads", ""},
                                        {"EnableFTPServer", ""},
@@ -196,8 +197,10 @@ TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBat
   ASSERT_EQ(current<BattleEnd>(), screen);
   EXPECT_TRUE(screen->getMessageBox().getEnabled()) << "Escape asks first";
   press(SDLK_RETURN);
+  // The main menu's first update comes once it has loaded its scene.
   bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) ended = !step();
+  const uint32_t end = Shared::Platform::getTicks() + 20000;
+  while (!ended && static_cast<int32_t>(end - Shared::Platform::getTicks()) > 0) ended = !step();
   EXPECT_TRUE(ended) << "the main menu's stand-in ends the program after the match";
   EXPECT_EQ(program->getExitStatus(), 0);
 }
