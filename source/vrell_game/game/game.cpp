@@ -334,13 +334,6 @@ std::vector<Shared::Graphics::Texture *> Game::processTech(const std::string & /
   return {};  // the loading-screen images fill it
 }
 
-void Game::findLoadingLogoFile(const GameSettings * /*settings*/, Logger *logger,
-                               const std::string & /*filePattern*/) {
-  // The images of scenarios, factions and tech trees fill it.
-  logger->setState(Lang::getInstance().get("Loading"));
-  logger->loadLoadingScreen("");
-}
-
 void Game::loadHudTexture(const GameSettings * /*settings*/) {}  // the faction images fill it
 
 // Passing of match time.
@@ -529,10 +522,7 @@ void Game::runUpdateSteps() {
   perfLine(__LINE__);
 
   if (role == nrServer && updateHostJoinsAndSwitches()) return;
-  if (Config::getInstance().getBool("AutoTest")) {
-    runAutoTest();
-    return;
-  }
+  if (Config::getInstance().getBool("AutoTest") && runAutoTest()) return;
   perfLine(__LINE__);
 
   if (!world->getQueuedScenario().empty()) restartQueuedScenario();

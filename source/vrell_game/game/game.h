@@ -468,8 +468,8 @@ class Game : public ProgramState,
   // Players joining the running match and slot switches, on the host; true ends the update.
   // The host's join handling fills it.
   virtual bool updateHostJoinsAndSwitches() { return false; }
-  // The automatic test's turn; the automatic test driver fills it.
-  virtual void runAutoTest() {}
+  // The automatic test's turn; true when it ended the match.
+  virtual bool runAutoTest();
   // A scenario that a script queued; the scenario restart fills it.
   virtual void restartQueuedScenario() {}
   // The once-a-second victory checks: with the default victory conditions over the defeat
@@ -478,11 +478,17 @@ class Game : public ProgramState,
   virtual void checkScriptedVictory();
   // The progress screen of a replay that plays out; drawn only with a window.
   virtual void renderReplayProgress(int played, int total);
-  // The loading screen's background and the faction's HUD image; both find nothing until the
-  // images of scenarios and factions are looked up. findLoadingLogoFile still puts up the
-  // loading screen's state and its default background.
+  // The loading screen's state and background: the scenario's own picture, else the default
+  // background (the pictures of factions and tech trees are not looked up yet). The faction's
+  // HUD image finds nothing yet.
   virtual void findLoadingLogoFile(const GameSettings *settings, Logger *logger,
                                    const std::string &filePattern);
+  // The scenario's own picture among the files of its folder matching filePattern, the one
+  // closest to the screen's size when there are several; with a logger it becomes the loading
+  // screen's background. Returns the scenario folder, "" when the match plays no scenario.
+  static std::string extractScenarioLogoFile(const GameSettings *settings, std::string &result,
+                                             bool &loadingImageUsed, Logger *logger,
+                                             const std::string &filePattern);
   virtual void loadHudTexture(const GameSettings *settings);
   // The computer player of a faction: init passes start location -1 (it draws one), a takeover
   // of a disconnected player the faction's own.

@@ -8,6 +8,7 @@
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
+#include "main/auto_test.h"
 #include "main/program.h"
 #include "network/network_manager.h"
 
@@ -54,10 +55,14 @@ void MainMenu::update() {
     return;
   }
   retired.reset();
-  // Under the automatic test its driver decides where the road goes.
-  if (Config::getInstance().getBool("AutoTest", "false") || startedPlaceholderRoad) return;
-  // A menu shown over a running match is no step on that road.
+  // A menu shown over a running match is no step on the road.
   if (program == nullptr || program->getState() != this) return;
+  // Under the automatic test its driver decides where the road goes.
+  if (Config::getInstance().getBool("AutoTest", "false")) {
+    AutoTest::getInstance().updateMenuRoad(program, this);
+    return;
+  }
+  if (startedPlaceholderRoad) return;
   startedPlaceholderRoad = true;
   if (placeholderRoadTaken) {
     // Back from the match: the road of a start ends here.
