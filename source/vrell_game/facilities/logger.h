@@ -54,6 +54,8 @@ class Logger {
 
   // The background picture; an empty path takes the menu background of the core data.
   void loadLoadingScreen(const std::string &filePath);
+  // Null for the menu background.
+  const Shared::Graphics::Texture2D *getLoadingTexture() const { return loadingTexture; }
   // One frame of the loading screen, presented at once.
   void renderLoadingScreen();
   // Places the Cancel button, centred under the texts, and lets it take clicks or not.

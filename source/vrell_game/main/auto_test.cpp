@@ -18,8 +18,12 @@ namespace Game {
 int64_t AutoTest::maxGameTime = AutoTest::defaultMaxGameTimeSeconds;
 bool AutoTest::wantExitGameWhenDone = false;
 std::string AutoTest::loadGameSettingsFile;
-GameSettings AutoTest::gameSettings;
 AutoTest::WallClock AutoTest::wallClock;
+
+GameSettings &AutoTest::storedGameSettings() {
+  static GameSettings settings;
+  return settings;
+}
 
 namespace {
 
@@ -48,7 +52,7 @@ void AutoTest::reset() {
   maxGameTime = defaultMaxGameTimeSeconds;
   wantExitGameWhenDone = false;
   loadGameSettingsFile.clear();
-  gameSettings = GameSettings();
+  storedGameSettings() = GameSettings();
   instanceSlot().reset(new AutoTest());
 }
 
@@ -81,6 +85,7 @@ void AutoTest::updateNewGame(Program *program, MainMenu *mainMenu) {
     return;
   }
   gameStartTime = -1;
+  GameSettings &gameSettings = storedGameSettings();
   if (!CoreData::getInstance().loadGameSettingsFromFile(loadGameSettingsFile, &gameSettings)) {
     throw Shared::Platform::korvane_runtime_error("Specified game settings file [" +
                                                   loadGameSettingsFile + "] was NOT found!");

@@ -37,7 +37,7 @@ class AutoTest {
   // Empty plays random scenarios.
   static void setLoadGameSettingsFile(const std::string &file) { loadGameSettingsFile = file; }
   static const std::string &getLoadGameSettingsFile() { return loadGameSettingsFile; }
-  static const GameSettings &getGameSettings() { return gameSettings; }
+  static const GameSettings &getGameSettings() { return storedGameSettings(); }
   // Null restores the system clock.
   static void setWallClock(WallClock clock);
   // The settings' defaults and a fresh instance seeded now, for a test.
@@ -71,7 +71,9 @@ class AutoTest {
   static int64_t maxGameTime;
   static bool wantExitGameWhenDone;
   static std::string loadGameSettingsFile;
-  static GameSettings gameSettings;
+  // Built on first use: a record made while the process starts would read the language
+  // defaults before they exist.
+  static GameSettings &storedGameSettings();
   static WallClock wallClock;
 
   // When the current game's time limit started, in wall-clock seconds; -1 between games.

@@ -31,7 +31,6 @@
 #include "support/game_settings_fixture.h"
 #include "support/match_fakes.h"
 #include "support/network_namespace.h"
-#include "support/recording_renderer.h"
 #include "support/test_support.h"
 #include "world/world.h"
 
@@ -43,6 +42,12 @@ using Vrell::Game::MainMenu;
 using Vrell::Game::MenuStateScenario;
 using Vrell::Game::NetworkManager;
 using Vrell::Game::Program;
+
+// The renderer's stand-in for a headless program: it draws nothing.
+class SilentRenderer : public Vrell::Game::Renderer {
+ public:
+  SilentRenderer() : Renderer(StandIn{}) {}
+};
 
 // What the action raises; "(no error)" when it raises nothing.
 std::string whatOf(const std::function<void()> &action) {
@@ -82,7 +87,7 @@ class AutoTestTest : public testing::Test {
                                        {"ServerAdminPort", ""}});
   }
 
-  KorvaneTest::RecordingRenderer renderer;
+  SilentRenderer renderer;
 };
 
 TEST_F(AutoTestTest, TheOptionsValuesSetTheTimeTheExitAndTheSettingsFileAndSayWhichInOrder) {
