@@ -127,13 +127,12 @@ void MenuStateScenario::closeMessageBox() {
 }
 
 void MenuStateScenario::update() {
-  if (Config::getInstance().getBool("AutoTest", "false")) {
-    AutoTest::getInstance().updateScenario(this);
-    return;
-  }
-  if (autoloadScenarioName.empty()) return;
   try {
-    autoloadScenario();
+    if (Config::getInstance().getBool("AutoTest", "false")) {
+      AutoTest::getInstance().updateScenario(this);
+      return;
+    }
+    if (!autoloadScenarioName.empty()) autoloadScenario();
   } catch (const std::exception &e) {
     errorDetected(__func__, __LINE__, e.what());
     mainMessageBoxState = 1;

@@ -329,6 +329,33 @@ TEST_F(AutoTestTest, AnAutoloadNameThatMatchesNeitherFolderNorEntryIsToldAndTheM
   }
 }
 
+TEST_F(AutoTestTest, TheDriversDrawOfAScenarioThatFailsIsShownOnTheScreenAndStartsNothing) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string broken = KorvaneTest::scratchDir() + "auto-test/broken-only/";
+  KorvaneTest::writeFile(broken + "broken_one/broken_one.xml", "<scenario>");
+  struct Case {
+    std::string folder;
+    std::string shown;
+  };
+  for (const Case &c :
+       {Case{broken, "Exception while loading: [" + broken},
+        Case{KorvaneTest::scratchDir() + "auto-test/none/", "min > max, min = 0, max = -1"}}) {
+    SCOPED_TRACE(c.folder);
+    Program program;
+    auto *menu = new MainMenu(&program);
+    program.setState(menu);
+    menu->setState(std::make_unique<MenuStateScenario>(&program, menu, false,
+                                                       std::vector<std::string>{c.folder}));
+    auto *screen = dynamic_cast<MenuStateScenario *>(menu->getState());
+    EXPECT_EQ(whatOf([&] { menu->update(); }), "(no error)");
+    EXPECT_EQ(program.getState(), menu);
+    EXPECT_EQ(menu->getState(), screen);
+    EXPECT_EQ(screen->getMessageBox().getHeader(), "Error detected");
+    EXPECT_THAT(screen->getMessageBox().getText(), testing::StartsWith("Error: "));
+    EXPECT_THAT(screen->getMessageBox().getText(), HasSubstr(c.shown));
+  }
+}
+
 // The scenario search of the loading screen, open to the test.
 struct LogoSearch : Vrell::Game::Game {
   using Game::extractScenarioLogoFile;
