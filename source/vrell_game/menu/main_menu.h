@@ -2,7 +2,8 @@
 // holds the screen, hands it every call of a program state and draws it; the match opens one over
 // itself for the key set-up. Holding no screen it stands in for the menus on the road of a start:
 // the first such menu of the process starts the default match at its first update, a later one
-// (after the match) ends the program.
+// (after the match) ends the program. Under the automatic test its driver's menu road does
+// instead.
 #pragma once
 
 #include <memory>
