@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "global/config.h"
+#include "global/core_data.h"
 #include "global/lang.h"
 #include "graphics/renderer.h"
 #include "main/auto_test.h"
@@ -19,6 +20,7 @@
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
+#include "sound/sound_renderer.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -156,6 +158,7 @@ void MenuStateScenario::autoloadScenario() {
     return;
   }
   setSelectedItemIndex(index);
+  SoundRenderer::getInstance().playFx(CoreData::getInstance().getClickSoundC());
   launchGame();
 }
 
@@ -203,8 +206,9 @@ void MenuStateScenario::render() {
 
 void MenuStateScenario::mouseClick(int x, int y) {
   int button = -1;
-  if (mainMessageBox.getVisible() && mainMessageBox.mouseClick(x, y, button) && button == 0) {
-    closeMessageBox();
+  if (mainMessageBox.getVisible() && mainMessageBox.mouseClick(x, y, button)) {
+    SoundRenderer::getInstance().playFx(CoreData::getInstance().getClickSoundA());
+    if (button == 0) closeMessageBox();
   }
 }
 
