@@ -515,10 +515,7 @@ void Game::runUpdateSteps() {
   perfLine(__LINE__);
 
   if (role == nrServer && updateHostJoinsAndSwitches()) return;
-  if (Config::getInstance().getBool("AutoTest")) {
-    runAutoTest();
-    return;
-  }
+  if (Config::getInstance().getBool("AutoTest") && runAutoTest()) return;
   perfLine(__LINE__);
 
   if (!world->getQueuedScenario().empty()) restartQueuedScenario();

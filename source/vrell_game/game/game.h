@@ -495,8 +495,8 @@ class Game : public ProgramState,
   // Players joining the running match and slot switches, on the host; true ends the update.
   // The host's join handling fills it.
   virtual bool updateHostJoinsAndSwitches() { return false; }
-  // The automatic test's turn; the automatic test driver fills it.
-  virtual void runAutoTest() {}
+  // The automatic test's turn; true when it ended the match.
+  virtual bool runAutoTest();
   // A scenario that a script queued; the scenario restart fills it.
   virtual void restartQueuedScenario() {}
   // The once-a-second victory checks: with the default victory conditions over the defeat

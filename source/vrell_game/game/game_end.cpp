@@ -17,6 +17,7 @@
 #include "graphics/renderer.h"
 #include "graphics/video_player.h"
 #include "gui/gui.h"
+#include "main/auto_test.h"
 #include "main/battle_end.h"
 #include "main/program.h"
 #include "network/client_interface.h"
@@ -43,6 +44,10 @@ std::string autoSaveName() {
 }
 
 }  // namespace
+
+bool Game::runAutoTest() {
+  return AutoTest::getInstance().updateGame(this);
+}
 
 Stats Game::quitGame() {
   // The teardown and the destructor leave through here too: the dump, the save and the end of

@@ -17,6 +17,7 @@
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "graphics/video_player.h"
+#include "main/auto_test.h"
 #include "main/host_lobby_placeholder.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
@@ -256,8 +257,7 @@ void BattleEnd::initBackgroundMusic() {
 
 void BattleEnd::update() {
   if (Config::getInstance().getBool("AutoTest", "false")) {
-    // The automatic test moves on at once.
-    program->setState(new MainMenu(program));
+    AutoTest::getInstance().updateBattleEnd(program);
     return;
   }
   mouse2dAnim = (mouse2dAnim + 1) % 100;

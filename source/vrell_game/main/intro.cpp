@@ -19,6 +19,7 @@
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "graphics/video_player.h"
+#include "main/auto_test.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
 #include "platform/common/file_search.h"
@@ -383,7 +384,8 @@ void Intro::update() {
   }
   if (Config::getInstance().getBool("AutoTest", "false")) {
     KORVANE_TRACE(SystemFlags::debugSystem, " the automatic test leaves the intro\n");
-    leaveForMainMenu();
+    Renderer::getInstance().endMenu();
+    AutoTest::getInstance().updateIntro(program);
     return;
   }
   mouse2dAnim = (mouse2dAnim + 1) % 100;

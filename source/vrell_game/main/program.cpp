@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "facilities/game_util.h"
@@ -19,6 +20,8 @@
 #include "main/intro.h"
 #include "main/main_window.h"
 #include "main/program_state.h"
+#include "menu/main_menu.h"
+#include "menu/menu_state_scenario.h"
 #include "network/network_interface.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -134,6 +137,16 @@ void Program::startHostLobby(Shared::Platform::WindowGl *newWindow, bool /*autos
                              bool openNetworkSlots, bool headless) {
   init(newWindow);
   setState(new HostLobbyPlaceholder(this, openNetworkSlots, headless));
+}
+
+void Program::startScenario(Shared::Platform::WindowGl *newWindow,
+                            const std::string &scenarioName) {
+  init(newWindow);
+  auto *mainMenu = new MainMenu(this);
+  setState(mainMenu);
+  if (getState() != mainMenu) return;
+  mainMenu->setState(new MenuStateScenario(
+      this, mainMenu, false, Config::getInstance().getPathListForType(dfScenarios), scenarioName));
 }
 
 void Program::startSavedGame(Shared::Platform::WindowGl *newWindow, bool masterserverMode,

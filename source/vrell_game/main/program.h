@@ -56,6 +56,10 @@ class Program {
   void startHostLobby(Shared::Platform::WindowGl *window, bool autostart, bool openNetworkSlots,
                       bool headless);
 
+  // init, then the main menu with the scenario screen, which starts the scenario at its first
+  // update: scenarioName is a folder name or the display form of a listed name.
+  void startScenario(Shared::Platform::WindowGl *window, const std::string &scenarioName);
+
   // init, then the saved game resumed as the current state: fileName, else the setting
   // "LastSavedGame", else "korvane-saved.xml" in the user's writable data folder. A file that
   // cannot be loaded throws and leaves no state.

@@ -17,6 +17,7 @@
 #include "graphics/texture.h"
 #include "graphics/video_player.h"
 #include "lua/lua_script.h"
+#include "main/auto_test.h"
 #include "main/command_line.h"
 #include "main/exception_handler.h"
 #include "main/uuid.h"
@@ -492,8 +493,40 @@ int chooseLanguage(Config &config, int argc, char **argv, std::string &language)
 void applyAutoTestOption(Config &config, int argc, char **argv) {
   const bool option = hasOption(argc, argv, "--auto-test");
   if (option || config.getBool("AutoTest", "false")) std::printf("Running in auto test mode\n");
-  // The automatic test itself, with the option's value, comes with its driver.
-  if (option) config.setBool("AutoTest", true, true);
+  if (!option) return;
+  config.setBool("AutoTest", true, true);
+  const std::vector<std::string> items =
+      getCommandArgumentList(getCommandArgumentPieces(argc, argv, "--auto-test"));
+  if (!items.empty() && !items[0].empty()) {
+    const int64_t seconds = Shared::Util::parseInt(items[0]);
+    AutoTest::setMaxGameTime(seconds);
+    std::printf("Forcing maximum game time to [%ld] seconds (%.2f minutes)\n",
+                static_cast<long>(seconds), static_cast<double>(seconds) / 60.0);
+  }
+  if (items.size() >= 3 && !items[2].empty()) {
+    if (items[2] == "exit") {
+      std::printf("Detected auto test command [%s], will exit after game.\n", items[2].c_str());
+      AutoTest::setWantExitGameWhenDone(true);
+    } else {
+      std::printf("WARNING: Detected and UNKNOWN auto test command [%s].\n", items[2].c_str());
+    }
+  }
+  if (items.size() >= 2 && !items[1].empty()) {
+    std::printf("About to auto test using game settings file [%s]\n", items[1].c_str());
+    AutoTest::setLoadGameSettingsFile(items[1]);
+  }
+}
+
+int readScenarioOption(int argc, char **argv, std::string &scenarioName) {
+  const OptionValue scenario = readOption(argc, argv, "--load-scenario");
+  if (!scenario.hasValue) {
+    printOptionError("\nInvalid scenario name specified on commandline [%s] scenario [%s]\n\n",
+                     scenario);
+    printCommandLineHelp(argc > 0 ? argv[0] : "", false);
+    return 1;
+  }
+  scenarioName = scenario.value;
+  return 0;
 }
 
 int applyFontOptions(const Config &config, int argc, char **argv) {

@@ -72,6 +72,10 @@ std::string systemLocaleLanguage();
 // "--auto-test" and the setting "AutoTest".
 void applyAutoTestOption(Config &config, int argc, char **argv);
 
+// The scenario that "--load-scenario" names; without a value its error and the usage text are
+// printed and 1 is returned.
+int readScenarioOption(int argc, char **argv, std::string &scenarioName);
+
 // After the language is loaded: the font height text, "--font-basesize", the font traces and
 // "--use-font".
 int applyFontOptions(const Config &config, int argc, char **argv);

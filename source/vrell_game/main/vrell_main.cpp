@@ -118,7 +118,7 @@ bool reportInvalidArguments(int argc, char **argv) {
 // start runs in their place.
 const char *findStartModeWithoutScreen(int argc, char **argv) {
   static const char *const modes[] = {"--starthost", "--autostart-lastgame", "--preview-map",
-                                      "--connect", "--load-scenario"};
+                                      "--connect"};
   for (const char *option : modes) {
     if (hasOption(argc, argv, option)) return option;
   }
@@ -305,6 +305,13 @@ int vrellMain(int argc, char **argv) {
     mainWindow = std::make_unique<MainWindow>(ownedProgram.release());
     Shared::Platform::Window::setNo2DMouseRendering(config.getBool("No2DMouseRendering", "false"));
 
+    // The modes that end the program once the window exists, and a start mode's bad value.
+    auto endWithWindow = [&](int status) {
+      Renderer::getInstance().setProgram(nullptr);
+      mainProgram = nullptr;
+      mainWindow.reset();
+      return status;
+    };
     if (const char *mode = findStartModeWithoutScreen(argc, argv)) {
       std::printf("%s: this start mode is not available yet; the game starts normally.\n", mode);
     }
@@ -315,18 +322,17 @@ int vrellMain(int argc, char **argv) {
                hasOption(argc, argv, "--load-saved-game")) {
       program->startSavedGame(mainWindow.get(), false,
                               savedGameFileOption(argc, argv, userDataRoot));
+    } else if (!hasOption(argc, argv, "--load-saved-game") &&
+               !findStartModeWithoutScreen(argc, argv) &&
+               hasOption(argc, argv, "--load-scenario")) {
+      std::string scenarioName;
+      if (readScenarioOption(argc, argv, scenarioName) != 0) return endWithWindow(1);
+      program->startScenario(mainWindow.get(), scenarioName);
     } else {
       program->initNormal(mainWindow.get());
     }
     KORVANE_TRACE(SystemFlags::debugSystem, " OpenGL Info:\n%s\n",
                   Renderer::getInstance().getGlInfo().c_str());
-    // The modes that need the first screen's window end the program here.
-    auto endWithWindow = [&](int status) {
-      Renderer::getInstance().setProgram(nullptr);
-      mainProgram = nullptr;
-      mainWindow.reset();
-      return status;
-    };
     if (hasOption(argc, argv, "--opengl-info")) {
       std::printf("%s", Renderer::getInstance().getGlInfo().c_str());
       std::printf("%s", Renderer::getInstance().getGlMoreInfo().c_str());

@@ -9,7 +9,9 @@
 #include "global/core_data.h"
 #include "global/game_constants.h"
 #include "graphics/renderer.h"
+#include "main/auto_test.h"
 #include "main/program.h"
+#include "menu/leave_main_menu.h"
 #include "network/network_manager.h"
 
 namespace Vrell {
@@ -46,8 +48,11 @@ void MenuStateStart::update() {
   startDefaultMatch();
 }
 
-// The automatic test's driver takes this step; until it exists the menu waits.
-void MenuStateStart::updateAutoTest() {}
+void MenuStateStart::updateAutoTest() {
+  // A menu shown over a running match is no step on the driver's road either.
+  if (program == nullptr || program->getState() != mainMenu) return;
+  AutoTest::getInstance().updateMenuRoad(program, mainMenu);
+}
 
 void MenuStateStart::startDefaultMatch() {
   GameSettings settings;
@@ -65,7 +70,7 @@ void MenuStateStart::startDefaultMatch() {
   // to.
   Config::getInstance().setBool("EnableFTPServer", false, true);
   NetworkManager::getInstance().init(nrServer, false);
-  program->setState(new Game(program, settings));
+  leaveMainMenu(program, mainMenu, new Game(program, settings));
 }
 
 }  // namespace Game

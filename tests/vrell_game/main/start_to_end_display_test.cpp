@@ -20,7 +20,6 @@
 #include "main/main_window.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
-#include "menu/menu_state_start.h"
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -31,66 +30,22 @@
 #include "support/test_support.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
+#include "vrell_game/main/window_shell.h"
 #include "world/world.h"
 
 namespace {
 
 using namespace Vrell::Game;
 
-constexpr int screenH = 750;
-
-class StartToEndDisplayTest : public testing::Test {
+class StartToEndDisplayTest : public KorvaneTest::WindowShellTest {
  protected:
+  StartToEndDisplayTest() : WindowShellTest("start-to-end") {}
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    ContentTest::enterContentRoot("start-to-end");
-    KorvaneTest::overrideWindowSettings("1000", std::to_string(screenH).c_str());
-    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", "false"},
-                                       {"EnableAIWorkerThreads", "false"},
-                                       {"EnableFTPServer", "false"},
-                                       {"MouseMoveScrollsWorld", "false"},
-                                       {"DayTime", "1000"}});
-    KorvaneTest::registeredKeyBindings();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
-    KorvaneTest::overrideCoreFontSettings();
-    MenuStateStart::resetRoad();
-
-    program = new Program();
-    Renderer::getInstance().setProgram(program);
-    window = std::make_unique<MainWindow>(program);
+    WindowShellTest::SetUp();
     program->initNormal(window.get());
     KorvaneTest::keepGlDriverLoaded();
   }
-  void TearDown() override {
-    window.reset();
-    NetworkManager::getInstance().end();
-    MenuStateStart::resetRoad();
-    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
-                                       {"EnableAIWorkerThreads", ""},
-                                       {"EnableFTPServer", ""},
-                                       {"MouseMoveScrollsWorld", ""},
-                                       {"DayTime", ""}});
-    KorvaneTest::setPathCache("logs", "");
-    ContentTest::leaveContentRoot();
-    SDL_Quit();
-  }
 
-  // One pass of the main loop; false once the window is gone.
-  bool step() {
-    if (!Shared::Platform::Window::handleEvent()) return false;
-    program->loop();
-    return true;
-  }
-  bool stepUntil(const std::function<bool()> &condition, int milliseconds = 60000) {
-    const uint32_t end = Shared::Platform::getTicks() + static_cast<uint32_t>(milliseconds);
-    while (!condition()) {
-      if (static_cast<int32_t>(end - Shared::Platform::getTicks()) <= 0) return false;
-      if (!step()) return condition();
-    }
-    return true;
-  }
   static void key(SDLKey sym, bool down) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -131,13 +86,6 @@ class StartToEndDisplayTest : public testing::Test {
     mouse(x, y, SDL_MOUSEBUTTONUP, false);
     step();
   }
-  template <typename T>
-  T *current() {
-    return dynamic_cast<T *>(program->getState());
-  }
-
-  Program *program = nullptr;
-  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBattleEndScreen) {
@@ -197,8 +145,8 @@ TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBat
   ASSERT_EQ(current<BattleEnd>(), screen);
   EXPECT_TRUE(screen->getMessageBox().getEnabled()) << "Escape asks first";
   press(SDLK_RETURN);
-  // The main menu's first update comes once it has loaded its scene.
   bool ended = false;
+  // The main menu's first update comes once it has loaded its scene.
   const uint32_t end = Shared::Platform::getTicks() + 20000;
   while (!ended && static_cast<int32_t>(end - Shared::Platform::getTicks()) > 0) ended = !step();
   EXPECT_TRUE(ended) << "the main menu's stand-in ends the program after the match";

@@ -1,0 +1,110 @@
+// Start mode "--load-scenario" in a window: the shell's scenario start opens the scenario
+// screen, which starts the named scenario as a local match with the scenario's players, map and
+// victory rule behind its own loading picture, finds it by folder name where its translated
+// name differs, and tells of a name it cannot find.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "facilities/logger.h"
+#include "game/game.h"
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "graphics/renderer.h"
+#include "menu/main_menu.h"
+#include "menu/menu_state_scenario.h"
+#include "network/network_manager.h"
+#include "support/content_pack.h"
+#include "support/gl_driver.h"
+#include "vrell_game/main/window_shell.h"
+
+namespace {
+
+using namespace Vrell::Game;
+
+class ScenarioStartDisplayTest : public KorvaneTest::WindowShellTest {
+ protected:
+  ScenarioStartDisplayTest() : WindowShellTest("scenario-start") {}
+  std::string shown() {
+    return program->isMessageShowing() ? program->getMsgBox().getText() : "no message";
+  }
+};
+
+TEST_F(ScenarioStartDisplayTest, AScenarioNamedByItsFolderStartsWithItsPlayersMapAndPicture) {
+  struct Slot {
+    const char *faction;
+    ControlType control;
+    int team;
+  };
+  struct Case {
+    const char *name;
+    const char *map;
+    std::vector<Slot> slots;
+  };
+  const Case cases[] = {
+      {"salvage_run",
+       "stone_ring",
+       {{"emberkin", ctHuman, 0},
+        {"brinefolk", ctCpu, 0},
+        {"brinefolk", ctCpu, 1},
+        {"emberkin", ctCpuEasy, 1}}},
+      // Its translated name "Hold the Ford" is not its folder's display form.
+      {"hold_the_ford", nullptr, {}},
+  };
+  bool first = true;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (first) {
+      program->startScenario(window.get(), c.name);
+      KorvaneTest::keepGlDriverLoaded();
+      first = false;
+    } else {
+      auto *menu = new MainMenu(program);
+      program->setState(menu);
+      menu->setState(new MenuStateScenario(
+          program, menu, false, Config::getInstance().getPathListForType(dfScenarios), c.name));
+    }
+    ASSERT_TRUE(stepUntil([&] { return current<Game>() != nullptr; })) << shown();
+    auto *game = current<Game>();
+    const GameSettings *settings = game->getGameSettings();
+    EXPECT_EQ(settings->getScenario(), c.name);
+    const std::string folder = KorvaneTest::contentRoot() + "scenarios/" + c.name + "/";
+    EXPECT_EQ(Logger::getInstance().getLoadingTexture(),
+              Renderer::findTexture(folder + "loading_screen.png"))
+        << "the scenario's own loading picture";
+    EXPECT_NE(Logger::getInstance().getLoadingTexture(), nullptr);
+    EXPECT_EQ(NetworkManager::getInstance().getNetworkRole(), nrServer);
+    if (c.map == nullptr) continue;
+    EXPECT_EQ(settings->getMap(), c.map);
+    EXPECT_TRUE(settings->getDefaultVictoryConditions());
+    ASSERT_EQ(settings->getFactionCount(), static_cast<int>(c.slots.size()));
+    for (std::size_t i = 0; i < c.slots.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto slot = static_cast<uint32_t>(i);
+      EXPECT_EQ(settings->getFactionTypeName(slot), c.slots[i].faction);
+      EXPECT_EQ(settings->getFactionControl(slot), c.slots[i].control);
+      EXPECT_EQ(settings->getTeam(slot), c.slots[i].team);
+    }
+    EXPECT_EQ(settings->getThisFactionIndex(), 0);
+    EXPECT_EQ(game->getWorld() != nullptr, true);
+  }
+}
+
+TEST_F(ScenarioStartDisplayTest, ANameNeitherFolderNorEntryIsToldOverTheScreen) {
+  program->startScenario(window.get(), "nothing_here");
+  KorvaneTest::keepGlDriverLoaded();
+  auto *menu = current<MainMenu>();
+  ASSERT_NE(menu, nullptr);
+  auto *screen = dynamic_cast<MenuStateScenario *>(menu->getState());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->getItems(), (std::vector<std::string>{"Hold the Ford", "Salvage Run"}));
+  ASSERT_TRUE(stepUntil([&] { return screen->getMessageBox().getVisible(); }, 10000));
+  EXPECT_EQ(screen->getMessageBox().getText(), "Could not find scenario name: Nothing Here");
+  EXPECT_EQ(screen->getMessageBox().getHeader(), "Scenario Missing");
+  for (int i = 0; i < 5; ++i) program->loop();
+  EXPECT_EQ(program->getState(), menu) << "no match starts";
+}
+
+}  // namespace
