@@ -515,7 +515,11 @@ void Game::runUpdateSteps() {
   perfLine(__LINE__);
 
   if (role == nrServer && updateHostJoinsAndSwitches()) return;
-  if (Config::getInstance().getBool("AutoTest") && runAutoTest()) return;
+  // The driver has the rest of the update: a scenario that a script queued is not started.
+  if (Config::getInstance().getBool("AutoTest")) {
+    runAutoTest();
+    return;
+  }
   perfLine(__LINE__);
 
   if (!world->getQueuedScenario().empty()) restartQueuedScenario();

@@ -167,6 +167,10 @@ class TimedGame : public KorvaneTest::SteppedGame {
     saves->push_back(folder + name);
     return folder + name;
   }
+  int queuedScenarioRestarts = 0;
+
+ protected:
+  void restartQueuedScenario() override { ++queuedScenarioRestarts; }
 
  private:
   std::vector<std::string> *saves;
@@ -194,11 +198,14 @@ TEST_F(AutoTestTest, AMatchEndsAtItsFirstUpdateMoreThanTheLimitAfterItsFirstWhat
     auto *game = new TimedGame(&program, &saves);
     program.setState(game);
     game->setSpeed(c.speed);
+    // A scenario that a script queued waits while the driver holds the match.
+    game->getWorld()->setQueuedScenario("hold_the_ford", false);
     game->update();
     EXPECT_EQ(AutoTest::getInstance().getGameStartTime(), 5000) << "the first update starts it";
     now = 5030;
     for (int i = 0; i < 50; ++i) game->update();
     ASSERT_EQ(program.getState(), game) << "30 seconds are not more than 30";
+    EXPECT_EQ(game->queuedScenarioRestarts, 0);
     const int frames = game->getWorld()->getFrameCount();
     EXPECT_EQ(frames, 51 * c.speed + (c.speed == 0 ? 25 : 0));
 
