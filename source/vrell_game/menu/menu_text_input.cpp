@@ -61,8 +61,9 @@ void MenuState::switchTextInputLabel(GraphicLabel *newLabel, GraphicLabel **focu
     if (endsWithCursor(text)) text.pop_back();
     old->setText(text);
     remeasure(old);
-    old->setTextEditable(false);
   }
+  // Emptied by its screen while focused or not, a label without the focus is no input field.
+  if (old != nullptr) old->setTextEditable(false);
   *focusedLabel = newLabel;
   if (newLabel != nullptr) newLabel->setTextEditable(true);
 }

@@ -139,6 +139,22 @@ TEST_F(MainMenuTest, TheSceneNeverGlidesTowardsADeletedScreen) {
   EXPECT_EQ(m.getScene()->getCamera()->getPosition(), at) << "the camera stops where it was";
 }
 
+TEST_F(MainMenuTest, ALabelEmptiedWhileFocusedLosesItsInputFieldWithTheFocus) {
+  MainMenu &m = open();
+  TestScreen *a = screen("a");
+  m.setState(a);
+  for (Vrell::Game::GraphicLabel *next :
+       {&a->other, static_cast<Vrell::Game::GraphicLabel *>(nullptr)}) {
+    a->label.setText("abc");
+    a->switchTextInputLabel(&a->label, &a->focused);
+    a->label.setText("");
+    a->switchTextInputLabel(next, &a->focused);
+    EXPECT_EQ(a->focused, next);
+    EXPECT_FALSE(a->label.getTextEditable());
+    EXPECT_EQ(a->label.getText(), "");
+  }
+}
+
 TEST_F(MainMenuTest, AScreenThatSwitchesInItsHandlerFinishesIt) {
   MainMenu &m = open();
   TestScreen *a = screen("a");
