@@ -63,6 +63,11 @@ void MainMenu::setState(MenuState *newState) {
   MenuState *old = state.release();
   // The waiting screen passed again becomes the current one instead of going.
   if (replacedState.get() == newState) static_cast<void>(replacedState.release());
+  // The scene glides on towards a waiting screen's camera only while that screen lives (a switch
+  // to no screen keeps the target).
+  if (replacedState != nullptr && scene.getTransitionTarget() == replacedState->getCamera()) {
+    scene.startCameraTransition(nullptr);
+  }
   // A screen passed in its own place stays current and is never also the waiting one.
   replacedState.reset(old == newState ? nullptr : old);
   state.reset(newState);

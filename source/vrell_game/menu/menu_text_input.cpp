@@ -18,6 +18,8 @@ constexpr char cursor = '_';
 constexpr int keyBackspace = 8;
 constexpr int keyReturn = 13;
 constexpr int keyEscape = 27;
+// Below it stand the control characters.
+constexpr uint16_t firstPrintable = 0x20;
 
 bool endsWithCursor(const std::string &text) {
   return !text.empty() && text.back() == cursor;
@@ -59,8 +61,9 @@ void MenuState::switchTextInputLabel(GraphicLabel *newLabel, GraphicLabel **focu
     if (endsWithCursor(text)) text.pop_back();
     old->setText(text);
     remeasure(old);
-    old->setTextEditable(false);
   }
+  // Emptied by its screen while focused or not, a label without the focus is no input field.
+  if (old != nullptr) old->setTextEditable(false);
   *focusedLabel = newLabel;
   if (newLabel != nullptr) newLabel->setTextEditable(true);
 }
@@ -106,11 +109,11 @@ bool MenuState::handleTextInputKeyPress(SDL_KeyboardEvent key, GraphicLabel **fo
   // Taken as unsigned, -1 sets no limit.
   const auto limit = static_cast<std::size_t>(static_cast<unsigned int>(label->getMaxInputBytes()));
   if (text.size() >= limit) return false;
-  // No character, or half of a surrogate pair, which would make the text invalid UTF-8 (and peers
-  // receive typed names).
+  // No character, a control character (Escape held with Ctrl or Alt passes the filter) or half of
+  // a surrogate pair: none belongs in a text that peers receive as a player name.
   if (key.keysym.unicode == 0) return false;
   const uint16_t u = Shared::Platform::extractKeyPressedUnicode(key);
-  if (u >= 0xD800 && u <= 0xDFFF) return false;
+  if (u < firstPrintable || (u >= 0xD800 && u <= 0xDFFF)) return false;
   const std::string bytes = encodeUtf8(u);
   std::vector<int> lengths = label->getTextCharLength();
   if (endsWithCursor(text)) {

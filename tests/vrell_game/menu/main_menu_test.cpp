@@ -123,6 +123,38 @@ TEST_F(MainMenuTest, AReplacedScreenLivesUntilTheNextSwitch) {
   EXPECT_EQ(MainMenu::getReplacedState(), nullptr);
 }
 
+// Two switches to no screen delete the one the scene still glides towards.
+TEST_F(MainMenuTest, TheSceneNeverGlidesTowardsADeletedScreen) {
+  MainMenu &m = open();
+  TestScreen *a = screen("a");
+  m.setState(a);
+  m.setState(nullptr);
+  EXPECT_EQ(m.getScene()->getTransitionTarget(), a->getCamera()) << "a still waits";
+  m.update();
+  const Vec3f at = m.getScene()->getCamera()->getPosition();
+  m.setState(nullptr);
+  ASSERT_TRUE(has("a.deleted"));
+  EXPECT_EQ(m.getScene()->getTransitionTarget(), nullptr);
+  m.update();
+  EXPECT_EQ(m.getScene()->getCamera()->getPosition(), at) << "the camera stops where it was";
+}
+
+TEST_F(MainMenuTest, ALabelEmptiedWhileFocusedLosesItsInputFieldWithTheFocus) {
+  MainMenu &m = open();
+  TestScreen *a = screen("a");
+  m.setState(a);
+  for (Vrell::Game::GraphicLabel *next :
+       {&a->other, static_cast<Vrell::Game::GraphicLabel *>(nullptr)}) {
+    a->label.setText("abc");
+    a->switchTextInputLabel(&a->label, &a->focused);
+    a->label.setText("");
+    a->switchTextInputLabel(next, &a->focused);
+    EXPECT_EQ(a->focused, next);
+    EXPECT_FALSE(a->label.getTextEditable());
+    EXPECT_EQ(a->label.getText(), "");
+  }
+}
+
 TEST_F(MainMenuTest, AScreenThatSwitchesInItsHandlerFinishesIt) {
   MainMenu &m = open();
   TestScreen *a = screen("a");
