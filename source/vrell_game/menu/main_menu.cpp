@@ -30,6 +30,10 @@ std::unique_ptr<ProgramState> &retiredMenu() {
   return menu;
 }
 
+// A menu retired while a match runs can go after the next menu has loaded its scene into the
+// shared menu scope; only the last menu alive may end that scope.
+int liveMenus = 0;
+
 }  // namespace
 
 std::unique_ptr<MenuState> MainMenu::replacedState;
@@ -48,6 +52,7 @@ MainMenu::MainMenu(Program *program) : ProgramState(program) {
     GraphicComponent::setCustomMenuTextColor(Shared::Graphics::Vec3f::fromString(color));
   }
   setState(new MenuStateStart(program, this));
+  ++liveMenus;
 }
 
 MainMenu::~MainMenu() {
@@ -55,6 +60,8 @@ MainMenu::~MainMenu() {
   backgroundVideo.reset();
   state.reset();
   replacedState.reset();
+  --liveMenus;
+  if (liveMenus > 0) return;
   Renderer::getInstance().endMenu();
   GraphicComponent::setCustomMenuTextColor(Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f));
 }

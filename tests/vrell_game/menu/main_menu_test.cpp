@@ -12,6 +12,7 @@
 #include "facilities/graphic_component.h"
 #include "global/core_data.h"
 #include "graphics/quaternion.h"
+#include "main/auto_test.h"
 #include "menu/menu_state_start.h"
 #include "vrell_game/main/shell_fakes.h"
 #include "vrell_game/menu/menu_fixture.h"
@@ -302,13 +303,28 @@ TEST_F(MainMenuTest, AnUpdateStepsTheCursorTheSceneAndTheScreen) {
 }
 
 // Under the automatic test the stand-in leaves the road to the test's driver: no match starts.
-TEST_F(MainMenuTest, UnderTheAutomaticTestTheStandInStartsNoMatch) {
+TEST_F(MainMenuTest, UnderTheAutomaticTestTheStandInTakesTheDriversRoadAndStartsNoMatchOfItsOwn) {
   Vrell::Game::MenuStateStart::resetRoad();
+  Vrell::Game::AutoTest::reset();
   KorvaneTest::overrideGameSettings({{"AutoTest", "true"}});
+  Vrell::Game::AutoTest::setLoadGameSettingsFile("missing.kvg");
   auto *m = new MainMenu(program.get());
   program->setState(m);
-  for (int i = 0; i < 3; ++i) m->update();
+  // The driver reads its settings file; the default match of the stand-in never starts.
+  EXPECT_THROW(
+      {
+        try {
+          m->update();
+        } catch (const std::exception &e) {
+          EXPECT_EQ(std::string(e.what()).rfind(
+                        "Specified game settings file [missing.kvg] was NOT found!", 0),
+                    0u);
+          throw;
+        }
+      },
+      std::exception);
   EXPECT_EQ(program->getState(), m);
+  Vrell::Game::AutoTest::reset();
 }
 
 }  // namespace
