@@ -75,6 +75,29 @@ bool isAbsolute(const std::string &text) {
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
+// A URL's scheme ("http:", "file:") at the start, or a "://" anywhere: the video back end opens
+// addresses, and a downloaded scenario must not make every peer fetch from the network.
+bool namesAnAddress(const std::string &text) {
+  if (text.find("://") != std::string::npos) return true;
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!isLetter(text[0])) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const char c = text[i];
+    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// Whether the text begins with a path tag, which then anchors what follows it.
+bool beginsWithTag(const std::string &text) {
+  for (const auto &tag : Properties::buildTagReplacementMap()) {
+    if (text.compare(0, tag.first.size(), tag.first) == 0) return true;
+  }
+  return false;
+}
+
 // The key's text with its path tags expanded, and whether a tag was.
 bool expandTags(std::string &text) {
   return Properties::expandTagsInValue(text);
@@ -92,8 +115,12 @@ std::string World::expandScriptFileName(const std::string &file, const char *act
   if (climbsOut(ownPart)) {
     throw korvane_runtime_error("Invalid file name from a script (it leaves its folder): " + file);
   }
-  if (isAbsolute(file)) {
+  if (isAbsolute(file) || (!beginsWithTag(file) && isAbsolute(ownPart))) {
     throw korvane_runtime_error("Invalid file name from a script (it is an absolute path): " +
+                                file);
+  }
+  if (namesAnAddress(ownPart)) {
+    throw korvane_runtime_error("Invalid file name from a script (it names a network address): " +
                                 file);
   }
   if (const std::string tag = foreignTagIn(file); !tag.empty()) {

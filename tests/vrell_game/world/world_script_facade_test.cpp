@@ -522,6 +522,10 @@ TEST_F(WorldScriptFacadeTest, AStaticSoundIsLoadedOnceAndNamesThatLeaveTheirFold
       {"%%USERPROFILE%%/x.wav", "(the path tag %%USERPROFILE%% names no content folder)"},
       {"{HOMEPATH}/x.wav", "(the path tag {HOMEPATH} names no content folder)"},
       {"sounds/$USERNAME.wav", "(the path tag $USERNAME names no content folder)"},
+      // The video back end opens addresses: no peer may be made to fetch one.
+      {"http://127.0.0.1:1/x.ogv", "(it names a network address)"},
+      {"file:x.ogv", "(it names a network address)"},
+      {"{SCENARIOPATH}sounds/rtsp://host/x", "(it names a network address)"},
   };
   for (const auto &f : foreign) {
     SCOPED_TRACE(f.name);
