@@ -21,6 +21,14 @@ std::span<const ScriptApiFunction> getFlowScriptApi();
 // The function of that name of either table, or none.
 Shared::Lua::LuaFunction findScriptApiFunction(const char *name);
 
+class ScriptManager;
+class World;
+
+// The manager the functions act on and its world, with the entry trace of the function of that
+// name; throws while no script manager runs a world.
+ScriptManager &enterScriptApi(const char *luaName);
+World &enterScriptWorld(const char *luaName);
+
 // Kills a script may hand out in one call: each is a level check on every peer, unseen by the
 // script's instruction bound.
 constexpr int maxScriptKillsPerCall = 1000000;

@@ -11,8 +11,6 @@
 #include "game/script_manager.h"
 #include "lua/lua_arguments.h"
 #include "platform/common/korvane_runtime_error.h"
-#include "util/diagnostics.h"
-#include "util/system_flags.h"
 #include "world/time_flow.h"
 #include "world/world.h"
 
@@ -23,22 +21,8 @@ using Shared::Graphics::Vec2i;
 using Shared::Lua::LuaArguments;
 using Shared::Lua::LuaHandle;
 using Shared::Platform::korvane_runtime_error;
-using Shared::Util::SystemFlags;
 
 namespace {
-
-ScriptManager &scripts(const char *luaName) {
-  KORVANE_TRACE(SystemFlags::debugLUA, " [%s]\n", luaName);
-  ScriptManager *manager = ScriptManager::getActiveScriptManager();
-  if (manager == nullptr || manager->getWorld() == nullptr) {
-    throw korvane_runtime_error("No script manager is running", true);
-  }
-  return *manager;
-}
-
-World &scriptWorld(const char *luaName) {
-  return *scripts(luaName).getWorld();
-}
 
 // The switches of a player slot; none outside 0 to 7, where setters do nothing and getters
 // answer 0.
@@ -53,7 +37,8 @@ using ModifierGetter = bool (PlayerModifiers::*)() const;
 template <ModifierSetter setter, bool value>
 int setModifier(LuaHandle *L) {
   LuaArguments args(L);
-  if (PlayerModifiers *modifiers = slotModifiers(scripts("player modifier"), args.getInt(-1))) {
+  if (PlayerModifiers *modifiers =
+          slotModifiers(enterScriptApi("player modifier"), args.getInt(-1))) {
     (modifiers->*setter)(value);
   }
   return args.getReturnCount();
@@ -63,7 +48,7 @@ int setModifier(LuaHandle *L) {
 // player back on leaves that as it is.
 int disableAi(LuaHandle *L) {
   LuaArguments args(L);
-  if (PlayerModifiers *modifiers = slotModifiers(scripts("disableAi"), args.getInt(-1))) {
+  if (PlayerModifiers *modifiers = slotModifiers(enterScriptApi("disableAi"), args.getInt(-1))) {
     modifiers->setAiEnabled(false);
     modifiers->setConsumeEnabled(false);
   }
@@ -73,38 +58,39 @@ int disableAi(LuaHandle *L) {
 template <ModifierGetter getter>
 int getModifier(LuaHandle *L) {
   LuaArguments args(L);
-  const PlayerModifiers *modifiers = slotModifiers(scripts("player modifier"), args.getInt(-1));
+  const PlayerModifiers *modifiers =
+      slotModifiers(enterScriptApi("player modifier"), args.getInt(-1));
   args.returnInt(modifiers != nullptr && (modifiers->*getter)() ? 1 : 0);
   return args.getReturnCount();
 }
 
 int endGame(LuaHandle *L) {
   LuaArguments args(L);
-  scripts("endGame").setGameOver(true);
+  enterScriptApi("endGame").setGameOver(true);
   return args.getReturnCount();
 }
 
 int isGameOver(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnInt(scripts("isGameOver").getGameOver() ? 1 : 0);
+  args.returnInt(enterScriptApi("isGameOver").getGameOver() ? 1 : 0);
   return args.getReturnCount();
 }
 
 int gameWon(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnInt(scripts("gameWon").getGameWon() ? 1 : 0);
+  args.returnInt(enterScriptApi("gameWon").getGameWon() ? 1 : 0);
   return args.getReturnCount();
 }
 
 int togglePauseGame(LuaHandle *L) {
   LuaArguments args(L);
-  scriptWorld("togglePauseGame").togglePauseGame(args.getInt(-1) != 0, true);
+  enterScriptWorld("togglePauseGame").togglePauseGame(args.getInt(-1) != 0, true);
   return args.getReturnCount();
 }
 
 int loadScenario(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("loadScenario");
+  World &world = enterScriptWorld("loadScenario");
   const std::string name = args.getString(-2);
   world.setQueuedScenario(name, args.getInt(-1) != 0);
   return args.getReturnCount();
@@ -112,43 +98,44 @@ int loadScenario(LuaHandle *L) {
 
 int getPlayerName(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnString(scriptWorld("getPlayerName").getPlayerName(args.getInt(-1)));
+  args.returnString(enterScriptWorld("getPlayerName").getPlayerName(args.getInt(-1)));
   return args.getReturnCount();
 }
 
 int getSystemMacroValue(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnString(scriptWorld("getSystemMacroValue").getSystemMacroValue(args.getString(-1)));
+  args.returnString(
+      enterScriptWorld("getSystemMacroValue").getSystemMacroValue(args.getString(-1)));
   return args.getReturnCount();
 }
 
 int scenarioDir(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnString(scriptWorld("scenarioDir").getSystemMacroValue("$SCENARIO_PATH"));
+  args.returnString(enterScriptWorld("scenarioDir").getSystemMacroValue("$SCENARIO_PATH"));
   return args.getReturnCount();
 }
 
 int getWorldFrameCount(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnInt(scriptWorld("getWorldFrameCount").getFrameCount());
+  args.returnInt(enterScriptWorld("getWorldFrameCount").getFrameCount());
   return args.getReturnCount();
 }
 
 int humanFaction(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnInt(scriptWorld("humanFaction").getThisFactionIndex());
+  args.returnInt(enterScriptWorld("humanFaction").getThisFactionIndex());
   return args.getReturnCount();
 }
 
 int setRandomGenInit(LuaHandle *L) {
   LuaArguments args(L);
-  scripts("setRandomGenInit").getRandom()->init(args.getInt(-1));
+  enterScriptApi("setRandomGenInit").getRandom()->init(args.getInt(-1));
   return args.getReturnCount();
 }
 
 int getRandomGen(LuaHandle *L) {
   LuaArguments args(L);
-  ScriptManager &manager = scripts("getRandomGen");
+  ScriptManager &manager = enterScriptApi("getRandomGen");
   const int minimum = args.getInt(-2);
   const int maximum = args.getInt(-1);
   args.returnInt(manager.getRandom()->randRange(minimum, maximum));
@@ -156,7 +143,7 @@ int getRandomGen(LuaHandle *L) {
 }
 
 Game &scriptGame(const char *luaName) {
-  Game *game = scriptWorld(luaName).getGame();
+  Game *game = enterScriptWorld(luaName).getGame();
   if (game == nullptr) throw korvane_runtime_error("world->getGame() == NULL");
   return *game;
 }
@@ -180,7 +167,7 @@ int getPerformanceTimerResults(LuaHandle *L) {
 }
 
 const TimeFlow &timeFlow(const char *luaName) {
-  const TimeFlow *tf = scriptWorld(luaName).getTimeFlow();
+  const TimeFlow *tf = enterScriptWorld(luaName).getTimeFlow();
   if (tf == nullptr) throw korvane_runtime_error("tf == NULL");
   return *tf;
 }
@@ -207,13 +194,13 @@ void centerCamera(const ScriptManager &manager, const Vec2i &pos) {
 
 int setCameraPosition(LuaHandle *L) {
   LuaArguments args(L);
-  centerCamera(scripts("setCameraPosition"), args.getVec2i(-1));
+  centerCamera(enterScriptApi("setCameraPosition"), args.getVec2i(-1));
   return args.getReturnCount();
 }
 
 int networkSetCameraPositionForFaction(LuaHandle *L) {
   LuaArguments args(L);
-  ScriptManager &manager = scripts("networkSetCameraPositionForFaction");
+  ScriptManager &manager = enterScriptApi("networkSetCameraPositionForFaction");
   const int factionIndex = args.getInt(-2);
   const Vec2i pos = args.getVec2i(-1);
   if (factionIndex == manager.getWorld()->getThisFactionIndex()) centerCamera(manager, pos);
@@ -223,7 +210,7 @@ int networkSetCameraPositionForFaction(LuaHandle *L) {
 // The team index counts from 0 here, unlike the team number of networkShowMessageForTeam.
 int networkSetCameraPositionForTeam(LuaHandle *L) {
   LuaArguments args(L);
-  ScriptManager &manager = scripts("networkSetCameraPositionForTeam");
+  ScriptManager &manager = enterScriptApi("networkSetCameraPositionForTeam");
   const int teamIndex = args.getInt(-2);
   const Vec2i pos = args.getVec2i(-1);
   if (teamIndex == manager.getWorld()->getThisTeamIndex()) centerCamera(manager, pos);
@@ -235,7 +222,7 @@ using FileAction = void (World::*)(const std::string &);
 template <FileAction action>
 int fileAction(LuaHandle *L) {
   LuaArguments args(L);
-  (scriptWorld("sound or video").*action)(args.getString(-1));
+  (enterScriptWorld("sound or video").*action)(args.getString(-1));
   return args.getReturnCount();
 }
 
@@ -244,13 +231,13 @@ using WorldAction = void (World::*)();
 template <WorldAction action>
 int worldAction(LuaHandle *L) {
   LuaArguments args(L);
-  (scriptWorld("stop all").*action)();
+  (enterScriptWorld("stop all").*action)();
   return args.getReturnCount();
 }
 
 int highlightUnit(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("highlightUnit");
+  World &world = enterScriptWorld("highlightUnit");
   const int unitId = args.getInt(-4);
   const float radius = args.getFloat(-3);
   const float thickness = args.getFloat(-2);
@@ -260,58 +247,58 @@ int highlightUnit(LuaHandle *L) {
 
 int unhighlightUnit(LuaHandle *L) {
   LuaArguments args(L);
-  scriptWorld("unhighlightUnit").unhighlightUnit(args.getInt(-1));
+  enterScriptWorld("unhighlightUnit").unhighlightUnit(args.getInt(-1));
   return args.getReturnCount();
 }
 
 int selectUnit(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnInt(scriptWorld("selectUnit").selectUnit(args.getInt(-1)) ? 1 : 0);
+  args.returnInt(enterScriptWorld("selectUnit").selectUnit(args.getInt(-1)) ? 1 : 0);
   return args.getReturnCount();
 }
 
 int unselectUnit(LuaHandle *L) {
   LuaArguments args(L);
-  scriptWorld("unselectUnit").unselectUnit(args.getInt(-1));
+  enterScriptWorld("unselectUnit").unselectUnit(args.getInt(-1));
   return args.getReturnCount();
 }
 
 int addUnitToGroupSelection(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("addUnitToGroupSelection");
+  World &world = enterScriptWorld("addUnitToGroupSelection");
   world.addUnitToGroupSelection(args.getInt(-2), args.getInt(-1));
   return args.getReturnCount();
 }
 
 int removeUnitFromGroupSelection(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("removeUnitFromGroupSelection");
+  World &world = enterScriptWorld("removeUnitFromGroupSelection");
   world.removeUnitFromGroupSelection(args.getInt(-2), args.getInt(-1));
   return args.getReturnCount();
 }
 
 int recallGroupSelection(LuaHandle *L) {
   LuaArguments args(L);
-  scriptWorld("recallGroupSelection").recallGroupSelection(args.getInt(-1));
+  enterScriptWorld("recallGroupSelection").recallGroupSelection(args.getInt(-1));
   return args.getReturnCount();
 }
 
 int setAttackWarningsEnabled(LuaHandle *L) {
   LuaArguments args(L);
-  scriptWorld("setAttackWarningsEnabled").setAttackWarningsEnabled(args.getInt(-1) != 0);
+  enterScriptWorld("setAttackWarningsEnabled").setAttackWarningsEnabled(args.getInt(-1) != 0);
   return args.getReturnCount();
 }
 
 int getAttackWarningsEnabled(LuaHandle *L) {
   LuaArguments args(L);
-  args.returnInt(scriptWorld("getAttackWarningsEnabled").getAttackWarningsEnabled() ? 1 : 0);
+  args.returnInt(enterScriptWorld("getAttackWarningsEnabled").getAttackWarningsEnabled() ? 1 : 0);
   return args.getReturnCount();
 }
 
 // The string before the position is read, and so must be one, but names nothing.
 int addCellMarker(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("addCellMarker");
+  World &world = enterScriptWorld("addCellMarker");
   const int factionIndex = args.getInt(-4);
   const std::string note = args.getString(-3);
   const std::string unused = args.getString(-2);
@@ -321,7 +308,7 @@ int addCellMarker(LuaHandle *L) {
 
 int removeCellMarker(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("removeCellMarker");
+  World &world = enterScriptWorld("removeCellMarker");
   const int factionIndex = args.getInt(-2);
   world.removeCellMarker(args.getVec2i(-1), factionIndex);
   return args.getReturnCount();
@@ -329,7 +316,7 @@ int removeCellMarker(LuaHandle *L) {
 
 int showMarker(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("showMarker");
+  World &world = enterScriptWorld("showMarker");
   const int flashCount = args.getInt(-5);
   const int factionIndex = args.getInt(-4);
   const std::string note = args.getString(-3);
@@ -392,15 +379,6 @@ const ScriptApiFunction flowFunctions[] = {
 
 std::span<const ScriptApiFunction> getFlowScriptApi() {
   return flowFunctions;
-}
-
-Shared::Lua::LuaFunction findScriptApiFunction(const char *name) {
-  for (const auto &table : {getUnitScriptApi(), getFlowScriptApi()}) {
-    for (const ScriptApiFunction &entry : table) {
-      if (std::string(entry.name) == name) return entry.function;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace Game

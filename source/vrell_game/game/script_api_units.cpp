@@ -13,8 +13,6 @@
 #include "type_instances/unit.h"
 #include "types/skill_type.h"
 #include "types/unit_type.h"
-#include "util/diagnostics.h"
-#include "util/system_flags.h"
 #include "world/map.h"
 #include "world/world.h"
 
@@ -25,30 +23,20 @@ using Shared::Graphics::Vec2i;
 using Shared::Lua::LuaArguments;
 using Shared::Lua::LuaHandle;
 using Shared::Platform::korvane_runtime_error;
-using Shared::Util::SystemFlags;
 
 namespace {
-
-World &scriptWorld(const char *luaName) {
-  KORVANE_TRACE(SystemFlags::debugLUA, " [%s]\n", luaName);
-  ScriptManager *manager = ScriptManager::getActiveScriptManager();
-  if (manager == nullptr || manager->getWorld() == nullptr) {
-    throw korvane_runtime_error("No script manager is running", true);
-  }
-  return *manager->getWorld();
-}
 
 template <bool spaced>
 int createUnit(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld(spaced ? "createUnit" : "createUnitNoSpacing");
+  World &world = enterScriptWorld(spaced ? "createUnit" : "createUnitNoSpacing");
   world.createUnit(args.getString(-3), args.getInt(-2), args.getVec2i(-1), spaced);
   return args.getReturnCount();
 }
 
 int destroyUnit(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("destroyUnit");
+  World &world = enterScriptWorld("destroyUnit");
   Unit *unit = world.findUnitById(args.getInt(-1));
   // A unit already dead waits for its undertaker; killing it again would free its cells twice.
   if (unit == nullptr || !unit->isAlive()) return args.getReturnCount();
@@ -60,7 +48,7 @@ int destroyUnit(LuaHandle *L) {
 
 int giveKills(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("giveKills");
+  World &world = enterScriptWorld("giveKills");
   const int unitId = args.getInt(-2);
   const int count = args.getInt(-1);
   Unit *unit = world.findUnitById(unitId);
@@ -76,105 +64,105 @@ int giveKills(LuaHandle *L) {
 
 int morphToUnit(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("morphToUnit");
+  World &world = enterScriptWorld("morphToUnit");
   world.morphToUnit(args.getInt(-3), args.getString(-2), args.getInt(-1) == 1);
   return args.getReturnCount();
 }
 
 int moveToUnit(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("moveToUnit");
+  World &world = enterScriptWorld("moveToUnit");
   world.moveToUnit(args.getInt(-2), args.getInt(-1));
   return args.getReturnCount();
 }
 
 int setUnitPosition(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("setUnitPosition");
+  World &world = enterScriptWorld("setUnitPosition");
   world.setUnitPosition(args.getInt(-2), args.getVec2i(-1));
   return args.getReturnCount();
 }
 
 int givePositionCommand(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("givePositionCommand");
+  World &world = enterScriptWorld("givePositionCommand");
   world.givePositionCommand(args.getInt(-3), args.getString(-2), args.getVec2i(-1));
   return args.getReturnCount();
 }
 
 int giveAttackCommand(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("giveAttackCommand");
+  World &world = enterScriptWorld("giveAttackCommand");
   world.giveAttackCommand(args.getInt(-2), args.getInt(-1));
   return args.getReturnCount();
 }
 
 int giveProductionCommand(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("giveProductionCommand");
+  World &world = enterScriptWorld("giveProductionCommand");
   world.giveProductionCommand(args.getInt(-2), args.getString(-1));
   return args.getReturnCount();
 }
 
 int giveUpgradeCommand(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("giveUpgradeCommand");
+  World &world = enterScriptWorld("giveUpgradeCommand");
   world.giveUpgradeCommand(args.getInt(-2), args.getString(-1));
   return args.getReturnCount();
 }
 
 int giveAttackStoppedCommand(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("giveAttackStoppedCommand");
+  World &world = enterScriptWorld("giveAttackStoppedCommand");
   world.giveAttackStoppedCommand(args.getInt(-3), args.getString(-2), args.getInt(-1) == 1);
   return args.getReturnCount();
 }
 
 int giveStopCommand(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("giveStopCommand");
+  World &world = enterScriptWorld("giveStopCommand");
   world.giveStopCommand(args.getInt(-1));
   return args.getReturnCount();
 }
 
 int giveResource(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("giveResource");
+  World &world = enterScriptWorld("giveResource");
   world.giveResource(args.getString(-3), args.getInt(-2), args.getInt(-1));
   return args.getReturnCount();
 }
 
 int resourceAmount(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("resourceAmount");
+  World &world = enterScriptWorld("resourceAmount");
   args.returnInt(world.getResourceAmount(args.getString(-2), args.getInt(-1)));
   return args.getReturnCount();
 }
 
 int startLocation(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("startLocation");
+  World &world = enterScriptWorld("startLocation");
   args.returnVec2i(world.getStartLocation(args.getInt(-1)));
   return args.getReturnCount();
 }
 
 int unitCount(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("unitCount");
+  World &world = enterScriptWorld("unitCount");
   args.returnInt(world.getUnitCount(args.getInt(-1)));
   return args.getReturnCount();
 }
 
 int unitCountOfType(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("unitCountOfType");
+  World &world = enterScriptWorld("unitCountOfType");
   args.returnInt(world.getUnitCountOfType(args.getInt(-2), args.getString(-1)));
   return args.getReturnCount();
 }
 
 int getUnitsForFaction(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("getUnitsForFaction");
+  World &world = enterScriptWorld("getUnitsForFaction");
   args.returnVectorInt(
       world.getUnitsForFaction(args.getInt(-3), args.getString(-2), args.getInt(-1)));
   return args.getReturnCount();
@@ -182,35 +170,35 @@ int getUnitsForFaction(LuaHandle *L) {
 
 int isUnitAlive(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("isUnitAlive");
+  World &world = enterScriptWorld("isUnitAlive");
   args.returnInt(world.getIsUnitAlive(args.getInt(-1)) ? 1 : 0);
   return args.getReturnCount();
 }
 
 int unitPosition(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("unitPosition");
+  World &world = enterScriptWorld("unitPosition");
   args.returnVec2i(world.getUnitPosition(args.getInt(-1)));
   return args.getReturnCount();
 }
 
 int unitFaction(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("unitFaction");
+  World &world = enterScriptWorld("unitFaction");
   args.returnInt(world.getUnitFactionIndex(args.getInt(-1)));
   return args.getReturnCount();
 }
 
 int unitName(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("unitName");
+  World &world = enterScriptWorld("unitName");
   args.returnString(world.getUnitName(args.getInt(-1)));
   return args.getReturnCount();
 }
 
 int getUnitCurrentField(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("getUnitCurrentField");
+  World &world = enterScriptWorld("getUnitCurrentField");
   args.returnInt(world.getUnitCurrentField(args.getInt(-1)));
   return args.getReturnCount();
 }
@@ -264,7 +252,7 @@ std::string unitPropertyName(const Unit &unit, unsigned int code) {
 
 int getUnitProperty(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("getUnitProperty");
+  World &world = enterScriptWorld("getUnitProperty");
   const Unit *unit = world.findUnitById(args.getInt(-2));
   const auto code = static_cast<unsigned int>(args.getInt(-1));
   args.returnInt(unit != nullptr ? unitProperty(*unit, code) : -1);
@@ -273,7 +261,7 @@ int getUnitProperty(LuaHandle *L) {
 
 int getUnitPropertyName(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("getUnitPropertyName");
+  World &world = enterScriptWorld("getUnitPropertyName");
   const Unit *unit = world.findUnitById(args.getInt(-2));
   const auto code = static_cast<unsigned int>(args.getInt(-1));
   args.returnString(unit != nullptr ? unitPropertyName(*unit, code) : "");
@@ -304,7 +292,7 @@ bool freeCells(const Map &map, const Vec2i &pos, int size, int field, const Unit
 
 int isFreeCells(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("isFreeCells");
+  World &world = enterScriptWorld("isFreeCells");
   const int size = args.getInt(-3);
   const int field = args.getInt(-2);
   args.returnInt(freeCells(*world.getMap(), args.getVec2i(-1), size, field, nullptr) ? 1 : 0);
@@ -313,7 +301,7 @@ int isFreeCells(LuaHandle *L) {
 
 int isFreeCellsOrHasUnit(LuaHandle *L) {
   LuaArguments args(L);
-  World &world = scriptWorld("isFreeCellsOrHasUnit");
+  World &world = enterScriptWorld("isFreeCellsOrHasUnit");
   const int field = args.getInt(-3);
   const int unitId = args.getInt(-2);
   const Vec2i pos = args.getVec2i(-1);

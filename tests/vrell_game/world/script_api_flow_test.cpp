@@ -10,80 +10,38 @@
 
 #include "game/game_camera.h"
 #include "game/game_settings.h"
-#include "lua/lua_arguments.h"
-#include "platform/common/korvane_runtime_error.h"
-#include "support/game_settings_fixture.h"
 #include "support/recording_sound_renderer.h"
-#include "support/test_support.h"
-#include "vrell_game/world/task_world_support.h"
+#include "vrell_game/world/script_api_support.h"
 #include "world/time_flow.h"
 #include "xml/xml_node.h"
 
 using namespace TaskWorldTest;
-using Shared::Lua::LuaArguments;
-using Shared::Lua::LuaHandle;
 
 namespace {
 
-std::vector<std::string> recorded;
-
-int record(LuaHandle *L) {
-  LuaArguments args(L);
-  const char *text = args.getRawArgument(-1);
-  recorded.emplace_back(text != nullptr ? text : "(none)");
-  return args.getReturnCount();
-}
-
-class ScriptApiFlowTest : public TaskWorldFixture {
+class ScriptApiFlowTest : public ScriptApiFixture {
  protected:
-  void SetUp() override {
-    TaskWorldFixture::SetUp();
-    Shared::Platform::disableBacktrace = true;
-    KorvaneTest::overrideWindowSettings("1000", "750");
-    realScriptManager = true;
-  }
-  void TearDown() override {
-    Shared::Platform::disableBacktrace = false;
-    TaskWorldFixture::TearDown();
-  }
   // A flat match of two factions, the local player at that slot, whose scripts run with the
   // camera.
   void start(int localFaction = 0) {
     flatWorld(16, 16, 2, [&](GameSettings &gs) { gs.setThisFactionIndex(localFaction); });
     // Each peer has a camera of its own; it reads the settings as it is made.
     camera = std::make_unique<GameCamera>();
-    manager()->init(world, camera.get(), nullptr);
-    manager()->getLuaScript()->registerFunction(record, "record");
-  }
-  ScriptManager *manager() { return game()->getScriptManager(); }
-  std::string run(const std::string &code) {
-    try {
-      manager()->getLuaScript()->loadCode(code, "test");
-    } catch (const Shared::Platform::korvane_runtime_error &e) {
-      return e.what();
-    }
-    return "";
+    startScripts(camera.get());
   }
   // What each expression gives, as Lua's tostring writes it ({x,y} for a cell).
   std::vector<std::string> values(const std::string &expressions) {
-    recorded.clear();
+    recorded().clear();
     const std::string error =
         run("for _, v in ipairs({" + expressions +
             "}) do if type(v) == 'table' then v = '{' .. v[1] .. ',' .. v[2] .. '}' end "
             "record(tostring(v)) end");
     if (!error.empty()) return {"error: " + error};
-    return recorded;
+    return recorded();
   }
   std::string value(const std::string &expression) {
     const std::vector<std::string> all = values(expression);
     return all.size() == 1 ? all[0] : "not one value";
-  }
-  std::string refusal(const std::string &call) {
-    recorded.clear();
-    const std::string error = run("local ok, e = pcall(function() " + call +
-                                  " end) if ok then record('no error') else record(e) end");
-    return error.empty() && recorded.size() == 1 ? KorvaneTest::scriptErrorText(recorded[0])
-                                                 : "error: " + error;
   }
   void setHour(float hour) {
     Shared::Xml::XmlNode saved("World");

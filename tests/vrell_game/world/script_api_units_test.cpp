@@ -7,72 +7,27 @@
 #include <vector>
 
 #include "game/game_settings.h"
-#include "lua/lua_arguments.h"
-#include "platform/common/korvane_runtime_error.h"
-#include "support/game_settings_fixture.h"
-#include "support/test_support.h"
-#include "vrell_game/world/task_world_support.h"
+#include "vrell_game/world/script_api_support.h"
 
 using namespace TaskWorldTest;
-using Shared::Lua::LuaArguments;
-using Shared::Lua::LuaHandle;
 
 namespace {
 
-std::vector<std::string> recorded;
-
-int record(LuaHandle *L) {
-  LuaArguments args(L);
-  const char *text = args.getRawArgument(-1);
-  recorded.emplace_back(text != nullptr ? text : "(none)");
-  return args.getReturnCount();
-}
-
-class ScriptApiUnitsTest : public TaskWorldFixture {
+class ScriptApiUnitsTest : public ScriptApiFixture {
  protected:
-  void SetUp() override {
-    TaskWorldFixture::SetUp();
-    Shared::Platform::disableBacktrace = true;
-    KorvaneTest::overrideWindowSettings("1000", "750");
-    realScriptManager = true;
-    recorded.clear();
-  }
-  void TearDown() override {
-    Shared::Platform::disableBacktrace = false;
-    TaskWorldFixture::TearDown();
-  }
   // A flat match (surface cells a side) whose scripts run.
   void start(int surface = 16) {
     flatWorld(surface, surface, 2);
-    manager()->init(world, nullptr, nullptr);
-    manager()->getLuaScript()->registerFunction(record, "record");
-  }
-  ScriptManager *manager() { return game()->getScriptManager(); }
-  // Runs the chunk; "" when it ran, else the error.
-  std::string run(const std::string &code) {
-    try {
-      manager()->getLuaScript()->loadCode(code, "test");
-    } catch (const Shared::Platform::korvane_runtime_error &e) {
-      return e.what();
-    }
-    return "";
+    startScripts();
   }
   // What the expression gives, as Lua's tostring writes it (tables as their values).
   std::string value(const std::string &expression) {
-    recorded.clear();
+    recorded().clear();
     const std::string error =
         run("local v = " + expression +
             " if type(v) == 'table' then local t = {} for i, x in ipairs(v) do t[i] = "
             "tostring(x) end v = '{' .. table.concat(t, ',') .. '}' end record(tostring(v))");
-    return error.empty() && recorded.size() == 1 ? recorded[0] : "error: " + error;
-  }
-  // The call's error message through pcall, or "no error".
-  std::string refusal(const std::string &call) {
-    recorded.clear();
-    const std::string error = run("local ok, e = pcall(function() " + call +
-                                  " end) if ok then record('no error') else record(e) end");
-    return error.empty() && recorded.size() == 1 ? KorvaneTest::scriptErrorText(recorded[0])
-                                                 : "error: " + error;
+    return error.empty() && recorded().size() == 1 ? recorded()[0] : "error: " + error;
   }
   static std::string id(const Unit *unit) { return std::to_string(unit->getId()); }
 };
@@ -162,7 +117,7 @@ TEST_F(ScriptApiUnitsTest, CreatedUnitsSearchOutwardsKeepTheirSpacingAndAreRepor
   ASSERT_EQ(run("function unitCreated() record('created ' .. lastCreatedUnitName()) end "
                 "createUnitNoSpacing('tinker', 0, {10, 10}) record('after')"),
             "");
-  EXPECT_EQ(recorded, (std::vector<std::string>{"created tinker", "after"}));
+  EXPECT_EQ(recorded(), (std::vector<std::string>{"created tinker", "after"}));
   // The first ring, x outer and y inner: (9, 9) is taken, (9, 10) comes before (10, 9).
   const Unit *beside = world->getFaction(0)->getUnit(0);
   EXPECT_EQ(beside->getPos(), Vec2i(9, 10));
@@ -335,9 +290,9 @@ TEST_F(ScriptApiUnitsTest, ADestroyedUnitDiesInTheCallWhateverItsHitPoints) {
                 h + ") destroyUnit(" + h + ") record(isUnitAlive(" + h + ")) destroyUnit(" + h +
                 ") destroyUnit(77)"),
             "");
-  ASSERT_GE(recorded.size(), 2u);
-  EXPECT_EQ(recorded.front(), "event 1") << "the hit points fall first";
-  EXPECT_EQ(recorded.back(), "0");
+  ASSERT_GE(recorded().size(), 2u);
+  EXPECT_EQ(recorded().front(), "event 1") << "the hit points fall first";
+  EXPECT_EQ(recorded().back(), "0");
   EXPECT_EQ(hall->getHp(), 0);
   EXPECT_FALSE(hall->isAlive());
   EXPECT_EQ(world->getMap()->getCell(Vec2i(10, 10))->getUnit(fLand), nullptr);
