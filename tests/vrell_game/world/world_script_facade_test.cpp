@@ -16,7 +16,9 @@
 #include "game/commander.h"
 #include "game/game_settings.h"
 #include "global/config.h"
+#include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "support/match_fakes.h"
 #include "support/recording_sound_renderer.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
@@ -403,6 +405,13 @@ TEST_F(WorldScriptFacadeTest, OrdersGoToTheUnitsAndTheMorphThroughTheCommander) 
     EXPECT_EQ(std::string(e.what()).rfind("refused", 0), 0u);
   }
   EXPECT_FALSE(lookout->getIgnoreCheckCommand());
+  // A client runs the same script, but only the host's order goes out: once for every peer.
+  match->recordingCommander->failWith = nullptr;
+  NetworkManager::getInstance().adoptGameNetworkInterface(
+      nrClient, std::make_unique<KorvaneTest::ScriptedClient>());
+  w.morphToUnit(lookout->getId(), "fortify", true);
+  NetworkManager::getInstance().end();
+  EXPECT_EQ(match->recordingCommander->calls.size(), 2u);
 
   EXPECT_EQ(w.getNextCommandGroupId(), 1u);
   EXPECT_EQ(w.getNextCommandGroupId(), 2u);
