@@ -24,10 +24,13 @@
 #include "support/content_pack.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "tools/match_run/match_run_lines.h"
 
 namespace {
 
 using KorvaneTest::ChildProcess;
+using KorvaneTest::linesStartingWith;
+using KorvaneTest::worldLines;
 using std::chrono::seconds;
 using testing::HasSubstr;
 
@@ -50,23 +53,6 @@ std::string scenarioDataRoot() {
                           root + "scenarios/" + scenario);
   }
   return root;
-}
-
-std::vector<std::string> linesStartingWith(const std::string &out, const std::string &start) {
-  std::vector<std::string> lines;
-  std::istringstream text(out);
-  for (std::string line; std::getline(text, line);) {
-    if (line.rfind(start, 0) == 0) lines.push_back(line);
-  }
-  return lines;
-}
-
-std::vector<std::string> worldLines(const std::string &out) {
-  std::vector<std::string> lines;
-  for (const std::string &line : linesStartingWith(out, "frame ")) {
-    lines.push_back(line.substr(0, line.find(" ai ")));
-  }
-  return lines;
 }
 
 void expectNoSanitizerReport(const std::string &errors) {
