@@ -90,10 +90,11 @@ bool namesAnAddress(const std::string &text) {
   return true;
 }
 
-// Whether the text begins with a path tag, which then anchors what follows it.
+// Whether the text begins with a path tag that names a folder, which then anchors what follows
+// it; a tag that expands to nothing would leave an absolute rest as it stands.
 bool beginsWithTag(const std::string &text) {
   for (const auto &tag : Properties::buildTagReplacementMap()) {
-    if (text.compare(0, tag.first.size(), tag.first) == 0) return true;
+    if (!tag.second.empty() && text.compare(0, tag.first.size(), tag.first) == 0) return true;
   }
   return false;
 }

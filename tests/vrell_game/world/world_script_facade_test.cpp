@@ -535,6 +535,8 @@ TEST_F(WorldScriptFacadeTest, AStaticSoundIsLoadedOnceAndNamesThatLeaveTheirFold
       {"http://127.0.0.1:1/x.ogv", "(it names a network address)"},
       {"file:x.ogv", "(it names a network address)"},
       {"{SCENARIOPATH}sounds/rtsp://host/x", "(it names a network address)"},
+      // No application path is set here: the tag leaves the absolute rest as it stands.
+      {"{APPLICATIONPATH}/etc/passwd", "(it is an absolute path)"},
   };
   for (const auto &f : foreign) {
     SCOPED_TRACE(f.name);
