@@ -200,6 +200,13 @@ MarkedCell markerAt(const SurfaceCell *sc, const Faction *faction, const std::st
   return cell;
 }
 
+// The surface cell that holds the cell: halved toward minus infinity, so that a cell left of or
+// above the map lies off it too instead of being rounded onto its first surface cell.
+Vec2i markerSurfacePos(const Vec2i &pos) {
+  const auto half = [](int v) { return v >= 0 ? v / 2 : -((-(v + 1)) / 2) - 1; };
+  return Vec2i(half(pos.x), half(pos.y));
+}
+
 const SurfaceCell *markerSurfaceCell(const Map &map, const Vec2i &surfacePos) {
   const SurfaceCell *sc =
       map.isInsideSurface(surfacePos) ? map.getSurfaceCell(surfacePos) : nullptr;
@@ -212,7 +219,7 @@ const SurfaceCell *markerSurfaceCell(const Map &map, const Vec2i &surfacePos) {
 void World::addCellMarker(const Vec2i &pos, int factionIndex, const std::string &note,
                           const std::string &) {
   const Faction *faction = markerFaction(factionIndex, "addCellMarker");
-  const Vec2i surfacePos(pos.x / 2, pos.y / 2);
+  const Vec2i surfacePos = markerSurfacePos(pos);
   const MarkedCell cell = markerAt(markerSurfaceCell(map, surfacePos), faction, note);
   if (game != nullptr) game->addCellMarker(surfacePos, cell);
 }
@@ -220,7 +227,7 @@ void World::addCellMarker(const Vec2i &pos, int factionIndex, const std::string 
 void World::showMarker(const Vec2i &pos, int factionIndex, const std::string &note,
                        int flashCount) {
   const Faction *faction = markerFaction(factionIndex, "showMarker");
-  const Vec2i surfacePos(pos.x / 2, pos.y / 2);
+  const Vec2i surfacePos = markerSurfacePos(pos);
   MarkedCell cell = markerAt(markerSurfaceCell(map, surfacePos), faction, note);
   // The script's flash count is the highlight's life.
   if (flashCount > 0) cell.aliveCount = flashCount;
@@ -229,7 +236,7 @@ void World::showMarker(const Vec2i &pos, int factionIndex, const std::string &no
 
 void World::removeCellMarker(const Vec2i &pos, int factionIndex) {
   const Faction *faction = markerFaction(factionIndex, "removeCellMarker");
-  if (game != nullptr) game->removeCellMarker(Vec2i(pos.x / 2, pos.y / 2), faction);
+  if (game != nullptr) game->removeCellMarker(markerSurfacePos(pos), faction);
 }
 
 void World::addConsoleText(const std::string &key) {

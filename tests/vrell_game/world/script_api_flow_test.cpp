@@ -214,7 +214,9 @@ TEST_F(ScriptApiFlowTest, SelectionHighlightsAndMarkersNameUnitsAndCellsOfTheMap
   EXPECT_EQ(refusal("highlightUnit(" + t + ", 1, 1, {1, 1, 1})"),
             "Can not get vec4f from Lua state, array size not 4");
   for (const char *call :
-       {"addCellMarker(0, 'here', '', {400, 4})", "showMarker(3, 0, 'here', '', {4, -3})"}) {
+       {"addCellMarker(0, 'here', '', {400, 4})", "showMarker(3, 0, 'here', '', {4, -3})",
+        // One cell off the top or left edge: halving must not round it onto the map.
+        "addCellMarker(0, 'here', '', {-1, 4})", "showMarker(3, 0, 'here', '', {4, -1})"}) {
     EXPECT_EQ(refusal(call), "sc == NULL") << call;
   }
   EXPECT_EQ(refusal("addCellMarker(0, 'here', {}, {4, 4})"), "Can not get string from Lua state");
