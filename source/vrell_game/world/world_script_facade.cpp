@@ -186,8 +186,9 @@ void World::morphToUnit(int unitId, const std::string &morphName, bool forceUpgr
       unit->setIgnoreCheckCommand(true);
     }
     // Every peer runs the script in this frame and the host's order reaches them all at the
-    // keyframe: a client's own would give the morph a second time.
-    if (NetworkManager::getInstance().getNetworkRole() == nrClient) return;
+    // keyframe: a client's own would give the morph a second time. It still walks every morph
+    // of the name, so that its units are marked to force as the host's are.
+    if (NetworkManager::getInstance().getNetworkRole() == nrClient) continue;
     try {
       Commander *commander = game != nullptr ? game->getCommander() : nullptr;
       if (commander != nullptr) {

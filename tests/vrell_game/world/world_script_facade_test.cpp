@@ -16,6 +16,7 @@
 #include "game/commander.h"
 #include "game/game_settings.h"
 #include "global/config.h"
+#include "match_kit/tech_type_builder.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "support/match_fakes.h"
@@ -415,6 +416,31 @@ TEST_F(WorldScriptFacadeTest, OrdersGoToTheUnitsAndTheMorphThroughTheCommander) 
 
   EXPECT_EQ(w.getNextCommandGroupId(), 1u);
   EXPECT_EQ(w.getNextCommandGroupId(), 2u);
+}
+
+TEST_F(WorldScriptFacadeTest, AClientMarksAMorphToForceAsTheHostDoes) {
+  World &w = scriptedWorld();
+  // A second fortify after the pack's own, whose bastion requirement the faction lacks: the
+  // host forces it, and the client, which leaves the orders to the host, must mark it alike.
+  UnitType &type = typeOf(0, "lookout");
+  const std::string file = KorvaneTest::writeFile(
+      KorvaneTest::scratchDir() + "required_fortify.xml",
+      "<unit><commands><command><type value=\"morph\"/><name value=\"fortify\"/>"
+      "<image path=\"images/to_bastion.png\"/><unit-requirements><unit name=\"bastion\"/>"
+      "</unit-requirements><upgrade-requirements/><morph-skill value=\"fortify\"/>"
+      "<morph-unit name=\"bastion\"/><discount value=\"0\"/></command></commands></unit>");
+  LoadedFileList files;
+  KorvaneTest::TechTypeBuilder::insertCommands(type, file, type.getCommandTypeCount(),
+                                               w.getTechTree(), w.getFaction(0)->getType(), files);
+  Unit *onHost = placed(0, "lookout", Vec2i(4, 20));
+  Unit *onClient = placed(0, "lookout", Vec2i(10, 20));
+  w.morphToUnit(onHost->getId(), "fortify", true);
+  NetworkManager::getInstance().adoptGameNetworkInterface(
+      nrClient, std::make_unique<KorvaneTest::ScriptedClient>());
+  w.morphToUnit(onClient->getId(), "fortify", true);
+  NetworkManager::getInstance().end();
+  EXPECT_TRUE(onHost->getIgnoreCheckCommand());
+  EXPECT_EQ(onClient->getIgnoreCheckCommand(), onHost->getIgnoreCheckCommand());
 }
 
 TEST_F(WorldScriptFacadeTest, ResourcesAndMacros) {
