@@ -151,6 +151,15 @@ std::string errorMessageOf(const std::function<void()> &action) {
   return text.substr(0, text.find(Shared::Platform::stackTraceHeading));
 }
 
+std::string scriptErrorText(const std::string &error) {
+  const std::string argumentPrefix = "Lua error: ";
+  std::string text = error.compare(0, argumentPrefix.size(), argumentPrefix) == 0
+                         ? error.substr(argumentPrefix.size())
+                         : error;
+  text = text.substr(0, text.find("\n\nLua Stack:"));
+  return text.substr(0, text.find(Shared::Platform::stackTraceHeading));
+}
+
 void setPathCache(const std::string &key, const std::string &value) {
   auto *cache = Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
       "pathCache_");

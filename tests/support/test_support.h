@@ -42,6 +42,9 @@ std::string errorLogWhile(const std::function<void()> &action);
 std::string errorOf(const std::function<void()> &action);
 // The same text without the stack trace the error carries.
 std::string errorMessageOf(const std::function<void()> &action);
+// A script's error as pcall hands it over, bare: without the "Lua error: " of an argument error,
+// the Lua stack it lists and the stack trace.
+std::string scriptErrorText(const std::string &error);
 
 // The largest single allocation of this thread while the action ran, seen through the address
 // sanitizer's allocation hooks; -1 where the build has none (the action still runs).

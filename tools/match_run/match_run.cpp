@@ -176,6 +176,7 @@ int run(Options &options) {
   KorvaneMatchRun::NetSession net(options.net);
   if (options.net.active()) {
     settings = net.start(settings);
+    if (!net.headless()) KorvaneMatchRun::findJoinedScenario(options.dataRoot, &settings);
   } else {
     NetworkManager::getInstance().init(nrServer, false);
   }

@@ -14,14 +14,28 @@ namespace KorvaneMatchRun {
 using Shared::Platform::korvane_runtime_error;
 using namespace Vrell::Game;
 
+namespace {
+
+std::string scenarioPath(const std::string &dataRoot, const std::string &scenarioName) {
+  const std::string path = Scenario::getScenarioPath({dataRoot + "scenarios"}, scenarioName);
+  if (path.empty()) throw korvane_runtime_error("Scenario not found [" + scenarioName + "]", true);
+  return path;
+}
+
+}  // namespace
+
 void fillScenarioSettings(const std::string &dataRoot, const std::string &scenarioName,
                           GameSettings *settings) {
   const std::vector<std::string> folders = {dataRoot + "scenarios"};
-  const std::string path = Scenario::getScenarioPath(folders, scenarioName);
-  if (path.empty()) throw korvane_runtime_error("Scenario not found [" + scenarioName + "]", true);
+  const std::string path = scenarioPath(dataRoot, scenarioName);
   ScenarioInfo info;
   Scenario::loadScenarioInfo(path, &info, false);
   Scenario::fillGameSettings(folders, &info, settings, info.description);
+}
+
+void findJoinedScenario(const std::string &dataRoot, GameSettings *settings) {
+  if (settings->getScenario().empty()) return;
+  settings->setScenarioDir(scenarioPath(dataRoot, settings->getScenario()));
 }
 
 void printShownMessages(Game &game) {

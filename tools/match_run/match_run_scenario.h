@@ -18,6 +18,11 @@ namespace KorvaneMatchRun {
 void fillScenarioSettings(const std::string &dataRoot, const std::string &scenarioName,
                           Vrell::Game::GameSettings *settings);
 
+// A client learns the scenario's name from the host, not where it lies here: the scenario of
+// that name under the data root's "scenarios" folder, as the lobby finds it. Nothing without a
+// scenario; throws naming the scenario when this data root has none of that name.
+void findJoinedScenario(const std::string &dataRoot, Vrell::Game::GameSettings *settings);
+
 // Prints each scenario message the match shows ("message [header] text") and closes it, as the
 // player's click would, so that the next one shows.
 void printShownMessages(Vrell::Game::Game &game);

@@ -133,6 +133,10 @@ class ScriptManager {
   void setGameOver(bool value) { gameOver = value; }
   bool getGameWon() const { return gameWon; }
   World *getWorld() const { return world; }
+  // None while the match has no camera (headless tools, tests).
+  GameCamera *getGameCamera() const { return gameCamera; }
+  // The scenario's own generator, apart from the world's: scripts draw from it alone.
+  Shared::Util::RandomGen *getRandom() { return &random; }
 
   // Messages: queued for everyone, a faction or a team (numbered from 1), shown one at a time.
   void showMessage(const std::string &text, const std::string &header);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/script_api.h"
 #include "game/script_manager.h"
 #include "lua/lua_arguments.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -135,7 +136,7 @@ int unregisterUnitTriggerEvent(LuaHandle *L) {
 
 struct LuaEntry {
   const char *name;
-  LuaFunction function;  // none: the function does nothing yet and says so
+  LuaFunction function;  // none: one of the game's tables (script_api.h), else a stand-in
 };
 
 const LuaEntry luaEntries[] = {
@@ -291,9 +292,10 @@ const std::array<const char *, ScriptManager::luaFunctionCount>
 
 void ScriptManager::registerLuaFunctions() {
   for (std::size_t i = 0; i < luaFunctionCount; ++i) {
-    luaScript->registerFunction(
-        luaEntries[i].function != nullptr ? luaEntries[i].function : notAvailable[i],
-        luaEntries[i].name);
+    LuaFunction function = luaEntries[i].function;
+    if (function == nullptr) function = findScriptApiFunction(luaEntries[i].name);
+    luaScript->registerFunction(function != nullptr ? function : notAvailable[i],
+                                luaEntries[i].name);
   }
 }
 

@@ -385,7 +385,7 @@ class World {
                   int flashCount);
   void removeCellMarker(const Shared::Graphics::Vec2i &pos, int factionIndex);
   // Console, pause, sound and video. File names from scripts have their path tags expanded; a
-  // name whose own part climbs out of its folder ("..") is refused.
+  // name whose own part climbs out of its folder (".."), is absolute or names a URL is refused.
   void addConsoleText(const std::string &key);
   void addConsoleRawText(const std::string &text);
   void togglePauseGame(bool pause, bool forceAllowPauseStateChange);
@@ -399,6 +399,7 @@ class World {
   void stopStreamingVideo(const std::string &file);
   void stopAllVideo();
   std::size_t getStaticSoundCount() const { return staticSounds.size(); }
+  std::size_t getStreamingSoundCount() const { return streamingSounds.size(); }
 
  protected:
   // A saved "World" node's own values are checked whole before the factions restore anything;
@@ -410,7 +411,7 @@ class World {
   // The faction of a marker: none for a negative index; an index past the factions throws.
   const Faction *markerFaction(int factionIndex, const char *operation) const;
   // The script's sound or video name with its tags expanded (and, in verbose mode, printed after
-  // the action); a ".." of its own throws.
+  // the action); a ".." of its own, an absolute path or a URL throws.
   std::string expandScriptFileName(const std::string &file, const char *action) const;
   // The faction at a checked index (as unsigned: negative is invalid), else the text + index.
   Faction *checkedFaction(int factionIndex, const std::string &errorText) const;

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "game/script_manager.h"
+#include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"
@@ -184,6 +185,10 @@ void World::morphToUnit(int unitId, const std::string &morphName, bool forceUpgr
     if (!unit->getFaction()->reqsOk(ct) && forceUpgradesIfRequired) {
       unit->setIgnoreCheckCommand(true);
     }
+    // Every peer runs the script in this frame and the host's order reaches them all at the
+    // keyframe: a client's own would give the morph a second time. It still walks every morph
+    // of the name, so that its units are marked to force as the host's are.
+    if (NetworkManager::getInstance().getNetworkRole() == nrClient) continue;
     try {
       Commander *commander = game != nullptr ? game->getCommander() : nullptr;
       if (commander != nullptr) {

@@ -75,6 +75,30 @@ bool isAbsolute(const std::string &text) {
          ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
+// A URL's scheme ("http:", "file:") at the start, or a "://" anywhere: the video back end opens
+// addresses, and a downloaded scenario must not make every peer fetch from the network.
+bool namesAnAddress(const std::string &text) {
+  if (text.find("://") != std::string::npos) return true;
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!isLetter(text[0])) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    const char c = text[i];
+    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// Whether the text begins with a path tag that names a folder, which then anchors what follows
+// it; a tag that expands to nothing would leave an absolute rest as it stands.
+bool beginsWithTag(const std::string &text) {
+  for (const auto &tag : Properties::buildTagReplacementMap()) {
+    if (!tag.second.empty() && text.compare(0, tag.first.size(), tag.first) == 0) return true;
+  }
+  return false;
+}
+
 // The key's text with its path tags expanded, and whether a tag was.
 bool expandTags(std::string &text) {
   return Properties::expandTagsInValue(text);
@@ -92,8 +116,12 @@ std::string World::expandScriptFileName(const std::string &file, const char *act
   if (climbsOut(ownPart)) {
     throw korvane_runtime_error("Invalid file name from a script (it leaves its folder): " + file);
   }
-  if (isAbsolute(file)) {
+  if (isAbsolute(file) || (!beginsWithTag(file) && isAbsolute(ownPart))) {
     throw korvane_runtime_error("Invalid file name from a script (it is an absolute path): " +
+                                file);
+  }
+  if (namesAnAddress(ownPart)) {
+    throw korvane_runtime_error("Invalid file name from a script (it names a network address): " +
                                 file);
   }
   if (const std::string tag = foreignTagIn(file); !tag.empty()) {
@@ -172,6 +200,13 @@ MarkedCell markerAt(const SurfaceCell *sc, const Faction *faction, const std::st
   return cell;
 }
 
+// The surface cell that holds the cell: halved toward minus infinity, so that a cell left of or
+// above the map lies off it too instead of being rounded onto its first surface cell.
+Vec2i markerSurfacePos(const Vec2i &pos) {
+  const auto half = [](int v) { return v >= 0 ? v / 2 : -((-(v + 1)) / 2) - 1; };
+  return Vec2i(half(pos.x), half(pos.y));
+}
+
 const SurfaceCell *markerSurfaceCell(const Map &map, const Vec2i &surfacePos) {
   const SurfaceCell *sc =
       map.isInsideSurface(surfacePos) ? map.getSurfaceCell(surfacePos) : nullptr;
@@ -184,7 +219,7 @@ const SurfaceCell *markerSurfaceCell(const Map &map, const Vec2i &surfacePos) {
 void World::addCellMarker(const Vec2i &pos, int factionIndex, const std::string &note,
                           const std::string &) {
   const Faction *faction = markerFaction(factionIndex, "addCellMarker");
-  const Vec2i surfacePos(pos.x / 2, pos.y / 2);
+  const Vec2i surfacePos = markerSurfacePos(pos);
   const MarkedCell cell = markerAt(markerSurfaceCell(map, surfacePos), faction, note);
   if (game != nullptr) game->addCellMarker(surfacePos, cell);
 }
@@ -192,7 +227,7 @@ void World::addCellMarker(const Vec2i &pos, int factionIndex, const std::string 
 void World::showMarker(const Vec2i &pos, int factionIndex, const std::string &note,
                        int flashCount) {
   const Faction *faction = markerFaction(factionIndex, "showMarker");
-  const Vec2i surfacePos(pos.x / 2, pos.y / 2);
+  const Vec2i surfacePos = markerSurfacePos(pos);
   MarkedCell cell = markerAt(markerSurfaceCell(map, surfacePos), faction, note);
   // The script's flash count is the highlight's life.
   if (flashCount > 0) cell.aliveCount = flashCount;
@@ -201,7 +236,7 @@ void World::showMarker(const Vec2i &pos, int factionIndex, const std::string &no
 
 void World::removeCellMarker(const Vec2i &pos, int factionIndex) {
   const Faction *faction = markerFaction(factionIndex, "removeCellMarker");
-  if (game != nullptr) game->removeCellMarker(Vec2i(pos.x / 2, pos.y / 2), faction);
+  if (game != nullptr) game->removeCellMarker(markerSurfacePos(pos), faction);
 }
 
 void World::addConsoleText(const std::string &key) {

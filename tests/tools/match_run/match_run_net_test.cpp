@@ -16,10 +16,13 @@
 #include "support/content_pack.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "tools/match_run/match_run_lines.h"
 
 namespace {
 
 using KorvaneTest::ChildProcess;
+using KorvaneTest::linesStartingWith;
+using KorvaneTest::worldLines;
 using std::chrono::seconds;
 using testing::HasSubstr;
 
@@ -55,25 +58,6 @@ std::unique_ptr<ChildProcess> startClient(int index, int port, int frames) {
       std::vector<std::string>{dataArgument(), "--join=127.0.0.1:" + std::to_string(port),
                                "--frames=" + std::to_string(frames)},
       prefix("client" + std::to_string(index)));
-}
-
-// "frame F world W" of each printed line: the computer players run on the host alone.
-std::vector<std::string> worldLines(const std::string &out) {
-  std::vector<std::string> lines;
-  std::istringstream text(out);
-  for (std::string line; std::getline(text, line);) {
-    if (line.rfind("frame ", 0) == 0) lines.push_back(line.substr(0, line.find(" ai ")));
-  }
-  return lines;
-}
-
-std::vector<std::string> linesStartingWith(const std::string &out, const std::string &start) {
-  std::vector<std::string> lines;
-  std::istringstream text(out);
-  for (std::string line; std::getline(text, line);) {
-    if (line.rfind(start, 0) == 0) lines.push_back(line);
-  }
-  return lines;
 }
 
 // The faction a client says it plays, -1 when it says none.

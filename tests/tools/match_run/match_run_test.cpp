@@ -365,7 +365,7 @@ TEST(MatchRunTest, AScenarioRunsWithItsOwnSettingsAndPrintsTheMessagesItShows) {
   // The scenario calls functions that come later; its startup ends in the error message.
   EXPECT_THAT(run.out, HasSubstr("message [???error???] ???In [script_manager.cpp::Vrell::Game::"
                                  "ScriptManager::init"));
-  EXPECT_THAT(run.out, HasSubstr("humanFaction: this function\nis not available yet]"));
+  EXPECT_THAT(run.out, HasSubstr("startEfficientTimerEvent:\nthis function is not available"));
   EXPECT_EQ(digestLines(run.out).size(), 1u);
 
   for (const char *arguments : {"--scenario=no_such_scenario --frames=10",

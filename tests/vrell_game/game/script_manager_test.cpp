@@ -268,11 +268,31 @@ TEST_F(ScriptManagerTest, RegistersTheGameFunctionsInTheirOrder) {
 
 TEST_F(ScriptManagerTest, FunctionsNotOfferedYetSayTheyAreNotAvailable) {
   start("");
-  for (const char *name : {"createUnit", "startTimerEvent", "registerCellAreaTriggerEvent",
-                           "endGame", "getUnitPropertyName", "networkSetCameraPositionForTeam"}) {
+  for (const char *name : {"startTimerEvent", "registerCellAreaTriggerEvent",
+                           "triggeredCellEventUnitId", "getCellTriggerEventCount"}) {
     EXPECT_THAT(run(std::string(name) + "(1, 2)"),
                 HasSubstr(std::string(name) + ": this function is not available yet"));
   }
+  // The functions on units and on the match are the game's own.
+  for (const char *name : {"createUnit", "endGame", "getUnitPropertyName",
+                           "networkSetCameraPositionForTeam", "humanFaction"}) {
+    EXPECT_THAT(run(std::string(name) + "(1, 2)"),
+                testing::Not(HasSubstr("this function is not available yet")))
+        << name;
+  }
+}
+
+TEST_F(ScriptManagerTest, TheMatchsTimerNeedsAMatch) {
+  start("");
+  // The world of this test belongs to no match.
+  for (const char *name :
+       {"startPerformanceTimer", "endPerformanceTimer", "getPerformanceTimerResults"}) {
+    EXPECT_THAT(run(std::string(name) + "()"), HasSubstr("world->getGame() == NULL")) << name;
+  }
+  // Nor has it a camera: the camera functions change nothing and raise nothing.
+  EXPECT_EQ(run("setCameraPosition({1, 2}) networkSetCameraPositionForFaction(0, {1, 2}) "
+                "networkSetCameraPositionForTeam(0, {1, 2})"),
+            "");
 }
 
 TEST_F(ScriptManagerTest, EveryFunctionTakesAnyArgumentsWithoutHarm) {

@@ -16,7 +16,10 @@
 #include "game/commander.h"
 #include "game/game_settings.h"
 #include "global/config.h"
+#include "match_kit/tech_type_builder.h"
+#include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "support/match_fakes.h"
 #include "support/recording_sound_renderer.h"
 #include "support/test_support.h"
 #include "type_instances/command.h"
@@ -403,9 +406,41 @@ TEST_F(WorldScriptFacadeTest, OrdersGoToTheUnitsAndTheMorphThroughTheCommander) 
     EXPECT_EQ(std::string(e.what()).rfind("refused", 0), 0u);
   }
   EXPECT_FALSE(lookout->getIgnoreCheckCommand());
+  // A client runs the same script, but only the host's order goes out: once for every peer.
+  match->recordingCommander->failWith = nullptr;
+  NetworkManager::getInstance().adoptGameNetworkInterface(
+      nrClient, std::make_unique<KorvaneTest::ScriptedClient>());
+  w.morphToUnit(lookout->getId(), "fortify", true);
+  NetworkManager::getInstance().end();
+  EXPECT_EQ(match->recordingCommander->calls.size(), 2u);
 
   EXPECT_EQ(w.getNextCommandGroupId(), 1u);
   EXPECT_EQ(w.getNextCommandGroupId(), 2u);
+}
+
+TEST_F(WorldScriptFacadeTest, AClientMarksAMorphToForceAsTheHostDoes) {
+  World &w = scriptedWorld();
+  // A second fortify after the pack's own, whose bastion requirement the faction lacks: the
+  // host forces it, and the client, which leaves the orders to the host, must mark it alike.
+  UnitType &type = typeOf(0, "lookout");
+  const std::string file = KorvaneTest::writeFile(
+      KorvaneTest::scratchDir() + "required_fortify.xml",
+      "<unit><commands><command><type value=\"morph\"/><name value=\"fortify\"/>"
+      "<image path=\"images/to_bastion.png\"/><unit-requirements><unit name=\"bastion\"/>"
+      "</unit-requirements><upgrade-requirements/><morph-skill value=\"fortify\"/>"
+      "<morph-unit name=\"bastion\"/><discount value=\"0\"/></command></commands></unit>");
+  LoadedFileList files;
+  KorvaneTest::TechTypeBuilder::insertCommands(type, file, type.getCommandTypeCount(),
+                                               w.getTechTree(), w.getFaction(0)->getType(), files);
+  Unit *onHost = placed(0, "lookout", Vec2i(4, 20));
+  Unit *onClient = placed(0, "lookout", Vec2i(10, 20));
+  w.morphToUnit(onHost->getId(), "fortify", true);
+  NetworkManager::getInstance().adoptGameNetworkInterface(
+      nrClient, std::make_unique<KorvaneTest::ScriptedClient>());
+  w.morphToUnit(onClient->getId(), "fortify", true);
+  NetworkManager::getInstance().end();
+  EXPECT_TRUE(onHost->getIgnoreCheckCommand());
+  EXPECT_EQ(onClient->getIgnoreCheckCommand(), onHost->getIgnoreCheckCommand());
 }
 
 TEST_F(WorldScriptFacadeTest, ResourcesAndMacros) {
@@ -522,6 +557,12 @@ TEST_F(WorldScriptFacadeTest, AStaticSoundIsLoadedOnceAndNamesThatLeaveTheirFold
       {"%%USERPROFILE%%/x.wav", "(the path tag %%USERPROFILE%% names no content folder)"},
       {"{HOMEPATH}/x.wav", "(the path tag {HOMEPATH} names no content folder)"},
       {"sounds/$USERNAME.wav", "(the path tag $USERNAME names no content folder)"},
+      // The video back end opens addresses: no peer may be made to fetch one.
+      {"http://127.0.0.1:1/x.ogv", "(it names a network address)"},
+      {"file:x.ogv", "(it names a network address)"},
+      {"{SCENARIOPATH}sounds/rtsp://host/x", "(it names a network address)"},
+      // No application path is set here: the tag leaves the absolute rest as it stands.
+      {"{APPLICATIONPATH}/etc/passwd", "(it is an absolute path)"},
   };
   for (const auto &f : foreign) {
     SCOPED_TRACE(f.name);
