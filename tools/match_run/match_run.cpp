@@ -45,6 +45,7 @@
 #include "match_kit/match_renderer.h"
 #include "match_run/match_run_defeat.h"
 #include "match_run/match_run_end.h"
+#include "match_run/match_run_join.h"
 #include "match_run/match_run_net.h"
 #include "match_run/match_run_save.h"
 #include "match_run/match_run_scenario.h"
@@ -201,9 +202,11 @@ int run(Options &options) {
   // A resumed match keeps its ticks on the frames of the uninterrupted run.
   int updates = game.getWorld()->getFrameCount();
   KorvaneMatchRun::DefeatReport defeats(options.summary);
+  KorvaneMatchRun::JoinReport joins;
   while (game.getWorld()->getFrameCount() < options.frames && !game.getGameOver()) {
     game.update();
     if (options.net.active()) net.afterUpdate(game, updates + 1);
+    if (options.net.active()) joins.update(game);
     KorvaneMatchRun::printShownMessages(game);
     if (game.isQuitRequested()) {
       const GraphicMessageBox *box = game.getErrorMessageBox();

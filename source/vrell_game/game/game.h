@@ -295,6 +295,8 @@ class Game : public ProgramState,
 
   // Match flags that input, rendering and the network housekeeping switch.
   bool getPaused() const { return paused; }
+  // Paused for a player who joins the running match.
+  bool getPausedForJoinGame() const { return pausedForJoinGame; }
   bool getQuitAfterError() const { return quitAfterError; }
   void setQuitAfterError(bool value) { quitAfterError = value; }
   bool getGameStarted() const { return gameStarted; }

@@ -3,7 +3,9 @@
 // the newcomer, and the match resumes once the newcomer has loaded it. Slot switches follow.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -202,8 +204,11 @@ void Game::sendJoinSave(ServerInterface *server) {
   if (saveFor == nullptr) return;
   saveFor->setInGameJoinPauseRequested(false);
 
-  const std::string file = saveGame(joinSaveName, joinSaveFolder);
   const std::string zipFile = joinSaveZipFile();
+  // A fresh logs folder has none yet; the save and its packing share it.
+  std::error_code noFolder;
+  std::filesystem::create_directories(std::filesystem::path(zipFile).parent_path(), noFolder);
+  const std::string file = saveGame(joinSaveName, joinSaveFolder);
   const bool packed = Shared::PlatformCommon::compressFileToZip(file, zipFile, joinZipLevel);
   if (Shared::Platform::RuntimeFlags::verbose) {
     std::printf("Saved game [%s] compressed to [%s] returned: %d\n", file.c_str(), zipFile.c_str(),
@@ -226,6 +231,9 @@ void Game::sendJoinSave(ServerInterface *server) {
     NetworkMessageReady ready(joinReadyChecksum);
     slot->sendMessage(&ready);
     slot->setInGameJoinSaveSent(true);
+    // This save serves its join too: a request left standing would pause the match once more
+    // after the resume, with nobody left to end that pause.
+    slot->setInGameJoinPauseRequested(false);
   }
   if (!packed && !wasPausedWhenJoinBegan && !joinResumeCommandSent) {
     commander->tryResumeGame(true, true);
