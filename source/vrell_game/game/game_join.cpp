@@ -54,12 +54,7 @@ ConnectionSlot *slotOfFaction(ServerInterface *server, const Faction *faction) {
 }  // namespace
 
 std::string Game::joinSaveZipFile() {
-  std::string base = getReadWriteDataPath("logs");
-  if (base.empty()) {
-    base = Config::getInstance().getString("UserData_Root", "");
-    if (!base.empty() && base.back() != '/') base += '/';
-  }
-  return base + joinSaveFolder + joinZipName;
+  return ServerInterface::writableDataFolder() + joinSaveFolder + joinZipName;
 }
 
 bool Game::updateHostJoinsAndSwitches() {
