@@ -3,11 +3,14 @@
 // one keyframe, and the slots that the computer may take over again.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "network/connection_slot.h"
 #include "network/server_interface.h"
+#include "platform/sdl/wall_clock.h"
 #include "support/fake_slot_server.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -20,14 +23,26 @@ namespace {
 using namespace CommanderTest;
 
 constexpr int hostPort = 65240;
+constexpr int64_t clockStart = 1900000000;
+
+std::atomic<int64_t> clockNow{clockStart};
+int64_t testClock() {
+  return clockNow.load();
+}
 
 // Faction 0 is the host's, 1 a computer player's whose slot a scripted client joined, 2 a
 // network player's slot without a client or a computer player.
 class GameJoinHostTest : public CommanderFixture {
  protected:
+  void SetUp() override {
+    CommanderFixture::SetUp();
+    clockNow = clockStart;
+    Shared::Platform::setWallClockSource(&testClock);
+  }
   void TearDown() override {
     joiner.reset();
     CommanderFixture::TearDown();
+    Shared::Platform::setWallClockSource(nullptr);
   }
   void host() {
     flatWorld(16, 16, 3, [](GameSettings &settings) {
@@ -118,6 +133,43 @@ TEST_F(GameJoinHostTest, TheMatchResumesAfterEachJoinUnlessAPlayerHadPausedItBef
     }
     joiner.reset();
   }
+}
+
+TEST_F(GameJoinHostTest, ARejoinTakesBackTheSlotThatTheComputerTookOver) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  host();
+  // Faction 1 is a network player's who left; the computer took it over.
+  world->getGameSettings()->setFactionControl(1, ctNetwork);
+  world->getFaction(1)->setControlType(ctNetwork);
+  *server->getGameSettings() = *world->getGameSettings();
+  joiner.reset();
+  ASSERT_TRUE(KorvaneTest::eventually([&] {
+    server->update();
+    return !server->isClientConnected(1);
+  }));
+  clockNow = clockStart + 10;
+  game()->ReplaceDisconnectedNetworkPlayersWithAI(true, nrServer);
+  toNextKeyframe();
+  ASSERT_NE(game()->getAiInterfaces()[1], nullptr);
+  ASSERT_EQ(world->getFaction(1)->getControlType(), ctCpuUltra);
+  ASSERT_EQ(world->getGameSettings()->getNetworkPlayerStatuses(1), 4);
+
+  joiner = std::make_unique<KorvaneTest::WireClient>(hostPort);
+  ASSERT_TRUE(KorvaneTest::eventually([&] {
+    server->update();
+    return server->isClientConnected(1);
+  }));
+  joiner->introduce();
+  askForJoinPause();
+  EXPECT_TRUE(game()->updateHostJoins());
+  EXPECT_EQ(game()->getAiInterfaces()[1], nullptr) << "gone before the save";
+  EXPECT_EQ(world->getGameSettings()->getNetworkPlayerStatuses(1), 0);
+  EXPECT_EQ(world->getFaction(1)->getControlType(), ctCpuUltra) << "until the record runs";
+
+  toNextKeyframe();
+  EXPECT_TRUE(game()->getPausedForJoinGame());
+  EXPECT_EQ(world->getFaction(1)->getControlType(), ctNetwork);
+  EXPECT_EQ(world->getGameSettings()->getFactionControl(1), ctNetwork);
 }
 
 }  // namespace
