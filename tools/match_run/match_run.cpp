@@ -14,7 +14,9 @@
 //   korvane_match_run --data=<root> --resume=<saved game> --frames=N ...
 //   korvane_match_run --data=<root> --replay=<saved game> --frames=N ...
 //
-// With --host or --join the match is played between processes (match_run_net.h).
+// With --host or --join the match is played between processes (match_run_net.h); a host whose
+// settings allow joins in progress lets players join its computer players' slots while the
+// match runs (match_run_join.h).
 // --save-at saves the match after world frame F (or where the run stops) into "saved/" of the
 // working folder and prints "saved <path> at frame F"; --record keeps every executed command for
 // the replay companion "<path>.replay"; --resume continues a saved game; --replay restarts the
