@@ -201,6 +201,7 @@ void Game::resetToDefaults() {
   lastNetworkPlayerConnectionCheck = Shared::Platform::wallClockSeconds();
   joinInProgressLoad = false;
   joinStatusCommandSent.fill(false);
+  joinAwaitingResume.fill(false);
   for (int i = 0; i < lagSlotCount; ++i) {
     clientFramesBehind[i] = -1;
     clientFramesWaited[i] = -1;

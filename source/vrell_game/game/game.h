@@ -562,6 +562,7 @@ class Game : public ProgramState,
   void rebuildComputerPlayerWorkers();
   void sendJoinSave(ServerInterface *server);
   void dropJoinerWithoutSave(ConnectionSlot *slot, const std::string &zipFile);
+  void resumeWhenJoinersLeft(ServerInterface *server);
   // Scenario restart.
   void restartScenarioInFull(const GameSettings &setup);
   void restartScenarioKeepingFactions(const GameSettings &setup);
@@ -688,6 +689,8 @@ class Game : public ProgramState,
   bool joinInProgressLoad = false;
   // Per faction: the joined player's status record is on its way to the peers.
   std::array<bool, GameSettings::maxSlots> joinStatusCommandSent{};
+  // Per faction: a player joining the running match holds the join pause until it has loaded.
+  std::array<bool, GameSettings::maxSlots> joinAwaitingResume{};
   bool resumedAsClient = false;
   // Not owned; null reads as a match without interface, console or markers.
   const GameHudState *hudState = nullptr;

@@ -103,6 +103,7 @@ bool Game::updateHostJoinsAndSwitches() {
 
   if (pausedForJoinGame) {
     if (pauseChangePending) pauseChangePending = false;
+    resumeWhenJoinersLeft(server);
     if (server->hasClientReadyToResumeAfterJoin()) {
       for (int i = 0; i < factionCount; ++i) {
         Faction *faction = world->getFaction(i);
@@ -110,6 +111,7 @@ bool Game::updateHostJoinsAndSwitches() {
         if (slot == nullptr || !slot->getInGameJoinResumeRequested()) continue;
         slot->setInGameJoinResumeRequested(false);
         faction->setAiTakeover(false);
+        joinAwaitingResume[static_cast<std::size_t>(i)] = false;
       }
       if (!wasPausedWhenJoinBegan && !joinResumeCommandSent) {
         commander->tryResumeGame(true, true);
@@ -141,6 +143,7 @@ bool Game::takeJoinedSlotsFromComputer(ServerInterface *server) {
     const auto entry = static_cast<std::size_t>(j);
     if (slot != nullptr && slot->getInGameJoinPauseRequested()) pauseWanted = true;
     if (slot != nullptr && slot->getJoinGameInProgress()) {
+      joinAwaitingResume[entry] = true;
       gameSettings.setFactionControl(index, ctNetwork);
       gameSettings.setNetworkPlayerName(index, hostSettings->getNetworkPlayerName(index));
       gameSettings.setNetworkPlayerUUID(index, hostSettings->getNetworkPlayerUUID(index));
@@ -231,6 +234,29 @@ void Game::sendJoinSave(ServerInterface *server) {
     slot->setInGameJoinPauseRequested(false);
   }
   if (!packed && !wasPausedWhenJoinBegan && !joinResumeCommandSent) {
+    commander->tryResumeGame(true, true);
+    joinResumeCommandSent = true;
+  }
+}
+
+void Game::resumeWhenJoinersLeft(ServerInterface *server) {
+  bool awaited = false;
+  for (int i = 0; i < world->getFactionCount(); ++i) {
+    if (!joinAwaitingResume[static_cast<std::size_t>(i)]) continue;
+    // One newcomer still loading holds the pause for all of them.
+    if (server->isClientConnected(world->getFaction(i)->getStartLocationIndex())) return;
+    awaited = true;
+  }
+  if (!awaited) return;
+  // Every newcomer left before it had loaded: nobody is left to end the pause, so the match
+  // goes on and the computer may take their factions over again.
+  for (int i = 0; i < world->getFactionCount(); ++i) {
+    const auto entry = static_cast<std::size_t>(i);
+    if (!joinAwaitingResume[entry]) continue;
+    joinAwaitingResume[entry] = false;
+    world->getFaction(i)->setAiTakeover(false);
+  }
+  if (!wasPausedWhenJoinBegan && !joinResumeCommandSent) {
     commander->tryResumeGame(true, true);
     joinResumeCommandSent = true;
   }

@@ -135,6 +135,36 @@ TEST_F(GameJoinHostTest, TheMatchResumesAfterEachJoinUnlessAPlayerHadPausedItBef
   }
 }
 
+TEST_F(GameJoinHostTest, ANewcomerWhoLeavesBeforeItHasLoadedDoesNotHoldThePause) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  for (const bool pausedBefore : {false, true}) {
+    SCOPED_TRACE(pausedBefore);
+    host();
+    if (pausedBefore) {
+      commander->tryPauseGame(false, false);
+      toNextKeyframe();
+      ASSERT_TRUE(game()->getPaused());
+    }
+    askForJoinPause();
+    game()->updateHostJoins();
+    toNextKeyframe();
+    ASSERT_TRUE(game()->getPausedForJoinGame());
+    game()->updateHostJoins();
+    // The computer had taken the faction over once; the newcomer goes before it has loaded.
+    world->getFaction(1)->setAiTakeover(true);
+    joiner.reset();
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      server->update();
+      return !server->isClientConnected(1);
+    }));
+
+    game()->updateHostJoins();
+    toNextKeyframe();
+    EXPECT_EQ(game()->getPaused(), pausedBefore);
+    EXPECT_FALSE(world->getFaction(1)->getAiTakeover()) << "the computer may take it over again";
+  }
+}
+
 TEST_F(GameJoinHostTest, ARejoinTakesBackTheSlotThatTheComputerTookOver) {
   KORVANE_REQUIRE_OWN_NETWORK();
   host();
