@@ -112,6 +112,7 @@ bool Game::updateHostJoinsAndSwitches() {
         slot->setInGameJoinResumeRequested(false);
         faction->setAiTakeover(false);
         joinAwaitingResume[static_cast<std::size_t>(i)] = false;
+        joinStatusCommandSent[static_cast<std::size_t>(i)] = false;
       }
       if (!wasPausedWhenJoinBegan && !joinResumeCommandSent) {
         commander->tryResumeGame(true, true);
@@ -254,6 +255,8 @@ void Game::resumeWhenJoinersLeft(ServerInterface *server) {
     const auto entry = static_cast<std::size_t>(i);
     if (!joinAwaitingResume[entry]) continue;
     joinAwaitingResume[entry] = false;
+    // A newcomer who comes back later needs the faction's status record anew.
+    joinStatusCommandSent[entry] = false;
     world->getFaction(i)->setAiTakeover(false);
   }
   if (!wasPausedWhenJoinBegan && !joinResumeCommandSent) {

@@ -165,6 +165,40 @@ TEST_F(GameJoinHostTest, ANewcomerWhoLeavesBeforeItHasLoadedDoesNotHoldThePause)
   }
 }
 
+TEST_F(GameJoinHostTest, ANewcomerWhoLeftBeforeTheJoinPauseGetsItsFactionWhenItComesBack) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  host();
+  askForJoinPause();
+  game()->updateHostJoins();
+  // Gone before the keyframe that pauses for it; the computer takes the faction over again.
+  joiner.reset();
+  ASSERT_TRUE(KorvaneTest::eventually([&] {
+    server->update();
+    return !server->isClientConnected(1);
+  }));
+  toNextKeyframe();
+  game()->updateHostJoins();
+  toNextKeyframe();
+  ASSERT_FALSE(game()->getPaused());
+  clockNow = clockStart + 10;
+  game()->ReplaceDisconnectedNetworkPlayersWithAI(true, nrServer);
+  toNextKeyframe();
+  ASSERT_EQ(world->getFaction(1)->getControlType(), ctCpuUltra);
+
+  joiner = std::make_unique<KorvaneTest::WireClient>(hostPort);
+  ASSERT_TRUE(KorvaneTest::eventually([&] {
+    server->update();
+    return server->isClientConnected(1);
+  }));
+  joiner->introduce();
+  askForJoinPause();
+  game()->updateHostJoins();
+  toNextKeyframe();
+  EXPECT_TRUE(game()->getPausedForJoinGame());
+  EXPECT_EQ(world->getFaction(1)->getControlType(), ctNetwork);
+  EXPECT_EQ(world->getGameSettings()->getNetworkPlayerStatuses(1), 0);
+}
+
 TEST_F(GameJoinHostTest, ARejoinTakesBackTheSlotThatTheComputerTookOver) {
   KORVANE_REQUIRE_OWN_NETWORK();
   host();
