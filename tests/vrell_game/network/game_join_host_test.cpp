@@ -44,7 +44,8 @@ class GameJoinHostTest : public CommanderFixture {
     CommanderFixture::TearDown();
     Shared::Platform::setWallClockSource(nullptr);
   }
-  void host() {
+  // pausedBefore: a player paused the match before anybody joined.
+  void host(bool pausedBefore = false) {
     flatWorld(16, 16, 3, [](GameSettings &settings) {
       settings.setFactionControl(1, ctCpu);
       settings.setFactionControl(2, ctNetwork);
@@ -56,6 +57,11 @@ class GameJoinHostTest : public CommanderFixture {
       server->update();
       return server->getSlot(1)->getGotIntro();
     }));
+    if (pausedBefore) {
+      commander->tryPauseGame(false, false);
+      toNextKeyframe();
+      ASSERT_TRUE(game()->getPaused());
+    }
   }
   ConnectionSlot *joinedSlot() { return server->getSlot(1); }
   // The newcomer has its setup and asks for the join pause.
@@ -63,11 +69,33 @@ class GameJoinHostTest : public CommanderFixture {
     joinedSlot()->setJoinGameInProgressFlags();
     joinedSlot()->setInGameJoinPauseRequested(true);
   }
+  // The join pause has run at its keyframe.
+  void pauseForJoin() {
+    askForJoinPause();
+    game()->updateHostJoins();
+    toNextKeyframe();
+    ASSERT_TRUE(game()->getPausedForJoinGame());
+  }
   // The newcomer has loaded the save and may play on.
   void reportLoaded() {
     joinedSlot()->resetJoinGameInProgressFlags();
     joinedSlot()->setInGameJoinPauseRequested(false);
     joinedSlot()->setInGameJoinResumeRequested(true);
+  }
+  void joinerLeaves() {
+    joiner.reset();
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      server->update();
+      return !server->isClientConnected(1);
+    }));
+  }
+  void joinerComesBack() {
+    joiner = std::make_unique<KorvaneTest::WireClient>(hostPort);
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      server->update();
+      return server->isClientConnected(1);
+    }));
+    joiner->introduce();
   }
   // To the next keyframe, where the records of the host run.
   void toNextKeyframe() {
@@ -107,19 +135,11 @@ TEST_F(GameJoinHostTest, TheMatchResumesAfterEachJoinUnlessAPlayerHadPausedItBef
   KORVANE_REQUIRE_OWN_NETWORK();
   for (const bool pausedBefore : {false, true}) {
     SCOPED_TRACE(pausedBefore);
-    host();
-    if (pausedBefore) {
-      commander->tryPauseGame(false, false);
-      toNextKeyframe();
-      ASSERT_TRUE(game()->getPaused());
-    }
+    ASSERT_NO_FATAL_FAILURE(host(pausedBefore));
     // Two joins one after another: the resume of the second is asked for anew.
     for (int join = 0; join < 2; ++join) {
       SCOPED_TRACE(join);
-      askForJoinPause();
-      game()->updateHostJoins();
-      toNextKeyframe();
-      ASSERT_TRUE(game()->getPausedForJoinGame());
+      ASSERT_NO_FATAL_FAILURE(pauseForJoin());
       reportLoaded();
       world->getFaction(1)->setAiTakeover(true);
       game()->updateHostJoins();
@@ -139,24 +159,12 @@ TEST_F(GameJoinHostTest, ANewcomerWhoLeavesBeforeItHasLoadedDoesNotHoldThePause)
   KORVANE_REQUIRE_OWN_NETWORK();
   for (const bool pausedBefore : {false, true}) {
     SCOPED_TRACE(pausedBefore);
-    host();
-    if (pausedBefore) {
-      commander->tryPauseGame(false, false);
-      toNextKeyframe();
-      ASSERT_TRUE(game()->getPaused());
-    }
-    askForJoinPause();
-    game()->updateHostJoins();
-    toNextKeyframe();
-    ASSERT_TRUE(game()->getPausedForJoinGame());
+    ASSERT_NO_FATAL_FAILURE(host(pausedBefore));
+    ASSERT_NO_FATAL_FAILURE(pauseForJoin());
     game()->updateHostJoins();
     // The computer had taken the faction over once; the newcomer goes before it has loaded.
     world->getFaction(1)->setAiTakeover(true);
-    joiner.reset();
-    ASSERT_TRUE(KorvaneTest::eventually([&] {
-      server->update();
-      return !server->isClientConnected(1);
-    }));
+    ASSERT_NO_FATAL_FAILURE(joinerLeaves());
 
     game()->updateHostJoins();
     toNextKeyframe();
@@ -171,11 +179,7 @@ TEST_F(GameJoinHostTest, ANewcomerWhoLeftBeforeTheJoinPauseGetsItsFactionWhenItC
   askForJoinPause();
   game()->updateHostJoins();
   // Gone before the keyframe that pauses for it; the computer takes the faction over again.
-  joiner.reset();
-  ASSERT_TRUE(KorvaneTest::eventually([&] {
-    server->update();
-    return !server->isClientConnected(1);
-  }));
+  ASSERT_NO_FATAL_FAILURE(joinerLeaves());
   toNextKeyframe();
   game()->updateHostJoins();
   toNextKeyframe();
@@ -185,12 +189,7 @@ TEST_F(GameJoinHostTest, ANewcomerWhoLeftBeforeTheJoinPauseGetsItsFactionWhenItC
   toNextKeyframe();
   ASSERT_EQ(world->getFaction(1)->getControlType(), ctCpuUltra);
 
-  joiner = std::make_unique<KorvaneTest::WireClient>(hostPort);
-  ASSERT_TRUE(KorvaneTest::eventually([&] {
-    server->update();
-    return server->isClientConnected(1);
-  }));
-  joiner->introduce();
+  ASSERT_NO_FATAL_FAILURE(joinerComesBack());
   askForJoinPause();
   game()->updateHostJoins();
   toNextKeyframe();
@@ -206,11 +205,7 @@ TEST_F(GameJoinHostTest, ARejoinTakesBackTheSlotThatTheComputerTookOver) {
   world->getGameSettings()->setFactionControl(1, ctNetwork);
   world->getFaction(1)->setControlType(ctNetwork);
   *server->getGameSettings() = *world->getGameSettings();
-  joiner.reset();
-  ASSERT_TRUE(KorvaneTest::eventually([&] {
-    server->update();
-    return !server->isClientConnected(1);
-  }));
+  ASSERT_NO_FATAL_FAILURE(joinerLeaves());
   clockNow = clockStart + 10;
   game()->ReplaceDisconnectedNetworkPlayersWithAI(true, nrServer);
   toNextKeyframe();
@@ -218,12 +213,7 @@ TEST_F(GameJoinHostTest, ARejoinTakesBackTheSlotThatTheComputerTookOver) {
   ASSERT_EQ(world->getFaction(1)->getControlType(), ctCpuUltra);
   ASSERT_EQ(world->getGameSettings()->getNetworkPlayerStatuses(1), 4);
 
-  joiner = std::make_unique<KorvaneTest::WireClient>(hostPort);
-  ASSERT_TRUE(KorvaneTest::eventually([&] {
-    server->update();
-    return server->isClientConnected(1);
-  }));
-  joiner->introduce();
+  ASSERT_NO_FATAL_FAILURE(joinerComesBack());
   askForJoinPause();
   EXPECT_TRUE(game()->updateHostJoins());
   EXPECT_EQ(game()->getAiInterfaces()[1], nullptr) << "gone before the save";
