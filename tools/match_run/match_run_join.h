@@ -1,7 +1,8 @@
 // Players joining the tool's running match. A host whose setup allows joins in progress (bit
 // ft1AllowInGameJoinPlayer of flagTypes1) opens its computer players' slots for them and keeps
-// the saves it writes for them in "temp/" beside the run. Its clients report the end of a join
-// pause as the game's clients do, and both tell what the join did on standard output.
+// the saves it writes for them in "temp/" beside the run. Its clients send the ready message that
+// the host's resume waits for from every connected client; the game's playing clients send none,
+// so this tool's clients stand in for that step. Both tell what the join did on standard output.
 #pragma once
 
 #include <string>
