@@ -14,7 +14,9 @@
 //   korvane_match_run --data=<root> --resume=<saved game> --frames=N ...
 //   korvane_match_run --data=<root> --replay=<saved game> --frames=N ...
 //
-// With --host or --join the match is played between processes (match_run_net.h).
+// With --host or --join the match is played between processes (match_run_net.h); a host whose
+// settings allow joins in progress lets players join its computer players' slots while the
+// match runs (match_run_join.h).
 // --save-at saves the match after world frame F (or where the run stops) into "saved/" of the
 // working folder and prints "saved <path> at frame F"; --record keeps every executed command for
 // the replay companion "<path>.replay"; --resume continues a saved game; --replay restarts the
@@ -45,6 +47,7 @@
 #include "match_kit/match_renderer.h"
 #include "match_run/match_run_defeat.h"
 #include "match_run/match_run_end.h"
+#include "match_run/match_run_join.h"
 #include "match_run/match_run_net.h"
 #include "match_run/match_run_save.h"
 #include "match_run/match_run_scenario.h"
@@ -202,9 +205,11 @@ int run(Options &options) {
   // A resumed match keeps its ticks on the frames of the uninterrupted run.
   int updates = game.getWorld()->getFrameCount();
   KorvaneMatchRun::DefeatReport defeats(options.summary);
+  KorvaneMatchRun::JoinReport joins;
   while (game.getWorld()->getFrameCount() < options.frames && !game.getGameOver()) {
     game.update();
     if (options.net.active()) net.afterUpdate(game, updates + 1);
+    if (options.net.active()) joins.update(game);
     KorvaneMatchRun::printShownMessages(game);
     if (game.isQuitRequested()) {
       const GraphicMessageBox *box = game.getErrorMessageBox();

@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "global/config.h"
 #include "main/uuid.h"
+#include "match_run/match_run_join.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
 #include "network/server_interface.h"
@@ -163,6 +164,7 @@ GameSettings NetSession::start(const GameSettings &fileSettings) {
       server->update();
       return server->getConnectedSlotCount(true) == options.clients;
     });
+    allowJoinsInProgress(*server, settings);
     server->broadcastGameSetup(&settings, true);
     waitFor("launching the match", [&] {
       server->update();

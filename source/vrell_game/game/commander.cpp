@@ -45,6 +45,7 @@ constexpr std::size_t announcementBufferSize = 8096;
 constexpr int quitBeforeCloseMilliseconds = 5;
 // The disconnected status of a network player's slot.
 constexpr int playerStatusDisconnected = GameSettings::npstDisconnected;
+constexpr int playerStatusPlaying = 0;
 
 bool isUnitKind(int kind) {
   return kind < nctSwitchTeam || kind > nctDisconnectNetworkPlayer;
@@ -364,7 +365,11 @@ void Commander::tryResumeGame(bool joinNetworkGame, bool clearCaches) {
 }
 
 void Commander::tryNetworkPlayerDisconnected(int factionIndex) {
-  const NetworkCommand record(world, nctPlayerStatusChange, factionIndex, playerStatusDisconnected);
+  tryNetworkPlayerStatusChange(factionIndex, playerStatusDisconnected);
+}
+
+void Commander::tryNetworkPlayerStatusChange(int factionIndex, int playerStatus) {
+  const NetworkCommand record(world, nctPlayerStatusChange, factionIndex, playerStatus);
   pushNetworkCommand(&record);
 }
 
@@ -542,13 +547,20 @@ void Commander::changePlayerStatus(int factionIndex, int playerStatus) const {
   SystemFlags::handleDebug(SystemFlags::debugNetwork,
                            "nctPlayerStatusChange factionIndex = %d playerStatus = %d\n",
                            factionIndex, playerStatus);
-  if (playerStatus != playerStatusDisconnected) return;
+  if (playerStatus != playerStatusDisconnected && playerStatus != playerStatusPlaying) return;
   if (factionIndex < 0 || factionIndex >= world->getFactionCount()) {
     logDropped(NetworkCommand(nullptr, nctPlayerStatusChange, factionIndex, playerStatus),
                "no such faction");
     return;
   }
   GameSettings *settings = world->getGameSettings();
+  if (playerStatus == playerStatusPlaying) {
+    // A player joined the running match into this faction: it is a network player's again.
+    settings->setNetworkPlayerStatuses(factionIndex, playerStatusPlaying);
+    settings->setFactionControl(factionIndex, ctNetwork);
+    world->getFaction(factionIndex)->setControlType(ctNetwork);
+    return;
+  }
   settings->setNetworkPlayerStatuses(factionIndex, playerStatusDisconnected);
   settings->setFactionControl(factionIndex, ctCpuUltra);
   settings->setResourceMultiplierIndex(factionIndex, settings->getFallbackCpuMultiplier());

@@ -89,6 +89,9 @@ class Commander {
   virtual void tryPauseGame(bool joinNetworkGame, bool clearCaches);
   virtual void tryResumeGame(bool joinNetworkGame, bool clearCaches);
   virtual void tryNetworkPlayerDisconnected(int factionIndex);
+  // A player who joined the running match takes its faction back from the computer, on every
+  // peer at the same keyframe (status 0).
+  virtual void tryNetworkPlayerStatusChange(int factionIndex, int playerStatus);
 
   // While a sink is set on a thread, the records that thread hands over go to the sink in place
   // of the match's network; the answers stay the same. A computer player's step keeps its

@@ -196,9 +196,12 @@ void Game::resetToDefaults() {
   followedUnit = nullptr;
   activeAmbientSound = nullptr;
   loadGameNode = nullptr;
+  resumedFromSave = false;
   lastWorldFrameCount = -1;
   lastNetworkPlayerConnectionCheck = Shared::Platform::wallClockSeconds();
   joinInProgressLoad = false;
+  joinStatusCommandSent.fill(false);
+  joinAwaitingResume.fill(false);
   for (int i = 0; i < lagSlotCount; ++i) {
     clientFramesBehind[i] = -1;
     clientFramesWaited[i] = -1;

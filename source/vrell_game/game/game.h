@@ -4,6 +4,7 @@
 // current game. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -50,6 +51,7 @@ namespace Game {
 
 class ChatManager;
 class ClientInterface;
+class ConnectionSlot;
 class GameHudState;
 class GameNetworkInterface;
 class Commander;
@@ -320,6 +322,8 @@ class Game : public ProgramState,
 
   // Match flags that input, rendering and the network housekeeping switch.
   bool getPaused() const { return paused; }
+  // Paused for a player who joins the running match.
+  bool getPausedForJoinGame() const { return pausedForJoinGame; }
   bool getQuitAfterError() const { return quitAfterError; }
   void setQuitAfterError(bool value) { quitAfterError = value; }
   bool getGameStarted() const { return gameStarted; }
@@ -368,7 +372,11 @@ class Game : public ProgramState,
     return cellMarkers;
   }
   bool getCameraKeyDown(int index) const;
-  void setLoadedFromSave(const Shared::Xml::XmlNode *node) { loadGameNode = node; }
+  // A match resumed from the node; null, a new one.
+  void setLoadedFromSave(const Shared::Xml::XmlNode *node) {
+    loadGameNode = node;
+    resumedFromSave = node != nullptr;
+  }
   PopupMenu *getPopupMenu() { return &popupMenu; }
   PopupMenu *getPopupMenuSwitchTeams() { return &popupMenuSwitchTeams; }
   PopupMenu *getPopupMenuDisconnectPlayer() { return &popupMenuDisconnectPlayer; }
@@ -459,6 +467,9 @@ class Game : public ProgramState,
   // when a slot changed, so that the caller broadcasts the setup again.
   bool switchSetupForSlots(ServerInterface *serverInterface, int startIndex, int endIndex,
                            bool onlyUnassigned);
+  // Where the host packs the running match for a player who joins it: "temp/" under the logs
+  // folder, else under the setting "UserData_Root".
+  static std::string joinSaveZipFile();
   // The bit of a slot request's flags that asks for the player's name in the slot.
   static constexpr int switchFlagPlayerName = 16;
 
@@ -492,13 +503,15 @@ class Game : public ProgramState,
   virtual void updateNetworkMarkedCells();
   virtual void updateNetworkUnMarkedCells();
   virtual void updateNetworkHighligtedCells();
-  // Players joining the running match and slot switches, on the host; true ends the update.
-  // The host's join handling fills it.
-  virtual bool updateHostJoinsAndSwitches() { return false; }
+  // Players joining the running match and slot switches, on the host; true ends the update,
+  // once the join pause was asked for.
+  virtual bool updateHostJoinsAndSwitches();
   // The automatic test's turn; true when it ended the match.
   virtual bool runAutoTest();
-  // A scenario that a script queued; the scenario restart fills it.
-  virtual void restartQueuedScenario() {}
+  // A scenario that a script queued, taken from the world's queue, which is cleared first. An
+  // error after the scenario was found leaves the match started and one frame further for the
+  // update's error guard.
+  virtual void restartQueuedScenario();
   // The once-a-second victory checks: with the default victory conditions over the defeat
   // test, else following the script's verdict.
   virtual void checkStandardVictory();
@@ -565,6 +578,15 @@ class Game : public ProgramState,
   bool decideForWatchers();
   void enterEndView(bool localPlayerLost);
   void zoomOutOverLonelyObserver();
+  // Joining the running match, on the host.
+  bool takeJoinedSlotsFromComputer(ServerInterface *server);
+  void rebuildComputerPlayerWorkers();
+  void sendJoinSave(ServerInterface *server);
+  void dropJoinerWithoutSave(ConnectionSlot *slot, const std::string &zipFile);
+  void resumeWhenJoinersLeft(ServerInterface *server);
+  // Scenario restart.
+  void restartScenarioInFull(const GameSettings &setup);
+  void restartScenarioKeepingFactions(const GameSettings &setup);
 
  protected:
   // Held through pointers so that tests can put recording ones in their place.
@@ -671,9 +693,11 @@ class Game : public ProgramState,
   Shared::Sound::StrSound *activeAmbientSound = nullptr;
   int64_t lastNetworkPlayerConnectionCheck = 0;  // seconds
   int64_t lastMasterServerGameStatsDump = 0;     // seconds
+  // The saved game's node for the resuming start only; init clears it, so that no later scenario
+  // restores from it. resumedFromSave keeps for the first frame that the match was resumed.
   const Shared::Xml::XmlNode *loadGameNode = nullptr;
-  // The saved game being resumed; loadGameNode points into it for the match start and a
-  // scenario restart.
+  bool resumedFromSave = false;
+  // The saved game being resumed; loadGameNode points into it for the match start.
   std::unique_ptr<Shared::Xml::XmlTree> loadedSaveTree;
   std::function<void(Game &)> worldUpdateObserver;
   int lastWorldFrameCount = -1;
@@ -684,6 +708,10 @@ class Game : public ProgramState,
   std::map<int, UnitHighlightInfo> unitHighlightList;
   Shared::Platform::MasterSlaveThreadController masterController;
   bool joinInProgressLoad = false;
+  // Per faction: the joined player's status record is on its way to the peers.
+  std::array<bool, GameSettings::maxSlots> joinStatusCommandSent{};
+  // Per faction: a player joining the running match holds the join pause until it has loaded.
+  std::array<bool, GameSettings::maxSlots> joinAwaitingResume{};
   bool resumedAsClient = false;
   // Not owned; null reads as a match without interface, console or markers.
   const GameHudState *hudState = nullptr;

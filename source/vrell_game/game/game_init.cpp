@@ -259,6 +259,10 @@ void Game::init(bool initForPreviewOnly) {
     if (client->getInGameJoinLoaded()) client->sendInGameJoinReadyMessage();
   }
 
+  // The saved game served this start alone: a scenario restarted later must not restore from it.
+  resumedFromSave = loadGameNode != nullptr;
+  loadGameNode = nullptr;
+  world->setLoadWorldNode(nullptr);
   gameStarted = true;
   if (masterserverMode) {
     std::printf("New game has started...\n");

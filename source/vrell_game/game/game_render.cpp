@@ -85,7 +85,7 @@ const char *cpuControlText(ControlType control) {
 void Game::render() {
   if (isFirstRender) {
     isFirstRender = false;
-    if (loadGameNode == nullptr) {
+    if (!resumedFromSave) {
       gameCamera->setState(GameCamera::csGame);
       restoreToStartXY();
     }

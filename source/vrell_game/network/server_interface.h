@@ -289,9 +289,10 @@ class ServerInterface : public GameNetworkInterface,
   static double getMaxClientLagTimeAllowed() { return maxClientLagTimeAllowed; }
   static double getWarnFrameCountLagPercent() { return warnFrameCountLagPercent; }
 
- private:
   // The logs folder, else the user-data root; with a trailing slash unless both are empty.
   static std::string writableDataFolder();
+
+ private:
   void publishGameStatus();
   void serveStatusRequest();
   void readLagLimits();

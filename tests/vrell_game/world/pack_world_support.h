@@ -48,6 +48,8 @@ class PackGame : public Game {
   void setScriptManager(std::unique_ptr<ScriptManager> value) { scriptManager = std::move(value); }
   void setSelection(std::unique_ptr<Selection> value) { selection = std::move(value); }
   void setPathFinderType(int value) { gameSettings.setPathFinderType(value); }
+  // The host's turn for players joining the running match; true ended the update.
+  bool updateHostJoins() { return updateHostJoinsAndSwitches(); }
 };
 
 // A flat map of the first surface kind built in place, with its start locations.
