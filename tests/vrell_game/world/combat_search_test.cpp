@@ -153,6 +153,7 @@ TEST_F(CombatSearchTest, ASearchAfterAMoveOrWithAnotherRangeLooksAtItsOwnCells) 
   };
   for (const auto &step : steps) {
     if (searcher->getPos() != step.pos) {
+      map.clearUnitCells(searcher, searcher->getPos());
       searcher->setPos(step.pos);
       map.putUnitCells(searcher, step.pos);
     }
