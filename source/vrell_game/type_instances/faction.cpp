@@ -693,18 +693,25 @@ void Faction::addCloseResourceTargetToCache(const Vec2i &pos) {
     closeLookupGrid[static_cast<std::size_t>(pos.y * closeLookupGridW + pos.x)] = 1;
 }
 
-bool Faction::closeLookupListed(const Map *map, const Vec2i &pos) {
-  if (closeLookupGridW != map->getW() || closeLookupGridH != map->getH()) {
-    closeLookupGridW = map->getW();
-    closeLookupGridH = map->getH();
-    closeLookupGrid.assign(static_cast<std::size_t>(closeLookupGridW) * closeLookupGridH, 0);
-    for (const auto &entry : cachedCloseResourceTargetLookupList) {
-      if (map->isInside(entry.first)) {
-        closeLookupGrid[static_cast<std::size_t>(entry.first.y * closeLookupGridW +
-                                                 entry.first.x)] = 1;
-      }
+void Faction::sizeCloseLookupGrid(const Map *map) {
+  if (closeLookupGridW == map->getW() && closeLookupGridH == map->getH()) return;
+  closeLookupGridW = map->getW();
+  closeLookupGridH = map->getH();
+  closeLookupGrid.assign(static_cast<std::size_t>(closeLookupGridW) * closeLookupGridH, 0);
+  for (const auto &entry : cachedCloseResourceTargetLookupList) {
+    if (map->isInside(entry.first)) {
+      closeLookupGrid[static_cast<std::size_t>(entry.first.y * closeLookupGridW + entry.first.x)] =
+          1;
     }
   }
+}
+
+void Faction::prepareCloseLookupGrid() {
+  if (const Map *map = cacheMap(); map != nullptr) sizeCloseLookupGrid(map);
+}
+
+bool Faction::closeLookupListed(const Map *map, const Vec2i &pos) {
+  sizeCloseLookupGrid(map);
   if (!map->isInside(pos)) return cachedCloseResourceTargetLookupList.count(pos) != 0;
   return closeLookupGrid[static_cast<std::size_t>(pos.y * closeLookupGridW + pos.x)] != 0;
 }

@@ -258,6 +258,9 @@ class Faction {
   // Adds every resource cell of the square within resourceTargetScanRadius of pos that the cache
   // lacks; each centre once until clearCaches.
   void addCloseResourceTargetToCache(const Shared::Graphics::Vec2i &pos);
+  // Makes the grid the close-lookup list is read through for the world's map now, so that the
+  // first frame in which every unit steps does not make it for each faction.
+  void prepareCloseLookupGrid();
   // A cell of the square around pos with that resource that the cache does not know yet, else
   // the first cached one within resourceTargetCloseEnoughCells, else the closest cached one;
   // (-1, -1) when none.
@@ -332,6 +335,8 @@ class Faction {
   const Map *cacheMap() const;
   // Whether the close-lookup list holds pos, read in its grid where pos lies on the map.
   bool closeLookupListed(const Map *map, const Shared::Graphics::Vec2i &pos);
+  // Sizes the close-lookup grid to the map and marks the listed cells, unless it is so already.
+  void sizeCloseLookupGrid(const Map *map);
   void forgetCloseLookupGrid();
   int worldFrameCount() const;
   // Writes a cache change to the world-synchronisation log at once (any thread).

@@ -26,7 +26,9 @@ struct RangeDisc {
   std::vector<std::pair<int, int>> spans;
 };
 
-// A search's range cells and, when they are the cells of a disc, that disc.
+// A search's range cells and, when they are the cells of a disc, that disc. The list is given
+// only where the search walks it (no disc, or one whose columns are not single runs); both null:
+// no range cell lies on the map.
 struct RangeCells {
   const std::vector<Cell *> *cells = nullptr;
   const RangeDisc *disc = nullptr;

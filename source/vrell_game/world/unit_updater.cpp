@@ -91,6 +91,12 @@ void UnitUpdater::init(Game *game) {
   attackWarnRange = Config::getInstance().getFloat("AttackWarnRange", "50.0");
   checkBasicPathFinder(game);
 
+  // About two keys a cell (the sight and the attack range) once units have walked the map.
+  if (map != nullptr) {
+    UnitRangeCellsLookupItemCache.reserve(static_cast<std::size_t>(map->getW()) *
+                                          static_cast<std::size_t>(map->getH()));
+  }
+
   pathFinder = std::make_unique<PathFinder>();
   pathFinder->init(map);
   initCombat();

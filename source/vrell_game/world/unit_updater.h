@@ -9,16 +9,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "graphics/vec.h"
 #include "platform/sdl/mutex.h"
-#include "world/cell_position_hash.h"
 #include "world/range_cells.h"
+#include "world/range_cells_cache.h"
 
 namespace Shared {
 namespace Xml {
@@ -50,12 +48,6 @@ struct AttackWarning {
   Shared::Graphics::Vec2f warnPosition;
   int warnFrame = 0;
 };
-
-// The cells within a range of a unit: cell position, then unit size, then range. Geometry only:
-// the units in the cells are looked up again on every use.
-using UnitRangeCellsCache =
-    std::unordered_map<Shared::Graphics::Vec2i, std::map<int, std::map<int, std::vector<Cell *>>>,
-                       CellPositionHash>;
 
 class UnitUpdater {
  public:
@@ -209,6 +201,13 @@ class UnitUpdater {
   // cut from, or none when the unit's centre or the coordinates left it out.
   const RangeDisc *computeRangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos, int size,
                                      int range, std::vector<Cell *> &cells) const;
+  // The disc whose cells are the range cells at pos, or none when the unit's centre or the
+  // coordinates leave them to a scan of their own.
+  const RangeDisc *exactRangeDisc(const Unit *unit, const Shared::Graphics::Vec2i &pos, int size,
+                                  int range) const;
+  // How many cells of a disc of single runs, placed at pos, lie on the map.
+  std::size_t discCellsOnMap(const RangeDisc &disc, const Shared::Graphics::Vec2i &pos,
+                             int range) const;
   const RangeDisc &rangeDisc(int size, int range) const;
 
   // The steps of updateUnit once the unit's cycle ended, after its command's step.
@@ -235,13 +234,14 @@ class UnitUpdater {
   // after the lock is released.
   mutable Shared::Platform::Mutex rangeDiscsMutex;
   mutable std::map<std::pair<int, int>, RangeDisc> rangeDiscs;
-  // Cell -> unit size -> range -> the cells within that range, shared by the target searches.
-  UnitRangeCellsCache UnitRangeCellsLookupItemCache;
-  // The keys of the cache whose lists were not cut from their disc (a centre off its cell, or
-  // coordinates too large for single precision): a search there walks the list itself. Behind
-  // the cache's lock; the flag says whether there is any, so that most searches take no lock.
-  std::set<RangeCellsKey> irregularRangeCells;
-  std::atomic<bool> anyIrregularRangeCells{false};
+  // The discs of the common sizes and ranges once made, found without the lock: every search at
+  // a new cell asks for one, on every faction's worker at once.
+  static constexpr int quickDiscSizes = 16;
+  static constexpr int quickDiscRanges = 64;
+  mutable std::atomic<const RangeDisc *> quickDiscs[quickDiscSizes][quickDiscRanges] = {};
+  // Cell -> unit size -> range -> the cells within that range, shared by the target searches,
+  // which find and store without a lock; rangeCellsCacheMutex guards its report and emptying.
+  RangeCellsCache UnitRangeCellsLookupItemCache;
   // Names this cache to the units that keep its lists: an updater made later at the same address
   // holds other lists, and so does this one once it was emptied.
   uint64_t rangeCellsCacheSerial = newRangeCellsCacheSerial();
@@ -259,8 +259,6 @@ class UnitUpdater {
   // The cached range cells of the key, computed and stored on a miss; null cells when none lies
   // on the map. The disc is given when the list is the one cut from it.
   RangeCells rangeCells(const Unit *unit, const Shared::Graphics::Vec2i &pos, int range);
-  // Whether the cached list of the key was cut from its disc.
-  bool regularRangeCells(const RangeCellsKey &key);
   void raiseAttackWarning(Unit *unit, Unit *enemy);
   // Saved projectiles of this match come back with their damage dealers.
   void initCombat();

@@ -6,6 +6,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 #include "ai/path_finder.h"
 #include "game/game.h"
@@ -102,6 +104,11 @@ constexpr int exactCoordinateLimit = 1 << 20;
 }  // namespace
 
 const RangeDisc &UnitUpdater::rangeDisc(int size, int range) const {
+  std::atomic<const RangeDisc *> *quick = nullptr;
+  if (size >= 0 && size < quickDiscSizes && range >= 0 && range < quickDiscRanges) {
+    quick = &quickDiscs[size][range];
+    if (const RangeDisc *disc = quick->load(std::memory_order_acquire)) return *disc;
+  }
   ScopedMutexLock lock(&rangeDiscsMutex, KORVANE_MUTEX_OWNER_ID);
   const auto [entry, added] = rangeDiscs.try_emplace({size, range});
   RangeDisc &disc = entry->second;
@@ -132,11 +139,12 @@ const RangeDisc &UnitUpdater::rangeDisc(int size, int range) const {
     }
     if (runs) disc.spans = std::move(spans);
   }
+  if (quick != nullptr) quick->store(&disc, std::memory_order_release);
   return disc;
 }
 
-const RangeDisc *UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size,
-                                                int range, std::vector<Cell *> &cells) const {
+const RangeDisc *UnitUpdater::exactRangeDisc(const Unit *unit, const Vec2i &pos, int size,
+                                             int range) const {
   const Vec2f centre = unit->getFloatCenteredPos();
   const float half = static_cast<float>(size) * 0.5f;
   const bool exact = range >= 0 && size > 0 && range < exactCoordinateLimit &&
@@ -144,7 +152,14 @@ const RangeDisc *UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &p
                      std::abs(pos.y) < exactCoordinateLimit &&
                      centre.x == static_cast<float>(pos.x) - 0.5f + half &&
                      centre.y == static_cast<float>(pos.y) - 0.5f + half;
-  if (!exact) {
+  return exact ? &rangeDisc(size, range) : nullptr;
+}
+
+const RangeDisc *UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &pos, int size,
+                                                int range, std::vector<Cell *> &cells) const {
+  const RangeDisc *disc = exactRangeDisc(unit, pos, size, range);
+  if (disc == nullptr) {
+    const Vec2f centre = unit->getFloatCenteredPos();
     for (int x = pos.x - range; x < pos.x + size + range; ++x) {
       for (int y = pos.y - range; y < pos.y + size + range; ++y) {
         if (x < 0 || y < 0 || x >= map->getW() || y >= map->getH()) continue;
@@ -157,19 +172,32 @@ const RangeDisc *UnitUpdater::computeRangeCells(const Unit *unit, const Vec2i &p
   }
   // Each search at a new cell made its list with a square root for every cell of the square;
   // the disc holds their answers for every position.
-  const RangeDisc &disc = rangeDisc(size, range);
-  cells.reserve(cells.size() + disc.count);
+  cells.reserve(cells.size() + disc->count);
   const int side = size + 2 * range;
   for (int i = 0; i < side; ++i) {
     const int x = pos.x - range + i;
     if (x < 0 || x >= map->getW()) continue;
-    const uint8_t *kept = &disc.kept[static_cast<std::size_t>(i) * side];
+    const uint8_t *kept = &disc->kept[static_cast<std::size_t>(i) * side];
     for (int j = 0; j < side; ++j) {
       const int y = pos.y - range + j;
       if (kept[j] && y >= 0 && y < map->getH()) cells.push_back(map->getCell(x, y));
     }
   }
-  return &disc;
+  return disc;
+}
+
+std::size_t UnitUpdater::discCellsOnMap(const RangeDisc &disc, const Vec2i &pos, int range) const {
+  std::size_t count = 0;
+  const int side = static_cast<int>(disc.spans.size());
+  for (int i = 0; i < side; ++i) {
+    const int x = pos.x - range + i;
+    if (x < 0 || x >= map->getW()) continue;
+    const auto [first, last] = disc.spans[static_cast<std::size_t>(i)];
+    const int y0 = std::max(0, pos.y - range + first);
+    const int y1 = std::min(map->getH() - 1, pos.y - range + last);
+    if (y0 <= y1) count += static_cast<std::size_t>(y1 - y0 + 1);
+  }
+  return count;
 }
 
 uint64_t UnitUpdater::newRangeCellsCacheSerial() {
@@ -180,59 +208,37 @@ uint64_t UnitUpdater::newRangeCellsCacheSerial() {
 void UnitUpdater::clearRangeCellsCache() {
   ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
   UnitRangeCellsLookupItemCache.clear();
-  irregularRangeCells.clear();
-  anyIrregularRangeCells.store(false, std::memory_order_relaxed);
   rangeCellsCacheSerial = newRangeCellsCacheSerial();
-}
-
-bool UnitUpdater::regularRangeCells(const RangeCellsKey &key) {
-  if (!anyIrregularRangeCells.load(std::memory_order_relaxed)) return true;
-  ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
-  return irregularRangeCells.count(key) == 0;
 }
 
 RangeCells UnitUpdater::rangeCells(const Unit *unit, const Vec2i &pos, int range) {
   const int size = unit->getType()->getSize();
   // Entries are never changed or removed while the updater lives (but all at once, between
-  // frames, by clearRangeCellsCache, which renames the cache), so the list may be read after
-  // the lock is released, and the unit may keep it: most searches then take no lock, which every
-  // faction's worker would otherwise take several times a unit.
+  // frames, by clearRangeCellsCache, which renames the cache), so the unit may keep what it found
+  // and look again only when it moved or searches another range.
   if (const RangeCells *kept =
           unit->rememberedRangeCells(rangeCellsCacheSerial, pos, size, range)) {
     return *kept;
   }
   const RangeCellsKey key{pos, size, range};
-  RangeCells found;
-  {
-    ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
-    const auto byPos = UnitRangeCellsLookupItemCache.find(pos);
-    if (byPos != UnitRangeCellsLookupItemCache.end()) {
-      const auto bySize = byPos->second.find(size);
-      if (bySize != byPos->second.end()) {
-        const auto byRange = bySize->second.find(range);
-        if (byRange != bySize->second.end()) found.cells = &byRange->second;
-      }
-    }
-  }
-  if (found.cells != nullptr) {
-    if (regularRangeCells(key)) found.disc = &rangeDisc(size, range);
-  } else {
+  const RangeCellsCache::Entry *entry = UnitRangeCellsLookupItemCache.find(key);
+  if (entry == nullptr) {
+    // A search over a disc of single runs reads the map's columns and never the list, so none
+    // is made: thousands of lists, made as the units first meet, cost more than their searches.
+    const RangeDisc *disc = exactRangeDisc(unit, pos, size, range);
     std::vector<Cell *> cells;
-    const RangeDisc *disc = computeRangeCells(unit, pos, size, range, cells);
-    if (cells.empty()) return {};
-    {
-      ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
-      // Another faction's worker may have stored the same geometry meanwhile; either copy serves.
-      const auto [entry, added] =
-          UnitRangeCellsLookupItemCache[pos][size].try_emplace(range, std::move(cells));
-      found.cells = &entry->second;
-      if (added && disc == nullptr) {
-        irregularRangeCells.insert(key);
-        anyIrregularRangeCells.store(true, std::memory_order_relaxed);
-      }
+    std::size_t count = 0;
+    if (disc != nullptr && !disc->spans.empty()) {
+      count = discCellsOnMap(*disc, pos, range);
+    } else {
+      computeRangeCells(unit, pos, size, range, cells);
+      count = cells.size();
     }
-    if (regularRangeCells(key)) found.disc = &rangeDisc(size, range);
+    if (count == 0) return {};
+    // Another faction's worker may store the same geometry meanwhile; either copy serves.
+    entry = UnitRangeCellsLookupItemCache.store(key, count, std::move(cells), disc);
   }
+  const RangeCells found{entry->walkedCells(), entry->disc};
   unit->rememberRangeCells(rangeCellsCacheSerial, pos, size, range, found);
   return found;
 }
@@ -241,7 +247,7 @@ void UnitUpdater::collectEnemiesFromCachedCells(Unit *unit, const Vec2i &pos, in
                                                 const AttackSkillType *ast, const Unit *target,
                                                 std::vector<Unit *> &enemies) {
   const RangeCells cells = rangeCells(unit, pos, range);
-  if (cells.cells == nullptr) return;
+  if (cells.cells == nullptr && cells.disc == nullptr) return;
   // Asked once for the search: each of some thousand cells asked the skill again.
   bool searched[cellFieldCount];
   for (int field = 0; field < cellFieldCount; ++field) {
@@ -270,25 +276,20 @@ void UnitUpdater::collectEnemiesFromCachedCells(Unit *unit, const Vec2i &pos, in
 
 std::string UnitUpdater::getRangeCellsCacheReport() {
   ScopedMutexLock lock(&rangeCellsCacheMutex, KORVANE_MUTEX_OWNER_ID);
-  int positions = 0;
-  int sizes = 0;
-  int ranges = 0;
+  std::set<Vec2i> positions;
+  std::set<std::pair<Vec2i, int>> sizes;
   uint64_t cells = 0;
-  for (const auto &byPos : UnitRangeCellsLookupItemCache) {
-    ++positions;
-    for (const auto &bySize : byPos.second) {
-      ++sizes;
-      for (const auto &byRange : bySize.second) {
-        ++ranges;
-        cells += byRange.second.size();
-      }
-    }
-  }
+  UnitRangeCellsLookupItemCache.forEach([&](const RangeCellsCache::Entry &entry) {
+    positions.insert(entry.key.pos);
+    sizes.insert({entry.key.pos, entry.key.size});
+    cells += entry.cellCount;
+  });
+  const int ranges = static_cast<int>(UnitRangeCellsLookupItemCache.size());
   // Four bytes a cell pointer, as the report has always counted them.
   const uint64_t kiloBytes = cells * 4 / 1000;
-  return Shared::Util::formatText("pos [%d] size [%d] range [%d][%" PRIu64 "] total KB: %s",
-                                  positions, sizes, ranges, cells,
-                                  std::to_string(kiloBytes).c_str());
+  return Shared::Util::formatText(
+      "pos [%d] size [%d] range [%d][%" PRIu64 "] total KB: %s", static_cast<int>(positions.size()),
+      static_cast<int>(sizes.size()), ranges, cells, std::to_string(kiloBytes).c_str());
 }
 
 // Target searches

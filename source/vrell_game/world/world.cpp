@@ -240,6 +240,7 @@ void World::init(Game *game, bool createUnits, bool createFactions) {
       forgetExploredMarks();
     }
     computeFow(-1);
+    for (Faction *faction : factions) faction->prepareCloseLookupGrid();
 
     if (caught) raisePreparedError(prepared);
     KORVANE_TRACE(SystemFlags::debugSystem, "\n");

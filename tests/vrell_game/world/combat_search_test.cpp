@@ -105,6 +105,37 @@ TEST_F(CombatSearchTest, TheCacheKeepsGeometryOnlyAndReportsWhatItHolds) {
   EXPECT_EQ(report.substr(0, report.find("][")), "pos [2] size [2] range [3");
 }
 
+// The report counts the cells of a disc that lie on the map, also where the map's edges cut it,
+// as many as the list the disc's search stands for.
+TEST_F(CombatSearchTest, TheReportCountsTheRangeCellsOnTheMapWhereTheEdgesCutTheDisc) {
+  const Map &map = *combatWorld().getMap();
+  const int w = map.getW();
+  const int h = map.getH();
+  const struct {
+    Vec2i pos;
+    const char *type;
+    int range;
+  } cases[] = {
+      {{0, 0}, "halberdier", 5},         {{w - 1, h - 1}, "halberdier", 7},
+      {{0, h / 2}, "halberdier", 3},     {{w / 2, h - 2}, "halberdier", 12},
+      {{w - 2, 1}, "depot", 4},          {{2, h - 3}, "depot", 9},
+      {{w / 2, h / 2}, "halberdier", 0},
+  };
+  for (const auto &c : cases) {
+    OpenUnitUpdater fresh;
+    fresh.init(match.get());
+    Unit *searcher = spawn(0, c.type, c.pos);
+    Unit *found = nullptr;
+    fresh.findTargetInRange(searcher, c.range, &found, nullptr, true);
+    const std::size_t cells =
+        expectedRangeCells(map, c.pos, searcher->getType()->getSize(), c.range).size();
+    EXPECT_EQ(fresh.getRangeCellsCacheReport(),
+              Shared::Util::formatText("pos [1] size [1] range [1][%zu] total KB: %zu", cells,
+                                       cells * 4 / 1000))
+        << c.type << " at " << c.pos.toString() << " range " << c.range;
+  }
+}
+
 // A unit keeps the lists of its last searches: after a move, with a third range or through
 // another updater it is answered from the cells of that search.
 TEST_F(CombatSearchTest, ASearchAfterAMoveOrWithAnotherRangeLooksAtItsOwnCells) {
