@@ -1,7 +1,7 @@
 // Players joining the match tool's running match: the tool as host with two computer players
-// whose slots are open for joins and a network client (the tool again), and scripted clients of
-// the test joining over loopback inside the test program's own network namespace. The host and
-// its client end with the same worlds.
+// whose slots are open for joins and a network client (the tool again, playing on through the
+// join and sending nothing for it), and scripted clients of the test joining over loopback inside
+// the test program's own network namespace. The host and its client end with the same worlds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
