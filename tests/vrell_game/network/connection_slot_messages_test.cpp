@@ -505,7 +505,8 @@ TEST_F(SlotMessagesTest, AClientJoiningARunningMatchIsSeatedLaunchedAndReady) {
 }
 
 // A client already playing sends nothing for somebody else's join: the resume waits for the
-// newcomer alone.
+// newcomer alone, and a newcomer whose save went out before its launch arrived (with another
+// newcomer's) asks for no second pause.
 TEST_F(SlotMessagesTest, TheResumeAfterAJoinWaitsForTheNewcomerAlone) {
   KORVANE_REQUIRE_OWN_NETWORK();
   auto playing = seatIntroduced(1);
@@ -520,6 +521,14 @@ TEST_F(SlotMessagesTest, TheResumeAfterAJoinWaitsForTheNewcomerAlone) {
   ConnectionSlot *slot = server->getSlot(2);
   ASSERT_TRUE(slot->getJoinGameInProgress());
   EXPECT_FALSE(server->hasClientReadyToResumeAfterJoin());
+
+  slot->setInGameJoinSaveSent(true);
+  NetworkMessageLaunch launch(server->getGameSettings(), nmtLaunch);
+  newcomer->send(launch);
+  updateSlot(2, launch.getDataSize());
+  EXPECT_FALSE(slot->getInGameJoinPauseRequested()) << "the pause it would ask for runs already";
+  NetworkMessageLaunch setup;
+  EXPECT_TRUE(newcomer->receive(setup, nmtBroadCastSetup));
 
   NetworkMessageReady ready(0);
   newcomer->send(ready);
