@@ -8,9 +8,7 @@
 #include "game/console.h"
 #include "game/game.h"
 #include "global/game_constants.h"
-#include "network/client_interface.h"
 #include "network/network_manager.h"
-#include "network/network_message_lobby.h"
 #include "network/server_interface.h"
 #include "platform/common/object_cache.h"
 #include "world/world.h"
@@ -31,16 +29,6 @@ void allowJoinsInProgress(ServerInterface &server, const GameSettings &settings)
 void JoinReport::update(Game &game) {
   NetworkManager &manager = NetworkManager::getInstance();
   const int frame = game.getWorld()->getFrameCount();
-  if (ClientInterface *client = manager.getClientInterface(false)) {
-    if (!game.getPausedForJoinGame()) {
-      answeredPause = false;
-    } else if (!answeredPause) {
-      answeredPause = true;
-      NetworkMessageReady ready;
-      client->sendMessage(&ready);
-    }
-    return;
-  }
   if (manager.getServerInterface(false) == nullptr) return;
   const auto &ais = game.getAiInterfaces();
   for (std::size_t i = 0; i < ais.size() && i < std::size(computerPlayers); ++i) {

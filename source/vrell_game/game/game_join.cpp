@@ -110,6 +110,7 @@ bool Game::updateHostJoinsAndSwitches() {
         ConnectionSlot *slot = slotOfFaction(server, faction);
         if (slot == nullptr || !slot->getInGameJoinResumeRequested()) continue;
         slot->setInGameJoinResumeRequested(false);
+        slot->setInGameJoinAwaited(false);
         faction->setAiTakeover(false);
         joinAwaitingResume[static_cast<std::size_t>(i)] = false;
         joinStatusCommandSent[static_cast<std::size_t>(i)] = false;

@@ -126,6 +126,7 @@ void ConnectionSlot::close() {
   inGameJoinPauseRequested = false;
   inGameJoinLaunchRequested = false;
   inGameJoinResumeRequested = false;
+  inGameJoinAwaited = false;
   ready = false;
   connectedTime = 0;
   if (slotThreadWorker != nullptr) slotThreadWorker->setAllEventsCompleted();
@@ -295,6 +296,7 @@ void ConnectionSlot::setJoinGameInProgressFlags() {
   joinGameInProgress = true;
   ready = false;
   inGameJoinSaveSent = false;
+  inGameJoinAwaited = true;
 }
 
 void ConnectionSlot::resetJoinGameInProgressFlags() {

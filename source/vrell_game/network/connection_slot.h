@@ -196,6 +196,10 @@ class ConnectionSlot : public NetworkInterface {
   void setInGameJoinResumeRequested(bool value) { inGameJoinResumeRequested = value; }
   bool getInGameJoinSaveSent() const { return inGameJoinSaveSent; }
   void setInGameJoinSaveSent(bool value) { inGameJoinSaveSent = value; }
+  // A newcomer of the running match from its intro until the match has resumed for it: the
+  // resume after a join waits for these slots only, as the clients already playing send nothing.
+  bool getInGameJoinAwaited() const { return inGameJoinAwaited; }
+  void setInGameJoinAwaited(bool value) { inGameJoinAwaited = value; }
   const std::vector<std::pair<std::string, uint32_t>> &getFileCRCList() const {
     return fileCRCList;
   }
@@ -279,6 +283,7 @@ class ConnectionSlot : public NetworkInterface {
   std::atomic<bool> inGameJoinLaunchRequested{false};
   std::atomic<bool> inGameJoinResumeRequested{false};
   std::atomic<bool> inGameJoinSaveSent{false};
+  std::atomic<bool> inGameJoinAwaited{false};
   Shared::Platform::Mutex threadErrorListMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<std::string> threadErrorList;
   Shared::Platform::Mutex sendMessageMutex{KORVANE_MUTEX_OWNER_ID};

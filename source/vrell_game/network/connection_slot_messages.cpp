@@ -381,7 +381,9 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
     settings->setNetworkPlayerStatuses(factionIndex, playingPlayerStatus);
   }
   serverInterface->broadcastGameSetup(settings, true, lockedSlotIndex);
-  inGameJoinPauseRequested = true;
+  // With newcomers joining together, one save goes out to all of them at the first one's pause;
+  // a launch that comes after its save would pause the resumed match once more, for good.
+  if (!inGameJoinSaveSent) inGameJoinPauseRequested = true;
   return Handled::next;
 }
 

@@ -729,7 +729,8 @@ bool ServerInterface::hasClientReadyToResumeAfterJoin() {
   for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
     ScopedMutexLock lock(&slotMutexes[i]);
     ConnectionSlot *slot = connectionSlots[i].get();
-    if (slot == nullptr || !slot->isConnected()) continue;
+    // The clients that were playing already send no ready message for somebody else's join.
+    if (slot == nullptr || !slot->isConnected() || !slot->getInGameJoinAwaited()) continue;
     if (!slot->isReady() || !slot->getInGameJoinResumeRequested()) return false;
     seen = true;
   }

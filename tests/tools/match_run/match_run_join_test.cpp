@@ -1,7 +1,7 @@
 // Players joining the match tool's running match: the tool as host with two computer players
-// whose slots are open for joins and a network client (the tool again), and scripted clients of
-// the test joining over loopback inside the test program's own network namespace. The host and
-// its client end with the same worlds.
+// whose slots are open for joins and a network client (the tool again, playing on through the
+// join and sending nothing for it), and scripted clients of the test joining over loopback inside
+// the test program's own network namespace. The host and its client end with the same worlds.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,6 +87,8 @@ struct JoinCase {
   bool threadManager;
   // The packed save cannot be written: a folder stands where it goes.
   bool packingFails;
+  // The second newcomer's launch comes after the save that served both had gone out.
+  bool lateLaunch;
   int port;
 };
 
@@ -139,10 +141,13 @@ TEST_P(MatchRunJoinTest, NewcomersTakeComputerSlotsWhileTheWorldsStayEqual) {
     EXPECT_EQ(setup.getNetworkPlayerStatuses(index), 0);
     slots.push_back(slot);
   }
-  for (int n = 0; n < c.newcomers; ++n) {
+  auto sendLaunch = [&](int n) {
     GameSettings setup;
     NetworkMessageLaunch launch(&setup, nmtLaunch);
     newcomers[n]->send(launch);
+  };
+  for (int n = 0; n < c.newcomers; ++n) {
+    if (!c.lateLaunch || n == 0) sendLaunch(n);
   }
 
   // Each newcomer hears once that its save is ready: a ready message of checksum 0.
@@ -158,6 +163,7 @@ TEST_P(MatchRunJoinTest, NewcomersTakeComputerSlotsWhileTheWorldsStayEqual) {
         << host.output() << host.errors();
     EXPECT_EQ(ready.getChecksum(), 0u);
   }
+  if (c.lateLaunch) sendLaunch(1);
 
   // One join pause at one keyframe on both peers, the computer players of the slots gone before.
   ASSERT_TRUE(host.awaitOutput("paused at frame ", seconds(30))) << host.output();
@@ -219,13 +225,13 @@ TEST_P(MatchRunJoinTest, NewcomersTakeComputerSlotsWhileTheWorldsStayEqual) {
   EXPECT_EQ(worldLines(player.output()), lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(MatchRunJoin, MatchRunJoinTest,
-                         testing::Values(JoinCase{"OneNewcomer", 1, false, false, 63010},
-                                         JoinCase{"TwoNewcomersAtOnce", 2, false, false, 63020},
-                                         JoinCase{"ThreadManager", 1, true, false, 63030},
-                                         JoinCase{"PackingFails", 1, false, true, 63040}),
-                         [](const testing::TestParamInfo<JoinCase> &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    MatchRunJoin, MatchRunJoinTest,
+    testing::Values(JoinCase{"OneNewcomer", 1, false, false, false, 63010},
+                    JoinCase{"TwoNewcomersAtOnce", 2, false, false, false, 63020},
+                    JoinCase{"ThreadManager", 1, true, false, false, 63030},
+                    JoinCase{"PackingFails", 1, false, true, false, 63040},
+                    JoinCase{"SecondLaunchAfterTheSave", 2, false, false, true, 63050}),
+    [](const testing::TestParamInfo<JoinCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

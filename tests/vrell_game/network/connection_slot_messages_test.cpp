@@ -89,6 +89,14 @@ class SlotMessagesTest : public MessageWireTest {
     EXPECT_TRUE(server->getSlot(index)->getGotIntro());
     return client;
   }
+  // A seated client introduces itself as a newcomer of the running match.
+  void introduceNewcomer(WireClient &client, int index) {
+    WireIntro intro;
+    intro.name = "late";
+    intro.playerUUID = "late-uuid";
+    client.introduce(intro);
+    updateSlot(index, NetworkMessageIntro().getDataSize());
+  }
   void makeAdministrator(WireClient &client) {
     server->getGameSettings()->setMasterserver_admin(client.hostIntro().getSessionId());
   }
@@ -461,11 +469,7 @@ TEST_F(SlotMessagesTest, AClientJoiningARunningMatchIsSeatedLaunchedAndReady) {
   GameSettings &settings = *server->getGameSettings();
   settings.setNetworkPlayerStatuses(1, 4);
   settings.setFactionControl(1, ctNetworkUnassigned);
-  WireIntro intro;
-  intro.name = "late";
-  intro.playerUUID = "late-uuid";
-  client->introduce(intro);
-  updateSlot(1, NetworkMessageIntro().getDataSize());
+  introduceNewcomer(*client, 1);
   ConnectionSlot *slot = server->getSlot(1);
   EXPECT_TRUE(slot->getJoinGameInProgress());
   EXPECT_TRUE(slot->getInGameJoinLaunchRequested());
@@ -498,6 +502,43 @@ TEST_F(SlotMessagesTest, AClientJoiningARunningMatchIsSeatedLaunchedAndReady) {
   // A later ready lets the match resume; the slot's thread reads it now that the match runs.
   client->send(ready);
   EXPECT_TRUE(eventually([&] { return slot->getInGameJoinResumeRequested(); }));
+}
+
+// A client already playing sends nothing for somebody else's join: the resume waits for the
+// newcomer alone, and a newcomer whose save went out before its launch arrived (with another
+// newcomer's) asks for no second pause.
+TEST_F(SlotMessagesTest, TheResumeAfterAJoinWaitsForTheNewcomerAlone) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto playing = seatIntroduced(1);
+  server->getSlot(1)->setReady();
+  // Seated before the match runs, so that the test's own updates read the introduction.
+  auto newcomer = seat(2);
+  server->setGameInitiated(true);
+  server->setInGameJoinAllowed(true);
+  EXPECT_FALSE(server->hasClientReadyToResumeAfterJoin()) << "nobody joins";
+
+  introduceNewcomer(*newcomer, 2);
+  ConnectionSlot *slot = server->getSlot(2);
+  ASSERT_TRUE(slot->getJoinGameInProgress());
+  EXPECT_FALSE(server->hasClientReadyToResumeAfterJoin());
+
+  slot->setInGameJoinSaveSent(true);
+  NetworkMessageLaunch launch(server->getGameSettings(), nmtLaunch);
+  newcomer->send(launch);
+  updateSlot(2, launch.getDataSize());
+  EXPECT_FALSE(slot->getInGameJoinPauseRequested()) << "the pause it would ask for runs already";
+  NetworkMessageLaunch setup;
+  EXPECT_TRUE(newcomer->receive(setup, nmtBroadCastSetup));
+
+  NetworkMessageReady ready(0);
+  newcomer->send(ready);
+  updateSlot(2, ready.getDataSize());
+  NetworkMessageReady answer;
+  ASSERT_TRUE(newcomer->receive(answer, nmtReady));
+  EXPECT_FALSE(server->hasClientReadyToResumeAfterJoin()) << "loaded, not yet playing on";
+  newcomer->send(ready);
+  EXPECT_TRUE(eventually([&] { return slot->getInGameJoinResumeRequested(); }));
+  EXPECT_TRUE(server->hasClientReadyToResumeAfterJoin());
 }
 
 TEST_F(SlotMessagesTest, ALaggingClientHoldsItsUpdateUntilItCatchesUp) {
