@@ -29,6 +29,7 @@
 #include "support/game_settings_fixture.h"
 #include "support/gl_driver.h"
 #include "support/test_support.h"
+#include "vrell_game/main/window_shell.h"
 
 namespace PlayWindow {
 
@@ -57,59 +58,19 @@ class LocalPeer : public KorvaneTest::FakeEndpoint {
 };
 
 // The program in its window over the repository's data, at the state its normal start gives.
-class ProgramWindowTest : public testing::Test {
+class ProgramWindowTest : public KorvaneTest::WindowShellTest {
  protected:
+  ProgramWindowTest() : WindowShellTest("") {}
   // The name of the test's content folders.
-  virtual std::string contentRootName() const = 0;
+  std::string contentRootName() const override = 0;
 
   void SetUp() override {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    ContentTest::enterContentRoot(contentRootName());
-    KorvaneTest::overrideWindowSettings(std::to_string(screenW).c_str(),
-                                        std::to_string(screenH).c_str());
-    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", "false"},
-                                       {"EnableAIWorkerThreads", "false"},
-                                       {"MouseMoveScrollsWorld", "false"},
-                                       {"DayTime", "1000"}});
-    KorvaneTest::registeredKeyBindings();
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("logs", KorvaneTest::scratchDir());
-    KorvaneTest::overrideCoreFontSettings();
-
-    program = new Program();
-    Renderer::getInstance().setProgram(program);
-    window = std::make_unique<MainWindow>(program);
+    WindowShellTest::SetUp();
+    if (HasFatalFailure()) return;
     program->initNormal(window.get());
     KorvaneTest::keepGlDriverLoaded();
   }
-  void TearDown() override {
-    // The window deletes its shell, which deletes its state.
-    window.reset();
-    NetworkManager::getInstance().end();
-    KorvaneTest::overrideGameSettings({{"ThreadedSoundStream", ""},
-                                       {"EnableAIWorkerThreads", ""},
-                                       {"MouseMoveScrollsWorld", ""},
-                                       {"DayTime", ""}});
-    KorvaneTest::setPathCache("logs", "");
-    ContentTest::leaveContentRoot();
-    SDL_Quit();
-  }
 
-  // One pass of the main loop: the window's events, then the shell's frame.
-  void step() {
-    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
-    program->loop();
-  }
-  // Steps until the condition holds, for at most the wall time given.
-  bool stepUntil(const std::function<bool()> &condition, int milliseconds = 20000) {
-    const uint32_t end = Shared::Platform::getTicks() + static_cast<uint32_t>(milliseconds);
-    while (!condition()) {
-      if (static_cast<int32_t>(end - Shared::Platform::getTicks()) <= 0) return false;
-      step();
-    }
-    return true;
-  }
   void stepFrames(int frames) {
     for (int i = 0; i < frames; ++i) step();
   }
@@ -175,9 +136,6 @@ class ProgramWindowTest : public testing::Test {
     }
     return static_cast<double>(differing) / static_cast<double>(a.size() / 3);
   }
-
-  Program *program = nullptr;
-  std::unique_ptr<MainWindow> window;
 };
 
 // A person plays the match that the test names.

@@ -33,14 +33,15 @@ class WindowShellTest : public testing::Test {
   static constexpr int screenW = 1000;
   static constexpr int screenH = 750;
 
-  // contentRootName: the name of the test's content folders.
-  explicit WindowShellTest(std::string contentRootName)
-      : contentRootName(std::move(contentRootName)) {}
+  // rootName: the name of the test's content folders.
+  explicit WindowShellTest(std::string rootName) : rootName(std::move(rootName)) {}
+  // The name of the test's content folders.
+  virtual std::string contentRootName() const { return rootName; }
 
   // The program and its window exist; no start operation has run.
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    ContentTest::enterContentRoot(contentRootName);
+    ContentTest::enterContentRoot(contentRootName());
     overrideWindowSettings(std::to_string(screenW).c_str(), std::to_string(screenH).c_str());
     overrideGameSettings({{"ThreadedSoundStream", "false"},
                           {"EnableAIWorkerThreads", "false"},
@@ -96,7 +97,7 @@ class WindowShellTest : public testing::Test {
   std::unique_ptr<Vrell::Game::MainWindow> window;
 
  private:
-  std::string contentRootName;
+  std::string rootName;
 };
 
 }  // namespace KorvaneTest
