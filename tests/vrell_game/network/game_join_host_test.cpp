@@ -13,6 +13,7 @@
 #include "platform/sdl/wall_clock.h"
 #include "support/fake_slot_server.h"
 #include "support/network_namespace.h"
+#include "support/set_wall_clock.h"
 #include "support/test_support.h"
 #include "support/wire_client.h"
 #include "type_instances/faction.h"
@@ -23,12 +24,7 @@ namespace {
 using namespace CommanderTest;
 
 constexpr int hostPort = 65240;
-constexpr int64_t clockStart = 1900000000;
-
-std::atomic<int64_t> clockNow{clockStart};
-int64_t testClock() {
-  return clockNow.load();
-}
+constexpr int64_t clockStart = KorvaneTest::SetWallClock::start;
 
 // Faction 0 is the host's, 1 a computer player's whose slot a scripted client joined, 2 a
 // network player's slot without a client or a computer player.
@@ -36,13 +32,12 @@ class GameJoinHostTest : public CommanderFixture {
  protected:
   void SetUp() override {
     CommanderFixture::SetUp();
-    clockNow = clockStart;
-    Shared::Platform::setWallClockSource(&testClock);
+    KorvaneTest::SetWallClock::install();
   }
   void TearDown() override {
     joiner.reset();
     CommanderFixture::TearDown();
-    Shared::Platform::setWallClockSource(nullptr);
+    KorvaneTest::SetWallClock::uninstall();
   }
   // pausedBefore: a player paused the match before anybody joined.
   void host(bool pausedBefore = false) {
@@ -184,7 +179,7 @@ TEST_F(GameJoinHostTest, ANewcomerWhoLeftBeforeTheJoinPauseGetsItsFactionWhenItC
   game()->updateHostJoins();
   toNextKeyframe();
   ASSERT_FALSE(game()->getPaused());
-  clockNow = clockStart + 10;
+  KorvaneTest::SetWallClock::set(clockStart + 10);
   game()->ReplaceDisconnectedNetworkPlayersWithAI(true, nrServer);
   toNextKeyframe();
   ASSERT_EQ(world->getFaction(1)->getControlType(), ctCpuUltra);
@@ -206,7 +201,7 @@ TEST_F(GameJoinHostTest, ARejoinTakesBackTheSlotThatTheComputerTookOver) {
   world->getFaction(1)->setControlType(ctNetwork);
   *server->getGameSettings() = *world->getGameSettings();
   ASSERT_NO_FATAL_FAILURE(joinerLeaves());
-  clockNow = clockStart + 10;
+  KorvaneTest::SetWallClock::set(clockStart + 10);
   game()->ReplaceDisconnectedNetworkPlayersWithAI(true, nrServer);
   toNextKeyframe();
   ASSERT_NE(game()->getAiInterfaces()[1], nullptr);

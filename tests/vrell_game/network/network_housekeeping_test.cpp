@@ -17,6 +17,7 @@
 #include "platform/sdl/wall_clock.h"
 #include "support/fake_slot_server.h"
 #include "support/network_namespace.h"
+#include "support/set_wall_clock.h"
 #include "support/test_support.h"
 #include "support/wire_client.h"
 #include "vrell_game/game/commander_support.h"
@@ -27,24 +28,18 @@ using namespace CommanderTest;
 using KorvaneTest::WireClient;
 
 constexpr int hostPort = 65210;
-constexpr int64_t clockStart = 1900000000;
-
-std::atomic<int64_t> clockNow{clockStart};
-int64_t testClock() {
-  return clockNow.load();
-}
+constexpr int64_t clockStart = KorvaneTest::SetWallClock::start;
 
 class NetworkHousekeepingTest : public CommanderFixture {
  protected:
   void SetUp() override {
     CommanderFixture::SetUp();
-    clockNow = clockStart;
-    Shared::Platform::setWallClockSource(&testClock);
+    KorvaneTest::SetWallClock::install();
   }
   void TearDown() override {
     for (auto &client : clients) client.reset();
     CommanderFixture::TearDown();
-    Shared::Platform::setWallClockSource(nullptr);
+    KorvaneTest::SetWallClock::uninstall();
     KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "false"}});
   }
 
@@ -87,7 +82,7 @@ class NetworkHousekeepingTest : public CommanderFixture {
     }));
   }
   void check(int64_t secondsAfterStart) {
-    clockNow = clockStart + secondsAfterStart;
+    KorvaneTest::SetWallClock::set(clockStart + secondsAfterStart);
     game()->ReplaceDisconnectedNetworkPlayersWithAI(true, nrServer);
   }
   // The texts that reached the German client of slot 3, as "language: text"; the host sends each
@@ -189,7 +184,7 @@ TEST_F(NetworkHousekeepingTest, OutsideAHostsNetworkMatchNothingIsChecked) {
   KORVANE_REQUIRE_OWN_NETWORK();
   host();
   drop(1);
-  clockNow = clockStart + 60;
+  KorvaneTest::SetWallClock::set(clockStart + 60);
   game()->ReplaceDisconnectedNetworkPlayersWithAI(false, nrServer);
   game()->ReplaceDisconnectedNetworkPlayersWithAI(true, nrClient);
   EXPECT_FALSE(hasComputerPlayer(1));
