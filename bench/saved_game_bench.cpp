@@ -1,6 +1,7 @@
 // Saving and loading the units of a large match: 2,000 units of one faction, each with a path and
 // a few bad harvest cells, written as the faction's node into a saved-game file, and the file read
-// back into the units of a second map. Goal: each under 1 s in Release.
+// back into the units of a second map. Goal: each under 1 s in Release. The load-game screen's
+// description of such a saved game: under 200 ms.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -9,11 +10,14 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "facilities/game_util.h"
+#include "game/game_settings.h"
 #include "graphics/renderer.h"
 #include "headless_game_settings.h"
 #include "match_kit/map_builder.h"
 #include "match_kit/match_renderer.h"
 #include "match_kit/tech_type_builder.h"
+#include "menu/menu_state_load_game.h"
 #include "support/game_context_fakes.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
@@ -80,6 +84,21 @@ struct SavedMatch {
     Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineRapidXml);
     tree.init("World");
     savingFaction->saveGame(tree.getRootNode());
+    tree.save(path);
+  }
+  // The faction inside a whole saved-game document, as the load-game screen reads one.
+  void saveDocument(const std::string &path) const {
+    Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineRapidXml);
+    tree.init("korvane-saved-game");
+    tree.getRootNode()->addAttribute("version", getGameVersion());
+    Shared::Xml::XmlNode *gameNode = tree.getRootNode()->addChild("Game");
+    savingFaction->saveGame(gameNode->addChild("World"));
+    GameSettings settings;
+    settings.setMap("bench_map");
+    settings.setTileset("bench_tileset");
+    settings.setTech("bench_tech");
+    settings.setFactionCount(1);
+    settings.saveGame(gameNode);
     tree.save(path);
   }
   // A new faction of the second world from the file; it holds the loaded units.
@@ -159,7 +178,28 @@ void BM_LoadUnits(benchmark::State &state) {
   report(state, seconds);
 }
 
+constexpr double describeGoalSeconds = 0.2;
+
+void BM_DescribeSavedGame(benchmark::State &state) {
+  SavedMatch &m = match();
+  const std::string path = m.scratch.file("describe.xml");
+  m.saveDocument(path);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const KorvaneBench::Clock::time_point start = KorvaneBench::Clock::now();
+    const std::string text = MenuStateLoadGame::describeSavedGame(path);
+    seconds += KorvaneBench::secondsSince(start);
+    if (text.empty()) state.SkipWithError("not described");
+  }
+  const double perRun =
+      state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["seconds_per_description"] = perRun;
+  state.counters["goal_s"] = describeGoalSeconds;
+  state.counters["ratio_to_goal"] = perRun / describeGoalSeconds;
+}
+
 BENCHMARK(BM_SaveUnits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DescribeSavedGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadUnits)->Unit(benchmark::kMillisecond);
 
 }  // namespace

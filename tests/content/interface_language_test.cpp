@@ -77,4 +77,51 @@ TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheTypeAndUnitTexts) {
   KorvaneTest::setPathCache("data", "");
 }
 
+// The scenario and load-game screens, with the values each filled text takes, in order.
+const char *const menuScreenKeys[] = {"Return",
+                                      "PlayNow",
+                                      "Scenario",
+                                      "Tutorial",
+                                      "LoadGameMenu",
+                                      "NoSavedGames",
+                                      "SavedGames",
+                                      "SavegameInfo",
+                                      "Abort",
+                                      "LoadGame",
+                                      "Delete",
+                                      "Notice",
+                                      "NothingSelected",
+                                      "LoadGameDeletingFile",
+                                      "LoadGameLoadingFile",
+                                      "LoadSavedGameInfo",
+                                      "SavedGameBadVersion",
+                                      "Ok"};
+
+TEST(InterfaceLanguage, EveryShippedLanguageHoldsTheMenuScreenTextsWithTheirPlaces) {
+  KorvaneTest::registeredGameSettings();
+  KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+  struct Filled {
+    const char *key;
+    const char *places;  // the conversions in order
+  };
+  const Filled filled[] = {{"LoadGameDeletingFile", "s"},
+                           {"LoadGameLoadingFile", "s"},
+                           {"SavedGameBadVersion", "ss"},
+                           {"LoadSavedGameInfo", "ssssds"}};
+  for (const char *language : {"english", "deutsch"}) {
+    SCOPED_TRACE(language);
+    const Shared::Util::Properties texts = textsHolding(language, menuScreenKeys);
+    for (const Filled &f : filled) {
+      SCOPED_TRACE(f.key);
+      const std::string text = texts.getString(f.key);
+      std::string places;
+      for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2)) {
+        places += at + 1 < text.size() ? text[at + 1] : '?';
+      }
+      EXPECT_EQ(places, f.places) << text;
+    }
+  }
+  KorvaneTest::setPathCache("data", "");
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 #include "types/command_type.h"
 #include "types/faction_type.h"
 #include "types/resource_type.h"
+#include "types/skill_type.h"
 #include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "types/upgrade_type.h"
@@ -450,6 +451,21 @@ TEST_F(TideforgeContent, TheLoadedTypesAreTheTreesTable) {
     ASSERT_EQ(worker->getLevelCount(), 2);
     EXPECT_EQ(worker->getLevel(0)->getKills(), 3);
     EXPECT_EQ(worker->getLevel(1)->getKills(), 8);
+  }
+}
+
+// A death runs its skill to the end and then waits a while before the world takes the corpse
+// away: a die skill without a speed never ends, and the corpse would stay on its cells for good.
+TEST_F(TideforgeContent, EveryDeathEndsSoThatTheCorpseIsTakenAway) {
+  for (const char *name : {"brinefolk", "emberkin"}) {
+    const FactionType *ft = faction(name);
+    ASSERT_NE(ft, nullptr);
+    for (int i = 0; i < ft->getUnitTypeCount(); ++i) {
+      const UnitType *ut = ft->getUnitType(i);
+      const SkillType *die = ut->getFirstSkillTypeOfClass(scDie);
+      ASSERT_NE(die, nullptr) << ut->getName(false);
+      EXPECT_GT(die->getSpeed(), 0) << ut->getName(false);
+    }
   }
 }
 

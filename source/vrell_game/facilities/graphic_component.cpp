@@ -57,13 +57,30 @@ float GraphicComponent::fade = 0.0f;
 Shared::Graphics::Vec3f GraphicComponent::customMenuTextColor(1.0f, 1.0f, 1.0f);
 GraphicComponent::Registry GraphicComponent::registeredComponents;
 
+namespace {
+// Widgets of static lifetime in other files may go after the registry at the process's end.
+bool registryAlive = true;
+struct RegistryEnd {
+  ~RegistryEnd() { registryAlive = false; }
+} registryEnd;  // defined after the registry, so it goes first
+}  // namespace
+
 GraphicComponent::GraphicComponent(const std::string &containerName, const std::string &objName) {
   if (!objName.empty()) registerGraphicComponent(containerName, objName);
+}
+
+GraphicComponent::~GraphicComponent() {
+  if (!registryAlive || instanceName.empty()) return;
+  const auto container = registeredComponents.find(registeredContainer);
+  if (container == registeredComponents.end()) return;
+  const auto widget = container->second.find(instanceName);
+  if (widget != container->second.end() && widget->second == this) container->second.erase(widget);
 }
 
 void GraphicComponent::registerGraphicComponent(const std::string &containerName,
                                                 const std::string &objName) {
   instanceName = objName;
+  registeredContainer = containerName;
   registeredComponents[containerName][objName] = this;
 }
 
@@ -338,6 +355,12 @@ void GraphicListBox::init(int newX, int newY, int newW, int newH,
   secondButton.setText(">");
   selectedItemIndex = -1;
   lighted = false;
+}
+
+void GraphicListBox::reloadFonts() {
+  GraphicComponent::reloadFonts();
+  firstButton.reloadFonts();
+  secondButton.reloadFonts();
 }
 
 void GraphicListBox::setX(int value) {

@@ -27,8 +27,9 @@ class GraphicComponent {
  public:
   // Registers the widget under the two names when the object name is not empty.
   GraphicComponent(const std::string &containerName = "", const std::string &objName = "");
-  // Leaves the registry alone: the owner of a container clears it before its widgets go.
-  virtual ~GraphicComponent() = default;
+  // Takes its own registration out of the registry when the registry still holds it: a screen
+  // that goes after another of its kind was shown must not take that one's registrations along.
+  virtual ~GraphicComponent();
 
   // Replaces a widget registered earlier under the same pair.
   virtual void registerGraphicComponent(const std::string &containerName,
@@ -125,6 +126,7 @@ class GraphicComponent {
   bool editable = true;
   bool visible = true;
   std::string instanceName;
+  std::string registeredContainer;
 
  private:
   using Registry = std::map<std::string, std::map<std::string, GraphicComponent *>>;
@@ -317,6 +319,8 @@ class GraphicListBox : public GraphicComponent {
   void setX(int value) override;
   void setY(int value) override;
   void setEditable(bool value) override;
+  // The arrows too: they draw with the fonts of the core data, which a language change replaces.
+  void reloadFonts() override;
   // Whether the point is over an arrow.
   bool mouseMove(int pointX, int pointY) override;
   // Steps the choice with the arrow hit; with a prefix, to the next item in that direction

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "facilities/graphic_component.h"
@@ -45,6 +46,9 @@ class GraphicMessageBox : public GraphicComponent {
   int getButtonCount() const { return static_cast<int>(buttons.size()); }
   // Throws for an index without a button.
   const GraphicButton &getButton(int index) const;
+  GraphicButton &getButton(int index) {
+    return const_cast<GraphicButton &>(std::as_const(*this).getButton(index));
+  }
 
   // Both ask the buttons in order and stop at the first that answers.
   bool mouseMove(int pointX, int pointY) override;

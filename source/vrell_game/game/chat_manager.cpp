@@ -181,8 +181,11 @@ void ChatManager::switchOnEdit(CustomInputCallbackInterface *callback, int maxCu
 
 void ChatManager::keyPress(SDL_KeyboardEvent key) {
   if (!editEnabled || static_cast<int>(text.size()) >= limitInForce()) return;
+  if (!Shared::Platform::isAllowedInputTextEvent(key)) return;
   const char16_t c = Shared::Platform::extractKeyPressedUnicode(key);
-  appendText(std::u16string(1, c), true, true);
+  // The key filter above already judged the press; a character beyond Latin-1 must not meet it
+  // again as a key code.
+  appendText(std::u16string(1, c), c < 0x100, true);
 }
 
 void ChatManager::addText(const std::string &value) {

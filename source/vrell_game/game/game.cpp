@@ -293,6 +293,8 @@ void Game::updateCamera() {
 }
 
 bool Game::isTextInputActive() {
+  // The key setup over the match takes every key for binding.
+  if (inGameMenuState != nullptr && inGameMenuState->isTextInputActive()) return true;
   return chatManager->getEditEnabled();
 }
 

@@ -19,6 +19,8 @@
 #include "graphics/renderer.h"
 #include "gui/gui.h"
 #include "main/program.h"
+#include "menu/leave_main_menu.h"
+#include "menu/main_menu.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -377,7 +379,9 @@ void Game::loadGame(const std::string &name, Program *program, bool masterserver
   std::unique_ptr<Game> game =
       newGameFromSave(name, program, masterserverMode, joinSettings, replay, true);
   if (RuntimeFlags::verbose) std::printf("Starting Game ...\n");
-  program->setState(game.release());
+  // The load-game screen calls this from inside its main menu's click: that menu must outlive
+  // the call.
+  leaveMainMenu(program, dynamic_cast<MainMenu *>(program->getState()), game.release());
 }
 
 }  // namespace Game

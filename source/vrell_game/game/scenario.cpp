@@ -1,5 +1,6 @@
 #include "game/scenario.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -38,9 +39,9 @@ constexpr int maxDifficulty = 5;
 constexpr int minTeam = 1;
 constexpr int maxTeam = 9;
 
-// The resource multiplier index counts steps of 0.1 from the lowest multiplier; the step is the
-// single-precision 0.1, widened, so that every peer truncates alike.
-constexpr double resourceMultiplierStep = static_cast<double>(0.1f);
+// The resource multiplier index counts tenths from the lowest multiplier, rounded to the nearest:
+// a file's 1.0 is index 5 as in the lobbies, although its float lies a hair below 1.0.
+constexpr double resourceMultiplierStepsPerUnit = 10.0;
 
 struct ControllerName {
   ControlType type;
@@ -354,9 +355,9 @@ void Scenario::fillGameSettings(const std::vector<std::string> &dirList,
     }
     settings.setFactionControl(k, control);
     settings.setResourceMultiplierIndex(
-        k, static_cast<int>((static_cast<double>(info.resourceMultipliers[slot]) -
-                             static_cast<double>(minResourceMultiplier)) /
-                            resourceMultiplierStep));
+        k, static_cast<int>(std::lround((static_cast<double>(info.resourceMultipliers[slot]) -
+                                         static_cast<double>(minResourceMultiplier)) *
+                                        resourceMultiplierStepsPerUnit)));
     settings.setStartLocationIndex(k, slot);
     settings.setTeam(k, info.teams[slot] - 1);
     settings.setFactionTypeName(k, info.factionTypeNames[slot]);

@@ -27,7 +27,7 @@ World &enterScriptWorld(const char *luaName) {
 }
 
 Shared::Lua::LuaFunction findScriptApiFunction(const char *name) {
-  for (const auto &table : {getUnitScriptApi(), getFlowScriptApi()}) {
+  for (const auto &table : {getUnitScriptApi(), getFlowScriptApi(), getTriggerScriptApi()}) {
     for (const ScriptApiFunction &entry : table) {
       if (std::string(entry.name) == name) return entry.function;
     }

@@ -1,7 +1,7 @@
-// The game's functions on units, orders, resources and queries (script_api_units.cpp) and on the
-// flow of the match, players, camera, sound, video, selection and markers (script_api_flow.cpp),
-// by the names the scripts call them. The script manager registers each in place of its
-// stand-in.
+// The game's functions on units, orders, resources and queries (script_api_units.cpp), on the
+// flow of the match, players, camera, sound, video, selection and markers (script_api_flow.cpp)
+// and on timers and cell triggers (script_api_triggers.cpp), by the names the scripts call them.
+// The script manager registers each in place of its stand-in.
 #pragma once
 
 #include <span>
@@ -18,6 +18,8 @@ struct ScriptApiFunction {
 
 std::span<const ScriptApiFunction> getUnitScriptApi();
 std::span<const ScriptApiFunction> getFlowScriptApi();
+// The timers and cell triggers (script_api_triggers.cpp).
+std::span<const ScriptApiFunction> getTriggerScriptApi();
 // The function of that name of either table, or none.
 Shared::Lua::LuaFunction findScriptApiFunction(const char *name);
 

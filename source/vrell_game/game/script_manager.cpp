@@ -36,6 +36,8 @@ void ScriptManager::init(World *world, GameCamera *gameCamera,
   this->gameCamera = gameCamera;
   activeScriptManager = this;
   currentEventId = 1;
+  CellTriggerEventList.clear();
+  TimerTriggerEventList.clear();
 
   registerLuaFunctions();
 
@@ -64,15 +66,22 @@ void ScriptManager::init(World *world, GameCamera *gameCamera,
   gameOver = false;
   gameWon = false;
 
+  // Left set after a failed restore, the node would silence the match's events, timers and
+  // triggers for good: it is cleared on every way out.
+  struct ResumeEnd {
+    const Shared::Xml::XmlNode *&node;
+    ~ResumeEnd() { node = nullptr; }
+  } resumeEnd{resumeNode};
   try {
     callScriptFunction("global");
     if (resumeNode != nullptr) {
-      // The saved script state is laid over the scenario's own here once saved games keep it.
+      loadGame(resumeNode);
       resumeNode = nullptr;
     } else {
       callScriptFunction("startup");
     }
   } catch (const korvane_runtime_error &e) {
+    resumeNode = nullptr;
     const std::string text =
         Shared::Util::formatText("In [%s::%s %d]", KORVANE_SOURCE_FILE,
                                  "Vrell::Game::ScriptManager::init", __LINE__) +
@@ -89,10 +98,6 @@ void ScriptManager::init(World *world, GameCamera *gameCamera,
 void ScriptManager::callScriptFunction(const std::string &name) {
   luaScript->beginCall(name);
   luaScript->endCall();
-}
-
-void ScriptManager::saveGame(Shared::Xml::XmlNode *rootNode) const {
-  rootNode->addChild("ScriptManager");
 }
 
 }  // namespace Game

@@ -1,7 +1,8 @@
 // The host of a scenario's scripts: one Lua state per match in which the scenario's blocks become
 // global functions, the game's functions the scripts call, the events the world reports to them
 // and everything a script can see or set (messages, the display text, the last unit events, the
-// per-slot switches). Main thread only: the Lua state is not safe for any other.
+// per-slot switches, the timers and cell triggers). Main thread only: the Lua state is not safe for
+// any other.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "facilities/graphic_message_box.h"
 #include "game/game_settings.h"
+#include "graphics/vec.h"
 #include "lua/lua_script.h"
 #include "util/random_gen.h"
 
@@ -62,6 +64,47 @@ class PlayerModifiers {
   bool consumeEnabled = true;
 };
 
+// One script timer; frames are world frames.
+struct TimerTriggerEvent {
+  bool running = false;
+  int startFrame = 0;  // when started or last reset
+  int endFrame = 0;    // when stopped; 0 while not stopped since the start or reset
+  // Seconds after which an efficient timer fires once and stops; below 1: fires every frame.
+  int triggerSecondsElapsed = 0;
+
+  void saveGame(Shared::Xml::XmlNode *listNode) const;
+  // From the "TimerTriggerEvent" child of the list node; throws on a missing or bad value.
+  static TimerTriggerEvent loadGame(const Shared::Xml::XmlNode *listNode);
+};
+
+enum CellTriggerKind : int {
+  unitToUnit = 0,
+  unitToLocation = 1,
+  factionToUnit = 2,
+  factionToLocation = 3,
+  areaUnitToLocation = 4,
+  areaFactionToLocation = 5,
+  anyUnitArea = 6,
+};
+
+// One registered cell trigger; positions in cells.
+struct CellTriggerEvent {
+  int type = 0;      // a CellTriggerKind
+  int sourceId = 0;  // unit id or faction index whose moves are tested; -1 for anyUnitArea
+  int destId = 0;    // destination unit of the unit kinds
+  Shared::Graphics::Vec2i destPos;     // destination cell, or the rectangle's first corner
+  Shared::Graphics::Vec2i destPosEnd;  // the rectangle's second corner
+  int triggerCount = 0;
+  // anyUnitArea: the units inside, each with the text of the first rectangle cell it matched.
+  std::map<int, std::string> unitsInArea;
+  // The area kinds of one unit: footprint size -> unit position -> inside the rectangle. The
+  // rectangle and the map never change, so an answer holds for the record's life.
+  std::map<int, std::map<Shared::Graphics::Vec2i, bool>> areaTestCache;
+
+  void saveGame(Shared::Xml::XmlNode *listNode) const;
+  static CellTriggerEvent loadGame(const Shared::Xml::XmlNode *listNode);
+};
+
 // One queued scenario message; both indices negative: for every player.
 struct ScriptManagerMessage {
   ScriptManagerMessage(const std::string &text, const std::string &header, int factionIndex = -1,
@@ -100,8 +143,12 @@ class ScriptManager {
   // goes on.
   virtual void init(World *world, GameCamera *gameCamera, const Shared::Xml::XmlNode *rootNode);
 
-  // Appends the "ScriptManager" node of the script state; without a running script it is empty.
+  // Appends the "ScriptManager" node of the script state.
   virtual void saveGame(Shared::Xml::XmlNode *rootNode) const;
+  // Restores the state saved under the game node's "ScriptManager" child. Saved games come from
+  // other players: the whole node is read and checked first, and a bad one throws
+  // korvane_runtime_error and changes nothing.
+  void loadGame(const Shared::Xml::XmlNode *gameNode);
 
   // The manager the registered functions act on: the one started last.
   static ScriptManager *getActiveScriptManager() { return activeScriptManager; }
@@ -121,9 +168,48 @@ class ScriptManager {
   virtual void onUnitTriggerEvent(const Unit *unit, int event);
   // Once per world frame: reported when the script registered and day and night changed.
   virtual void onDayNightTriggerEvent();
-  // The timer and cell passes of the world step, for the scripts' timers and cell triggers.
-  virtual void onTimerTriggerEvent() {}
-  virtual void onCellTriggerEvent(const Unit *) {}
+  // The timer pass, once per world frame before the units step: calls "timerTriggerEvent" for
+  // each due timer, in ascending ids, timers started meanwhile included.
+  virtual void onTimerTriggerEvent();
+  // The cell pass, after every change of a unit's cells: calls "cellTriggerEvent" for each
+  // trigger the move sets off. Passes nest when a callback moves a unit.
+  virtual void onCellTriggerEvent(const Unit *movingUnit);
+
+  // Timers: ids from the counter shared with the cell triggers. The id operations give whole
+  // seconds (0 for an unknown id).
+  int startTimerEvent();
+  int startEfficientTimerEvent(int seconds);
+  int stopTimerEvent(int eventId);
+  int resetTimerEvent(int eventId);
+  int timerEventSecondsElapsed(int eventId) const;
+  int getCurrentTimerTriggeredEventId() const { return currentTimerTriggeredEventId; }
+  const std::map<int, TimerTriggerEvent> &getTimerTriggerEventList() const {
+    return TimerTriggerEventList;
+  }
+
+  // Cell triggers; areas as (x1, y1, x2, y2) in cells. Nothing is checked at registration: a
+  // trigger naming nothing never fires.
+  int registerCellTriggerEventForUnitToUnit(int sourceUnitId, int destUnitId);
+  int registerCellTriggerEventForUnitToLocation(int unitId, const Shared::Graphics::Vec2i &pos);
+  int registerCellTriggerEventForFactionToUnit(int factionIndex, int destUnitId);
+  int registerCellTriggerEventForFactionToLocation(int factionIndex,
+                                                   const Shared::Graphics::Vec2i &pos);
+  int registerCellAreaTriggerEventForUnitToLocation(int unitId,
+                                                    const Shared::Graphics::Vec4i &area);
+  int registerCellAreaTriggerEventForFactionToLocation(int factionIndex,
+                                                       const Shared::Graphics::Vec4i &area);
+  int registerCellAreaTriggerEvent(const Shared::Graphics::Vec4i &area);
+  // Deferred while a pass runs; outside one it also carries out the deferred removals.
+  void unregisterCellTriggerEvent(int eventId);
+  int getCellTriggerEventCount(int eventId) const;
+  int getCurrentCellTriggeredEventId() const { return currentCellTriggeredEventId; }
+  int getCurrentCellTriggeredUnitId() const { return currentCellTriggeredUnitId; }
+  int getCurrentAreaEntryUnitId() const { return currentAreaEntryUnitId; }
+  int getCurrentAreaExitUnitId() const { return currentAreaExitUnitId; }
+  const std::map<int, CellTriggerEvent> &getCellTriggerEventList() const {
+    return CellTriggerEventList;
+  }
+  bool getInCellTriggerEvent() const { return inCellTriggerEvent; }
 
   // factionIndex 0 to 7.
   PlayerModifiers *getPlayerModifiers(int factionIndex) { return &playerModifiers[factionIndex]; }
@@ -201,6 +287,11 @@ class ScriptManager {
   static std::string formatValues(const std::string &format,
                                   const std::vector<const char *> &values);
   void queueMessage(const ScriptManagerMessage &message);
+  int addCellTriggerEvent(const CellTriggerEvent &event);
+  // The id of a new timer or cell trigger; refused once the counter reached its last value.
+  int newEventId();
+  // Whether the record fires for the unit; sets the entry and exit ids of an any-unit area.
+  bool cellTriggerFires(CellTriggerEvent &event, const Unit *movingUnit);
 
   static ScriptManager *activeScriptManager;
 
@@ -235,7 +326,11 @@ class ScriptManager {
   int currentAreaExitUnitId = 0;
   // The id the next timer or cell trigger receives; both share the counter.
   int currentEventId = 0;
+  std::map<int, CellTriggerEvent> CellTriggerEventList;
+  std::map<int, TimerTriggerEvent> TimerTriggerEventList;
   bool inCellTriggerEvent = false;
+  // Cell passes running, nested ones included: only the outermost one ends the deferral.
+  int cellTriggerPassDepth = 0;
   std::vector<int> unRegisterCellTriggerEventList;
   bool registeredDayNightEvent = false;
   int lastDayNightTriggerStatus = 0;  // 0 nothing reported yet, 1 day, 2 night

@@ -3,7 +3,6 @@
 // results. Nothing here catches: a bad argument or a failed operation ends the script's call.
 #include <array>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/script_api.h"
@@ -136,7 +135,7 @@ int unregisterUnitTriggerEvent(LuaHandle *L) {
 
 struct LuaEntry {
   const char *name;
-  LuaFunction function;  // none: one of the game's tables (script_api.h), else a stand-in
+  LuaFunction function;  // none: one of the game's tables (script_api.h)
 };
 
 const LuaEntry luaEntries[] = {
@@ -265,19 +264,6 @@ const LuaEntry luaEntries[] = {
 };
 static_assert(std::size(luaEntries) == ScriptManager::luaFunctionCount);
 
-// A function the game does not offer yet: a script calling it learns which one.
-template <std::size_t I>
-int notAvailableYet(LuaHandle *) {
-  throw korvane_runtime_error(
-      std::string(luaEntries[I].name) + ": this function is not available yet", true);
-}
-
-template <std::size_t... I>
-constexpr std::array<LuaFunction, sizeof...(I)> makeNotAvailable(std::index_sequence<I...>) {
-  return {&notAvailableYet<I>...};
-}
-constexpr auto notAvailable = makeNotAvailable(std::make_index_sequence<std::size(luaEntries)>());
-
 }  // namespace
 
 const std::array<const char *, ScriptManager::luaFunctionCount>
@@ -294,8 +280,10 @@ void ScriptManager::registerLuaFunctions() {
   for (std::size_t i = 0; i < luaFunctionCount; ++i) {
     LuaFunction function = luaEntries[i].function;
     if (function == nullptr) function = findScriptApiFunction(luaEntries[i].name);
-    luaScript->registerFunction(function != nullptr ? function : notAvailable[i],
-                                luaEntries[i].name);
+    if (function == nullptr) {
+      throw korvane_runtime_error(std::string("No game function for ") + luaEntries[i].name);
+    }
+    luaScript->registerFunction(function, luaEntries[i].name);
   }
 }
 

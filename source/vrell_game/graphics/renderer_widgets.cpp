@@ -133,9 +133,12 @@ void Renderer::renderBackground(const Texture2D *texture) {
   FlatDrawCalls *gl = flatCalls();
   if (gl == nullptr) return;
   const Metrics &metrics = Metrics::getInstance();
-  gl->pushAttrib(GL_ENABLE_BIT);
+  // Opaque white: the colour left by whatever was drawn before (a glowing button, the menu's
+  // scene) would otherwise tint the whole picture, and differently from frame to frame.
+  gl->pushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   gl->disable(GL_LIGHTING);
   gl->enable(GL_TEXTURE_2D);
+  gl->color4f(1.0f, 1.0f, 1.0f, 1.0f);
   drawTexturedRect(0, 0, metrics.getVirtualWidth(), metrics.getVirtualHeight(), texture);
   gl->popAttrib();
 }

@@ -6,9 +6,10 @@
 #include "game/stats.h"
 #include "global/config.h"
 #include "global/core_data.h"
-#include "main/host_lobby_autostart.h"
+#include "main/host_lobby_start.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_new_game.h"
 #include "menu/menu_state_scenario.h"
 #include "platform/common/korvane_runtime_error.h"
 
@@ -64,21 +65,21 @@ void AutoTest::updateIntro(Program *program) {
   program->setState(new MainMenu(program));
 }
 
-void AutoTest::updateMenuRoad(Program *program, MainMenu *mainMenu) {
+void AutoTest::updateRoot(Program *program, MainMenu *mainMenu) {
+  mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+}
+
+void AutoTest::updateNewGame(Program *program, MainMenu *mainMenu) {
   if (roadStoppedAtError) return;
-  if (exitGame) {
-    program->exit();
-    return;
-  }
   try {
-    updateNewGame(program, mainMenu);
+    startFromNewGame(program, mainMenu);
   } catch (...) {
     roadStoppedAtError = true;
     throw;
   }
 }
 
-void AutoTest::updateNewGame(Program *program, MainMenu *mainMenu) {
+void AutoTest::startFromNewGame(Program *program, MainMenu *mainMenu) {
   if (loadGameSettingsFile.empty()) {
     mainMenu->setState(new MenuStateScenario(
         program, mainMenu, false, Config::getInstance().getPathListForType(dfScenarios)));
@@ -90,7 +91,7 @@ void AutoTest::updateNewGame(Program *program, MainMenu *mainMenu) {
     throw Shared::Platform::korvane_runtime_error("Specified game settings file [" +
                                                   loadGameSettingsFile + "] was NOT found!");
   }
-  launchHostLobbyAutostart(program, mainMenu, gameSettings);
+  openHostLobby(program, mainMenu, true, false, false, &gameSettings);
 }
 
 void AutoTest::updateScenario(MenuStateScenario *menu) {

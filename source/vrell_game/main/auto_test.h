@@ -45,13 +45,12 @@ class AutoTest {
 
   // The intro: a new main menu.
   void updateIntro(Program *program);
-  // The main menu with no screen of its own, standing in for the root and new-game menus: the
-  // program ends once a timed-out game asked for it, else updateNewGame. After an error of its
-  // own the road stops, so that the box showing it is not raised again under the user.
-  void updateMenuRoad(Program *program, MainMenu *mainMenu);
+  // The root menu: a new new-game menu.
+  void updateRoot(Program *program, MainMenu *mainMenu);
   // Without a settings file the scenario menu with every scenario; with one, the file's match
   // at once. A file that cannot be read raises "Specified game settings file [...] was NOT
-  // found!".
+  // found!"; after such an error the road stops, so that the box showing it is not raised again
+  // under the user.
   void updateNewGame(Program *program, MainMenu *mainMenu);
   // Selects a scenario drawn from the driver's generator and launches it.
   void updateScenario(MenuStateScenario *menu);
@@ -67,6 +66,7 @@ class AutoTest {
  private:
   AutoTest();
   std::time_t now() const;
+  void startFromNewGame(Program *program, MainMenu *mainMenu);
 
   static int64_t maxGameTime;
   static bool wantExitGameWhenDone;

@@ -18,7 +18,7 @@
 #include "graphics/texture.h"
 #include "graphics/video_player.h"
 #include "main/auto_test.h"
-#include "main/host_lobby_placeholder.h"
+#include "main/host_lobby_start.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
 #include "platform/common/file_search.h"
@@ -266,7 +266,7 @@ void BattleEnd::update() {
       program->setQuitRequested(true);
     } else {
       KORVANE_TRACE(SystemFlags::debugSystem, " reopening the host lobby\n");
-      program->setState(new HostLobbyPlaceholder(program, true, true));
+      program->setState(new HostLobbyMainMenu(program, false, true, true, nullptr));
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "main/crash_report.h"
 
 #include <SDL/SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,6 +72,19 @@ std::string errorLogFolder() {
   }
   if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
   return folder;
+}
+
+// Writes the report with its header to the file; whether all of it was stored. created tells
+// whether the file was opened (and so made, when it was not there).
+bool writeReportTo(const std::string &file, const char *msg, bool &created) {
+  std::FILE *out = std::fopen(file.c_str(), "w");
+  created = out != nullptr;
+  if (out == nullptr) return false;
+  std::fprintf(out, "[%s] Runtime Error information:\n", localTimeText().c_str());
+  std::fprintf(out, "======================================================\n");
+  std::fprintf(out, "%s\n", msg != nullptr ? msg : "null");
+  const bool written = std::ferror(out) == 0;
+  return std::fclose(out) == 0 && written;
 }
 
 }  // namespace
@@ -157,16 +171,28 @@ void reportStructuredException(CrashContext &context, bool exitProcess) {
 
 void writeErrorLog(const char *msg, bool printPath) {
   const std::string path = errorLogFolder() + errorLogFileName;
-  std::FILE *file = std::fopen(Shared::Platform::utf8PathToWide(path).c_str(), "w");
-  const char *note = "COULD NOT SAVE TO ERROR logfile [%s]\n";
-  if (file != nullptr) {
-    std::fprintf(file, "[%s] Runtime Error information:\n", localTimeText().c_str());
-    std::fprintf(file, "======================================================\n");
-    std::fprintf(file, "%s\n", msg != nullptr ? msg : "null");
-    if (std::fclose(file) == 0) note = "Error saved to logfile [%s]\n";
+  const std::string target = Shared::Platform::utf8PathToWide(path);
+  // The report is rewritten with its stack right after its first save: written beside the log
+  // and renamed over it, the log is never seen empty or cut short by whoever reads it meanwhile.
+  const std::string written = Shared::Platform::utf8PathToWide(path + ".new");
+  bool created = false;
+  bool saved = writeReportTo(written, msg, created);
+  if (saved) {
+    // The replaced log keeps the access its owner gave it.
+    struct stat kept {};
+    if (::stat(target.c_str(), &kept) == 0) ::chmod(written.c_str(), kept.st_mode & 07777);
+    saved = std::rename(written.c_str(), target.c_str()) == 0;
+  }
+  if (!saved) {
+    if (created) std::remove(written.c_str());
+    // A folder that takes no file beside the log may still hold a log that can be written: the
+    // report goes there in place rather than nowhere.
+    bool unused = false;
+    saved = writeReportTo(target, msg, unused);
   }
   if (printPath) {
-    std::printf(note, path.c_str());
+    std::printf(saved ? "Error saved to logfile [%s]\n" : "COULD NOT SAVE TO ERROR logfile [%s]\n",
+                path.c_str());
     std::fflush(stdout);
   }
 }

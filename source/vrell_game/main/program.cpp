@@ -16,7 +16,7 @@
 #include "global/lang.h"
 #include "graphics/gl/particle_resources_gl.h"
 #include "graphics/renderer.h"
-#include "main/host_lobby_placeholder.h"
+#include "main/host_lobby_start.h"
 #include "main/intro.h"
 #include "main/main_window.h"
 #include "main/program_state.h"
@@ -133,10 +133,18 @@ void Program::initNormal(Shared::Platform::WindowGl *newWindow) {
   setState(new Intro(this));
 }
 
-void Program::startHostLobby(Shared::Platform::WindowGl *newWindow, bool /*autostart*/,
+void Program::startHostLobby(Shared::Platform::WindowGl *newWindow, bool autostart,
                              bool openNetworkSlots, bool headless) {
   init(newWindow);
-  setState(new HostLobbyPlaceholder(this, openNetworkSlots, headless));
+  setState(new HostLobbyMainMenu(this, autostart, openNetworkSlots, headless, nullptr));
+}
+
+void Program::startHostLobbyWithSettings(Shared::Platform::WindowGl *newWindow,
+                                         const GameSettings &settings) {
+  init(newWindow);
+  // The lobby reads the settings at its first update, long after this call.
+  startSettings = std::make_unique<GameSettings>(settings);
+  setState(new HostLobbyMainMenu(this, true, false, false, startSettings.get()));
 }
 
 void Program::startScenario(Shared::Platform::WindowGl *newWindow,
@@ -429,7 +437,7 @@ void Program::setState(ProgramState *state, bool cleanupOldState) {
 }
 
 ProgramState *Program::newFirstScreen() {
-  if (RuntimeFlags::headless) return new HostLobbyPlaceholder(this, true, true);
+  if (RuntimeFlags::headless) return new HostLobbyMainMenu(this, false, true, true, nullptr);
   return new Intro(this);
 }
 

@@ -26,6 +26,7 @@ class WindowGl;
 namespace Vrell {
 namespace Game {
 
+class GameSettings;
 class ProgramState;
 
 class Program {
@@ -52,9 +53,12 @@ class Program {
             bool toggleFullScreen = false);
   // The normal start: init, then the intro.
   void initNormal(Shared::Platform::WindowGl *window);
-  // init, then the host lobby.
+  // init, then the main menu with the host lobby.
   void startHostLobby(Shared::Platform::WindowGl *window, bool autostart, bool openNetworkSlots,
                       bool headless);
+  // init, then the host lobby that starts a match with these settings (kept for the lobby) at
+  // its first update.
+  void startHostLobbyWithSettings(Shared::Platform::WindowGl *window, const GameSettings &settings);
 
   // init, then the main menu with the scenario screen, which starts the scenario at its first
   // update: scenarioName is a folder name or the display form of a listed name.
@@ -141,6 +145,8 @@ class Program {
   bool firstScreenRestartPending = false;
   int failedFirstScreenRestarts = 0;
   int exitStatus = 0;
+  // The settings a start mode hands to the host lobby.
+  std::unique_ptr<GameSettings> startSettings;
 };
 
 }  // namespace Game

@@ -529,6 +529,17 @@ int readScenarioOption(int argc, char **argv, std::string &scenarioName) {
   return 0;
 }
 
+int readPreviewMapOption(int argc, char **argv, std::string &mapName) {
+  const OptionValue map = readOption(argc, argv, "--preview-map");
+  if (!map.hasValue) {
+    printOptionError("\nInvalid map name specified on commandline [%s] map [%s]\n\n", map);
+    printCommandLineHelp(argc > 0 ? argv[0] : "", false);
+    return 1;
+  }
+  mapName = map.value;
+  return 0;
+}
+
 int applyFontOptions(const Config &config, int argc, char **argv) {
   if (Lang::getInstance().hasString("FONT_HEIGHT_TEXT")) {
     Font::langHeightText = config.getString("FONT_HEIGHT_TEXT", Font::langHeightText.c_str());

@@ -75,6 +75,8 @@ void applyAutoTestOption(Config &config, int argc, char **argv);
 // The scenario that "--load-scenario" names; without a value its error and the usage text are
 // printed and 1 is returned.
 int readScenarioOption(int argc, char **argv, std::string &scenarioName);
+// The map that "--preview-map" names, as readScenarioOption.
+int readPreviewMapOption(int argc, char **argv, std::string &mapName);
 
 // After the language is loaded: the font height text, "--font-basesize", the font traces and
 // "--use-font".

@@ -22,6 +22,7 @@
 #include "main/debug_log_setup.h"
 #include "main/exception_handler.h"
 #include "main/headless_console.h"
+#include "main/host_lobby_start.h"
 #include "main/main_window.h"
 #include "main/map_list_check.h"
 #include "main/model_conversion.h"
@@ -117,8 +118,7 @@ bool reportInvalidArguments(int argc, char **argv) {
 // The start modes whose screens are not built yet: their options are accepted and the normal
 // start runs in their place.
 const char *findStartModeWithoutScreen(int argc, char **argv) {
-  static const char *const modes[] = {"--starthost", "--autostart-lastgame", "--preview-map",
-                                      "--connect"};
+  static const char *const modes[] = {"--connect"};
   for (const char *option : modes) {
     if (hasOption(argc, argv, option)) return option;
   }
@@ -315,13 +315,21 @@ int vrellMain(int argc, char **argv) {
     if (const char *mode = findStartModeWithoutScreen(argc, argv)) {
       std::printf("%s: this start mode is not available yet; the game starts normally.\n", mode);
     }
-    if (RuntimeFlags::headless) {
+    std::string previewMap;
+    if (hasOption(argc, argv, "--starthost")) {
+      program->startHostLobby(mainWindow.get(), false, true, false);
+    } else if (RuntimeFlags::headless) {
       program->startHostLobby(mainWindow.get(), false, true, true);
+    } else if (hasOption(argc, argv, "--autostart-lastgame")) {
+      program->startHostLobby(mainWindow.get(), true, false, false);
     } else if (!hasOption(argc, argv, "--starthost") &&
                !hasOption(argc, argv, "--autostart-lastgame") &&
                hasOption(argc, argv, "--load-saved-game")) {
       program->startSavedGame(mainWindow.get(), false,
                               savedGameFileOption(argc, argv, userDataRoot));
+    } else if (hasOption(argc, argv, "--preview-map")) {
+      if (readPreviewMapOption(argc, argv, previewMap) != 0) return endWithWindow(1);
+      program->startHostLobbyWithSettings(mainWindow.get(), previewMapSettings(previewMap));
     } else if (!hasOption(argc, argv, "--load-saved-game") &&
                !findStartModeWithoutScreen(argc, argv) &&
                hasOption(argc, argv, "--load-scenario")) {

@@ -12,7 +12,7 @@
 #include "graphics/renderer.h"
 #include "graphics/video_player.h"
 #include "main/program.h"
-#include "menu/menu_state_start.h"
+#include "menu/menu_state_root.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/properties.h"
 #include "xml/xml_parser.h"
@@ -51,7 +51,7 @@ MainMenu::MainMenu(Program *program) : ProgramState(program) {
   if (!color.empty()) {
     GraphicComponent::setCustomMenuTextColor(Shared::Graphics::Vec3f::fromString(color));
   }
-  setState(new MenuStateStart(program, this));
+  setState(new MenuStateRoot(program, this));
   ++liveMenus;
 }
 
@@ -209,10 +209,7 @@ MenuState::MenuState(Program *program, MainMenu *mainMenu, const std::string &ca
   camera = readMenuCamera(xmlTree.getRootNode()->getChild("camera"), cameraName);
 }
 
-MenuState::~MenuState() {
-  // The registry's empty name means every container.
-  if (widgetContainer[0] != '\0') GraphicComponent::clearRegisteredComponents(widgetContainer);
-}
+MenuState::~MenuState() = default;
 
 void MenuState::consoleAddLine(const std::string &line) {
   struct Restore {
@@ -222,6 +219,10 @@ void MenuState::consoleAddLine(const std::string &line) {
   } restore{console, console.getStoreOnlyPlayerLines()};
   console.setStoreOnlyPlayerLines(false);
   console.addLine(line, false, -1, Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f), false, false);
+}
+
+void MenuState::notAvailable(const GraphicButton &button) {
+  consoleAddLine(button.getText() + ": this screen is not available yet");
 }
 
 void MenuState::reloadUI() {

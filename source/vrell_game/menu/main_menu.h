@@ -20,6 +20,7 @@ class VideoPlayer;
 namespace Vrell {
 namespace Game {
 
+class GraphicButton;
 class GraphicLabel;
 class MenuState;
 
@@ -89,7 +90,7 @@ class MenuState {
   // cameraName names the "<cameraName>-position" and "-rotation" children of the menu file's
   // "camera" node; a missing one raises the XML layer's error. Sets the menu music's volume.
   MenuState(Program *program, MainMenu *mainMenu, const std::string &cameraName);
-  // Forgets the widgets registered under the container.
+  // The screen's widgets take their registrations under the container with them.
   virtual ~MenuState();
   MenuState(const MenuState &) = delete;
   MenuState &operator=(const MenuState &) = delete;
@@ -122,6 +123,8 @@ class MenuState {
   bool handleTextInputKeyDown(SDL_KeyboardEvent key, GraphicLabel *focusedLabel);
   // True when the key ended the editing or put a character in.
   bool handleTextInputKeyPress(SDL_KeyboardEvent key, GraphicLabel **focusedLabel);
+  // A button of a screen that does not exist yet answers in the console.
+  void notAvailable(const GraphicButton &button);
 
   Program *program;
   MainMenu *mainMenu;

@@ -15,12 +15,12 @@
 #include "main/auto_test.h"
 #include "main/program.h"
 #include "menu/leave_main_menu.h"
+#include "menu/menu_screen_common.h"
+#include "menu/menu_state_new_game.h"
 #include "network/network_manager.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
-#include "platform/sdl/window.h"
-#include "sound/sound_renderer.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -28,12 +28,12 @@ namespace Vrell {
 namespace Game {
 
 using Shared::Platform::korvane_runtime_error;
+using Shared::Platform::RuntimeFlags;
 using Shared::Util::SystemFlags;
 
 namespace {
 
-// Longest part of one scenario's error that the summary box shows.
-constexpr std::size_t maxErrorTextShown = 400;
+constexpr const char *containerName = "Scenario";
 
 std::string errorDetected(const char *function, int line, const std::string &text) {
   char buffer[8096];
@@ -43,31 +43,75 @@ std::string errorDetected(const char *function, int line, const std::string &tex
   return buffer;
 }
 
+void returnToNewGame(Program *program, MainMenu *mainMenu) {
+  mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+}
+
 }  // namespace
+
+MenuStateScenario::WallClock MenuStateScenario::wallClock;
+
+void MenuStateScenario::setWallClock(WallClock clock) {
+  wallClock = std::move(clock);
+}
+
+std::time_t MenuStateScenario::now() {
+  return wallClock ? wallClock() : std::time(nullptr);
+}
 
 MenuStateScenario::MenuStateScenario(Program *program, MainMenu *mainMenu, bool isTutorialMode,
                                      const std::vector<std::string> &dirList,
                                      const std::string &autoloadScenarioName)
     : MenuState(program, mainMenu, "scenario"),
-      mainMessageBox("Scenario", "mainMessageBox"),
       dirList(dirList),
       autoloadScenarioName(autoloadScenarioName),
       isTutorialMode(isTutorialMode) {
-  // The scenario plays as a local match of which this program is the host.
-  Config::getInstance().setBool("EnableFTPServer", false, true);
-  NetworkManager::getInstance().init(nrServer, false);
-  mainMessageBox.init(Lang::getInstance().get("Ok"));
-  mainMessageBox.setVisible(false);
+  widgetContainer = containerName;
+  Config &config = Config::getInstance();
+  Lang &lang = Lang::getInstance();
+  enableScenarioTexturePreview = config.getBool("EnableScenarioTexturePreview", "true");
+  previewLoadDelayTimer = now();
+  needToLoadTextures = true;
   try {
-    Shared::PlatformCommon::findDirsInPathList(dirList, scenarioFiles);
-    if (scenarioFiles.empty()) {
+    // The scenario plays as a local match of which this program is the host, serving no one.
+    config.setBool("EnableFTPServer", false, true);
+    NetworkManager::getInstance().init(nrServer, false);
+
+    mainMessageBox.registerGraphicComponent(containerName, "mainMessageBox");
+    mainMessageBox.init(lang.get("Ok"));
+    mainMessageBox.setVisible(false);
+    mainMessageBoxState = 0;
+
+    buttonReturn.registerGraphicComponent(containerName, "buttonReturn");
+    buttonReturn.init(350, 100, 125, 22);
+    buttonReturn.setText(lang.get("Return"));
+    buttonPlayNow.registerGraphicComponent(containerName, "buttonPlayNow");
+    buttonPlayNow.init(525, 100, 125, 22);
+    buttonPlayNow.setText(lang.get("PlayNow"));
+    labelInfo.registerGraphicComponent(containerName, "labelInfo");
+    labelInfo.init(350, 430, 70, 20);
+    CoreData &coreData = CoreData::getInstance();
+    labelInfo.setFont(coreData.getMenuFontNormal());
+    labelInfo.setFont3D(coreData.getMenuFontNormal3D());
+    listBoxScenario.registerGraphicComponent(containerName, "listBoxScenario");
+    listBoxScenario.init(350, 460, 190, 22, Shared::Graphics::Vec3f(1, 1, 1));
+    labelScenario.registerGraphicComponent(containerName, "labelScenario");
+    labelScenario.init(350, 490, 70, 20);
+    labelScenario.setText(listCaption());
+
+    std::vector<std::string> folders;
+    Shared::PlatformCommon::findDirsInPathList(dirList, folders);
+    if (folders.empty()) {
       mainMessageBoxState = 1;
       showMessageBox(isTutorialMode ? "Error: There are no tutorials found to load"
                                     : "Error: There are no scenarios found to load",
-                     "Error detected");
+                     "Error detected", false);
     }
+    // A scenario that cannot be read is left out of both lists: one index addresses the entry
+    // and its folder, and a gap would shift every later entry onto another folder's scenario.
     std::map<std::string, std::string> errors;
-    for (const std::string &name : scenarioFiles) {
+    std::vector<std::string> items;
+    for (const std::string &name : folders) {
       std::string entry = formatNameForDisplay(name);
       if (!name.empty()) {
         try {
@@ -76,56 +120,72 @@ MenuStateScenario::MenuStateScenario(Program *program, MainMenu *mainMenu, bool 
           if (!info.displayName.empty()) entry = info.displayName;
         } catch (const std::exception &e) {
           errors[name] = errorDetected(__func__, __LINE__, e.what());
+          continue;
         }
       }
+      scenarioFiles.push_back(name);
       items.push_back(entry);
     }
-    if (!items.empty()) {
-      selectedIndex = 0;
-      // A first scenario that could not be read is told of below with the others.
-      if (errors.count(scenarioFiles[0]) == 0) loadSelectedScenarioInfo();
-    }
+    listBoxScenario.setItems(items);
+    if (listBoxScenario.getItemCount() > 0 && selectionInList()) loadSelectedScenarioInfo();
+    GraphicComponent::loadAllCustomProperties(containerName);
     if (!errors.empty()) {
       std::string text = "Error loading scenario(s): ";
       for (const auto &[name, error] : errors) {
         text += "scenario: " + name + " error text: " + error.substr(0, maxErrorTextShown) + "\n";
       }
       mainMessageBoxState = 1;
-      showMessageBox(text, "Error detected");
+      showMessageBox(text, "Error detected", false);
     }
   } catch (const std::exception &e) {
-    errorDetected(__func__, __LINE__, e.what());
-    mainMessageBoxState = 1;
-    showMessageBox(std::string("Error: ") + e.what(), "Error detected");
+    showError(__func__, __LINE__, e.what());
   }
+}
+
+MenuStateScenario::~MenuStateScenario() {
+  cleanupPreviewTexture();
+}
+
+std::string MenuStateScenario::listCaption() const {
+  return Lang::getInstance().get(isTutorialMode ? "Tutorial" : "Scenario");
+}
+
+void MenuStateScenario::showError(const char *function, int line, const std::string &text) {
+  errorDetected(function, line, text);
+  mainMessageBoxState = 1;
+  showMessageBox("Error: " + text, "Error detected", false);
 }
 
 void MenuStateScenario::loadScenarioInfo(const std::string &file, ScenarioInfo *info) {
   Scenario::loadScenarioInfo(file, info, Scenario::isTutorialPath(file));
+  cleanupPreviewTexture();
+  previewLoadDelayTimer = now();
+  needToLoadTextures = true;
+}
+
+bool MenuStateScenario::selectionInList() const {
+  const int index = listBoxScenario.getSelectedItemIndex();
+  return index >= 0 && index < static_cast<int>(scenarioFiles.size());
 }
 
 void MenuStateScenario::loadSelectedScenarioInfo() {
-  if (selectedIndex < 0 || selectedIndex >= static_cast<int>(scenarioFiles.size())) return;
-  loadScenarioInfo(Scenario::getScenarioPath(dirList, scenarioFiles[selectedIndex]), &scenarioInfo);
+  if (!selectionInList()) return;
+  const int index = listBoxScenario.getSelectedItemIndex();
+  loadScenarioInfo(
+      Scenario::getScenarioPath(dirList, scenarioFiles[static_cast<std::size_t>(index)]),
+      &scenarioInfo);
+  labelInfo.setText(scenarioInfo.description);
 }
 
 void MenuStateScenario::setSelectedItemIndex(int index) {
-  if (index < 0 || index >= static_cast<int>(items.size())) return;
-  selectedIndex = index;
+  if (index < 0 || index >= listBoxScenario.getItemCount()) return;
+  listBoxScenario.setSelectedItemIndex(index);
   loadSelectedScenarioInfo();
 }
 
-void MenuStateScenario::showMessageBox(const std::string &text, const std::string &header) {
-  mainMessageBox.setText(text);
-  mainMessageBox.setHeader(header);
-  mainMessageBox.setVisible(true);
-}
-
-void MenuStateScenario::closeMessageBox() {
-  mainMessageBox.setVisible(false);
-  if (mainMessageBoxState == 0) return;
-  // With no list drawn yet there is nothing else to choose here: the main menu takes over.
-  mainMenu->setState(nullptr);
+void MenuStateScenario::showMessageBox(const std::string &text, const std::string &header,
+                                       bool toggle) {
+  showMenuMessageBox(mainMessageBox, text, header, toggle);
 }
 
 void MenuStateScenario::update() {
@@ -134,11 +194,18 @@ void MenuStateScenario::update() {
       AutoTest::getInstance().updateScenario(this);
       return;
     }
-    if (!autoloadScenarioName.empty()) autoloadScenario();
+    if (!autoloadScenarioName.empty()) {
+      autoloadScenario();
+      return;
+    }
+    if (needToLoadTextures &&
+        std::difftime(now(), previewLoadDelayTimer) >= previewLoadDelaySeconds) {
+      loadScenarioPreviewTexture();
+      needToLoadTextures = false;
+    }
+    console.update();
   } catch (const std::exception &e) {
-    errorDetected(__func__, __LINE__, e.what());
-    mainMessageBoxState = 1;
-    showMessageBox(std::string("Error: ") + e.what(), "Error detected");
+    showError(__func__, __LINE__, e.what());
   }
 }
 
@@ -146,6 +213,7 @@ void MenuStateScenario::autoloadScenario() {
   const std::string wanted = autoloadScenarioName;
   autoloadScenarioName.clear();
   // The folder name first: a translated name seldom is its folder's display form.
+  const std::vector<std::string> &items = getItems();
   auto found = std::find(scenarioFiles.begin(), scenarioFiles.end(), wanted);
   int index = static_cast<int>(found - scenarioFiles.begin());
   const std::string displayForm = formatNameForDisplay(wanted);
@@ -154,33 +222,33 @@ void MenuStateScenario::autoloadScenario() {
   }
   if (index >= static_cast<int>(items.size())) {
     mainMessageBoxState = 1;
-    showMessageBox("Could not find scenario name: " + displayForm, "Scenario Missing");
+    showMessageBox("Could not find scenario name: " + displayForm, "Scenario Missing", false);
     return;
   }
   setSelectedItemIndex(index);
-  SoundRenderer::getInstance().playFx(CoreData::getInstance().getClickSoundC());
+  playClickSound(CoreData::getInstance().getClickSoundC());
   launchGame();
 }
 
 void MenuStateScenario::loadGameSettings(const ScenarioInfo *info, GameSettings *gameSettings) {
   char buffer[256];
-  if (selectedIndex < 0) {
-    std::snprintf(buffer, sizeof buffer, "listBoxScenario.getSelectedItemIndex() < 0, = %d",
-                  selectedIndex);
+  const int index = listBoxScenario.getSelectedItemIndex();
+  if (index < 0) {
+    std::snprintf(buffer, sizeof buffer, "listBoxScenario.getSelectedItemIndex() < 0, = %d", index);
     throw korvane_runtime_error(buffer);
   }
-  if (selectedIndex >= static_cast<int>(scenarioFiles.size())) {
+  if (index >= static_cast<int>(scenarioFiles.size())) {
     std::snprintf(buffer, sizeof buffer,
                   "listBoxScenario.getSelectedItemIndex() >= scenarioFiles.size(), = [%d][%d]",
-                  selectedIndex, static_cast<int>(scenarioFiles.size()));
+                  index, static_cast<int>(scenarioFiles.size()));
     throw korvane_runtime_error(buffer);
   }
   Scenario::fillGameSettings(dirList, info, gameSettings,
-                             formatNameForDisplay(scenarioFiles[selectedIndex]));
+                             formatNameForDisplay(scenarioFiles[static_cast<std::size_t>(index)]));
 }
 
 void MenuStateScenario::launchGame() {
-  if (Shared::Platform::RuntimeFlags::verbose) {
+  if (RuntimeFlags::verbose) {
     std::printf(KORVANE_LOCATION_FORMAT " scenarioInfo.file [%s] [%s][%s][%s]\n",
                 KORVANE_LOCATION_ARGS, scenarioInfo.file.c_str(), scenarioInfo.tilesetName.c_str(),
                 scenarioInfo.mapName.c_str(), scenarioInfo.techTreeName.c_str());
@@ -191,35 +259,116 @@ void MenuStateScenario::launchGame() {
   }
   GameSettings gameSettings;
   loadGameSettings(&scenarioInfo, &gameSettings);
+  // The match's loading screen takes the same picture from the renderer's cache: the preview
+  // goes first, so that this screen, which goes later, cannot free the picture under the match.
+  cleanupPreviewTexture();
+  needToLoadTextures = false;
   leaveMainMenu(program, mainMenu, new Game(program, gameSettings, false));
 }
 
+void MenuStateScenario::loadScenarioPreviewTexture() {
+  if (!enableScenarioTexturePreview || listBoxScenario.getItemCount() == 0 || !selectionInList()) {
+    return;
+  }
+  GameSettings gameSettings;
+  loadGameSettings(&scenarioInfo, &gameSettings);
+  std::string scenarioLogo;
+  bool loadingImageUsed = false;
+  Game::extractScenarioLogoFile(&gameSettings, scenarioLogo, loadingImageUsed, nullptr,
+                                "loading_screen*.*");
+  cleanupPreviewTexture();
+  if (!scenarioLogo.empty()) scenarioLogoTexture = Renderer::findTexture(scenarioLogo);
+  if (RuntimeFlags::verbose) {
+    std::printf(KORVANE_LOCATION_FORMAT " scenarioLogo [%s]\n", KORVANE_LOCATION_ARGS,
+                scenarioLogo.c_str());
+  }
+}
+
+void MenuStateScenario::cleanupPreviewTexture() {
+  if (RuntimeFlags::verbose) {
+    std::printf(KORVANE_LOCATION_FORMAT " scenarioLogoTexture [%p]\n", KORVANE_LOCATION_ARGS,
+                static_cast<void *>(scenarioLogoTexture));
+  }
+  if (scenarioLogoTexture != nullptr) {
+    Renderer::getInstance().endTexture(Shared::Graphics::rsGlobal, scenarioLogoTexture);
+  }
+  scenarioLogoTexture = nullptr;
+}
+
 void MenuStateScenario::render() {
-  if (Shared::Platform::RuntimeFlags::headless) return;
-  // The main menu draws its scene under this box and presents the frame.
-  if (mainMessageBox.getVisible()) Renderer::getInstance().renderMessageBox(&mainMessageBox);
-  program->renderMessageBoxAndPopup();
+  if (RuntimeFlags::headless) return;
+  Renderer &renderer = Renderer::getInstance();
+  if (scenarioLogoTexture != nullptr) renderer.renderBackground(scenarioLogoTexture);
+  if (mainMessageBox.getVisible()) {
+    renderer.renderMessageBox(&mainMessageBox);
+  } else {
+    renderer.renderLabel(&labelInfo);
+    renderer.renderLabel(&labelScenario);
+    renderer.renderListBox(&listBoxScenario);
+    renderer.renderButton(&buttonReturn);
+    renderer.renderButton(&buttonPlayNow);
+  }
+  renderer.renderConsole(&console, false, true, -1);
+  if (program != nullptr) program->renderMessageBoxAndPopup();
 }
 
 void MenuStateScenario::mouseClick(int x, int y, int /*mouseButton*/) {
-  int button = -1;
-  if (mainMessageBox.getVisible() && mainMessageBox.mouseClick(x, y, button)) {
-    SoundRenderer::getInstance().playFx(CoreData::getInstance().getClickSoundA());
-    if (button == 0) closeMessageBox();
+  try {
+    CoreData &coreData = CoreData::getInstance();
+    if (mainMessageBox.getVisible()) {
+      int button = -1;
+      if (mainMessageBox.mouseClick(x, y, button)) {
+        playClickSound(coreData.getClickSoundA());
+        if (button == 0) mainMessageBox.setVisible(false);
+        // With nothing to choose from, the box was the whole screen.
+        if (scenarioFiles.empty() && mainMessageBoxState == 1) returnToNewGame(program, mainMenu);
+      }
+      return;
+    }
+    if (buttonReturn.mouseClick(x, y)) {
+      playClickSound(coreData.getClickSoundA());
+      returnToNewGame(program, mainMenu);
+      return;
+    }
+    if (buttonPlayNow.mouseClick(x, y)) {
+      playClickSound(coreData.getClickSoundC());
+      launchGame();
+      return;
+    }
+    const int before = listBoxScenario.getSelectedItemIndex();
+    if (listBoxScenario.mouseClick(x, y) && listBoxScenario.getSelectedItemIndex() != before &&
+        listBoxScenario.getItemCount() > 0 && selectionInList()) {
+      loadSelectedScenarioInfo();
+    }
+  } catch (const std::exception &e) {
+    showError(__func__, __LINE__, e.what());
   }
 }
 
 void MenuStateScenario::mouseMove(int x, int y,
                                   const Shared::Platform::MouseState * /*mouseState*/) {
   if (mainMessageBox.getVisible()) mainMessageBox.mouseMove(x, y);
+  listBoxScenario.mouseMove(x, y);
+  buttonReturn.mouseMove(x, y);
+  buttonPlayNow.mouseMove(x, y);
 }
 
 void MenuStateScenario::keyDown(SDL_KeyboardEvent key) {
-  if (!mainMessageBox.getVisible()) return;
-  if (Shared::Platform::isKeyPressed(SDLK_ESCAPE, key, true) ||
-      Shared::Platform::isKeyPressed(SDLK_RETURN, key, true)) {
-    closeMessageBox();
-  }
+  saveLayoutOnHotKey(containerName, key);
+}
+
+void MenuStateScenario::reloadUI() {
+  Lang &lang = Lang::getInstance();
+  console.resetFonts();
+  mainMessageBox.init(lang.get("Ok"));
+  CoreData &coreData = CoreData::getInstance();
+  buttonReturn.setText(lang.get("Return"));
+  buttonPlayNow.setText(lang.get("PlayNow"));
+  labelScenario.setText(listCaption());
+  GraphicComponent::reloadFontsForRegisteredComponents(containerName);
+  // The registry gave every widget its default fonts again; the description keeps its own.
+  labelInfo.setFont(coreData.getMenuFontNormal());
+  labelInfo.setFont3D(coreData.getMenuFontNormal3D());
 }
 
 }  // namespace Game

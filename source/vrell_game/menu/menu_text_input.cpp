@@ -103,8 +103,7 @@ bool MenuState::handleTextInputKeyPress(SDL_KeyboardEvent key, GraphicLabel **fo
     label->clearTextCharLength();
     return true;
   }
-  const int code = Shared::Platform::extractKeyPressed(key);
-  if (!Shared::Platform::isAllowedInputTextKey(static_cast<uint16_t>(code))) return false;
+  if (!Shared::Platform::isAllowedInputTextEvent(key)) return false;
   std::string text = label->getText();
   // Taken as unsigned, -1 sets no limit.
   const auto limit = static_cast<std::size_t>(static_cast<unsigned int>(label->getMaxInputBytes()));

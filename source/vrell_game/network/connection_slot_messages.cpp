@@ -303,16 +303,13 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
 
   ConnectionSlot *reserved = serverInterface->findSlotByUuid(playerUUID, true);
   if (reserved == this) reserved = nullptr;
-  if (!joinsRunningMatch) {
-    if (reserved != nullptr) serverInterface->switchSlot(playerIndex, reserved->playerIndex);
-  } else if (reserved != nullptr) {
-    reserved->setJoinGameInProgressFlags();
-    reserved->setInGameJoinLaunchRequested(true);
-    serverInterface->switchSlot(playerIndex, reserved->playerIndex);
-  } else {
+  if (joinsRunningMatch) {
+    // The flags belong to this connection: a switch to the reserved seat moves this object
+    // there, and the reserved one, left behind unconnected, would hold them.
     setJoinGameInProgressFlags();
     setInGameJoinLaunchRequested(true);
   }
+  if (reserved != nullptr) serverInterface->switchSlot(playerIndex, reserved->playerIndex);
   return isConnected() ? Handled::next : Handled::ended;
 }
 

@@ -130,6 +130,8 @@ class ServerInterface : public GameNetworkInterface,
   ConnectionSlot *getSlot(int index) override;
   void slotUpdateTaskDone(ConnectionSlotEvent *) override {}
   Shared::Platform::ServerSocket *getServerSocket() override { return &gameSocket; }
+  bool hasBoundGamePort() const { return gameSocket.isPortBound(); }
+  int getGamePort() const { return gamePort; }
   bool getGameInitiated() override { return gameInitiated; }
   void refreshListenBacklog() override;
   GameSettings *getHostGameSettings() override { return getGameSettings(); }

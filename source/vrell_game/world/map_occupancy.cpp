@@ -3,6 +3,8 @@
 // building, repairing and harvesting, and the step tests of movement with their lookup caches.
 // Everything here only reads the grids, so the faction and computer-player workers ask it while
 // the main thread waits.
+#include <cstdint>
+
 #include "gui/selection.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "type_instances/command.h"
@@ -154,8 +156,9 @@ bool Map::isInFootprint(const UnitType *unitType, const Vec2i &footprintPos,
   requireUnitType(unitType);
   if (!isInsideBoth(cell)) return false;
   const int size = unitType->getSize();
-  const int dx = cell.x - footprintPos.x;
-  const int dy = cell.y - footprintPos.y;
+  // A script or a saved game may place the footprint anywhere in the int range.
+  const int64_t dx = static_cast<int64_t>(cell.x) - footprintPos.x;
+  const int64_t dy = static_cast<int64_t>(cell.y) - footprintPos.y;
   return dx >= 0 && dx < size && dy >= 0 && dy < size;
 }
 

@@ -24,6 +24,7 @@
 #include "support/content_pack.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "tools/match_run/match_run_data_root.h"
 #include "tools/match_run/match_run_lines.h"
 
 namespace {
@@ -37,22 +38,8 @@ using testing::HasSubstr;
 const std::string tool = KORVANE_BINARY_DIR "/tools/korvane_match_run";
 constexpr auto runLimit = seconds(200);
 
-// The repository's content with the test's scenarios in place of its own: the match runs only
-// scenarios that lie inside a scenario folder of its data root.
 std::string scenarioDataRoot() {
-  const std::string root = KorvaneTest::scratchDir() + "lua-api-root/";
-  std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root + "scenarios");
-  for (const auto &entry : std::filesystem::directory_iterator(KorvaneTest::contentRoot())) {
-    const std::string name = entry.path().filename().string();
-    if (name == "scenarios" || name == "build") continue;
-    std::filesystem::create_directory_symlink(entry.path(), root + name);
-  }
-  for (const char *scenario : {"lua_api_calls", "lua_api_morph"}) {
-    std::filesystem::copy(KorvaneTest::fixturePath(std::string("scenarios/") + scenario),
-                          root + "scenarios/" + scenario);
-  }
-  return root;
+  return KorvaneTest::scenarioDataRoot("lua-api-root", {"lua_api_calls", "lua_api_morph"});
 }
 
 void expectNoSanitizerReport(const std::string &errors) {

@@ -362,10 +362,9 @@ TEST(MatchRunTest, AMegaComputerAgainstAnEasyOneIsDecidedWithinHalfAnHour) {
 TEST(MatchRunTest, AScenarioRunsWithItsOwnSettingsAndPrintsTheMessagesItShows) {
   const RunResult run = MatchRun("--scenario=hold_the_ford --frames=100").finish();
   EXPECT_EQ(run.status, 0) << run.err;
-  // The scenario calls functions that come later; its startup ends in the error message.
-  EXPECT_THAT(run.out, HasSubstr("message [???error???] ???In [script_manager.cpp::Vrell::Game::"
-                                 "ScriptManager::init"));
-  EXPECT_THAT(run.out, HasSubstr("startEfficientTimerEvent:\nthis function is not available"));
+  // Its startup runs to its end: the opening message shows and no error does.
+  EXPECT_THAT(run.out, HasSubstr("\nmessage [Hold the Ford] Scouts report emberkin gathering\n"));
+  EXPECT_THAT(run.out, testing::Not(HasSubstr("error")));
   EXPECT_EQ(digestLines(run.out).size(), 1u);
 
   for (const char *arguments : {"--scenario=no_such_scenario --frames=10",

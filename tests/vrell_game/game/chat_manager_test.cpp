@@ -110,6 +110,8 @@ TEST_F(ChatManagerTest, TypingStopsAtTheByteLimitWithOneCharacterPassingItByTwoB
   const Case cases[] = {
       {"64 one-byte characters fill the line", std::u16string(65, u'a'), 64},
       {"32 two-byte characters fill the line", std::u16string(33, u'\u00e9'), 64},
+      // U+0111 and U+0142 share their numbers with the Up and Undo keys.
+      {"letters from U+0100 on are typed", u"\u0111\u0142", 4},
       {"a three-byte character after 63 bytes", std::u16string(63, u'a') + u"\u20ac\u20ac", 66},
   };
   for (const Case &c : cases) {

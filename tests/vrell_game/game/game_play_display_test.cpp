@@ -34,6 +34,7 @@
 #include "main/main_window.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_keysetup.h"
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -53,6 +54,7 @@
 #include "types/faction_type.h"
 #include "types/resource_type.h"
 #include "types/unit_type.h"
+#include "util/properties.h"
 #include "vrell_game/game/play_window_support.h"
 #include "world/map.h"
 #include "world/world.h"
@@ -241,10 +243,37 @@ TEST_F(GamePlayDisplayTest, BeforeTheFirstFrameOnlyTheWheelZoomsAndTheKeySetupTa
   (void)tinker;
 
   press(SDLK_ESCAPE);
-  EXPECT_EQ(game->getInGameMenuState(), nullptr);
-  EXPECT_FALSE(menu->getVisible()) << "Escape closed the key set-up, not the game menu";
-  stepFrames(2);
-  EXPECT_EQ(Renderer::getInstance().getInGameMenu(), nullptr) << "cleared by the next frame";
+  ASSERT_NE(game->getInGameMenuState(), nullptr) << "every key is for binding";
+  EXPECT_FALSE(menu->getVisible());
+  auto *keySetup = dynamic_cast<MenuStateKeysetup *>(
+      dynamic_cast<MainMenu *>(game->getInGameMenuState())->getState());
+  ASSERT_NE(keySetup, nullptr);
+  EXPECT_FALSE(keySetup->hasTabs()) << "over a match there is no tab bar";
+  EXPECT_EQ(GraphicComponent::getGraphicComponent("KeySetup", "buttonKeyboardSetup"), nullptr);
+  // Return, and then Defaults of a second key setup, each close the overlay. Defaults reloads
+  // the key files from where the program's own path finds them.
+  Shared::Util::Properties::setApplicationPath(KorvaneTest::scratchDir() + "registry/korvane");
+  for (const char *closing : {"buttonReturn", "buttonDefaults"}) {
+    SCOPED_TRACE(closing);
+    if (game->getInGameMenuState() == nullptr) {
+      press(SDLK_ESCAPE);
+      ASSERT_TRUE(menu->getVisible());
+      click(keys.getX() + keys.getW() / 2, screenH - (keys.getY() + keys.getH() / 2),
+            SDL_BUTTON_LEFT);
+      ASSERT_NE(game->getInGameMenuState(), nullptr);
+    }
+    ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 0.2f; }));
+    const GraphicComponent *b = GraphicComponent::getGraphicComponent("KeySetup", closing);
+    ASSERT_NE(b, nullptr);
+    click(b->getX() + b->getW() / 2, screenH - (b->getY() + b->getH() / 2), SDL_BUTTON_LEFT);
+    EXPECT_EQ(game->getInGameMenuState(), nullptr);
+    stepFrames(2);
+    EXPECT_EQ(Renderer::getInstance().getInGameMenu(), nullptr) << "cleared by the next frame";
+  }
+  Shared::Util::Properties::setApplicationPath("");
+  const int framesAfter = game->getWorld()->getFrameCount();
+  stepFrames(20);
+  EXPECT_GT(game->getWorld()->getFrameCount(), framesAfter) << "the match plays on";
 }
 
 TEST_F(GamePlayDisplayTest, TheMouseMovesTheCameraByMinimapEdgeAndMiddleButton) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "facilities/graphic_component.h"
 #include "game/game.h"
 #include "game/game_hud_state.h"
 #include "game/script_manager.h"
@@ -16,6 +17,7 @@
 #include "global/metrics.h"
 #include "graphics/renderer.h"
 #include "match_kit/tech_type_builder.h"
+#include "menu/main_menu.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
@@ -288,13 +290,22 @@ TEST_F(GameRenderTest, TheKeySetupIsDrawnInsteadOfTheMatchAndTheMenuReferenceGoe
 
   recorder.steps.clear();
   match.render();
-  EXPECT_EQ(recorder.steps, Steps{}) << "nothing of the match while the key set-up is open";
+  EXPECT_EQ(recorder.steps, Steps{"console"})
+      << "the key set-up's console, nothing of the match while the key set-up is open";
 
   SDL_KeyboardEvent escape{};
   escape.keysym.sym = SDLK_ESCAPE;
   match.keyDown(escape);
-  EXPECT_EQ(match.getInGameMenuState(), nullptr) << "leaving the screen clears the match's field";
+  ASSERT_NE(match.getInGameMenuState(), nullptr) << "every key is for binding";
   EXPECT_FALSE(menu->getVisible()) << "the key went to the screen, not to the game menu";
+  auto *overlay = dynamic_cast<Vrell::Game::MainMenu *>(match.getInGameMenuState());
+  ASSERT_NE(overlay, nullptr);
+  const Vrell::Game::GraphicComponent *leave =
+      Vrell::Game::GraphicComponent::getGraphicComponent("KeySetup", "buttonReturn");
+  ASSERT_NE(leave, nullptr);
+  overlay->getState()->mouseClick(leave->getX() + leave->getW() / 2,
+                                  leave->getY() + leave->getH() / 2, SDL_BUTTON_LEFT);
+  EXPECT_EQ(match.getInGameMenuState(), nullptr) << "leaving the screen clears the match's field";
 
   recorder.steps.clear();
   match.render();

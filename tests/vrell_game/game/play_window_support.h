@@ -113,6 +113,21 @@ class ProgramWindowTest : public KorvaneTest::WindowShellTest {
     event.key.keysym.unicode = static_cast<Uint16>(sym);
     push(event);
   }
+  // A key as the keyboard sends it, with its character and the modifiers held.
+  void type(SDLKey sym, Uint16 unicode, int mod = KMOD_NONE) {
+    SDL_SetModState(static_cast<SDLMod>(mod));
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = unicode;
+    push(event);
+    step();
+    SDL_SetModState(KMOD_NONE);
+  }
+  // A click at a virtual-screen point (y upwards).
+  void clickAt(int x, int y, Uint8 which = SDL_BUTTON_LEFT) { click(x, screenH - y, which); }
   void press(SDLKey sym) {
     key(sym, true);
     step();

@@ -251,23 +251,24 @@ TEST_F(ScenarioTest, FogOfWarIsOnUnlessTheFileSaysOtherwise) {
               HasSubstr("Not a valid bool value (true or false): value: yes"));
 }
 
-TEST_F(ScenarioTest, MultipliersBecomeStepsOfTheSinglePrecisionTenth) {
+TEST_F(ScenarioTest, MultipliersBecomeTheNearestTenthStepAsInTheLobbies) {
   struct Case {
     const char *attribute;
     const char *control;
     int index;
   };
   const Case cases[] = {
-      {"resource_multiplier=\"1.0\"", "cpu", 4},
+      {"resource_multiplier=\"1.0\"", "cpu", 5},
       {"resource_multiplier=\"0.5\"", "cpu", 0},
       {"resource_multiplier=\"0.6\"", "cpu", 1},
-      {"resource_multiplier=\"0.7\"", "cpu", 1},
-      {"resource_multiplier=\"2.5\"", "cpu", 19},
+      {"resource_multiplier=\"0.7\"", "cpu", 2},
+      {"resource_multiplier=\"1.5\"", "cpu", 10},
+      {"resource_multiplier=\"2.5\"", "cpu", 20},
       {"resource_multiplier=\"4.9\"", "cpu", 44},
       {"", "cpu-easy", 0},
-      {"", "cpu-ultra", 9},
-      {"", "cpu-mega", 19},
-      {"", "human", 4},
+      {"", "cpu-ultra", 10},
+      {"", "cpu-mega", 20},
+      {"", "human", 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.control) + " " + c.attribute);

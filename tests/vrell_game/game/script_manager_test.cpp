@@ -185,6 +185,7 @@ class ScriptWorld : public World {
     getTimeFlow()->loadGame(&saved);
   }
   void setThisFactionIndex(int value) { thisFactionIndex = value; }
+  void setFrameCount(int value) { frameCount = value; }
   void setThisTeamIndex(int value) { thisTeamIndex = value; }
 };
 
@@ -239,9 +240,10 @@ class ScriptManagerTest : public testing::Test {
   }
 
   // Runs a chunk in the started state; "" when it ran, else its error.
-  std::string run(const std::string &code) {
+  std::string run(const std::string &code) { return runIn(manager, code); }
+  static std::string runIn(ScriptManager &in, const std::string &code) {
     try {
-      manager.getLuaScript()->loadCode(code, "test");
+      in.getLuaScript()->loadCode(code, "test");
     } catch (const korvane_runtime_error &e) {
       return e.what();
     }
@@ -263,22 +265,6 @@ TEST_F(ScriptManagerTest, RegistersTheGameFunctionsInTheirOrder) {
     recorded.clear();
     run(std::string("record(type(") + name + "))");
     EXPECT_EQ(recorded, std::vector<std::string>{"function"}) << name;
-  }
-}
-
-TEST_F(ScriptManagerTest, FunctionsNotOfferedYetSayTheyAreNotAvailable) {
-  start("");
-  for (const char *name : {"startTimerEvent", "registerCellAreaTriggerEvent",
-                           "triggeredCellEventUnitId", "getCellTriggerEventCount"}) {
-    EXPECT_THAT(run(std::string(name) + "(1, 2)"),
-                HasSubstr(std::string(name) + ": this function is not available yet"));
-  }
-  // The functions on units and on the match are the game's own.
-  for (const char *name : {"createUnit", "endGame", "getUnitPropertyName",
-                           "networkSetCameraPositionForTeam", "humanFaction"}) {
-    EXPECT_THAT(run(std::string(name) + "(1, 2)"),
-                testing::Not(HasSubstr("this function is not available yet")))
-        << name;
   }
 }
 
@@ -578,3 +564,454 @@ TEST_F(ScriptManagerTest, FormattedTextsTakeOneToEightArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each firing as "id@frame".
+const char *const timerLog =
+    "<timerTriggerEvent>record(triggeredTimerEventId() .. '@' .. getWorldFrameCount())"
+    "</timerTriggerEvent>";
+
+}  // namespace
+
+class ScriptTimerTest : public ScriptManagerTest {
+ protected:
+  // The world frames from..to, each with its timer pass.
+  void frames(int from, int to) {
+    for (int frame = from; frame <= to; ++frame) {
+      world->setFrameCount(frame);
+      manager.onTimerTriggerEvent();
+    }
+  }
+  int call(const std::string &expression) {
+    recorded.clear();
+    EXPECT_EQ(run("record(" + expression + ")"), "");
+    const std::vector<std::string> value = recorded;
+    recorded.clear();
+    return value.size() == 1 ? std::stoi(value[0]) : -9999;
+  }
+};
+
+TEST_F(ScriptTimerTest, IdsComeFromOneCounterSharedWithTheCellTriggers) {
+  start(timerLog);
+  EXPECT_EQ(call("startTimerEvent()"), 1);
+  EXPECT_EQ(call("registerCellAreaTriggerEvent({0, 0, 1, 1})"), 2);
+  EXPECT_EQ(call("startEfficientTimerEvent(3)"), 3);
+  EXPECT_EQ(manager.getCurrentEventId(), 4);
+  // A restart counts from 1 again, with no timers left.
+  start(timerLog);
+  EXPECT_TRUE(manager.getTimerTriggerEventList().empty());
+  EXPECT_EQ(call("startTimerEvent()"), 1);
+}
+
+TEST_F(ScriptTimerTest, APlainTimerFiresEveryFrameAndCountsWholeSecondsUntilStopped) {
+  start(timerLog);
+  EXPECT_EQ(call("startTimerEvent()"), 1);
+  frames(1, 3);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"1@1", "1@2", "1@3"}));
+  world->setFrameCount(79);
+  EXPECT_EQ(call("timerEventSecondsElapsed(1)"), 1);
+  world->setFrameCount(100);
+  EXPECT_EQ(call("stopTimerEvent(1)"), 2);
+  frames(101, 1000);
+  EXPECT_EQ(recorded, std::vector<std::string>{}) << "a stopped timer never fires";
+  EXPECT_EQ(call("timerEventSecondsElapsed(1)"), 2);
+  EXPECT_EQ(manager.getTimerTriggerEventList().at(1).endFrame, 100);
+
+  // A reset gives the seconds before it and starts counting again, running.
+  EXPECT_EQ(call("resetTimerEvent(1)"), 2);
+  EXPECT_EQ(call("timerEventSecondsElapsed(1)"), 0);
+  frames(1001, 1001);
+  EXPECT_EQ(recorded, std::vector<std::string>{"1@1001"});
+  // Ids that name no timer change nothing.
+  for (const char *expression : {"stopTimerEvent(7)", "resetTimerEvent(7)",
+                                 "timerEventSecondsElapsed(7)", "stopTimerEvent(-1)"}) {
+    EXPECT_EQ(call(expression), 0) << expression;
+  }
+  EXPECT_EQ(manager.getTimerTriggerEventList().size(), 1u);
+}
+
+TEST_F(ScriptTimerTest, AnEfficientTimerFiresOnceWhenItsSecondsHavePassedAndAResetArmsItAgain) {
+  start(timerLog);
+  world->setFrameCount(10);
+  EXPECT_EQ(call("startEfficientTimerEvent(5)"), 1);
+  frames(11, 209);
+  EXPECT_EQ(recorded, std::vector<std::string>{});
+  frames(210, 400);
+  EXPECT_EQ(recorded, std::vector<std::string>{"1@210"});
+  const Vrell::Game::TimerTriggerEvent &timer = manager.getTimerTriggerEventList().at(1);
+  EXPECT_FALSE(timer.running);
+  EXPECT_EQ(timer.endFrame, 210);
+  EXPECT_EQ(manager.getCurrentTimerTriggeredEventId(), 1);
+
+  recorded.clear();
+  EXPECT_EQ(call("resetTimerEvent(1)"), 5);
+  frames(401, 700);
+  EXPECT_EQ(recorded, std::vector<std::string>{"1@600"});
+}
+
+TEST_F(ScriptTimerTest, NoOrNegativeSecondsMakeAPlainTimer) {
+  start(timerLog);
+  EXPECT_EQ(call("startEfficientTimerEvent(0)"), 1);
+  EXPECT_EQ(call("startEfficientTimerEvent(-3)"), 2);
+  frames(1, 2);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"1@1", "2@1", "1@2", "2@2"}));
+  EXPECT_TRUE(manager.getTimerTriggerEventList().at(2).running);
+}
+
+TEST_F(ScriptTimerTest, ATimerStartedByTheHandlerIsVisitedInTheSamePass) {
+  start(
+      "<timerTriggerEvent>record(triggeredTimerEventId()) "
+      "if triggeredTimerEventId() == 1 and not started then started = true "
+      "record('new ' .. startTimerEvent())  end\n</timerTriggerEvent>");
+  call("startTimerEvent()");
+  frames(1, 2);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"1", "new 2", "2", "1", "2"}));
+}
+
+TEST_F(ScriptTimerTest, AHandlersErrorLeavesTheRestOfThePassAndTheEfficientTimerRunning) {
+  start(
+      "<timerTriggerEvent>record(triggeredTimerEventId()) "
+      "if triggeredTimerEventId() == 1 then error('boom')  end\n</timerTriggerEvent>");
+  call("startEfficientTimerEvent(1)");
+  call("startTimerEvent()");
+  world->setFrameCount(40);
+  EXPECT_THAT(KorvaneTest::errorMessageOf([&] { manager.onTimerTriggerEvent(); }),
+              HasSubstr("Error calling lua function [timerTriggerEvent] error: "));
+  EXPECT_EQ(recorded, std::vector<std::string>{"1"});
+  EXPECT_EQ(manager.getCurrentTimerTriggeredEventId(), 1);
+  EXPECT_TRUE(manager.getTimerTriggerEventList().at(1).running);
+}
+
+namespace {
+
+using Shared::Xml::XmlNode;
+
+// The node as text: its name, its attributes in order and its children, nested.
+std::string dump(const XmlNode *node) {
+  std::string out = "<" + node->getName();
+  for (unsigned i = 0; i < node->getAttributeCount(); ++i) {
+    out +=
+        " " + node->getAttributeAt(i)->getName() + "='" + node->getAttributeAt(i)->getValue() + "'";
+  }
+  out += ">";
+  for (unsigned i = 0; i < node->getChildCount(); ++i) out += dump(node->getChildAt(i));
+  return out + "</" + node->getName() + ">";
+}
+
+// What a damaged copy does to one attribute.
+struct Damage {
+  const XmlNode *node = nullptr;  // the node whose attribute is damaged
+  std::string attribute;
+  bool drop = false;        // else the value becomes replacement
+  std::string replacement;  // used when not dropped
+};
+
+void copyNode(const XmlNode *from, XmlNode *to, const Damage &damage) {
+  for (unsigned i = 0; i < from->getAttributeCount(); ++i) {
+    const auto *attribute = from->getAttributeAt(i);
+    if (from == damage.node && attribute->getName() == damage.attribute) {
+      if (!damage.drop) to->addAttribute(attribute->getName(), damage.replacement);
+      continue;
+    }
+    to->addAttribute(attribute->getName(), attribute->getValue());
+  }
+  for (unsigned i = 0; i < from->getChildCount(); ++i) {
+    copyNode(from->getChildAt(i), to->addChild(from->getChildAt(i)->getName()), damage);
+  }
+}
+
+void collectNodes(const XmlNode *node, std::vector<const XmlNode *> &out) {
+  out.push_back(node);
+  for (unsigned i = 0; i < node->getChildCount(); ++i) collectNodes(node->getChildAt(i), out);
+}
+
+}  // namespace
+
+class ScriptSavedStateTest : public ScriptTimerTest {
+ protected:
+  // A state with something in every item: messages, the box, the records, timers, triggers,
+  // unit triggers, day and night, the generator and Lua variables.
+  void fillState() {
+    start(std::string("<global>value = 'fresh'</global>") + timerLog,
+          "Long=one two three four five six seven eight\n");
+    world->setFrameCount(7);
+    ASSERT_EQ(run("showMessage('Long', 'Head') showMessage('Second', 'Head') "
+                  "setDisplayText('Shown') startEfficientTimerEvent(5) "
+                  "registerCellTriggerEventForUnitToLocation(5, {3, 4}) startTimerEvent() "
+                  "stopTimerEvent(3) registerCellAreaTriggerEvent({1, 2, 3, 4}) "
+                  "registerUnitTriggerEvent(9) registerDayNightEvent() setRandomGenInit(17) "
+                  "getRandomGen(1, 100) value = 'saved' list = {1, 'a', true} _hidden = 1"),
+              "");
+    manager.getPlayerModifiers(2)->setWinner(true);
+    manager.getPlayerModifiers(7)->setAiEnabled(false);
+  }
+  // A manager of the same scenario restored from the game node.
+  std::unique_ptr<ScriptManager> restored(const XmlNode *gameNode) {
+    auto other = std::make_unique<ScriptManager>();
+    other->getLuaScript()->registerFunction(record, "record");
+    other->init(world.get(), nullptr, gameNode);
+    return other;
+  }
+  static std::string saved(const ScriptManager &from) {
+    XmlNode game("Game");
+    from.saveGame(&game);
+    return dump(game.getChild("ScriptManager"));
+  }
+};
+
+TEST_F(ScriptSavedStateTest, TheNodeHoldsEveryItemInItsOrderAndItsTextForms) {
+  fillState();
+  XmlNode game("Game");
+  manager.saveGame(&game);
+  const XmlNode *node = game.getChild("ScriptManager");
+  std::vector<std::string> attributes;
+  for (unsigned i = 0; i < node->getAttributeCount(); ++i) {
+    attributes.push_back(node->getAttributeAt(i)->getName());
+  }
+  EXPECT_EQ(attributes, (std::vector<std::string>{"code",
+                                                  "messageBox_enabled",
+                                                  "messageBox_text",
+                                                  "messageBox_header",
+                                                  "displayText",
+                                                  "lastCreatedUnitName",
+                                                  "lastCreatedUnitId",
+                                                  "lastDeadUnitName",
+                                                  "lastDeadUnitId",
+                                                  "lastDeadUnitCauseOfDeath",
+                                                  "lastDeadUnitKillerName",
+                                                  "lastDeadUnitKillerId",
+                                                  "lastAttackedUnitName",
+                                                  "lastAttackedUnitId",
+                                                  "lastAttackingUnitName",
+                                                  "lastAttackingUnitId",
+                                                  "gameOver",
+                                                  "gameWon",
+                                                  "currentTimerTriggeredEventId",
+                                                  "currentCellTriggeredEventId",
+                                                  "currentEventId",
+                                                  "inCellTriggerEvent",
+                                                  "registeredDayNightEvent",
+                                                  "lastDayNightTriggerStatus",
+                                                  "lastUnitTriggerEventUnitId",
+                                                  "lastUnitTriggerEventType",
+                                                  "randomState"}));
+  std::vector<std::string> children;
+  for (unsigned i = 0; i < node->getChildCount(); ++i) {
+    if (children.empty() || children.back() != node->getChildAt(i)->getName()) {
+      children.push_back(node->getChildAt(i)->getName());
+    }
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"ScriptManagerMessage", "PlayerModifiers",
+                                                "CellTriggerEventList", "TimerTriggerEventList",
+                                                "UnitTriggerEventList", "LuaScript"}));
+  EXPECT_EQ(node->getChildList("PlayerModifiers").size(), 8u);
+  EXPECT_EQ(dump(node->getChildList("PlayerModifiers")[2]),
+            "<PlayerModifiers winner='1' aiEnabled='1' consumeEnabled='1'></PlayerModifiers>");
+  EXPECT_EQ(dump(node->getChild("CellTriggerEventList")),
+            "<CellTriggerEventList key='2'><CellTriggerEvent type='1' sourceId='5' destId='0' "
+            "destPos='x [3] y [4]' triggerCount='0' destPosEnd='x [0] y [0]'>"
+            "</CellTriggerEvent></CellTriggerEventList>");
+  EXPECT_EQ(dump(node->getChildList("TimerTriggerEventList")[1]),
+            "<TimerTriggerEventList key='3'><TimerTriggerEvent running='0' startFrame='7' "
+            "endFrame='7' triggerSecondsElapsed='0'></TimerTriggerEvent></TimerTriggerEventList>");
+  EXPECT_EQ(dump(node->getChild("UnitTriggerEventList")),
+            "<UnitTriggerEventList unitId='9' eventType='0'></UnitTriggerEventList>");
+  for (const char *flag : {"messageBox_enabled", "registeredDayNightEvent"}) {
+    EXPECT_EQ(node->getAttribute(flag)->getValue(), "1") << flag;
+  }
+  EXPECT_EQ(node->getAttribute("gameOver")->getValue(), "0");
+  EXPECT_EQ(node->getAttribute("currentEventId")->getValue(), "5");
+  std::vector<std::string> variables;
+  for (const XmlNode *lua : node->getChildList("LuaScript")) {
+    variables.push_back(lua->getAttribute("variable")->getValue());
+  }
+  EXPECT_THAT(variables, testing::IsSupersetOf({"value", "list"}));
+  EXPECT_THAT(variables, testing::Not(testing::Contains("_hidden")));
+}
+
+TEST_F(ScriptSavedStateTest, ARestoredStateSavesAgainAsItWasAndIdsGoOn) {
+  fillState();
+  XmlNode game("Game");
+  manager.saveGame(&game);
+  recorded.clear();
+  const auto other = restored(&game);
+  // The box's text was wrapped when shown; wrapped again line by line, it stays as it was.
+  EXPECT_THAT(manager.getMessageBox()->getText(), HasSubstr("\n"));
+  EXPECT_EQ(saved(*other), saved(manager));
+  EXPECT_EQ(other->getRandom()->getLastNumber(), manager.getRandom()->getLastNumber());
+  EXPECT_FALSE(other->getPlayerModifiers(7)->getAiEnabled());
+
+  world->setFrameCount(8);
+  recorded.clear();
+  ASSERT_EQ(runIn(*other, "record(value) record(list[2]) record(startTimerEvent())"), "");
+  EXPECT_EQ(recorded, (std::vector<std::string>{"saved", "a", "5"}));
+
+  // A text of one line gets its breaks at 30 bytes.
+  game.getChild("ScriptManager")
+      ->getAttribute("messageBox_text")
+      ->setValue("one two three four five six seven eight");
+  EXPECT_EQ(restored(&game)->getMessageBox()->getText(),
+            "one two three four five six seven\neight");
+}
+
+TEST_F(ScriptSavedStateTest, AFragmentWithoutTheOptionalItemsLoadsWithTheirDefaults) {
+  start(std::string("<global>value = 'fresh'</global>") + timerLog);
+  XmlNode game("Game");
+  XmlNode *node = game.addChild("ScriptManager");
+  for (const char *name : {"code", "messageBox_header", "messageBox_text", "displayText",
+                           "lastCreatedUnitName", "lastDeadUnitName", "lastDeadUnitKillerName",
+                           "lastAttackedUnitName", "lastAttackingUnitName"}) {
+    node->addAttribute(name, "");
+  }
+  for (const char *name :
+       {"messageBox_enabled", "lastCreatedUnitId", "lastDeadUnitId", "lastDeadUnitCauseOfDeath",
+        "lastDeadUnitKillerId", "lastAttackedUnitId", "lastAttackingUnitId", "gameOver", "gameWon",
+        "currentTimerTriggeredEventId", "currentCellTriggeredEventId", "inCellTriggerEvent"}) {
+    node->addAttribute(name, "0");
+  }
+  node->addAttribute("currentEventId", "12");
+  XmlNode *timer = node->addChild("TimerTriggerEventList");
+  timer->addAttribute("key", "4");
+  XmlNode *record = timer->addChild("TimerTriggerEvent");
+  record->addAttribute("running", "1");
+  record->addAttribute("startFrame", "0");
+  record->addAttribute("endFrame", "0");
+  XmlNode *cell = node->addChild("CellTriggerEventList");
+  cell->addAttribute("key", "9");
+  XmlNode *area = cell->addChild("CellTriggerEvent");
+  for (const char *name : {"type", "sourceId", "destId", "triggerCount"}) {
+    area->addAttribute(name, "6");
+  }
+  area->addAttribute("destPos", "x [1] y [2]");
+
+  const auto other = restored(&game);
+  EXPECT_TRUE(other->getMessageQueueEmpty()) << "no error";
+  EXPECT_EQ(other->getTimerTriggerEventList().at(4).triggerSecondsElapsed, 0);
+  EXPECT_TRUE(other->getCellTriggerEventList().at(9).unitsInArea.empty());
+  EXPECT_EQ(other->getCellTriggerEventList().at(9).destPos, Shared::Graphics::Vec2i(1, 2));
+  EXPECT_EQ(other->getLastUnitTriggerEventUnitId(), -1);
+  EXPECT_EQ(other->getRandom()->getLastNumber(), 0);
+  recorded.clear();
+  ASSERT_EQ(runIn(*other, "record(value) record(registerCellAreaTriggerEvent({0, 0, 1, 1}))"), "");
+  EXPECT_EQ(recorded, (std::vector<std::string>{"fresh", "12"}));
+  recorded.clear();
+  world->setFrameCount(1);
+  other->onTimerTriggerEvent();
+  EXPECT_EQ(recorded, std::vector<std::string>{"4@1"});
+}
+
+TEST_F(ScriptSavedStateTest, ADamagedNodeChangesNothingShowsTheErrorAndPlayGoesOn) {
+  fillState();
+  XmlNode game("Game");
+  manager.saveGame(&game);
+  const XmlNode *golden = game.getChild("ScriptManager");
+  std::vector<const XmlNode *> nodes;
+  collectNodes(golden, nodes);
+  const std::set<std::string> optional = {"destPosEnd",
+                                          "triggerSecondsElapsed",
+                                          "registeredDayNightEvent",
+                                          "randomState",
+                                          "lastDayNightTriggerStatus",
+                                          "lastUnitTriggerEventUnitId",
+                                          "lastUnitTriggerEventType"};
+  std::vector<Damage> damages;
+  for (const XmlNode *node : nodes) {
+    for (unsigned i = 0; i < node->getAttributeCount(); ++i) {
+      const std::string name = node->getAttributeAt(i)->getName();
+      const bool lua = node->getName() == "LuaScript" || node->getName() == "Table";
+      if (optional.count(name) == 0) damages.push_back({node, name, true, ""});
+      const std::string value = node->getAttributeAt(i)->getValue();
+      const bool number =
+          !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+      if (!lua && number) {
+        damages.push_back({node, name, false, "abc"});
+      }
+      // A cell whose coordinate is no number.
+      if (value.rfind("x [", 0) == 0) damages.push_back({node, name, false, "x [abc] y [4]"});
+    }
+  }
+  // Event ids that do not fit the next id to give.
+  const XmlNode *firstCell = golden->getChild("CellTriggerEventList");
+  for (const char *next : {"0", "3"}) damages.push_back({golden, "currentEventId", false, next});
+  ASSERT_NE(firstCell, nullptr);
+  for (const char *key : {"-1", "0", "5"}) damages.push_back({firstCell, "key", false, key});
+  ASSERT_GT(damages.size(), 60u);
+  for (const Damage &damage : damages) {
+    SCOPED_TRACE(damage.node->getName() + " " + damage.attribute +
+                 (damage.drop ? " missing" : " " + damage.replacement));
+    XmlNode copy("Game");
+    copyNode(golden, copy.addChild("ScriptManager"), damage);
+    world->setFrameCount(100);
+    const auto other = restored(&copy);
+    ASSERT_EQ(other->getMessageQueue().size(), 1u);
+    EXPECT_EQ(other->getMessageQueue().front().header, "error");
+    EXPECT_TRUE(other->getMessageBox()->getEnabled());
+    EXPECT_EQ(other->getDisplayText(), "");
+    EXPECT_TRUE(other->getTimerTriggerEventList().empty());
+    EXPECT_TRUE(other->getCellTriggerEventList().empty());
+    EXPECT_FALSE(other->getPlayerModifiers(2)->getWinner());
+    EXPECT_EQ(other->getRandom()->getLastNumber(), 0);
+    EXPECT_EQ(other->getCurrentEventId(), 1);
+    recorded.clear();
+    ASSERT_EQ(runIn(*other, "record(value) startTimerEvent()"), "");
+    other->onTimerTriggerEvent();
+    EXPECT_EQ(recorded, (std::vector<std::string>{"fresh", "1@100"})) << "the restore ended";
+  }
+
+  // A ninth slot is more than a match has: ignored.
+  XmlNode ninth("Game");
+  copyNode(golden, ninth.addChild("ScriptManager"), Damage());
+  ninth.getChild("ScriptManager")->addChild("PlayerModifiers")->addAttribute("winner", "abc");
+  const auto other = restored(&ninth);
+  EXPECT_TRUE(other->getMessageQueueEmpty() || other->getMessageQueue().front().header != "error");
+  EXPECT_TRUE(other->getPlayerModifiers(2)->getWinner());
+}
+
+TEST_F(ScriptSavedStateTest, SavedStartFramesAtTheEndsOfTheIntRangeCountWithoutOverflow) {
+  fillState();
+  XmlNode game("Game");
+  manager.saveGame(&game);
+  XmlNode *timer = game.getChild("ScriptManager")
+                       ->getChild("TimerTriggerEventList")
+                       ->getChild("TimerTriggerEvent");
+  const struct {
+    const char *startFrame;
+    std::vector<std::string> fired;
+    int elapsed;
+  } cases[] = {
+      {"-2147483648", {"1@100"}, 53687093},
+      {"2147483647", {}, -53687088},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.startFrame);
+    timer->getAttribute("startFrame")->setValue(c.startFrame);
+    world->setFrameCount(100);
+    const auto other = restored(&game);
+    ASSERT_EQ(other->getTimerTriggerEventList().at(1).startFrame, std::stoi(c.startFrame));
+    recorded.clear();
+    other->onTimerTriggerEvent();
+    EXPECT_EQ(recorded, c.fired);
+    recorded.clear();
+    ASSERT_EQ(runIn(*other, "record(timerEventSecondsElapsed(1))"), "");
+    EXPECT_EQ(recorded, std::vector<std::string>{std::to_string(c.elapsed)});
+  }
+}
+
+TEST_F(ScriptSavedStateTest, WhenTheEventIdsRunOutRegistrationsAreRefused) {
+  fillState();
+  XmlNode game("Game");
+  manager.saveGame(&game);
+  game.getChild("ScriptManager")->getAttribute("currentEventId")->setValue("2147483646");
+  const auto other = restored(&game);
+  ASSERT_EQ(other->getCurrentEventId(), 2147483646);
+  recorded.clear();
+  ASSERT_EQ(runIn(*other, "record(startTimerEvent())"), "");
+  EXPECT_EQ(recorded, std::vector<std::string>{"2147483646"});
+  for (const char *call : {"startTimerEvent()", "startEfficientTimerEvent(2)",
+                           "registerCellAreaTriggerEvent({0, 0, 1, 1})"}) {
+    EXPECT_THAT(runIn(*other, call), HasSubstr("no event ids are left")) << call;
+  }
+  EXPECT_EQ(other->getTimerTriggerEventList().size(), 3u);
+  EXPECT_EQ(other->getCellTriggerEventList().size(), 2u);
+}

@@ -62,7 +62,9 @@ TEST_F(ScriptMessagesDisplayTest, TheStartupsMessagesShowInTurnAndThenTheDisplay
   clickButton(box);
   ASSERT_TRUE(scripts->getMessageQueueEmpty());
   EXPECT_EQ(scripts->getDisplayText(), "WWWWWWWWWWWWWWWWWWWW");
-  // Where the text is drawn, against the same frame without it.
+  // Where the text is drawn, against the same frame without it. The match stands still
+  // meanwhile: a loaded machine plays more world frames per step, and the scene behind moves.
+  game->setPaused(true, true, false, false);
   const int textX = 200;
   const int textY = 630;
   const int textW = 300;

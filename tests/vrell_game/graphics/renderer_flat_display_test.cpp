@@ -1,5 +1,5 @@
 // The flat pass drawn by OpenGL under Xvfb and Mesa and read back: a percentage bar, a tinted
-// texture quad, a vertical scroll bar's slider and the 2D cursor.
+// texture quad and the untinted background, a vertical scroll bar's slider and the 2D cursor.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST_F(FlatDisplay, APercentageBarIsGreenUpToItsShareAndGreyBlendedAfterIt) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(FlatDisplay, ATextureQuadIsTintedByItsColourAndAlpha) {
+TEST_F(FlatDisplay, ATextureQuadIsTintedByItsColourAndAlphaAndABackgroundIsNot) {
   Shared::Graphics::Gl::Texture2DGl texture;
   texture.getPixmap()->init(2, 2, 3);
   for (int x = 0; x < 2; ++x) {
@@ -62,6 +62,15 @@ TEST_F(FlatDisplay, ATextureQuadIsTintedByItsColourAndAlpha) {
   renderer->renderTextureQuad(600, 300, 64, 64, &texture, 0.5f);
   expectNear(pixel(630, 330), {128, 128, 128});
   expectNear(pixel(700, 330), {0, 0, 0});
+
+  // The background is the picture itself whatever colour was left current.
+  glColor4f(0.5f, 0.3f, 0.1f, 0.4f);
+  renderer->renderBackground(&texture);
+  expectNear(pixel(10, 10), {255, 255, 255});
+  expectNear(pixel(990, 740), {255, 255, 255});
+  GLfloat left[4] = {};
+  glGetFloatv(GL_CURRENT_COLOR, left);
+  EXPECT_FLOAT_EQ(left[0], 0.5f) << "the caller's colour is given back";
   texture.end();
 }
 

@@ -248,6 +248,7 @@ TEST_F(AutoTestTest, ASettingsFileThatCannotBeReadStopsTheRoadWithItsNameOrItsBa
     Program program;
     auto *menu = new MainMenu(&program);
     program.setState(menu);
+    menu->update();  // the root menu opens the new-game menu
     const std::string error = whatOf([&] { menu->update(); });
     EXPECT_THAT(error, HasSubstr(c.error));
     EXPECT_THAT(error, HasSubstr(c.value));
@@ -281,10 +282,10 @@ TEST_F(AutoTestTest, TheScenarioScreenListsTranslatedNamesOrDisplayFormsAndTells
   program.setState(menu);
   auto screen = std::make_unique<MenuStateScenario>(&program, menu, false,
                                                     std::vector<std::string>{scenarioFolders()});
+  // The unreadable one is in neither list, so that one index addresses both.
   EXPECT_EQ(screen->getScenarioFiles(),
-            (std::vector<std::string>{"broken_one", "hold_the_line", "my_first_map"}));
-  EXPECT_EQ(screen->getItems(),
-            (std::vector<std::string>{"Broken One", "Hold the Line", "My First Map"}));
+            (std::vector<std::string>{"hold_the_line", "my_first_map"}));
+  EXPECT_EQ(screen->getItems(), (std::vector<std::string>{"Hold the Line", "My First Map"}));
   EXPECT_EQ(NetworkManager::getInstance().getNetworkRole(), Vrell::Game::nrServer)
       << "the screen's match is hosted here";
   const Vrell::Game::GraphicMessageBox &box = screen->getMessageBox();
@@ -300,7 +301,7 @@ TEST_F(AutoTestTest, TheScenarioScreenListsTranslatedNamesOrDisplayFormsAndTells
   EXPECT_EQ(none->getMessageBox().getText(), "Error: There are no scenarios found to load");
 }
 
-TEST_F(AutoTestTest, AnAutoloadNameThatMatchesNeitherFolderNorEntryIsToldAndTheMenuTakesOver) {
+TEST_F(AutoTestTest, AnAutoloadNameThatMatchesNeitherFolderNorEntryIsToldAndTheScreenStays) {
   KORVANE_REQUIRE_OWN_NETWORK();
   KorvaneTest::overrideGameSettings({{"AutoTest", "false"}});
   struct Case {
@@ -316,8 +317,8 @@ TEST_F(AutoTestTest, AnAutoloadNameThatMatchesNeitherFolderNorEntryIsToldAndTheM
     program.setState(menu);
     std::string folders = scenarioFolders();
     std::filesystem::remove_all(folders + "broken_one");
-    menu->setState(new MenuStateScenario(&program, menu, false,
-                                                       std::vector<std::string>{folders}, c.name));
+    menu->setState(
+        new MenuStateScenario(&program, menu, false, std::vector<std::string>{folders}, c.name));
     auto *screen = dynamic_cast<MenuStateScenario *>(menu->getState());
     ASSERT_FALSE(screen->getMessageBox().getVisible());
     menu->update();
@@ -329,10 +330,11 @@ TEST_F(AutoTestTest, AnAutoloadNameThatMatchesNeitherFolderNorEntryIsToldAndTheM
     menu->update();
     EXPECT_TRUE(screen->getMessageBox().getVisible()) << "asked once";
 
-    SDL_KeyboardEvent escape{};
-    escape.keysym.sym = SDLK_ESCAPE;
-    menu->keyDown(escape);
-    EXPECT_EQ(menu->getState(), nullptr) << "closing the box hands the road to the main menu";
+    const Vrell::Game::GraphicButton &ok = screen->getMessageBox().getButton(0);
+    Vrell::Game::GraphicComponent::setAnimation(0.0f, 1.0f);
+    menu->mouseDownLeft(ok.getX() + 1, ok.getY() + 1);
+    EXPECT_FALSE(screen->getMessageBox().getVisible());
+    EXPECT_EQ(menu->getState(), screen) << "the other scenarios stay to choose from";
   }
 }
 
@@ -345,14 +347,15 @@ TEST_F(AutoTestTest, TheDriversDrawOfAScenarioThatFailsIsShownOnTheScreenAndStar
     std::string shown;
   };
   for (const Case &c :
-       {Case{broken, "Exception while loading: [" + broken},
+       // A folder whose only scenario cannot be read leaves nothing to draw from.
+       {Case{broken, "min > max, min = 0, max = -1"},
         Case{KorvaneTest::scratchDir() + "auto-test/none/", "min > max, min = 0, max = -1"}}) {
     SCOPED_TRACE(c.folder);
     Program program;
     auto *menu = new MainMenu(&program);
     program.setState(menu);
-    menu->setState(new MenuStateScenario(&program, menu, false,
-                                                       std::vector<std::string>{c.folder}));
+    menu->setState(
+        new MenuStateScenario(&program, menu, false, std::vector<std::string>{c.folder}));
     auto *screen = dynamic_cast<MenuStateScenario *>(menu->getState());
     EXPECT_EQ(whatOf([&] { menu->update(); }), "(no error)");
     EXPECT_EQ(program.getState(), menu);

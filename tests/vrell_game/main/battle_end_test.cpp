@@ -17,10 +17,8 @@
 #include "global/game_constants.h"
 #include "global/lang.h"
 #include "graphics/gl/texture_gl.h"
-#include "main/host_lobby_placeholder.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
-#include "menu/menu_state_start.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/test_support.h"
 #include "vrell_game/graphics/flat_recorder.h"
@@ -297,7 +295,6 @@ SDL_KeyboardEvent keyOf(SDLKey sym) {
 
 TEST_F(BattleEndTest, EscapeAsksReturnConfirmsAndExitLeavesForTheMainMenu) {
   MenuTest::useMenuFile("EscapeAsksReturnConfirmsAndExitLeavesForTheMainMenu");
-  MenuStateStart::resetRoad(true);
   BattleEnd *screen = show(twoPlayers());
   screen->keyDown(keyOf(SDLK_RETURN));
   EXPECT_EQ(program->getState(), screen) << "Return alone asks nothing";
@@ -316,7 +313,6 @@ TEST_F(BattleEndTest, EscapeAsksReturnConfirmsAndExitLeavesForTheMainMenu) {
   EXPECT_EQ(exit.getY(), 80);
   screen->mouseDownLeft(exit.getX() + 5, exit.getY() + 5);
   EXPECT_NE(dynamic_cast<MainMenu *>(program->getState()), nullptr);
-  MenuStateStart::resetRoad();
   KorvaneTest::setPathCache("data", "");
 }
 
@@ -384,12 +380,10 @@ TEST_F(BattleEndTest, OnAHeadlessHostNothingIsDrawnAndTheScreenEndsOrReopensTheL
 
 TEST_F(BattleEndTest, UnderTheAutomaticTestTheScreenLeavesAtOnce) {
   MenuTest::useMenuFile("UnderTheAutomaticTestTheScreenLeavesAtOnce");
-  MenuStateStart::resetRoad(true);
   KorvaneTest::overrideGameSettings({{"AutoTest", "true"}});
   BattleEnd *screen = show(twoPlayers());
   screen->update();
   EXPECT_NE(dynamic_cast<MainMenu *>(program->getState()), nullptr);
-  MenuStateStart::resetRoad();
   KorvaneTest::setPathCache("data", "");
 }
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include "facilities/game_util.h"
 #include "global/game_constants.h"
@@ -136,6 +138,61 @@ TEST_F(ErrorHandling, RuntimeErrorReportsShowsAndThrowsItsText) {
         (c.traceInErrorLog ? "boom\nStack Trace:\n[\\s\\S]*" : "boom\n");
     EXPECT_TRUE(std::regex_match(log, std::regex(expectedLog))) << log;
   }
+}
+
+// The handler saves the report, says where, and saves it again with its stack: whoever reads the
+// log on that word must find a whole report, never the second save's empty or cut-short file.
+TEST_F(ErrorHandling, ARewrittenErrorLogIsAlwaysWholeToItsReader) {
+  const std::string log = logs + "error.log";
+  // Larger than the stream's buffer, so that a save in place is seen while it is written.
+  const std::string reports[] = {std::string(300000, 'a'), std::string(300000, 'b')};
+  Vrell::Game::writeErrorLog(reports[0].c_str(), false);
+  const std::size_t wholeSize = readFile(log).size();
+  ASSERT_GT(wholeSize, reports[0].size());
+  std::atomic<bool> writing{true};
+  std::atomic<int> reads{0};
+  std::string torn;
+  std::thread reader([&] {
+    while (writing && torn.empty()) {
+      const std::string text = readFile(log);
+      ++reads;
+      const bool whole =
+          text.size() == wholeSize &&
+          (text.compare(wholeSize - reports[0].size() - 1, reports[0].size(), reports[0]) == 0 ||
+           text.compare(wholeSize - reports[1].size() - 1, reports[1].size(), reports[1]) == 0);
+      if (!whole) torn = text.substr(0, 200) + "... (" + std::to_string(text.size()) + " bytes)";
+    }
+  });
+  for (int i = 1; i <= 300 && torn.empty(); ++i) {
+    Vrell::Game::writeErrorLog(reports[i % 2].c_str(), false);
+  }
+  writing = false;
+  reader.join();
+  EXPECT_EQ(torn, "");
+  EXPECT_GT(reads, 0);
+  EXPECT_FALSE(std::filesystem::exists(log + ".new")) << "nothing is left beside the log";
+}
+
+// The log is replaced by a file written beside it: the replaced log keeps its owner's access, and
+// where no file can be made beside it the report is still saved in place, not lost.
+TEST_F(ErrorHandling, AReplacedErrorLogKeepsItsAccessAndIsSavedInPlaceWhenNothingGoesBesideIt) {
+  namespace fs = std::filesystem;
+  const std::string log = logs + "error.log";
+  Vrell::Game::writeErrorLog("first", false);
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write);
+  Vrell::Game::writeErrorLog("second", false);
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(
+      std::regex_match(readFile(log), std::regex(std::string(errorLogHeader) + "second\n")));
+
+  // A folder in the place of the file beside the log: it cannot be made there.
+  fs::create_directory(log + ".new");
+  testing::internal::CaptureStdout();
+  Vrell::Game::writeErrorLog("third", true);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said, "Error saved to logfile [" + log + "]\n");
+  EXPECT_TRUE(std::regex_match(readFile(log), std::regex(std::string(errorLogHeader) + "third\n")));
+  EXPECT_TRUE(fs::is_directory(log + ".new")) << "what stood there is left alone";
 }
 
 TEST_F(ErrorHandling, AnErrorWhileOneIsHandledAbortsAndLeavesTheFirstReport) {

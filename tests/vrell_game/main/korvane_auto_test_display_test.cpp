@@ -66,7 +66,8 @@ TEST(KorvaneAutoTest, ASettingsFilesMatchPlaysItsTimeIsSavedAndTheProgramExitsAf
   const std::vector<std::string> saves = savedGames(folder);
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_THAT(saves[0], testing::MatchesRegex(".*/korvane-auto-saved_[0-9]{8}_[0-9]{6}\\.xml"));
-  EXPECT_NE(KorvaneTest::readFile(saves[0]).find("<GameSettings description=\"Split Estuary:"),
+  // The host lobby starts the file's match: its record names the match after the map.
+  EXPECT_NE(KorvaneTest::readFile(saves[0]).find("<GameSettings description=\"Split Estuary\""),
             std::string::npos)
       << "the file's match is saved";
   EXPECT_FALSE(std::filesystem::exists(folder + ".korvane/error.log"));
@@ -150,6 +151,23 @@ TEST(KorvaneLoadScenario, AFolderNameStartsItsScenarioAndNoNameIsRefusedWithTheU
         << game.output().substr(0, 4000) << game.errorOutput();
     EXPECT_FALSE(game.waitForOutput("An error occurred", 5000));
     EXPECT_TRUE(game.running());
+    game.signal(SIGTERM);
+    game.wait();
+    EXPECT_FALSE(std::filesystem::exists(folder + ".korvane/error.log"));
+    expectNoSanitizerReport(game.errorOutput());
+    if (name != "hold_the_ford") continue;
+    // The scenario's opening box, wrapped, reaches the user.
+    EXPECT_THAT(game.errorOutput(), HasSubstr("Hold the Ford\nScouts report emberkin gathering\n"
+                                              "across the water. Fortify the ford:\n"));
+  }
+
+  // A name of no folder and no entry is told on the scenario screen, which stays.
+  {
+    const std::string folder = folderWithSettings("load-scenario-no-such");
+    KorvaneProcess game({"--load-scenario=no_such_scenario", "--verbose"}, folder,
+                        displayEnvironment());
+    EXPECT_FALSE(game.waitForOutput("scenarioInfo.file [", 8000)) << "no match starts";
+    EXPECT_TRUE(game.running()) << game.output() << game.errorOutput();
     game.signal(SIGTERM);
     game.wait();
     EXPECT_FALSE(std::filesystem::exists(folder + ".korvane/error.log"));

@@ -131,27 +131,29 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   EXPECT_EQ(readFile(folder + ".korvane/vrell.log").rfind("Log file\n\n", 0), 0u);
 }
 
-TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenStartsTheDefaultMatch) {
+// The menus themselves are driven through the window's pump in the menu tests; here the
+// program's own start reaches them: after the intro the root menu waits for the user and no
+// match starts by itself.
+TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenWaitsInTheRootMenu) {
   const char *displayName = std::getenv("DISPLAY");
   ASSERT_NE(displayName, nullptr) << "run under xvfb-run";
-  const std::string folder = folderWithSettings("start_to_match");
+  const std::string folder = folderWithSettings("start_to_menu");
   KorvaneProcess game({}, folder, displayEnvironment());
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
-  // The intro lasts its 16 seconds; the match's loading screen then writes its steps to the log.
-  const std::string logFile = folder + ".korvane/vrell.log";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (game.running() && std::chrono::steady_clock::now() < deadline &&
-         readFile(logFile).find("Launching the game") == std::string::npos) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  const std::string log = readFile(logFile);
-  EXPECT_NE(log.find("Placing the starting units"), std::string::npos) << log;
-  ASSERT_NE(log.find("Launching the game"), std::string::npos) << game.errorOutput();
   XSetErrorHandler(ignoreXErrors);
-  std::optional<FoundWindow> window =
-      findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
-  ASSERT_TRUE(window.has_value());
+  std::optional<FoundWindow> window;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
+    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(window.has_value()) << game.errorOutput();
+  // The intro lasts its 16 seconds.
+  std::this_thread::sleep_for(std::chrono::seconds(24));
+  EXPECT_TRUE(game.running()) << game.errorOutput();
+  EXPECT_EQ(readFile(folder + ".korvane/vrell.log").find("Launching the game"), std::string::npos)
+      << "no match starts without the user";
   closeWindow(display, window->id);
   EXPECT_EQ(game.wait(), 0) << game.errorOutput();
   XCloseDisplay(display);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/content_pack.h"
 #include "support/test_support.h"
 
 namespace KorvaneTest {
@@ -32,6 +33,24 @@ inline std::string freshFolder(const std::string &name) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+// A match of two computer players, saved by the match tool after world frame 200; its path, or
+// "" when the tool failed. Made once per test program.
+inline const std::string &matchToolSave() {
+  static const std::string path = [] {
+    const std::string folder = freshFolder("tool-save");
+    const std::string command =
+        "cd '" + folder + "' && '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
+        contentRoot() + "' --settings='" + fixturePath("match/cpu_duel.kvg") +
+        "' --frames=200 --save-at=200 >out.txt 2>err.txt";
+    if (std::system(command.c_str()) != 0) return std::string();
+    for (const auto &entry : std::filesystem::directory_iterator(folder + "saved")) {
+      if (entry.path().extension() == ".xml") return entry.path().string();
+    }
+    return std::string();
+  }();
+  return path;
 }
 
 // A fresh folder holding the shipped settings pair (game settings and key bindings), as the game

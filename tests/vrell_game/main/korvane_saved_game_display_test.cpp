@@ -22,31 +22,15 @@ using KorvaneTest::runKorvane;
 using KorvaneTest::writeFile;
 using testing::HasSubstr;
 
-// A match of two computer players, saved by the match tool after world frame 200; its path.
-const std::string &toolSave() {
-  static const std::string path = [] {
-    const std::string folder = KorvaneTest::freshFolder("tool-save");
-    const std::string command = "cd '" + folder +
-                                "' && '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
-                                KorvaneTest::contentRoot() + "' --settings='" +
-                                KorvaneTest::fixturePath("match/cpu_duel.kvg") +
-                                "' --frames=200 --save-at=200 >out.txt 2>err.txt";
-    if (std::system(command.c_str()) != 0) return std::string();
-    for (const auto &entry : std::filesystem::directory_iterator(folder + "saved")) {
-      if (entry.path().extension() == ".xml") return entry.path().string();
-    }
-    return std::string();
-  }();
-  return path;
-}
+using KorvaneTest::matchToolSave;
 
 TEST(KorvaneSavedGame, ANameInTheUsersSavedFolderResumesTheMatchInTheWindow) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  ASSERT_FALSE(toolSave().empty());
+  ASSERT_FALSE(matchToolSave().empty());
   const std::string folder = folderWithSettings("resume");
   const std::string saved = folder + ".korvane/saved/duel.xml";
   std::filesystem::create_directories(folder + ".korvane/saved");
-  std::filesystem::copy_file(toolSave(), saved);
+  std::filesystem::copy_file(matchToolSave(), saved);
 
   KorvaneProcess game({"--load-saved-game=duel.xml"}, folder, displayEnvironment());
   // The user-data root is the home folder's ".korvane/", whatever slashes the settings give it.
@@ -83,8 +67,8 @@ TEST(KorvaneSavedGame, WithoutANameTheLastSavedGameElseTheDefaultFileIsLoaded) {
 
 TEST(KorvaneSavedGame, MissingAndDamagedSavesEndWithStatus1AndAClearError) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-  ASSERT_FALSE(toolSave().empty());
-  const std::string save = readFile(toolSave());
+  ASSERT_FALSE(matchToolSave().empty());
+  const std::string save = readFile(matchToolSave());
   const auto replaced = [&save](const std::string &from, const std::string &to) {
     std::string text = save;
     const std::size_t at = text.find(from);

@@ -80,7 +80,24 @@ TEST(KorvaneServerStatus, AHeadlessServerAnswersWithItsReportAndKeepsItInItsLog)
       "=========================================\n"
       "Headless Server Current Game information:\n"
       "=========================================\n"
-      "Total Slot Count: 0\n"
+      // The lobby opens the four slots of the shipped network set-up's map to the network.
+      "Network connection for index: 0\n"
+      "------------------------------\n"
+      "Connected: 0\n"
+      "Handshake received: 0\n"
+      "Network connection for index: 1\n"
+      "------------------------------\n"
+      "Connected: 0\n"
+      "Handshake received: 0\n"
+      "Network connection for index: 2\n"
+      "------------------------------\n"
+      "Connected: 0\n"
+      "Handshake received: 0\n"
+      "Network connection for index: 3\n"
+      "------------------------------\n"
+      "Connected: 0\n"
+      "Handshake received: 0\n"
+      "Total Slot Count: 4\n"
       "=========================================\n";
   const struct {
     std::vector<std::string> ports;
@@ -106,8 +123,14 @@ TEST(KorvaneServerStatus, AHeadlessServerAnswersWithItsReportAndKeepsItInItsLog)
     EXPECT_EQ(afterHeader(status.output()), c.forcing + report + "\n");
     EXPECT_TRUE(server.waitForOutput("Got status request connection, dumping info...\n"))
         << server.output();
-    // The first pass of the server's task wrote its log, before it could answer.
-    EXPECT_EQ(readFile(folder + ".korvane/headless.log"), report);
+    // The first pass of the server's task wrote its log, before it could answer and before the
+    // lobby opened its slots.
+    EXPECT_EQ(readFile(folder + ".korvane/headless.log"),
+              "=========================================\n"
+              "Headless Server Current Game information:\n"
+              "=========================================\n"
+              "Total Slot Count: 0\n"
+              "=========================================\n");
     server.signal(SIGKILL);
     server.wait();
   }

@@ -15,7 +15,6 @@
 #include "game/stats.h"
 #include "graphics/gl/context_gl.h"
 #include "main/battle_end.h"
-#include "main/host_lobby_placeholder.h"
 #include "main/intro.h"
 #include "menu/main_menu.h"
 #include "platform/common/base_thread.h"

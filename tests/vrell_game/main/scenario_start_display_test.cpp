@@ -37,6 +37,7 @@ TEST_F(ScenarioStartDisplayTest, AScenarioNamedByItsFolderStartsWithItsPlayersMa
     const char *faction;
     ControlType control;
     int team;
+    int multiplierIndex;
   };
   struct Case {
     const char *name;
@@ -46,10 +47,10 @@ TEST_F(ScenarioStartDisplayTest, AScenarioNamedByItsFolderStartsWithItsPlayersMa
   const Case cases[] = {
       {"salvage_run",
        "stone_ring",
-       {{"emberkin", ctHuman, 0},
-        {"brinefolk", ctCpu, 0},
-        {"brinefolk", ctCpu, 1},
-        {"emberkin", ctCpuEasy, 1}}},
+       {{"emberkin", ctHuman, 0, 5},
+        {"brinefolk", ctCpu, 0, 5},
+        {"brinefolk", ctCpu, 1, 5},
+        {"emberkin", ctCpuEasy, 1, 0}}},
       // Its translated name "Hold the Ford" is not its folder's display form.
       {"hold_the_ford", nullptr, {}},
   };
@@ -76,7 +77,11 @@ TEST_F(ScenarioStartDisplayTest, AScenarioNamedByItsFolderStartsWithItsPlayersMa
         << "the scenario's own loading picture";
     EXPECT_NE(Logger::getInstance().getLoadingTexture(), nullptr);
     EXPECT_EQ(NetworkManager::getInstance().getNetworkRole(), nrServer);
-    if (c.map == nullptr) continue;
+    if (c.map == nullptr) {
+      // Its computer harvests the file's 1.0 times, as the lobbies give it.
+      EXPECT_EQ(settings->getResourceMultiplierIndex(1), 5);
+      continue;
+    }
     EXPECT_EQ(settings->getMap(), c.map);
     EXPECT_TRUE(settings->getDefaultVictoryConditions());
     ASSERT_EQ(settings->getFactionCount(), static_cast<int>(c.slots.size()));
@@ -86,6 +91,7 @@ TEST_F(ScenarioStartDisplayTest, AScenarioNamedByItsFolderStartsWithItsPlayersMa
       EXPECT_EQ(settings->getFactionTypeName(slot), c.slots[i].faction);
       EXPECT_EQ(settings->getFactionControl(slot), c.slots[i].control);
       EXPECT_EQ(settings->getTeam(slot), c.slots[i].team);
+      EXPECT_EQ(settings->getResourceMultiplierIndex(slot), c.slots[i].multiplierIndex);
     }
     EXPECT_EQ(settings->getThisFactionIndex(), 0);
     EXPECT_EQ(game->getWorld() != nullptr, true);

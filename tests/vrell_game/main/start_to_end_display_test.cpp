@@ -1,7 +1,7 @@
-// Korvane from start to end in a window: the intro, the default match that the main menu's
-// stand-in starts, the battle-end screen once the human side has lost, and the end of the
-// program from there. Every event goes through SDL's queue into the window's event pump and the
-// shell runs its frames as the main loop does.
+// Korvane from start to end in a window: the intro, the root menu, the default match set-up
+// started from the custom game, the battle-end screen once the human side has lost, and the end
+// of the program from the root menu. Every event goes through SDL's queue into the window's event
+// pump and the shell runs its frames as the main loop does.
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "content/content_fixture.h"
+#include "facilities/graphic_component.h"
 #include "game/game.h"
 #include "game/stats.h"
 #include "global/lang.h"
@@ -20,6 +21,8 @@
 #include "main/main_window.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_custom_game.h"
+#include "menu/menu_state_root.h"
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -86,19 +89,41 @@ class StartToEndDisplayTest : public KorvaneTest::WindowShellTest {
     mouse(x, y, SDL_MOUSEBUTTONUP, false);
     step();
   }
+  // A left click on a menu widget once the menu lets clicks through.
+  void clickOn(const GraphicComponent *widget) {
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= MainMenu::clickFade; }));
+    click(widget->getX() + widget->getW() / 2, screenH - (widget->getY() + widget->getH() / 2));
+  }
+  void clickOn(const char *container, const char *name) {
+    clickOn(GraphicComponent::getGraphicComponent(container, name));
+  }
 };
 
-TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBattleEndScreen) {
+TEST_F(StartToEndDisplayTest, TheIntroLeadsThroughTheMenusToAMatchWhoseLossShowsTheBattleEnd) {
   ASSERT_NE(current<Intro>(), nullptr) << "a normal start shows the intro";
   for (int i = 0; i < 5; ++i) step();
   ASSERT_NE(current<Intro>(), nullptr);
   EXPECT_GT(current<Intro>()->getTexts().size(), 0u) << "the core language's texts";
 
   press(SDLK_SPACE);
+  ASSERT_TRUE(stepUntil([&] {
+    return current<MainMenu>() != nullptr &&
+           dynamic_cast<MenuStateRoot *>(current<MainMenu>()->getState()) != nullptr;
+  })) << "the intro leads to the root menu";
+  clickOn("MainMenu", "buttonNewGame");
+  clickOn("NewGame", "buttonCustomGame");
+  auto *custom = dynamic_cast<MenuStateCustomGame *>(current<MainMenu>()->getState());
+  ASSERT_NE(custom, nullptr);
+  // The lobby opens on the default set-up's map; from Drill Square, Eight Shoals, then Split
+  // Estuary.
+  ASSERT_TRUE(custom->selectMap("drill_square"));
+  clickOn(&custom->getMapList().getButton2());
+  clickOn(&custom->getMapList().getButton2());
+  EXPECT_EQ(custom->getMapList().getSelectedItem(), "Split Estuary");
+  clickOn("CustomGame", "buttonPlayNow");
   ASSERT_TRUE(stepUntil([&] { return current<Game>() != nullptr; }))
-      << "the main menu's stand-in starts the default match; shown: "
-      << (program->isMessageShowing() ? program->getMsgBox().getText() : "no message") << " "
-      << (current<MainMenu>() != nullptr) << (current<Intro>() != nullptr);
+      << (program->isMessageShowing() ? program->getMsgBox().getText() : "no message");
   Game *game = current<Game>();
   World *world = game->getWorld();
   ASSERT_EQ(world->getFactionCount(), 2)
@@ -145,11 +170,19 @@ TEST_F(StartToEndDisplayTest, TheIntroLeadsToTheDefaultMatchWhoseLossShowsTheBat
   ASSERT_EQ(current<BattleEnd>(), screen);
   EXPECT_TRUE(screen->getMessageBox().getEnabled()) << "Escape asks first";
   press(SDLK_RETURN);
-  bool ended = false;
-  // The main menu's first update comes once it has loaded its scene.
-  const uint32_t end = Shared::Platform::getTicks() + 20000;
-  while (!ended && static_cast<int32_t>(end - Shared::Platform::getTicks()) > 0) ended = !step();
-  EXPECT_TRUE(ended) << "the main menu's stand-in ends the program after the match";
+  ASSERT_TRUE(stepUntil([&] {
+    return current<MainMenu>() != nullptr &&
+           dynamic_cast<MenuStateRoot *>(current<MainMenu>()->getState()) != nullptr;
+  })) << "the battle-end screen leads back to the root menu";
+  const GraphicComponent *exit = GraphicComponent::getGraphicComponent("MainMenu", "buttonExit");
+  ASSERT_NE(exit, nullptr);
+  ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= MainMenu::clickFade; }));
+  const int x = exit->getX() + 10;
+  const int y = screenH - (exit->getY() + 10);
+  mouse(x, y, SDL_MOUSEMOTION, false);
+  step();
+  mouse(x, y, SDL_MOUSEBUTTONDOWN, true);
+  EXPECT_FALSE(step()) << "Exit ends the program";
   EXPECT_EQ(program->getExitStatus(), 0);
 }
 

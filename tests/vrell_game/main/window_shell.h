@@ -13,11 +13,11 @@
 #include <string>
 
 #include "content/content_fixture.h"
+#include "global/metrics.h"
 #include "graphics/renderer.h"
 #include "main/main_window.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
-#include "menu/menu_state_start.h"
 #include "network/network_manager.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -43,6 +43,8 @@ class WindowShellTest : public testing::Test {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
     ContentTest::enterContentRoot(contentRootName());
     overrideWindowSettings(std::to_string(screenW).c_str(), std::to_string(screenH).c_str());
+    // Clicks convert with this window's size, whatever window an earlier test opened.
+    Vrell::Game::Metrics::reload();
     overrideGameSettings({{"ThreadedSoundStream", "false"},
                           {"EnableAIWorkerThreads", "false"},
                           {"EnableFTPServer", "false"},
@@ -53,8 +55,6 @@ class WindowShellTest : public testing::Test {
     Shared::Platform::RuntimeFlags::headless = false;
     setPathCache("logs", scratchDir());
     overrideCoreFontSettings();
-    Vrell::Game::MenuStateStart::resetRoad();
-
     program = new Vrell::Game::Program();
     Vrell::Game::Renderer::getInstance().setProgram(program);
     window = std::make_unique<Vrell::Game::MainWindow>(program);
@@ -62,7 +62,6 @@ class WindowShellTest : public testing::Test {
   void TearDown() override {
     window.reset();
     Vrell::Game::NetworkManager::getInstance().end();
-    Vrell::Game::MenuStateStart::resetRoad();
     overrideGameSettings({{"ThreadedSoundStream", ""},
                           {"EnableAIWorkerThreads", ""},
                           {"EnableFTPServer", ""},

@@ -48,21 +48,6 @@ class MainMenuDisplayTest : public PlayWindow::ProgramWindowTest {
   void stepUntilClicksPass() {
     ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 0.2f; }));
   }
-  // A key as the keyboard sends it, with its character and the modifiers held.
-  void type(SDLKey sym, Uint16 unicode, int mod = KMOD_NONE) {
-    SDL_SetModState(static_cast<SDLMod>(mod));
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.unicode = unicode;
-    push(event);
-    step();
-    SDL_SetModState(KMOD_NONE);
-  }
-  // A left click at a virtual-screen point (y upwards).
-  void clickAt(int x, int y, Uint8 which = SDL_BUTTON_LEFT) { click(x, screenH - y, which); }
   std::vector<std::string> take() {
     std::vector<std::string> taken;
     taken.swap(log);
@@ -201,6 +186,23 @@ TEST_F(MainMenuDisplayTest, TypedTextGoesIntoTheFocusedLabelAsUtf8) {
        {1, 1, 1, 3, 1},
        true,
        {"a.keyDown 101", "a.keyPress 101 text"}},
+      // Their numbers are those of the Up and Undo keys: the character counts, not the key code.
+      {"letters from U+0100 on",
+       "",
+       -1,
+       {{SDLK_WORLD_0, 0x0111, KMOD_NONE}, {SDLK_l, 0x0142, KMOD_NONE}},
+       "\xC4\x91\xC5\x82_",
+       {2, 2, 1},
+       true,
+       {"a.keyDown 160", "a.keyPress 160 text", "a.keyDown 108", "a.keyPress 108 text"}},
+      {"a key without a character",
+       "abc",
+       -1,
+       {{SDLK_UP, 0, KMOD_NONE}},
+       "abc_",
+       {1, 1, 1, 1},
+       true,
+       {"a.keyDown 273", "a.keyPress 273"}},
       {"Backspace on the cursor alone is consumed",
        "",
        -1,

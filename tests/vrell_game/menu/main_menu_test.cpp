@@ -13,7 +13,8 @@
 #include "global/core_data.h"
 #include "graphics/quaternion.h"
 #include "main/auto_test.h"
-#include "menu/menu_state_start.h"
+#include "menu/menu_state_new_game.h"
+#include "menu/menu_state_root.h"
 #include "vrell_game/main/shell_fakes.h"
 #include "vrell_game/menu/menu_fixture.h"
 #include "vrell_game/menu/test_screen.h"
@@ -76,8 +77,8 @@ class MainMenuTest : public KorvaneTest::ShellTest {
 
 TEST_F(MainMenuTest, AReplacedScreenLivesUntilTheNextSwitch) {
   MainMenu &m = open();
-  ASSERT_NE(dynamic_cast<Vrell::Game::MenuStateStart *>(m.getState()), nullptr)
-      << "the stand-in first screen";
+  ASSERT_NE(dynamic_cast<Vrell::Game::MenuStateRoot *>(m.getState()), nullptr)
+      << "the root menu comes first";
   Vrell::Game::MenuState *first = m.getState();
   TestScreen *a = screen("a");
   TestScreen *b = screen("b");
@@ -302,27 +303,25 @@ TEST_F(MainMenuTest, AnUpdateStepsTheCursorTheSceneAndTheScreen) {
   EXPECT_GT(m.getScene()->getTransitionProgress(), 0.0f);
 }
 
-// Under the automatic test the stand-in leaves the road to the test's driver: no match starts.
-TEST_F(MainMenuTest, UnderTheAutomaticTestTheStandInTakesTheDriversRoadAndStartsNoMatchOfItsOwn) {
-  Vrell::Game::MenuStateStart::resetRoad();
+// Under the automatic test the root menu hands over to the new-game menu, whose update asks the
+// driver; the driver reads its settings file, and once it failed the road raises no more.
+TEST_F(MainMenuTest, UnderTheAutomaticTestTheRootLeadsToTheNewGameMenuWhoseDriverReadsTheFile) {
   Vrell::Game::AutoTest::reset();
   KorvaneTest::overrideGameSettings({{"AutoTest", "true"}});
   Vrell::Game::AutoTest::setLoadGameSettingsFile("missing.kvg");
   auto *m = new MainMenu(program.get());
   program->setState(m);
-  // The driver reads its settings file; the default match of the stand-in never starts.
-  EXPECT_THROW(
-      {
-        try {
-          m->update();
-        } catch (const std::exception &e) {
-          EXPECT_EQ(std::string(e.what()).rfind(
-                        "Specified game settings file [missing.kvg] was NOT found!", 0),
-                    0u);
-          throw;
-        }
-      },
-      std::exception);
+  m->update();
+  ASSERT_NE(dynamic_cast<Vrell::Game::MenuStateNewGame *>(m->getState()), nullptr);
+  try {
+    m->update();
+    ADD_FAILURE() << "the missing file is told";
+  } catch (const std::exception &e) {
+    EXPECT_EQ(
+        std::string(e.what()).rfind("Specified game settings file [missing.kvg] was NOT found!", 0),
+        0u);
+  }
+  EXPECT_NO_THROW(m->update()) << "the error is raised once";
   EXPECT_EQ(program->getState(), m);
   Vrell::Game::AutoTest::reset();
 }

@@ -504,6 +504,36 @@ TEST_F(SlotMessagesTest, AClientJoiningARunningMatchIsSeatedLaunchedAndReady) {
   EXPECT_TRUE(eventually([&] { return slot->getInGameJoinResumeRequested(); }));
 }
 
+// A player coming back to the seat kept under its identity joins the running match there.
+TEST_F(SlotMessagesTest, AReturningPlayerJoinsTheRunningMatchInItsReservedSeat) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto client = seat(0);
+  server->addSlot(2);
+  server->getSlot(2)->setPlayerUUID("late-uuid");
+  server->setGameInitiated(true);
+  server->setInGameJoinAllowed(true);
+  GameSettings &settings = *server->getGameSettings();
+  settings.setFactionControl(2, ctNetworkUnassigned);
+  introduceNewcomer(*client, 0);
+  PlayerIndexMessage moved;
+  ASSERT_TRUE(client->receive(moved, nmtPlayerIndexMessage));
+  EXPECT_EQ(moved.getPlayerIndex(), 2);
+  ConnectionSlot *seated = server->getSlot(2);
+  ASSERT_TRUE(server->isClientConnected(2));
+  EXPECT_TRUE(seated->getJoinGameInProgress());
+  EXPECT_TRUE(seated->getInGameJoinLaunchRequested());
+  EXPECT_FALSE(server->getSlot(0)->getJoinGameInProgress()) << "the seat left behind";
+  EXPECT_FALSE(server->getSlot(0)->getInGameJoinLaunchRequested());
+
+  // Its launch needs no administrator.
+  NetworkMessageLaunch launch(&settings, nmtLaunch);
+  client->send(launch);
+  updateSlot(2, launch.getDataSize());
+  EXPECT_TRUE(server->isClientConnected(2));
+  EXPECT_EQ(settings.getFactionControl(2), ctNetwork);
+  EXPECT_EQ(settings.getNetworkPlayerName(2), "late");
+}
+
 // A client already playing sends nothing for somebody else's join: the resume waits for the
 // newcomer alone, and a newcomer whose save went out before its launch arrived (with another
 // newcomer's) asks for no second pause.

@@ -310,6 +310,7 @@ TEST_F(ServerInterfaceTest, FindingByUuidTakesTheEarliestConnection) {
 
 TEST_F(ServerInterfaceTest, AJoinableMatchOpensBlockingListenersForComputerPlayersOnly) {
   KORVANE_REQUIRE_OWN_NETWORK();
+  overrideGameSettings({{"EnableInGameBlockingSockets", "true"}});
   ServerInterface server(false);
   GameSettings *settings = server.getGameSettings();
   for (int f = 0; f < ServerInterface::maxSlots; ++f) {

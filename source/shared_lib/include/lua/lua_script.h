@@ -71,6 +71,7 @@ class LuaScript {
 
   // Read when a state is created: the program sets it from the "DisableLuaSandbox" setting.
   static void setDisableSandbox(bool value) { disableSandbox = value; }
+  static bool getDisableSandbox() { return disableSandbox; }
 
   // The instructions counted in the current (or last) outermost run, in steps of the interval.
   int64_t getInstructionCount() const { return instructionCount; }

@@ -82,8 +82,12 @@ class SystemFlags {
   // the size limit, one that says so) and curlResult (libcurl's CURLcode, as a number) is non-zero.
   // An HTTP error status is not a transfer error: its page is the reply, so callers that must tell
   // a 404 page from a reply ask for the status code too.
+  // A request that carries the caller's credentials (set on the handle) speaks https alone,
+  // redirects included, and is never traced by libcurl, whose trace shows the request headers.
+  enum class HttpPrivacy { open, credentials };
   static std::string getHTTP(const std::string &URL, CURL *handle = nullptr, int timeOut = -1,
-                             int *curlResult = nullptr, long *httpStatusCode = nullptr);
+                             int *curlResult = nullptr, long *httpStatusCode = nullptr,
+                             HttpPrivacy privacy = HttpPrivacy::open);
   static std::string escapeURL(const std::string &URL, CURL *handle = nullptr);
   static void cleanupHTTP(CURL **handle, bool globalCleanup = false);
   static void globalCleanupHTTP();

@@ -37,6 +37,8 @@ constexpr long libraryDefaultTimeoutSeconds = 300;
 // Every URL the game fetches is a web address; other schemes would let a reply or a redirect
 // read local files (file://) or write chosen bytes to any local port (gopher://, telnet://).
 const char *const allowedProtocols = "http,https";
+// Credentials travel only where nobody on the way can read them.
+const char *const privateProtocols = "https";
 
 bool globalInitDone = false;
 
@@ -139,7 +141,8 @@ CURL *SystemFlags::initHTTP() {
 }
 
 std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeOut, int *curlResult,
-                                 long *httpStatusCode) {
+                                 long *httpStatusCode, HttpPrivacy privacy) {
+  const bool private_ = privacy == HttpPrivacy::credentials;
   if (handle == nullptr) handle = curl_handle;
   if (httpStatusCode != nullptr) *httpStatusCode = 0;
 
@@ -153,14 +156,16 @@ std::string SystemFlags::getHTTP(const std::string &URL, CURL *handle, int timeO
   CURLcode result = CURLE_BAD_FUNCTION_ARGUMENT;
   if (handle != nullptr) {
     curl_easy_setopt(handle, CURLOPT_URL, URL.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, allowedProtocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols);
+    const char *protocols = private_ ? privateProtocols : allowedProtocols;
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToReply);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &buffer);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, userAgent);
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(handle, CURLOPT_VERBOSE, getDebugTypeSettings(debugNetwork).enabled ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_VERBOSE,
+                     !private_ && getDebugTypeSettings(debugNetwork).enabled ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, connectTimeout);
     // A connect time-out alone lets a server that accepts and then never answers block the

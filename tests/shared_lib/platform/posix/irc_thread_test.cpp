@@ -199,7 +199,8 @@ TEST_F(ScriptedIrcChat, ServerTrafficRefreshesTheNickListAtMostOncePerSevenSecon
     };
     const int64_t now = Shared::Platform::wallClockSeconds();
     const std::size_t from = server->mark();
-    (*thread)->setLastNickListUpdate(now - IRCThread::nickListRefreshSeconds + 1);
+    // Due in three seconds of the real clock: a margin that a loaded machine does not eat.
+    (*thread)->setLastNickListUpdate(now - IRCThread::nickListRefreshSeconds + 3);
     traffic();
     EXPECT_EQ(server->countAfterQuiet("NAMES", from, 400), 0) << "not yet due";
 

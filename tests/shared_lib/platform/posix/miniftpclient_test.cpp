@@ -563,7 +563,7 @@ TEST_F(FtpClientTest, HostileNamesNeverLeaveTheirFolder) {
 TEST_F(FtpClientTest, HostileArchivesLeaveNothingOutsideTheDestination) {
   KORVANE_REQUIRE_OWN_NETWORK();
   // Tar archives under the archive name: one with an entry that climbs out, one with a link that
-  // 7z itself finds harmless, since it stays beside its target.
+  // 7z itself finds harmless, since it stays beside its target. Both are refused whole.
   KorvaneTest::writeFile(base + "make/escape", "x");
   KorvaneTest::writeFile(base + "make/in/climb/ok.xml", "ok");
   ASSERT_EQ(run("cd '" + base + "make/in' && tar -cPf '" + base + "escape.7z' ../escape climb"), 0);
@@ -579,15 +579,126 @@ TEST_F(FtpClientTest, HostileArchivesLeaveNothingOutsideTheDestination) {
   Event climb, linked;
   ASSERT_TRUE(recorder.waitFor(Kind::Techtree, "climb", climb));
   ASSERT_TRUE(recorder.waitFor(Kind::Techtree, "linked", linked));
+  EXPECT_EQ(climb.result, FTPClientResult(Result::Fail, "failed to extract archive!"));
   EXPECT_EQ(linked.result, FTPClientResult(Result::Fail, "failed to extract archive!"));
   EXPECT_FALSE(exists(client + "escape"));
   EXPECT_FALSE(exists(base + "escape"));
-  EXPECT_EQ(KorvaneTest::readFile(client + "techtrees/climb/ok.xml"), "ok");
+  EXPECT_FALSE(exists(client + "techtrees/climb"));
   for (const std::string &entry : tree(client + "techtrees")) {
     EXPECT_EQ(entry.find("linked/"), std::string::npos) << entry;
     EXPECT_EQ(entry.find(".unpack-"), std::string::npos) << entry;
   }
   EXPECT_TRUE(exists(client + "techtrees/linked.7z"));
+}
+
+// Links and special entries are refused however the archive lists them: a zip made elsewhere
+// gives its mode without attribute letters, and a tar lists its mode on a line of its own.
+TEST_F(FtpClientTest, LinksAndSpecialEntriesOfEveryArchiveKindAreRefused) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ASSERT_EQ(run("python3 -c \"import zipfile, stat\n"
+                "z = zipfile.ZipFile('" +
+                base +
+                "ziplink.7z', 'w')\n"
+                "i = zipfile.ZipInfo('ziplink/b.xml')\n"
+                "i.create_system = 3\n"
+                "i.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
+                "z.writestr(i, '/etc/passwd')\n"
+                "z.close()\""),
+            0);
+  fs::create_directories(base + "make/tarfifo");
+  ASSERT_EQ(run("mkfifo '" + base + "make/tarfifo/pipe.xml' && cd '" + base + "make' && tar -cf '" +
+                base + "tarfifo.7z' tarfifo"),
+            0);
+  for (const std::string name : {"ziplink", "tarfifo"}) {
+    fs::rename(base + name + ".7z", host + "techtrees_custom/" + name + ".7z");
+    KorvaneTest::writeFile(client + "techtrees/" + name + "/old.xml", "old");
+  }
+  startServer();
+  startClient();
+  for (const char *name : {"ziplink", "tarfifo"}) thread->queueTechtreeDownload({name, ""});
+  for (const char *name : {"ziplink", "tarfifo"}) {
+    Event event;
+    ASSERT_TRUE(recorder.waitFor(Kind::Techtree, name, event)) << name;
+    EXPECT_EQ(event.result, FTPClientResult(Result::Fail, "failed to extract archive!")) << name;
+    EXPECT_EQ(tree(client + "techtrees/" + name), (std::vector<std::string>{"old.xml"})) << name;
+  }
+}
+
+// Archives bounded by their listing: each is refused before anything of it is written, so the
+// older copy stays and nothing grows past the lowered byte limit.
+TEST_F(FtpClientTest, ArchivesPastTheLimitsAreRefusedBeforeAnyWrite) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const int64_t bytes = FTPClientThread::maxDownloadBytes;
+  const int64_t entries = FTPClientThread::maxArchiveEntries;
+  FTPClientThread::maxDownloadBytes = 64 * 1024;
+  FTPClientThread::maxArchiveEntries = 10;
+  // Incompressible bytes, so that the archive itself is over the limit.
+  std::string noise(70 * 1024, '\0');
+  uint32_t state = 1;
+  for (char &c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  KorvaneTest::writeFile(base + "pack/big/big.xml", noise);
+  KorvaneTest::writeFile(base + "pack/bomb/bomb.xml", std::string(4 << 20, 'z'));
+  for (int i = 0; i < 10; ++i)
+    KorvaneTest::writeFile(base + "pack/many/f" + std::to_string(i) + ".xml", "x");
+  KorvaneTest::writeFile(base + "pack/fits/a.xml", "a");
+  for (const char *name : {"big", "bomb", "many", "fits"}) {
+    pack(base + "pack", name, host + "techtrees_custom/" + name + ".7z");
+    KorvaneTest::writeFile(client + "techtrees/" + std::string(name) + "/old.xml", "old");
+  }
+  ASSERT_LT(fs::file_size(host + "techtrees_custom/bomb.7z"), 64u * 1024);
+  startServer();
+  startClient();
+  for (const char *name : {"big", "bomb", "many", "fits"})
+    thread->queueTechtreeDownload({name, ""});
+  // The big archive already stops as a download; the others are refused by their listing.
+  for (const char *name : {"big", "bomb", "many"}) {
+    Event event;
+    ASSERT_TRUE(recorder.waitFor(Kind::Techtree, name, event)) << name;
+    EXPECT_EQ(event.result.first, Result::Fail) << name;
+    if (std::string(name) != "big") {
+      EXPECT_EQ(event.result.second, "failed to extract archive!") << name;
+    }
+    EXPECT_EQ(tree(client + "techtrees/" + name), (std::vector<std::string>{"old.xml"})) << name;
+  }
+  Event fits;
+  ASSERT_TRUE(recorder.waitFor(Kind::Techtree, "fits", fits));
+  EXPECT_EQ(fits.result.first, Result::Success);
+  EXPECT_EQ(tree(client + "techtrees/fits"), (std::vector<std::string>{"a.xml", "old.xml"}));
+  // Each entry's path is reported as it is written.
+  std::vector<std::string> lines;
+  for (const Event &e : recorder.all())
+    if (e.kind == Kind::ExtractProgress && e.item == "fits" && e.hasUserData)
+      lines.push_back(e.line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"fits", "fits/a.xml"}));
+  for (const std::string &entry : tree(client + "techtrees"))
+    EXPECT_EQ(entry.find(".unpack-"), std::string::npos) << entry;
+  FTPClientThread::maxDownloadBytes = bytes;
+  FTPClientThread::maxArchiveEntries = entries;
+}
+
+// A tool whose stream runs past its listing is ended; what it wrote is cut at the listed size and
+// thrown away with the staging folder.
+TEST_F(FtpClientTest, AStreamPastTheListingEndsTheToolAndFails) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string tool = base + "lying-7z";
+  KorvaneTest::writeFile(tool,
+                         "#!/bin/sh\n"
+                         "case \"$1\" in\n"
+                         "l) printf -- '----------\\nPath = liar/a.xml\\nSize = 4\\n"
+                         "Attributes = A -rw-r--r--\\n\\n' ;;\n"
+                         "x) exec yes ;;\n"
+                         "esac\n"
+                         "exit 0\n");
+  fs::permissions(tool, fs::perms::owner_all);
+  KorvaneTest::writeFile(host + "techtrees_custom/liar.7z", "not really");
+  KorvaneTest::writeFile(client + "techtrees/liar/old.xml", "old");
+  startServer();
+  startClient(tool);
+  thread->queueTechtreeDownload({"liar", ""});
+  Event event;
+  ASSERT_TRUE(recorder.waitFor(Kind::Techtree, "liar", event));
+  EXPECT_EQ(event.result, FTPClientResult(Result::Fail, "failed to extract archive!"));
+  EXPECT_EQ(tree(client + "techtrees/liar"), (std::vector<std::string>{"old.xml"}));
 }
 
 TEST_F(FtpClientTest, EqualRequestsAreQueuedOnceUntilServed) {

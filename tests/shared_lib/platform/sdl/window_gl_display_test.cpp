@@ -233,7 +233,8 @@ TEST_F(WindowGlDisplay, VersionLimitsAndExtensionsAnswer) {
   ASSERT_NE(Gl::getGlVersion(), nullptr);
   EXPECT_NE(Gl::getGlRenderer(), nullptr);
   EXPECT_NE(Gl::getGlVendor(), nullptr);
-  EXPECT_STREQ(Gl::getGlPlatformExtensions(), "");
+  // The window system's own list: GLX names theirs with its prefix.
+  EXPECT_EQ(std::string(Gl::getGlPlatformExtensions()).rfind("GLX_", 0), 0u);
   EXPECT_GE(Gl::getGlMaxLights(), 8);
   EXPECT_GE(Gl::getGlMaxTextureSize(), 64);
   EXPECT_GE(Gl::getGlMaxTextureUnits(), 1);

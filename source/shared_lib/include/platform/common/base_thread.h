@@ -46,6 +46,10 @@ class BaseThread : public Shared::Platform::Thread {
   Shared::Platform::Mutex *getMutexThreadOwnerValid();
   // Guards no flag of the base: owners and the thread's callbacks lock it around data they share.
   Shared::Platform::Mutex *getMutexThreadObjectAccessor() { return &mutexThreadObjectAccessor; }
+  // An untyped slot for the owner's per-thread resource (a task thread's HTTP handle). Set
+  // before the body starts or from the body itself; the base never reads it.
+  void setGenericData(void *data) { genericData = data; }
+  void *getGenericData() const { return genericData; }
 
   void setUniqueID(const std::string &id);
   std::string getUniqueID();
@@ -86,6 +90,7 @@ class BaseThread : public Shared::Platform::Thread {
   bool executingTask = false;
   bool threadOwnerValid = true;
   void *ptr = nullptr;
+  void *genericData = nullptr;
   std::string uniqueID;
 };
 

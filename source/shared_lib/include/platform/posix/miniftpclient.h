@@ -1,6 +1,6 @@
 // The player's download thread: fetches the maps, tilesets, tech trees, scenarios and files that
 // a lobby or the mod centre lacks, from the lobby host's file service or from a given address,
-// unpacks archives with the configured extraction command and reports progress and results to
+// unpacks archives through the configured extraction tool and reports progress and results to
 // one callback object.
 #pragma once
 
@@ -92,6 +92,9 @@ class FTPClientThread : public BaseThread, public ShellCommandOutputCallbackInte
   // event in delivery has returned: a menu does so before it goes.
   void setCallBackObject(FTPClientCallbackInterface *object);
   FTPClientCallbackInterface *getCallBackObject();
+  // The lock (recursive) under which events are delivered; a lobby guards its progress map with
+  // it, so that the map and the events that fill it are never seen half-way.
+  Shared::Platform::Mutex *getProgressMutex() { return &callbackMutex; }
 
   // One transfer of remotePath (or the request's source URL) to destFileSaveAs, creating its
   // folder. With wantDirListOnly, asks for a name listing and fills it with the names read
@@ -114,6 +117,8 @@ class FTPClientThread : public BaseThread, public ShellCommandOutputCallbackInte
   // A download that grows past this many bytes stops as failed: content is far smaller, and a
   // host that streams without end would fill the player's disk. Tests lower it.
   static int64_t maxDownloadBytes;
+  // An archive listing more entries than this is refused before anything of it is written.
+  static int64_t maxArchiveEntries;
 
  private:
   struct TransferOptions {
@@ -165,10 +170,15 @@ class FTPClientThread : public BaseThread, public ShellCommandOutputCallbackInte
   bool extractorInstalled();
   bool isArchiveFile(const std::string &path) const;
   // Unpacks archive into outputFolder (through an empty staging folder there); with notify, the
-  // ExtractProgress notice goes first and the command's lines follow as events.
+  // ExtractProgress notice goes first and each entry's path follows as an event.
   FTPClientResult unpackArchive(const std::string &itemName, const std::string &outputFolder,
                                 const std::string &archive, bool notify,
                                 const FTPClientResult &downloaded);
+
+  // Writes the archive's entries below staging from the tool's output, bounded by its checked
+  // listing; empty on success, else why it was refused.
+  std::string extractInto(const std::string &itemName, const std::string &staging,
+                          const std::string &archive, bool notify);
 
   int port;
   std::string serverUrl;

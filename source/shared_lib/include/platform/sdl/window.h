@@ -193,6 +193,10 @@ uint16_t extractKeyPressedUnicode(const SDL_KeyboardEvent &input);
 
 bool isAllowedInputTextKey(uint16_t key);
 bool isAllowedInputTextKey(SDLKey key);
+// Whether a key press belongs in a typed text. Judged on the key code alone, a character from
+// U+0100 on would be taken for the key of that number (U+0142 "ł" is the Undo key), so such a
+// character counts as text: keys beyond Latin-1 never carry one.
+bool isAllowedInputTextEvent(const SDL_KeyboardEvent &input);
 
 // The key code a key-binding or language file names: 'x' quoted, an SDL 1.2 key name, or else
 // the first character. Throws for an empty name.

@@ -118,16 +118,6 @@ FTPClientResult FTPClientThread::unpackArchive(const std::string &itemName,
     return failed(extractFailedText);
   }
   const fs::path staging(stagingTemplate);
-  std::string command;
-  try {
-    command =
-        buildArchiveExtractCommand(fileArchiveExtractCommand, fileArchiveExtractCommandParameters,
-                                   withSlash(staging.string()), archive);
-  } catch (const std::exception &e) {
-    std::printf("%s\n", e.what());
-    removeWholeTree(staging.string());
-    return failed(extractFailedText);
-  }
   if (notify) {
     ScopedMutexLock lock(&callbackMutex, KORVANE_MUTEX_OWNER_ID);
     extractingItemName = itemName;
@@ -137,13 +127,10 @@ FTPClientResult FTPClientThread::unpackArchive(const std::string &itemName,
           FTPClientResult(FTPClientResultKind::Success, "extracting"), nullptr);
     }
   }
-  bool ok =
-      runShellCommand(command, fileArchiveExtractCommandSuccessResult, notify ? this : nullptr);
-  if (ok && !stagedEntriesAreSafe(staging)) {
-    std::printf("Archive [%s] holds a link, a special file or an entry outside its folder\n",
-                archive.c_str());
-    ok = false;
-  }
+  const std::string refusal = extractInto(itemName, staging, archive, notify);
+  bool ok = refusal.empty();
+  if (!ok) std::printf("Archive [%s] refused: %s\n", archive.c_str(), refusal.c_str());
+  if (ok && !stagedEntriesAreSafe(staging)) ok = false;
   if (ok) {
     std::error_code error;
     std::vector<fs::path> entries;

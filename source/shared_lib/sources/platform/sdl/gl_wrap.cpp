@@ -14,6 +14,9 @@
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
+// Last: Xlib's macros would clash with the names above; after GLEW, as every GL header.
+#include <GL/glx.h>
+
 using Shared::Util::SystemFlags;
 
 namespace Shared {
@@ -136,8 +139,12 @@ bool areGlEntryPointsLoaded() {
   return glEntryPointsLoaded;
 }
 
+// The window system's own extensions: GLX's for the current context's display.
 const char *getPlatformExtensions(const PlatformContextGl *) {
-  return "";
+  Display *display = glXGetCurrentDisplay();
+  if (display == nullptr) return "";
+  const char *extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+  return extensions != nullptr ? extensions : "";
 }
 
 void *getGlProcAddress(const char *name) {

@@ -162,6 +162,11 @@ bool isAllowedInputTextKey(SDLKey key) {
   return allowedInputTextKey(key);
 }
 
+bool isAllowedInputTextEvent(const SDL_KeyboardEvent &input) {
+  if (input.keysym.unicode >= 0x100) return true;
+  return allowedInputTextKey(extractKeyPressed(input));
+}
+
 bool Window::isKeyStateModPressed(int modifierMask) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
     std::printf("isKeyStateModPressed mod = %d, keystate.mod = %d, keystate.mod & mod = %d\n",

@@ -1,0 +1,113 @@
+// The client lobby applying the host's settings over a data root of 300 maps of every player
+// count: setupUIFromGameSettings rebuilds the map, tech-tree and tileset lists and mirrors the
+// slots, as on every settings update from the host (goal: within 25 ms once warm).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench_support.h"
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "graphics/renderer.h"
+#include "menu/menu_state_connected_game.h"
+#include "network/client_interface.h"
+#include "network/network_manager.h"
+#include "platform/sdl/runtime_flags.h"
+#include "support/lobby_content.h"
+#include "util/properties.h"
+
+namespace {
+
+constexpr int mapCount = 300;
+constexpr double goalMilliseconds = 25.0;
+
+using Vrell::Game::MenuStateConnectedGame;
+
+class SilentRenderer : public Vrell::Game::Renderer {
+ public:
+  SilentRenderer() : Renderer(StandIn{}) {}
+};
+
+struct SettingsLobby {
+  KorvaneBench::ScratchDir scratch{"client-lobby-settings"};
+  SilentRenderer renderer;
+  KorvaneTest::LobbyContent content;
+  std::unique_ptr<MenuStateConnectedGame> lobby;
+  Vrell::Game::GameSettings settings;
+
+  SettingsLobby() {
+    std::ofstream(scratch.file("vrellkeys.ini")) << "ToggleMusic=m\n";
+    // No download thread: the benchmark measures the lists and the widgets alone.
+    std::ofstream(scratch.file("vrell.ini"))
+        << "UserData_Root=" << scratch.file("user/") << "\n"
+        << KorvaneBench::headlessRendererSettings << KorvaneBench::worldSettings
+        << "ScreenWidth=1024\nScreenHeight=768\nSoundVolumeMusic=90\nSoundVolumeFx="
+           "80\nSoundVolumeAmbient=80\n"
+        << "EnableFTPXfer=false\n"
+        << "NetPlayerName=Bench\n";
+    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
+    Vrell::Game::Config::getInstance();
+    Vrell::Game::Config::getInstance({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys},
+                                     {"vrellkeys.ini", "vrelluserkeys.ini"}, {true, false});
+    Shared::Platform::RuntimeFlags::headless = true;
+    Vrell::Game::Renderer::replaceInstance(&renderer);
+    content = KorvaneTest::writeLobbyContent(scratch.file("content/"));
+    std::ofstream(content.dataRoot + "data/core/menu/menu.xml")
+        << "<?xml version=\"1.0\"?>\n<menu>\n<camera>"
+           "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
+           "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/></camera>\n</menu>\n";
+    for (int i = 0; i < mapCount; ++i) {
+      KorvaneTest::writeModelMap(content.dataRoot + "maps/generated_" + std::to_string(i) + ".kvq",
+                                 1 + i % MenuStateConnectedGame::slotCount, 64);
+    }
+    KorvaneTest::useLobbyContent(content);
+    // The lobby's client: not connected, which the settings step does not need.
+    Vrell::Game::NetworkManager::getInstance().adoptGameNetworkInterface(
+        Vrell::Game::nrClient, std::make_unique<Vrell::Game::ClientInterface>());
+    lobby = std::make_unique<MenuStateConnectedGame>(nullptr, nullptr, 0);
+
+    settings.setMap("split_estuary");
+    settings.setTileset("reedmarsh");
+    settings.setTech("tideforge");
+    settings.setFactionCount(3);
+    settings.setThisFactionIndex(0);
+    for (uint32_t i = 0; i < 3; ++i) {
+      settings.setFactionControl(i, i == 2 ? Vrell::Game::ctCpu : Vrell::Game::ctNetwork);
+      settings.setStartLocationIndex(i, static_cast<int>(i));
+      settings.setTeam(i, static_cast<int>(i));
+      settings.setResourceMultiplierIndex(i, 5);
+      settings.setFactionTypeName(i, "emberkin");
+      settings.setNetworkPlayerName(i, "Player" + std::to_string(i));
+    }
+  }
+  ~SettingsLobby() {
+    lobby.reset();
+    Vrell::Game::NetworkManager::getInstance().end();
+    KorvaneTest::restoreLobbyContent();
+    Vrell::Game::Renderer::replaceInstance(nullptr);
+  }
+};
+
+void BM_SetupUIFromGameSettings(benchmark::State &state) {
+  SettingsLobby setting;
+  // Warm: the first run loads the map preview and fills the file system's caches.
+  setting.lobby->setupUIFromGameSettings(&setting.settings, true);
+  double best = 1e9;
+  for (auto _ : state) {
+    const KorvaneBench::Clock::time_point start = KorvaneBench::Clock::now();
+    setting.lobby->setupUIFromGameSettings(&setting.settings, true);
+    const double seconds = KorvaneBench::secondsSince(start);
+    state.SetIterationTime(seconds);
+    best = std::min(best, seconds);
+  }
+  state.counters["maps"] = static_cast<double>(setting.lobby->mapFiles.size());
+  state.counters["best_ms"] = best * 1000.0;
+  state.counters["goal_ms"] = goalMilliseconds;
+  state.counters["within_goal"] = best * 1000.0 <= goalMilliseconds ? 1 : 0;
+}
+BENCHMARK(BM_SetupUIFromGameSettings)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,880 @@
+#include "menu/menu_state_custom_game.h"
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "facilities/game_util.h"
+#include "game/game.h"
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "global/core_data.h"
+#include "global/game_constants.h"
+#include "global/lang.h"
+#include "global/process_state.h"
+#include "graphics/renderer.h"
+#include "graphics/texture.h"
+#include "graphics/video_player.h"
+#include "main/program.h"
+#include "menu/lobby_lists.h"
+#include "menu/menu_screen_common.h"
+#include "menu/menu_state_new_game.h"
+#include "network/connection_slot.h"
+#include "network/network_manager.h"
+#include "network/server_interface.h"
+#include "platform/common/file_search.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "platform/common/path_util.h"
+#include "platform/posix/socket.h"
+#include "platform/sdl/chrono.h"
+#include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/window.h"
+#include "sound/sound_renderer.h"
+#include "util/format.h"
+#include "util/properties.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+#include "world/map.h"
+#include "xml/xml_parser.h"
+
+namespace Vrell {
+namespace Game {
+
+namespace {
+
+using Shared::Platform::korvane_runtime_error;
+using Shared::Util::formatText;
+using Shared::Util::SystemFlags;
+
+// The error log takes one formatted buffer of this size.
+constexpr std::size_t maxErrorTextLength = 8095;
+// Item 5 of the resource multipliers is 1.0.
+constexpr int defaultMultiplierIndex = 5;
+// The network player statuses that the host may choose for itself.
+constexpr int statusSetup = 1;
+constexpr int statusBeRightBack = 2;
+constexpr int statusReady = 3;
+
+std::string screenErrorText(const char *operation, int line, const std::string &cause) {
+  return lobbyErrorText(KORVANE_SOURCE_FILE, operation, line, cause);
+}
+
+// The list setups hand every failure on in the screen's own form, logged first.
+[[noreturn]] void rethrowAsScreenError(const char *operation, int line, const std::exception &e) {
+  const std::string text = screenErrorText(operation, line, e.what());
+  SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
+  throw korvane_runtime_error(text);
+}
+
+// A value names a file inside the folder only when it is a plain relative path: tech trees come
+// from strangers, and the video player would open an address or any file of the machine.
+bool isPlainRelativePath(const std::string &value) {
+  if (value.empty() || value[0] == '/' || value[0] == '\\') return false;
+  if (value.find(':') != std::string::npos) return false;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find_first_of("/\\", start);
+    if (end == std::string::npos) end = value.size();
+    if (value.compare(start, end - start, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
+                                         bool openNetworkSlots, LobbyParentMenu parentMenu,
+                                         bool autostart, GameSettings *settings,
+                                         bool headlessServerMode, std::string autoloadScenarioName)
+    : MenuState(program, mainMenu, "new-game"),
+      parentMenu(parentMenu),
+      headless(headlessServerMode),
+      autoStartRequested(autostart),
+      autoStartSettings(settings) {
+  try {
+    if (headless) std::printf("Waiting for players to join and start a game...\n");
+    lastAppliedSettingsUpdateCount = 0;
+    ownsNetworkServer = true;
+
+    widgetContainer = "CustomGame";
+    generalErrorPending = false;
+    generalErrorText = "---";
+    publishDelayStart = std::time(nullptr);
+
+    const Config &config = Config::getInstance();
+    defaultPlayerName =
+        config.getString("NetPlayerName", Shared::Platform::Socket::getHostName().c_str());
+    factionPreviewEnabled = config.getBool("FactionPreview", "true");
+    mapPreviewEnabled = config.getBool("MapPreview", "true");
+    scenarioToAutoload = std::move(autoloadScenarioName);
+    scenarioFolders = config.getPathListForType(dfScenarios);
+
+    Lang &lang = Lang::getInstance();
+    mainMessageBox.registerGraphicComponent(widgetContainer, "mainMessageBox");
+    mainMessageBox.init(lang.get("Ok"));
+    mainMessageBox.setEnabled(false);
+
+    NetworkManager &networkManager = NetworkManager::getInstance();
+    networkManager.end();
+    serverInitFailed = false;
+    try {
+      networkManager.init(nrServer, openNetworkSlots);
+    } catch (const std::exception &e) {
+      // The lobby still opens: it shows the error and the next click leads back.
+      serverInitFailed = true;
+      generalErrorText = formatText("In [%s::%s %d]\nNetwork init error:\n%s\n",
+                                    KORVANE_SOURCE_FILE, __func__, __LINE__, e.what());
+      if (generalErrorText.size() > maxErrorTextLength) generalErrorText.resize(maxErrorTextLength);
+      SystemFlags::handleDebug(SystemFlags::debugError, "%s", generalErrorText.c_str());
+      generalErrorPending = true;
+    }
+    settingsChangePending = false;
+    republishPending = false;
+    broadcastSettingsPending = false;
+    masterServerErrorPending = false;
+    masterServerFirstErrorTime = 0;
+    masterServerErrorText = "---";
+    lastSettingsChangeTime = 0;
+    lastPublishTime = 0;
+    lastPingTime = 0;
+    connectionSoundCount = 0;
+
+    const std::string container = widgetContainer;
+    // Registers the widget under its name and places it: x, y, w, h and its own extras.
+    const auto place = [&container](auto &widget, const std::string &name, auto... placement) {
+      widget.registerGraphicComponent(container, name);
+      widget.init(placement...);
+    };
+    place(buttonReturn, "buttonReturn", 350, 180, 125, 22);
+    place(buttonClearBlockedPlayers, "buttonClearBlockedPlayers", 800, 180, 125, 22);
+    place(buttonRestoreLastSettings, "buttonRestoreLastSettings", 490, 180, 220, 22);
+    place(buttonPlayNow, "buttonPlayNow", 725, 180, 125, 22);
+    place(labelLocalGameVersion, "labelLocalGameVersion", 10, 730, 300, 20);
+    place(labelLocalIP, "labelLocalIP", 360, 730, 300, 20);
+
+    std::vector<std::string> addresses = Shared::Platform::Socket::getLocalIPAddressList();
+    std::string addressText;
+    for (const std::string &address : addresses) {
+      addressText += (addressText.empty() ? "" : ", ") + address;
+    }
+    if (addressText.empty()) addressText = "none";
+    const std::string serverPort = config.getString("PortServer", "61357");
+    const std::string externalPort = config.getString("PortExternal", serverPort.c_str());
+    labelLocalIP.setText(lang.get("LanIP") + addressText + "  ( " + serverPort + " / " +
+                         externalPort + " )");
+    // The gateway maps this port to the game port; a typing slip must not map another one. At
+    // most five digits, the number cannot overflow before its range is checked.
+    const bool digitsOnly = !externalPort.empty() && externalPort.size() <= 5 &&
+                            std::all_of(externalPort.begin(), externalPort.end(),
+                                        [](unsigned char c) { return std::isdigit(c); });
+    // 0 stands for no forwarded port, as the network options show it.
+    const int externalPortNumber = digitsOnly ? std::stoi(externalPort) : -1;
+    if (externalPortNumber < 0 || externalPortNumber > 65535) {
+      throw korvane_runtime_error("PortExternal [" + externalPort + "] is not a port number");
+    }
+    Shared::Platform::ServerSocket::setExternalPort(externalPortNumber);
+    const std::string version = getGameVersion();
+    const bool development =
+        version.size() >= 4 && version.compare(version.size() - 4, 4, "-dev") == 0;
+    labelLocalGameVersion.setText(development ? version + " [" + getBuildDateTime() + ", " +
+                                                    getRevisionString() + "]"
+                                              : version);
+
+    const Shared::Graphics::Vec3f &textColor = GraphicComponent::getCustomMenuTextColor();
+    place(labelMapFilter, "labelMapFilter", 310, 540, 100, 20);
+    place(listBoxMapFilter, "listBoxMapFilter", 310, 515, 80, 22, textColor);
+    std::vector<std::string> filterItems{"-"};
+    for (int players = 1; players < mapFilterCount; ++players) {
+      filterItems.push_back(std::to_string(players));
+    }
+    listBoxMapFilter.setItems(filterItems);
+    place(labelMap, "labelMap", 100, 540, 200, 20, false, textColor);
+    place(listBoxMap, "listBoxMap", 100, 515, 200, 22, textColor);
+    const int initialMap = setupMapList("");
+    listBoxMap.setItems(formattedPlayerSortedMaps[0]);
+    listBoxMap.setSelectedItemIndex(initialMap);
+    place(labelMapInfo, "labelMapInfo", 100, 430, 200, 40);
+
+    place(labelTileset, "labelTileset", 460, 540, 200, 20);
+    place(listBoxTileset, "listBoxTileset", 460, 515, 200, 22, textColor);
+    setupTilesetList("");
+    std::srand(static_cast<unsigned>(Shared::Platform::Chrono::getCurrentMillis()));
+    listBoxTileset.setSelectedItemIndex(std::rand() % static_cast<int>(tilesetFiles.size()));
+    place(labelTechTree, "labelTechTree", 680, 540, 200, 20);
+    place(listBoxTechTree, "listBoxTechTree", 680, 515, 200, 22, textColor);
+    listBoxTechTree.setSelectedItemIndex(setupTechList(""));
+
+    place(labelFogOfWar, "labelFogOfWar", 100, 480, 150, 20);
+    place(listBoxFogOfWar, "listBoxFogOfWar", 100, 455, 150, 22, textColor);
+    listBoxFogOfWar.setItems({lang.get("Enabled"), lang.get("Explored"), lang.get("Disabled")});
+    listBoxFogOfWar.setSelectedItemIndex(0);
+    place(labelAllowObservers, "labelAllowObservers", 260, 480, 80, 20);
+    place(checkBoxAllowObservers, "checkBoxAllowObservers", 260, 455, 22, 22);
+    checkBoxAllowObservers.setValue(false);
+    place(labelFallbackCpuMultiplier, "labelFallbackCpuMultiplier", 360, 480, 180, 20);
+    place(listBoxFallbackCpuMultiplier, "listBoxFallbackCpuMultiplier", 360, 455, 100, 22,
+          textColor);
+    listBoxFallbackCpuMultiplier.setItems(multiplierItems());
+    listBoxFallbackCpuMultiplier.setSelectedItemIndex(defaultMultiplierIndex);
+    place(labelEnableSwitchTeamMode, "labelEnableSwitchTeamMode", 560, 480, 150, 20);
+    place(checkBoxEnableSwitchTeamMode, "checkBoxEnableSwitchTeamMode", 560, 455, 22, 22);
+    checkBoxEnableSwitchTeamMode.setValue(false);
+    place(labelAISwitchTeamAcceptPercent, "labelAISwitchTeamAcceptPercent", 700, 480, 150, 20);
+    place(listBoxAISwitchTeamAcceptPercent, "listBoxAISwitchTeamAcceptPercent", 700, 455, 80, 22,
+          textColor);
+    std::vector<std::string> percentItems;
+    for (int percent = 0; percent <= 100; percent += 10) {
+      percentItems.push_back(std::to_string(percent));
+    }
+    listBoxAISwitchTeamAcceptPercent.setItems(percentItems);
+    listBoxAISwitchTeamAcceptPercent.setSelectedItem("30");
+    place(labelAllowInGameJoinPlayer, "labelAllowInGameJoinPlayer", 860, 480, 120, 20);
+    place(checkBoxAllowInGameJoinPlayer, "checkBoxAllowInGameJoinPlayer", 860, 455, 22, 22);
+    checkBoxAllowInGameJoinPlayer.setValue(false);
+    place(labelAdvanced, "labelAdvanced", 860, 540, 80, 20);
+    place(checkBoxAdvanced, "checkBoxAdvanced", 860, 515, 22, 22);
+    checkBoxAdvanced.setValue(false);
+
+    place(labelPublishServer, "labelPublishServer", 50, 690, 150, 20);
+    place(checkBoxPublishServer, "checkBoxPublishServer", 20, 690, 22, 22);
+    const bool lanOnly = isGameFlagSet(gameFlagLanOnly);
+    checkBoxPublishServer.setValue((headless || (openNetworkSlots && parentMenu != lpmLanGame)) &&
+                                   !lanOnly);
+
+    CoreData &coreData = CoreData::getInstance();
+    place(labelGameNameLabel, "labelGameNameLabel", 210, 690, 100, 20);
+    place(labelGameName, "labelGameName", 310, 690, 200, 20);
+    labelGameName.setFont(coreData.getMenuFontBig());
+    labelGameName.setFont3D(coreData.getMenuFontBig3D());
+    labelGameName.setText(headless ? "headless (" + defaultPlayerName + ")"
+                                   : defaultPlayerName + "'s game");
+    labelGameName.setMaxEditWidth(20);
+    labelGameName.setMaxEditRenderWidth(160);
+    place(labelNetworkPauseGameForLaggedClients, "labelNetworkPauseGameForLaggedClients", 560, 690,
+          180, 20);
+    place(checkBoxNetworkPauseGameForLaggedClients, "checkBoxNetworkPauseGameForLaggedClients", 750,
+          690, 22, 22);
+    checkBoxNetworkPauseGameForLaggedClients.setValue(true);
+
+    const int rowTop = 650;
+    const int rowHeight = 30;
+    for (int i = 0; i < slotCount; ++i) {
+      const std::size_t s = static_cast<std::size_t>(i);
+      const std::string n = std::to_string(i);
+      const int y = rowTop - i * rowHeight;
+      place(labelPlayerStatus[s], "labelPlayerStatus" + n, 10, y, 60, 20);
+      place(labelPlayers[s], "labelPlayers" + n, 30, y, 80, 20);
+      place(labelPlayerNames[s], "labelPlayerNames" + n, 110, y, 135, 20);
+      place(listBoxControls[s], "listBoxControls" + n, 250, y, 170, 22, textColor);
+      place(buttonBlockPlayers[s], "buttonBlockPlayers" + n, 425, y, 60, 22);
+      buttonBlockPlayers[s].setText(lang.get("BlockPlayer"));
+      buttonBlockPlayers[s].setFont(coreData.getDisplayFontSmall());
+      buttonBlockPlayers[s].setFont3D(coreData.getDisplayFontSmall3D());
+      place(listBoxRMultiplier[s], "listBoxRMultiplier" + n, 490, y, 70, 22, textColor);
+      place(listBoxFactions[s], "listBoxFactions" + n, 565, y, 150, 22, textColor);
+      place(listBoxTeams[s], "listBoxTeams" + n, 720, y, 60, 22, textColor);
+      place(labelNetStatus[s], "labelNetStatus" + n, 790, y, 60, 20);
+      labelNetStatus[s].setFont(coreData.getDisplayFontSmall());
+      labelNetStatus[s].setFont3D(coreData.getDisplayFontSmall3D());
+    }
+    place(labelControl, "labelControl", 250, rowTop + rowHeight, 100, 20);
+    place(labelRMultiplier, "labelRMultiplier", 490, rowTop + rowHeight, 70, 20);
+    place(labelFaction, "labelFaction", 565, rowTop + rowHeight, 100, 20);
+    place(labelTeam, "labelTeam", 720, rowTop + rowHeight, 60, 20);
+    for (GraphicLabel *header : {&labelControl, &labelFaction, &labelTeam}) {
+      header->setFont(coreData.getMenuFontBig());
+      header->setFont3D(coreData.getMenuFontBig3D());
+    }
+
+    std::vector<std::string> controlItems{lang.get("Closed"),
+                                          lang.get("CpuEasy"),
+                                          lang.get("Cpu"),
+                                          lang.get("CpuUltra"),
+                                          lang.get("CpuMega"),
+                                          lang.get("Network"),
+                                          lang.get("NetworkUnassigned"),
+                                          lang.get("Human")};
+    if (config.getBool("EnableNetworkCpu", "false")) {
+      for (const char *key :
+           {"NetworkCpuEasy", "NetworkCpu", "NetworkCpuUltra", "NetworkCpuMega"}) {
+        controlItems.push_back(lang.get(key));
+      }
+    }
+    std::vector<std::string> teamItems;
+    for (int team = 1; team <= observerTeamIndex + 1; ++team) {
+      teamItems.push_back(std::to_string(team));
+    }
+
+    reloadFactions(false, "");
+
+    for (int i = 0; i < slotCount; ++i) {
+      const std::size_t s = static_cast<std::size_t>(i);
+      labelPlayerStatus[s].setText("");
+      labelPlayerNames[s].setText("*");
+      labelPlayerNames[s].setMaxEditWidth(16);
+      labelPlayerNames[s].setMaxEditRenderWidth(135);
+      listBoxTeams[s].setItems(teamItems);
+      listBoxTeams[s].setSelectedItemIndex(i);
+      rememberedTeamIndex[i] = i;
+      listBoxControls[s].setItems(controlItems);
+      listBoxRMultiplier[s].setItems(multiplierItems());
+      listBoxRMultiplier[s].setSelectedItemIndex(defaultMultiplierIndex);
+      labelNetStatus[s].setText("");
+    }
+    setCaptions();
+
+    loadMapInfo(Map::getMapPath(getCurrentMapFile(), "", true), &mapInfo, true);
+    labelMapInfo.setText(mapInfo.description);
+
+    if (!serverInitFailed) {
+      ServerInterface *server = networkManager.getServerInterface(true);
+      listBoxControls[0].setSelectedItemIndex(headless ? ctNetwork : ctHuman);
+      syncResourceMultiplier(0);
+      // The label still holds the placeholder of an empty row, which would pass for a name.
+      labelPlayerNames[0].setText("");
+      labelPlayerNames[0].setText(getHumanPlayerName(-1));
+      if (openNetworkSlots) {
+        for (int i = 1; i < std::min(mapInfo.players, slotCount); ++i) {
+          listBoxControls[static_cast<std::size_t>(i)].setSelectedItemIndex(ctNetwork);
+        }
+      } else {
+        listBoxControls[1].setSelectedItemIndex(ctCpu);
+      }
+      updateControlers();
+      updateNetworkSlots();
+      GameSettings record;
+      loadGameSettings(&record);
+      handSettingsToServer(server, &record);
+    }
+    syncAllResourceMultipliers();
+
+    place(listBoxPlayerStatus, "listBoxPlayerStatus", 10, 180, 150, 22, textColor);
+    listBoxPlayerStatus.setItems({lang.get("PlayerStatusSetup"),
+                                  lang.get("PlayerStatusBeRightBack"),
+                                  lang.get("PlayerStatusReady")});
+    listBoxPlayerStatus.setSelectedItemIndex(2);
+    listBoxPlayerStatus.setTextColor(Shared::Graphics::Vec3f(0.0f, 1.0f, 0.0f));
+    listBoxPlayerStatus.setLighted(false);
+    listBoxPlayerStatus.setVisible(true);
+
+    place(labelScenario, "labelScenario", 100, 400, 200, 20);
+    place(listBoxScenario, "listBoxScenario", 130, 375, 200, 22, textColor);
+    place(checkBoxScenario, "checkBoxScenario", 100, 375, 22, 22);
+    checkBoxScenario.setValue(false);
+    std::vector<std::string> scenarioNames;
+    Shared::PlatformCommon::findDirsInPathList(scenarioFolders, scenarioNames);
+    for (const std::string &name : scenarioNames) {
+      try {
+        const std::string file = Scenario::getScenarioPath(scenarioFolders, name);
+        if (file.empty()) continue;
+        readScenarioInfo(file, &scenarioInfo);
+        const bool networkSlot = std::any_of(
+            std::begin(scenarioInfo.factionControls), std::end(scenarioInfo.factionControls),
+            [](ControlType control) { return control == ctNetwork; });
+        if (networkSlot) scenarioFiles.push_back(name);
+      } catch (const std::exception &e) {
+        generalErrorText =
+            formatText("In [%s::%s %d]\nError loading scenario [%s]:\n%s\n", KORVANE_SOURCE_FILE,
+                       __func__, __LINE__, name.c_str(), e.what());
+        SystemFlags::handleDebug(SystemFlags::debugError, "%s", generalErrorText.c_str());
+        generalErrorPending = true;
+      }
+    }
+    listBoxScenario.setItems(displayForms(scenarioFiles));
+    if (scenarioFiles.empty()) checkBoxScenario.setEnabled(false);
+
+    console.addLine(lang.get("ToSwitchOffMusicPress") + " - \"" +
+                        menuKeyConfig().getString("ToggleMusic", "") + "\"",
+                    false, -1, Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f), false, false);
+    chatManager.init(&console, -1, true, "");
+
+    GraphicComponent::loadAllCustomProperties(widgetContainer);
+    startLobbyTask();
+
+    const std::string setupFile =
+        findGameSetupFile(openNetworkSlots ? defaultNetworkGameSetupFile : defaultGameSetupFile);
+    if (!setupFile.empty()) loadGameSettings(setupFile);
+  } catch (const std::exception &e) {
+    cleanup();
+    rethrowAsScreenError(__func__, __LINE__, e);
+  }
+}
+
+MenuStateCustomGame::~MenuStateCustomGame() {
+  cleanup();
+}
+
+std::size_t MenuStateCustomGame::slotAt(int slot) {
+  if (slot < 0 || slot >= slotCount) throw std::out_of_range("slot " + std::to_string(slot));
+  return static_cast<std::size_t>(slot);
+}
+
+void MenuStateCustomGame::cleanup() {
+  stopLobbyTask();
+  cleanupMapPreviewTexture();
+  if (factionVideo != nullptr) {
+    factionVideo->closePlayer();
+    factionVideo.reset();
+  }
+  if (ownsNetworkServer) NetworkManager::getInstance().end();
+}
+
+void MenuStateCustomGame::setCaptions() {
+  Lang &lang = Lang::getInstance();
+  labelMapFilter.setText(lang.get("MapFilter"));
+  labelMap.setText(lang.get("Map"));
+  labelTileset.setText(lang.get("Tileset"));
+  labelTechTree.setText(lang.get("TechTree"));
+  labelScenario.setText(lang.get("Scenario"));
+  labelFogOfWar.setText(lang.get("FogOfWar"));
+  labelAllowObservers.setText(lang.get("AllowObservers"));
+  labelFallbackCpuMultiplier.setText(lang.get("FallbackCpuMultiplier"));
+  labelEnableSwitchTeamMode.setText(lang.get("EnableSwitchTeamMode"));
+  labelAISwitchTeamAcceptPercent.setText(lang.get("AISwitchTeamAcceptPercent"));
+  labelAllowInGameJoinPlayer.setText(lang.get("AllowInGameJoinPlayer"));
+  labelNetworkPauseGameForLaggedClients.setText(lang.get("NetworkPauseGameForLaggedClients"));
+  labelAdvanced.setText(lang.get("AdvancedGameOptions"));
+  labelPublishServer.setText(lang.get("PublishServer"));
+  labelGameNameLabel.setText(lang.get("MGGameTitle"));
+  labelControl.setText(lang.get("Control"));
+  labelFaction.setText(lang.get("Faction"));
+  labelTeam.setText(lang.get("Team"));
+  buttonClearBlockedPlayers.setText(lang.get("BlockPlayerClear"));
+  buttonReturn.setText(lang.get("Return"));
+  buttonPlayNow.setText(lang.get("PlayNow"));
+  buttonRestoreLastSettings.setText(lang.get("ReloadLastGameSettings"));
+  for (int i = 0; i < slotCount; ++i) {
+    labelPlayers[static_cast<std::size_t>(i)].setText(lang.get("Player") + " " + std::to_string(i));
+  }
+}
+
+// --- Content lists ---
+
+int MenuStateCustomGame::setupMapList(const std::string &scenario) {
+  try {
+    int initialMapSelection = 0;
+    const Config &config = Config::getInstance();
+    std::vector<std::string> invalidMaps;
+    const std::string scenarioDir = Scenario::getScenarioDir(scenarioFolders, scenario);
+    std::vector<std::string> maps = Shared::Map::MapPreview::findAllValidMaps(
+        config.getPathListForType(dfMaps, scenarioDir), scenarioDir, false, true, &invalidMaps);
+    if (!scenario.empty()) {
+      const std::vector<std::string> plainMaps = Shared::Map::MapPreview::findAllValidMaps(
+          config.getPathListForType(dfMaps), "", false, true, &invalidMaps);
+      maps.insert(maps.end(), plainMaps.begin(), plainMaps.end());
+      std::sort(maps.begin(), maps.end());
+      // A scenario's map folder comes before the plain ones, so a map may be found in both.
+      maps.erase(std::unique(maps.begin(), maps.end()), maps.end());
+    }
+    if (maps.empty()) throw korvane_runtime_error("No maps were found!");
+
+    mapFiles = maps;
+    for (auto &list : playerSortedMaps) list.clear();
+    for (auto &list : formattedPlayerSortedMaps) list.clear();
+    playerSortedMaps[0] = mapFiles;
+    formattedPlayerSortedMaps[0] = displayForms(mapFiles);
+
+    const std::string initialMap = config.getString("InitialMap", "Crossing");
+    for (std::size_t j = 0; j < mapFiles.size(); ++j) {
+      const std::string path = Map::getMapPath(mapFiles[j], scenarioDir, false);
+      loadMapInfo(path, &mapInfo, false);
+      if (mapInfo.players >= mapFilterCount || mapInfo.players < 0) {
+        throw korvane_runtime_error(formatText(
+            "Sorted map list [%d] does not match\ncurrent map playercount [%d]\nfor file "
+            "[%s]\nmap [%s]",
+            mapFilterCount, mapInfo.players, Map::getMapPath(mapFiles[j], "", false).c_str(),
+            mapInfo.description.c_str()));
+      }
+      const std::size_t players = static_cast<std::size_t>(mapInfo.players);
+      const std::string display = formatNameForDisplay(mapFiles[j]);
+      playerSortedMaps[players].push_back(mapFiles[j]);
+      formattedPlayerSortedMaps[players].push_back(display);
+      if (display == initialMap) initialMapSelection = static_cast<int>(j);
+    }
+
+    if (!scenario.empty()) {
+      const std::string scenarioFile = Scenario::getScenarioPath(scenarioFolders, scenario);
+      readScenarioInfo(scenarioFile, &scenarioInfo);
+      loadMapInfo(Map::getMapPath(scenarioInfo.mapName, scenarioDir, true), &mapInfo, false);
+      listBoxMapFilter.setSelectedItem(std::to_string(mapInfo.players));
+      listBoxMap.setItems(formattedPlayerSortedMaps.at(static_cast<std::size_t>(mapInfo.players)));
+    } else {
+      listBoxMapFilter.setSelectedItemIndex(0);
+      listBoxMap.setItems(formattedPlayerSortedMaps[0]);
+    }
+    return initialMapSelection;
+  } catch (const std::exception &e) {
+    rethrowAsScreenError(__func__, __LINE__, e);
+  }
+}
+
+void MenuStateCustomGame::loadMapInfo(const std::string &file, Shared::Map::MapInfo *info,
+                                      bool loadMapPreview) {
+  try {
+    Lang &lang = Lang::getInstance();
+    // A header that the reader refuses leaves the rows and the preview as they are.
+    if (!Shared::Map::MapPreview::loadMapInfo(file, info, lang.get("MaxPlayers"), lang.get("Size"),
+                                              false)) {
+      return;
+    }
+    ServerInterface *server = NetworkManager::getInstance().getServerInterface(false);
+    for (int i = 0; i < slotCount; ++i) {
+      const std::size_t s = static_cast<std::size_t>(i);
+      const int control = listBoxControls[s].getSelectedItemIndex();
+      if (server != nullptr && (control == ctNetwork || control == ctNetworkUnassigned) &&
+          i + 1 > info->players) {
+        ConnectionSlot *slot = server->getSlot(i);
+        if (slot != nullptr && slot->isConnected() && control != ctNetworkUnassigned) {
+          listBoxControls[s].setSelectedItemIndex(ctNetworkUnassigned);
+        }
+      }
+      const bool shown = i + 1 <= info->players;
+      for (GraphicComponent *widget : std::initializer_list<GraphicComponent *>{
+               &labelPlayers[s], &labelPlayerNames[s], &listBoxControls[s], &listBoxFactions[s],
+               &listBoxTeams[s], &labelNetStatus[s]}) {
+        widget->setVisible(shown);
+      }
+    }
+    if (loadMapPreview) {
+      mapPreview.loadFromFile(file);
+      cleanupMapPreviewTexture();
+    }
+  } catch (const std::exception &e) {
+    SystemFlags::handleDebug(SystemFlags::debugError,
+                             "In [%s::%s Line: %d] Error [%s] loading map [%s]\n",
+                             KORVANE_SOURCE_FILE, __func__, __LINE__, e.what(), file.c_str());
+    throw korvane_runtime_error("Error loading map file: [" + file + "] msg: " + e.what());
+  }
+}
+
+std::string MenuStateCustomGame::getCurrentMapFile() const {
+  const int filter = listBoxMapFilter.getSelectedItemIndex();
+  const int map = listBoxMap.getSelectedItemIndex();
+  if (filter < 0 || filter >= mapFilterCount || map < 0) {
+    throw std::out_of_range("map " + std::to_string(map) + " of filter " + std::to_string(filter));
+  }
+  return playerSortedMaps[static_cast<std::size_t>(filter)].at(static_cast<std::size_t>(map));
+}
+
+void MenuStateCustomGame::setupTilesetList(const std::string &scenario) {
+  try {
+    const std::string scenarioDir = Scenario::getScenarioDir(scenarioFolders, scenario);
+    std::vector<std::string> results;
+    Shared::PlatformCommon::findDirsInPathList(
+        Config::getInstance().getPathListForType(dfTilesets, scenarioDir), results);
+    if (results.empty()) throw korvane_runtime_error("No tile-sets were found!");
+    tilesetFiles = results;
+    listBoxTileset.setItems(displayForms(results));
+  } catch (const std::exception &e) {
+    rethrowAsScreenError(__func__, __LINE__, e);
+  }
+}
+
+int MenuStateCustomGame::setupTechList(const std::string &scenario) {
+  try {
+    int initialTechSelection = 0;
+    const std::string scenarioDir = Scenario::getScenarioDir(scenarioFolders, scenario);
+    std::vector<std::string> results;
+    Shared::PlatformCommon::findDirsInPathList(
+        Config::getInstance().getPathListForType(dfTechs, scenarioDir), results);
+    if (results.empty()) throw korvane_runtime_error("No tech-trees were found!");
+    techTreeFiles = results;
+    const std::string initialTechTree =
+        Config::getInstance().getString("InitialTechTree", "Tarnholm");
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      results[i] = formatNameForDisplay(results[i]);
+      if (results[i] == initialTechTree) initialTechSelection = static_cast<int>(i);
+    }
+    listBoxTechTree.setItems(results);
+    return initialTechSelection;
+  } catch (const std::exception &e) {
+    rethrowAsScreenError(__func__, __LINE__, e);
+  }
+}
+
+std::vector<std::string> MenuStateCustomGame::findFactions(const std::string &scenarioDir) const {
+  const std::string &techTree =
+      techTreeFiles.at(static_cast<std::size_t>(listBoxTechTree.getSelectedItemIndex()));
+  std::vector<std::string> factions;
+  for (std::string folder : Config::getInstance().getPathListForType(dfTechs, scenarioDir)) {
+    Shared::PlatformCommon::ensureTrailingSlash(folder);
+    Shared::PlatformCommon::findDirs(folder + techTree + "/factions/", factions);
+    if (!factions.empty()) break;
+  }
+  return factions;
+}
+
+void MenuStateCustomGame::reloadFactions(bool keepSelection, const std::string &scenario) {
+  try {
+    const std::string scenarioDir = Scenario::getScenarioDir(scenarioFolders, scenario);
+    std::vector<std::string> results = findFactions(scenarioDir);
+    if (results.empty()) {
+      generalErrorPending = true;
+      generalErrorText =
+          "[#2] There are no factions for the tech tree [" +
+          techTreeFiles.at(static_cast<std::size_t>(listBoxTechTree.getSelectedItemIndex())) + "]";
+    }
+    const bool observersAllowed = checkBoxAllowObservers.getValue();
+    results.push_back(randomFaction);
+    if (observersAllowed) results.push_back(observerFaction);
+    factionFiles = results;
+    const std::vector<std::string> items = displayForms(results);
+    const int count = static_cast<int>(items.size());
+
+    for (int i = 0; i < slotCount; ++i) {
+      GraphicListBox &factions = listBoxFactions[static_cast<std::size_t>(i)];
+      GraphicListBox &teams = listBoxTeams[static_cast<std::size_t>(i)];
+      const int rememberedIndex = factions.getSelectedItemIndex();
+      const std::string rememberedText =
+          factions.getItemCount() > 0 ? factions.getSelectedItem() : "";
+      factions.setItems(items);
+      if (!keepSelection || (!observersAllowed && rememberedText == observerFaction)) {
+        factions.setSelectedItemIndex(i % count);
+        if (rememberedText == observerFaction && factions.getSelectedItem() != observerFaction &&
+            teams.getSelectedItem() == std::to_string(observerTeamIndex + 1)) {
+          teams.setSelectedItem("1");
+        }
+      } else if (rememberedIndex >= 0 && rememberedIndex < count) {
+        factions.setSelectedItemIndex(rememberedIndex);
+      }
+    }
+  } catch (const std::exception &e) {
+    rethrowAsScreenError(__func__, __LINE__, e);
+  }
+}
+
+void MenuStateCustomGame::readScenarioInfo(const std::string &file, ScenarioInfo *info) {
+  Scenario::loadScenarioInfo(file, info, Scenario::isTutorialPath(file));
+}
+
+// --- Previews ---
+
+std::string MenuStateCustomGame::factionPreviewVideo(const std::string &factionFile) {
+  Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineXerces);
+  tree.load(factionFile, Shared::Util::Properties::buildTagReplacementMap());
+  const Shared::Xml::XmlNode *root = tree.getRootNode();
+  if (root == nullptr || !root->hasAttribute("faction-preview-video")) return "";
+  const std::string value = root->getAttribute("faction-preview-video")->getValue();
+  if (!isPlainRelativePath(value)) return "";
+  return Shared::PlatformCommon::getDirectoryFromPath(factionFile) + value;
+}
+
+void MenuStateCustomGame::refreshFactionPreview(const GameSettings *record) {
+  std::string videoFile;
+  std::string fallback;
+  const std::string factionFile =
+      Game::findLoadingLogoFile(record, nullptr, factionPreviewFaction + ".xml");
+  if (!factionFile.empty() && factionPreviewFaction != randomFaction &&
+      factionPreviewFaction != observerFaction && Shared::PlatformCommon::fileExists(factionFile)) {
+    videoFile = factionPreviewVideo(factionFile);
+    fallback = Game::findLoadingLogoFile(record, nullptr, "preview_video.*");
+    if (videoFile.empty()) {
+      videoFile = fallback;
+      fallback.clear();
+    }
+  }
+
+  Shared::Sound::StrSound *music = CoreData::getInstance().getMenuMusic();
+  if (videoFile.empty()) {
+    if (factionVideoMutedMusic) {
+      const float volume =
+          static_cast<float>(Config::getInstance().getInt("SoundVolumeMusic", "90")) / 100.0f;
+      if (music->getVolume() != volume) music->setVolume(volume);
+      factionVideoMutedMusic = false;
+    }
+    if (factionVideo != nullptr) {
+      factionVideo->closePlayer();
+      factionVideo.reset();
+    }
+  } else {
+    if (music->getVolume() != 0.0f) {
+      music->setVolume(0.0f);
+      factionVideoMutedMusic = true;
+    }
+    if (factionPreviewVideoFile != videoFile) {
+      factionPreviewVideoFile = videoFile;
+      if (!Shared::Platform::RuntimeFlags::headless &&
+          Shared::Graphics::VideoPlayer::isBackendAvailable()) {
+        if (factionVideo != nullptr) {
+          factionVideo->closePlayer();
+          factionVideo.reset();
+        }
+        SDL_Surface *surface = SDL_GetVideoSurface();
+        const int width = surface != nullptr ? surface->w : 0;
+        const int height = surface != nullptr ? surface->h : 0;
+        const int depth = surface != nullptr ? surface->format->BitsPerPixel : 0;
+        factionVideo = std::make_unique<Shared::Graphics::VideoPlayer>(
+            &Renderer::getInstance(), videoFile, fallback, surface, 0, 0, width, height, depth,
+            true, Config::getInstance().getString("VideoPlayerPluginsPath", ""),
+            Shared::Platform::RuntimeFlags::verbose);
+        factionVideo->initPlayerWithFallback();
+      }
+    }
+  }
+
+  if (factionVideo == nullptr) {
+    std::string picture = Game::findLoadingLogoFile(record, nullptr, "preview_screen*.*");
+    if (picture.empty()) picture = Game::findLoadingLogoFile(record, nullptr, "loading_screen*.*");
+    if (picture != factionPreviewVideoFile) {
+      factionPreviewVideoFile = picture;
+      loadFactionTexture(picture);
+    }
+  }
+}
+
+void MenuStateCustomGame::loadFactionTexture(const std::string &path) {
+  if (!factionPreviewEnabled) return;
+  factionTexture = path.empty() ? nullptr : Renderer::findTexture(path);
+}
+
+void MenuStateCustomGame::cleanupMapPreviewTexture() {
+  if (mapPreviewTexture == nullptr) return;
+  mapPreviewTexture->end();
+  delete mapPreviewTexture;
+  mapPreviewTexture = nullptr;
+}
+
+void MenuStateCustomGame::setMapPreviewTexture(Shared::Graphics::Texture2D *texture) {
+  cleanupMapPreviewTexture();
+  mapPreviewTexture = texture;
+}
+
+// --- Helpers ---
+
+void MenuStateCustomGame::showMessageBox(const std::string &text, const std::string &header,
+                                         bool toggle) {
+  if (!toggle) mainMessageBox.setEnabled(false);
+  if (mainMessageBox.getEnabled()) {
+    mainMessageBox.setEnabled(false);
+  } else {
+    mainMessageBox.setText(text);
+    mainMessageBox.setHeader(header);
+    mainMessageBox.setEnabled(true);
+  }
+}
+
+std::string MenuStateCustomGame::getHumanPlayerName(int index) {
+  std::string result = defaultPlayerName;
+  if (index < 0) {
+    for (int i = 0; i < slotCount; ++i) {
+      if (listBoxControls[static_cast<std::size_t>(i)].getSelectedItemIndex() == ctHuman) {
+        index = i;
+        break;
+      }
+    }
+    if (index < 0) return result;
+  }
+  if (index >= slotCount) return result;
+  GraphicLabel &label = labelPlayerNames[static_cast<std::size_t>(index)];
+  std::string text = label.getText();
+  // Only the label being edited carries the cursor; another name may hold a "_" of its own. The
+  // cursor goes first, so that a name erased while it is edited still counts as empty.
+  if (activeInputLabel == &label) {
+    const std::size_t cursor = text.find_last_of('_');
+    if (cursor != std::string::npos) text.erase(cursor);
+  }
+  if (text.empty() || text == unassignedName) return result;
+  return text;
+}
+
+int MenuStateCustomGame::getNetworkPlayerStatus() const {
+  switch (listBoxPlayerStatus.getSelectedItemIndex()) {
+    case 1:
+      return statusBeRightBack;
+    case 2:
+      return statusReady;
+    default:
+      return statusSetup;
+  }
+}
+
+bool MenuStateCustomGame::isTextInputActive() {
+  return chatManager.getEditEnabled() || activeInputLabel != nullptr;
+}
+
+bool MenuStateCustomGame::isVideoPlaying() {
+  return factionVideo != nullptr && factionVideo->isPlaying();
+}
+
+// --- The screen ---
+
+bool MenuStateCustomGame::selectMap(const std::string &mapName) {
+  const int filter = listBoxMapFilter.getSelectedItemIndex();
+  if (filter < 0 || filter >= mapFilterCount) return false;
+  const std::vector<std::string> &shown = playerSortedMaps[static_cast<std::size_t>(filter)];
+  const auto found = std::find(shown.begin(), shown.end(), mapName);
+  if (found == shown.end()) return false;
+  listBoxMap.setSelectedItemIndex(static_cast<int>(found - shown.begin()));
+  return true;
+}
+
+void MenuStateCustomGame::returnToParentMenu() {
+  {
+    Shared::Platform::ScopedMutexLock lock(getLobbyMutex(), KORVANE_MUTEX_OWNER_ID);
+    republishPending = false;
+    broadcastSettingsPending = false;
+    lastPingTime = std::time(nullptr);
+  }
+  // The next menu's construction ends the server; leaving must not wait on the task thread.
+  ownsNetworkServer = false;
+  cleanup();
+  // The join menu and the server browser lead back through the new-game menu until they exist.
+  mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+}
+
+void MenuStateCustomGame::mouseClick(int x, int y, int /*button*/) {
+  SoundRenderer &sound = SoundRenderer::getInstance();
+  try {
+    if (buttonReturn.mouseClick(x, y)) {
+      sound.playFx(CoreData::getInstance().getClickSoundA());
+      returnToParentMenu();
+    } else if (buttonPlayNow.mouseClick(x, y)) {
+      sound.playFx(CoreData::getInstance().getClickSoundC());
+      launchGame();
+    } else if (listBoxMap.mouseClick(x, y)) {
+      sound.playFx(CoreData::getInstance().getClickSoundB());
+      loadMapInfo(Map::getMapPath(getCurrentMapFile(), "", true), &mapInfo, true);
+      labelMapInfo.setText(mapInfo.description);
+    }
+  } catch (const std::exception &e) {
+    // A map that fails to load leaves the user here to choose another.
+    program->showMessage((std::string("Error starting the game: ") + e.what()).c_str());
+  }
+}
+
+void MenuStateCustomGame::mouseMove(int x, int y,
+                                    const Shared::Platform::MouseState * /*mouseState*/) {
+  buttonReturn.mouseMove(x, y);
+  buttonPlayNow.mouseMove(x, y);
+  listBoxMap.mouseMove(x, y);
+}
+
+void MenuStateCustomGame::render() {
+  if (Shared::Platform::RuntimeFlags::headless) return;
+  Renderer &renderer = Renderer::getInstance();
+  renderer.renderLabel(&labelMap);
+  renderer.renderListBox(&listBoxMap);
+  renderer.renderLabel(&labelMapInfo);
+  renderer.renderButton(&buttonReturn);
+  renderer.renderButton(&buttonPlayNow);
+  renderer.renderConsole(&console, false, true, -1);
+  program->renderMessageBoxAndPopup();
+}
+
+void MenuStateCustomGame::keyDown(SDL_KeyboardEvent key) {
+  saveLayoutOnHotKey(widgetContainer, key);
+}
+
+void MenuStateCustomGame::reloadUI() {
+  MenuState::reloadUI();
+  setCaptions();
+  GraphicComponent::reloadFontsForRegisteredComponents(widgetContainer);
+}
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,124 @@
+// The "Video" tab of the options: the display and rendering settings in sixteen rows. A change of
+// the resolution or of the windowed mode is applied at once and kept only when the player
+// confirms it within ten seconds; everything else waits for Save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "facilities/graphic_component.h"
+#include "facilities/graphic_message_box.h"
+#include "menu/main_menu.h"
+#include "menu/menu_options_tabs.h"
+#include "menu/menu_screen_common.h"
+#include "menu/menu_state_options.h"
+#include "platform/common/video_mode.h"
+
+namespace Vrell {
+namespace Game {
+
+class MenuStateOptionsGraphics : public MenuState {
+ public:
+  static constexpr const char *containerName = "Options";
+  // A new video mode that is not confirmed within this many seconds is withdrawn.
+  static constexpr int64_t confirmationSeconds = 10;
+
+  MenuStateOptionsGraphics(Program *program, MainMenu *mainMenu,
+                           ParentScreenSlot parentScreenSlot = nullptr);
+  ~MenuStateOptionsGraphics() override;
+
+  void mouseClick(int x, int y, int button) override;
+  void mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) override;
+  void render() override;
+  void update() override;
+  void keyPress(SDL_KeyboardEvent key) override;
+  void reloadUI() override;
+
+  const GraphicMessageBox &getMainMessageBox() const { return mainMessageBox; }
+  int getMainMessageBoxState() const { return mainMessageBoxState; }
+  const std::vector<Shared::PlatformCommon::VideoModeInfo> &getVideoModes() const {
+    return videoModes;
+  }
+
+ private:
+  void build();
+  void readCaptions();
+  void fillGammaList();
+  void fillFilterList();
+  void fillShadowList();
+  // Width "x" height "-" depth of the configured mode.
+  static std::string configuredModeText();
+
+  void clickMainMessageBox(int x, int y);
+  void clickSave();
+  // Return leaves the gamma the player tried for the stored one.
+  void restoreGamma();
+  bool clickControls(int x, int y);
+  void applyVideoMode();
+  // The window takes the mode; OpenGL objects the change lost are loaded again and the menu
+  // starts over in the new size.
+  void changeVideoMode(int width, int height, bool windowed, int colorBits, float gamma);
+  void restoreVideoMode();
+  void saveSettings();
+  void showMessageBox(const std::string &text, const std::string &header, bool toggle) {
+    showMenuMessageBox(mainMessageBox, text, header, toggle);
+  }
+  void resetMessageBox();
+
+  std::vector<GraphicButton *> buttons();
+  std::vector<GraphicListBox *> lists();
+  std::vector<GraphicCheckBox *> checkBoxes();
+
+  ParentScreenSlot parentScreenSlot;
+  std::vector<Shared::PlatformCommon::VideoModeInfo> videoModes;
+  // 1 while a new video mode waits for the confirmation.
+  int mainMessageBoxState = 0;
+  int64_t modeChangeTime = 0;  // wall-clock seconds
+
+  GraphicMessageBox mainMessageBox;
+  MenuOptionsTabs tabs;
+
+  GraphicLabel labelScreenModes;
+  GraphicListBox listBoxScreenModes;
+  GraphicLabel labelFullscreenWindowed;
+  GraphicCheckBox checkBoxFullscreenWindowed;
+  GraphicLabel labelGammaCorrection;
+  GraphicListBox listBoxGammaCorrection;
+  GraphicLabel labelFilter;
+  GraphicListBox listBoxFilter;
+  GraphicLabel labelSelectionType;
+  GraphicListBox listBoxSelectionType;
+  GraphicLabel labelShadows;
+  GraphicListBox listBoxShadows;
+  GraphicLabel labelShadowTextureSize;
+  GraphicListBox listBoxShadowTextureSize;
+  GraphicLabel labelTextures3D;
+  GraphicCheckBox checkBoxTextures3D;
+  GraphicLabel labelLights;
+  GraphicListBox listBoxLights;
+  GraphicLabel labelUnitParticles;
+  GraphicCheckBox checkBoxUnitParticles;
+  GraphicLabel labelTilesetParticles;
+  GraphicCheckBox checkBoxTilesetParticles;
+  GraphicLabel labelAnimatedTilesetObjects;
+  GraphicListBox listBoxAnimatedTilesetObjects;
+  GraphicLabel labelMapPreview;
+  GraphicCheckBox checkBoxMapPreview;
+  GraphicLabel labelEnableTextureCompression;
+  GraphicCheckBox checkBoxEnableTextureCompression;
+  GraphicLabel labelRainEffect;
+  GraphicCheckBox checkBoxRainEffectMenu;
+  GraphicLabel labelRainEffectSeparator;
+  GraphicCheckBox checkBoxRainEffect;
+  GraphicLabel labelVideos;
+  GraphicCheckBox checkBoxVideos;
+
+  GraphicButton buttonOk;
+  GraphicButton buttonAbort;
+  GraphicButton buttonAutoConfig;
+  GraphicButton buttonVideoInfo;
+};
+
+}  // namespace Game
+}  // namespace Vrell

@@ -1,0 +1,163 @@
+#include "menu/menu_state_options_sound.h"
+
+#include <array>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "global/config.h"
+#include "global/core_data.h"
+#include "global/lang.h"
+#include "graphics/renderer.h"
+#include "main/program.h"
+#include "menu/menu_screen_common.h"
+#include "menu/menu_state_options.h"
+#include "platform/common/korvane_runtime_error.h"
+#include "sound/sound_renderer.h"
+#include "util/conversion.h"
+#include "util/source_file.h"
+#include "util/system_flags.h"
+
+namespace Vrell {
+namespace Game {
+
+using Shared::Platform::korvane_runtime_error;
+using Shared::Util::SystemFlags;
+
+namespace {
+
+constexpr const char *containerName = MenuStateOptions::containerName;
+void fillSoundFactories(GraphicListBox &list) {
+  list.setItems({"None", "OpenAL"});
+}
+
+}  // namespace
+
+MenuStateOptionsSound::MenuStateOptionsSound(Program *program, MainMenu *mainMenu,
+                                             ParentScreenSlot parentScreenSlot)
+    : MenuState(program, mainMenu, "config"), parentScreenSlot(parentScreenSlot) {
+  widgetContainer = containerName;
+  MenuStateOptions::buildOptionsTab([this] { build(); });
+}
+
+MenuStateOptionsSound::~MenuStateOptionsSound() = default;
+
+void MenuStateOptionsSound::build() {
+  const Config &config = Config::getInstance();
+  console.setStoreOnlyPlayerLines(false);
+  tabs.init(containerName, OptionsTab::audio);
+
+  struct Row {
+    GraphicLabel *label;
+    const char *labelName;
+    GraphicListBox *list;
+    const char *listName;
+    int y;
+    int width;
+  };
+  const Row rows[] = {
+      {&labelSoundFactory, "labelSoundFactory", &listBoxSoundFactory, "listBoxSoundFactory", 650,
+       100},
+      {&labelVolumeFx, "labelVolumeFx", &listBoxVolumeFx, "listBoxVolumeFx", 620, 80},
+      {&labelVolumeAmbient, "labelVolumeAmbient", &listBoxVolumeAmbient, "listBoxVolumeAmbient",
+       590, 80},
+      {&labelVolumeMusic, "labelVolumeMusic", &listBoxVolumeMusic, "listBoxVolumeMusic", 560, 80},
+  };
+  for (const Row &row : rows) {
+    initOptionsCaption(*row.label, row.labelName, row.y);
+    initOptionsList(*row.list, row.listName, row.y, row.width);
+  }
+
+  fillSoundFactories(listBoxSoundFactory);
+  listBoxSoundFactory.setSelectedItem(config.getString("FactorySound"), true);
+  const std::pair<GraphicListBox *, const char *> volumes[] = {
+      {&listBoxVolumeFx, "SoundVolumeFx"},
+      {&listBoxVolumeAmbient, "SoundVolumeAmbient"},
+      {&listBoxVolumeMusic, "SoundVolumeMusic"}};
+  for (const auto &[list, key] : volumes) {
+    for (int volume = 0; volume <= volumeMax; volume += volumeStep) {
+      list->pushBackItem(std::to_string(volume));
+    }
+    const int stored = config.getInt(key);
+    list->setSelectedItem(std::to_string(stored - stored % volumeStep), true);
+  }
+
+  buttonOk.registerGraphicComponent(containerName, "buttonOk");
+  buttonOk.init(170, 50, 100, 22);
+  buttonAbort.registerGraphicComponent(containerName, "buttonAbort");
+  buttonAbort.init(280, 50, 100, 22);
+  readCaptions();
+  GraphicComponent::loadAllCustomProperties(containerName);
+}
+
+void MenuStateOptionsSound::readCaptions() {
+  setCaptions({{&labelSoundFactory, "SoundAndMusic"},
+               {&labelVolumeFx, "FxVolume"},
+               {&labelVolumeAmbient, "AmbientVolume"},
+               {&labelVolumeMusic, "MusicVolume"},
+               {&buttonOk, "Save"},
+               {&buttonAbort, "Return"}});
+}
+
+void MenuStateOptionsSound::reloadUI() {
+  console.resetFonts();
+  readCaptions();
+  // The chosen back end stays: showing the first entry would make the next Save silence the game.
+  const std::string factory = listBoxSoundFactory.getSelectedItem();
+  fillSoundFactories(listBoxSoundFactory);
+  listBoxSoundFactory.setSelectedItem(factory, false);
+  GraphicComponent::reloadFontsForRegisteredComponents(containerName);
+  tabs.reloadUI();
+}
+
+void MenuStateOptionsSound::mouseClick(int x, int y, int /*button*/) {
+  if (clickOptionsSaveOrReturn(
+          x, y, buttonOk, buttonAbort, [this] { saveSettings(); }, parentScreenSlot, program,
+          mainMenu)) {
+    return;
+  }
+  if (tabs.mouseClick(x, y, program, mainMenu, nullptr)) return;
+  for (GraphicListBox *list : lists()) {
+    if (list->mouseClick(x, y)) return;
+  }
+}
+
+std::array<GraphicListBox *, 4> MenuStateOptionsSound::lists() {
+  return {&listBoxSoundFactory, &listBoxVolumeFx, &listBoxVolumeAmbient, &listBoxVolumeMusic};
+}
+
+void MenuStateOptionsSound::saveSettings() {
+  Config &config = Config::getInstance();
+  config.setString("FactorySound", listBoxSoundFactory.getSelectedItem());
+  config.setString("SoundVolumeFx", listBoxVolumeFx.getSelectedItem());
+  config.setString("SoundVolumeAmbient", listBoxVolumeAmbient.getSelectedItem());
+  const std::string music = listBoxVolumeMusic.getSelectedItem();
+  CoreData::getInstance().getMenuMusic()->setVolume(
+      static_cast<float>(Shared::Util::parseInt(music)) / 100.0f);
+  config.setString("SoundVolumeMusic", music);
+  MenuStateOptions::storeAndApplySettings(*this, program, true, "The sound settings");
+}
+
+void MenuStateOptionsSound::mouseMove(int x, int y,
+                                      const Shared::Platform::MouseState * /*mouseState*/) {
+  buttonOk.mouseMove(x, y);
+  buttonAbort.mouseMove(x, y);
+  tabs.mouseMove(x, y);
+  moveOverWidgets(lists(), x, y);
+}
+
+void MenuStateOptionsSound::render() {
+  renderWidgets({&buttonOk, &buttonAbort});
+  tabs.render();
+  renderWidgets({&labelSoundFactory, &labelVolumeFx, &labelVolumeAmbient, &labelVolumeMusic});
+  renderWidgets(lists());
+  Renderer::getInstance().renderConsole(&console, false, true, -1);
+  if (program != nullptr) program->renderMessageBoxAndPopup();
+}
+
+void MenuStateOptionsSound::keyPress(SDL_KeyboardEvent key) {
+  saveLayoutOnHotKey(containerName, key);
+}
+
+}  // namespace Game
+}  // namespace Vrell

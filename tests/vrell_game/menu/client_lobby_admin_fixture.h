@@ -1,0 +1,152 @@
+// The client lobby over the lobby content, its client connected to a scripted host on loopback
+// whose introduction gives the session key adminKey: the base of the administrator's and the
+// faction preview's tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game_settings.h"
+#include "global/lang.h"
+#include "graphics/renderer.h"
+#include "menu/menu_state_connected_game.h"
+#include "network/client_interface.h"
+#include "network/network_manager.h"
+#include "platform/sdl/runtime_flags.h"
+#include "support/content_pack.h"
+#include "support/fake_slot_server.h"
+#include "support/game_settings_fixture.h"
+#include "support/lobby_content.h"
+#include "support/scripted_host.h"
+#include "support/test_support.h"
+
+namespace KorvaneTest {
+
+class ClientLobbyAdminFixture : public testing::Test {
+ protected:
+  static constexpr int adminKey = 4711;
+
+  class SilentRenderer : public Vrell::Game::Renderer {
+   public:
+    SilentRenderer() : Renderer(StandIn{}) {}
+  };
+
+  void SetUp() override {
+    registeredGameSettings();
+    registeredKeyBindings();
+    overrideWindowSettings("1024", "768");
+    overrideGameSettings({{"NetPlayerName", "Tester"},
+                          {"EnableFTPXfer", "false"},
+                          {"EnableNetworkCpu", "false"},
+                          {"EnableNewThreadManager", "false"},
+                          {"PlayerId", "uuid-of-tester"}});
+    Shared::Platform::RuntimeFlags::headless = true;
+    Vrell::Game::Renderer::replaceInstance(&renderer);
+    setPathCache("data", contentRoot());
+    Vrell::Game::Lang::getInstance().loadLanguage("english", false);
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    content = writeLobbyContent(scratchDir() + "client-lobby-admin/" + name + "/");
+    writeFile(content.dataRoot + "data/core/menu/menu.xml",
+              "<?xml version=\"1.0\"?>\n<menu>\n<camera>"
+              "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
+              "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/></camera>\n</menu>\n");
+    for (const char *language : {"english", "deutsch"}) {
+      const std::string file = std::string("data/lang/") + language + ".lng";
+      writeFile(content.dataRoot + file, readFile(contentRoot() + file));
+    }
+    useLobbyContent(content);
+    Vrell::Game::MenuStateConnectedGame::setTimeSource([] { return clock; });
+    clock = 1'000'000;
+  }
+  void TearDown() override {
+    lobby.reset();
+    Vrell::Game::NetworkManager::getInstance().end();
+    host.reset();
+    Vrell::Game::MenuStateConnectedGame::setTimeSource(nullptr);
+    restoreLobbyContent();
+    overrideGameSettings({{"NetPlayerName", ""},
+                          {"EnableFTPXfer", ""},
+                          {"EnableNetworkCpu", ""},
+                          {"EnableNewThreadManager", ""},
+                          {"PlayerId", ""},
+                          {"FactionPreview", ""}});
+    Vrell::Game::Renderer::replaceInstance(nullptr);
+    Shared::Platform::RuntimeFlags::headless = false;
+    setPathCache("data", "");
+  }
+
+  // The client past its introduction, as the network manager's client.
+  void connect(const HostIntro &intro = HostIntro()) {
+    const int port = 47500 + 10 * portBlock++;
+    host = std::make_unique<ScriptedHost>(port);
+    auto own = std::make_unique<Vrell::Game::ClientInterface>();
+    client = own.get();
+    client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
+    ASSERT_TRUE(host->accept());
+    host->introduce(intro);
+    ASSERT_TRUE(eventually([&] {
+      client->updateLobby();
+      return client->getIntroDone();
+    }));
+    Vrell::Game::NetworkMessageIntro answer;
+    ASSERT_TRUE(host->receive(answer, Vrell::Game::nmtIntro, false));
+    Vrell::Game::NetworkManager::getInstance().adoptGameNetworkInterface(Vrell::Game::nrClient,
+                                                                         std::move(own));
+  }
+
+  // The host's settings on the 4-player map: slot 0 this client (row 0), slot 1 another
+  // network player (row 2), slot 2 a computer (row 3); the administrator is admin.
+  static Vrell::Game::GameSettings hostSettings(int admin = adminKey,
+                                                const std::string &faction = "emberkin") {
+    using namespace Vrell::Game;
+    GameSettings settings;
+    settings.setMap("split_estuary");
+    settings.setTileset("reedmarsh");
+    settings.setTech("tideforge");
+    settings.setFactionCount(3);
+    settings.setThisFactionIndex(0);
+    settings.setMasterserver_admin(admin);
+    const ControlType controls[] = {ctNetwork, ctNetwork, ctCpu};
+    const int rows[] = {0, 2, 3};
+    for (uint32_t i = 0; i < 3; ++i) {
+      settings.setFactionControl(i, controls[i]);
+      settings.setStartLocationIndex(i, rows[i]);
+      settings.setTeam(i, static_cast<int>(i));
+      settings.setResourceMultiplierIndex(i, 5);
+      settings.setFactionTypeName(i, i == 0 ? faction : "emberkin");
+      settings.setNetworkPlayerStatuses(i, 1);
+    }
+    settings.setNetworkPlayerName(0, "Tester");
+    settings.setNetworkPlayerName(1, "Remote");
+    settings.setNetworkPlayerLanguages(0, "english");
+    settings.setNetworkPlayerLanguages(1, "english");
+    return settings;
+  }
+
+  // Connected, opened and showing settings.
+  Vrell::Game::MenuStateConnectedGame &openWith(Vrell::Game::GameSettings settings,
+                                                const HostIntro &intro = HostIntro()) {
+    connect(intro);
+    lobby = std::make_unique<Vrell::Game::MenuStateConnectedGame>(nullptr, nullptr, 0);
+    apply(settings);
+    return *lobby;
+  }
+  void apply(Vrell::Game::GameSettings settings) {
+    client->setGameSettings(&settings);
+    lobby->setupUIFromGameSettings(client->getGameSettings(), true);
+  }
+
+  SilentRenderer renderer;
+  LobbyContent content;
+  std::unique_ptr<ScriptedHost> host;
+  Vrell::Game::ClientInterface *client = nullptr;  // the network manager's
+  std::unique_ptr<Vrell::Game::MenuStateConnectedGame> lobby;
+  static inline std::time_t clock = 0;
+  static inline int portBlock = 0;
+};
+
+}  // namespace KorvaneTest

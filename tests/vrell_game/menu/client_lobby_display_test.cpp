@@ -1,0 +1,393 @@
+// The client lobby in the program's window over the repository's data, its client connected to
+// the project's host on loopback: what each frame draws, read back as pixels, and the decisions
+// the frame makes (the name column, the flash timer, the map preview texture).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game_settings.h"
+#include "global/config.h"
+#include "global/game_constants.h"
+#include "global/lang.h"
+#include "global/process_state.h"
+#include "graphics/gl/texture_gl.h"
+#include "graphics/texture.h"
+#include "menu/menu_state_connected_game.h"
+#include "network/client_interface.h"
+#include "network/network_manager.h"
+#include "network/server_interface.h"
+#include "platform/common/object_cache.h"
+#include "support/fake_slot_server.h"
+#include "support/game_settings_fixture.h"
+#include "support/network_namespace.h"
+#include "support/scripted_host.h"
+#include "support/test_support.h"
+#include "vrell_game/menu/menu_screen_support.h"
+
+namespace {
+
+using namespace Vrell::Game;
+using Pixels = std::vector<unsigned char>;
+
+class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
+ protected:
+  std::string contentRootName() const override { return "client-lobby"; }
+  void SetUp() override {
+    KorvaneTest::overrideGameSettings({{"NetPlayerName", "Tester"},
+                                       {"EnableFTPXfer", "false"},
+                                       {"EnableNewThreadManager", "false"}});
+    MenuScreenWindowTest::SetUp();
+    MenuStateConnectedGame::setTimeSource([] { return clock; });
+    clock = 2'000'000;
+  }
+  void TearDown() override {
+    // The program deletes the lobby, which disconnects, before the host goes.
+    MenuScreenWindowTest::TearDown();
+    host.reset();
+    scripted.reset();
+    MenuStateConnectedGame::setTimeSource(nullptr);
+    KorvaneTest::overrideGameSettings({{"NetPlayerName", ""},
+                                       {"EnableFTPXfer", ""},
+                                       {"EnableNewThreadManager", ""},
+                                       {"MapPreview", ""}});
+  }
+
+  // The project's host at a port of this test's own, its slot 1 taken by the client.
+  void connect() {
+    const int port = 48000 + 10 * portBlock++;
+    KorvaneTest::registeredGameSettings().setString("PortServer", std::to_string(port), true);
+    KorvaneTest::registeredGameSettings().setString("ServerAdminPort", std::to_string(port + 9),
+                                                    true);
+    host = std::make_unique<ServerInterface>(false);
+    host->addSlot(1);
+    auto own = std::make_unique<ClientInterface>();
+    client = own.get();
+    client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      host->update();
+      client->updateLobby();
+      return client->getIntroDone();
+    }));
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrClient, std::move(own));
+  }
+  // A scripted host on loopback that says its match is already running.
+  void connectToRunningMatch() {
+    const int port = 48000 + 10 * portBlock++;
+    scripted = std::make_unique<KorvaneTest::ScriptedHost>(port);
+    auto own = std::make_unique<ClientInterface>();
+    client = own.get();
+    client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
+    ASSERT_TRUE(scripted->accept());
+    KorvaneTest::HostIntro intro;
+    intro.playerIndex = 1;
+    intro.gameInProgress = 1;
+    scripted->introduce(intro);
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      client->updateLobby();
+      return client->getIntroDone();
+    }));
+    NetworkManager::getInstance().adoptGameNetworkInterface(nrClient, std::move(own));
+  }
+  MenuStateConnectedGame *openLobby(bool runningMatch = false) {
+    if (runningMatch) {
+      connectToRunningMatch();
+    } else {
+      connect();
+    }
+    MenuStateConnectedGame *lobby = open(new MenuStateConnectedGame(program, menu, 0));
+    settle();
+    return lobby;
+  }
+  // Steps until the widgets have faded in and the camera has reached the lobby's place: two
+  // frames in a row then show the same rectangle (the lit status list glows on).
+  void settle(int x = 0, int y = 0, int w = screenW, int h = screenH) {
+    ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 1.0f; }));
+    Pixels last = pixels(x, y, w, h);
+    for (int i = 0; i < 400; ++i) {
+      step();
+      Pixels now = pixels(x, y, w, h);
+      if (differingShare(last, now) < 0.001) return;
+      last = std::move(now);
+    }
+    FAIL() << "the screen does not come to rest";
+  }
+
+  // The repository's eight-player map, its tileset and tree; slot 0 the host, slot 1 this client,
+  // slot 2 a network slot nobody holds.
+  GameSettings hostSettings() const {
+    GameSettings settings;
+    settings.setMap("eight_shoals");
+    settings.setTileset("reedmere");
+    settings.setTech("tideforge");
+    settings.setFactionCount(3);
+    settings.setThisFactionIndex(1);
+    settings.setFogOfWar(true);
+    const ControlType controls[] = {ctNetwork, ctNetwork, ctNetwork};
+    const char *names[] = {"Host", "Tester", "???"};
+    for (uint32_t i = 0; i < 3; ++i) {
+      settings.setFactionControl(i, controls[i]);
+      settings.setStartLocationIndex(i, static_cast<int>(i));
+      settings.setTeam(i, static_cast<int>(i));
+      settings.setNetworkPlayerName(i, names[i]);
+      settings.setNetworkPlayerLanguages(i, "english");
+      settings.setNetworkPlayerStatuses(i, 1);
+    }
+    return settings;
+  }
+  void apply(MenuStateConnectedGame *lobby, GameSettings settings) {
+    client->setGameSettings(&settings);
+    lobby->setupUIFromGameSettings(client->getGameSettings(), true);
+  }
+  void applyAndSettle(MenuStateConnectedGame *lobby, GameSettings settings, int x, int y, int w,
+                      int h) {
+    apply(lobby, std::move(settings));
+    settle(x, y, w, h);
+  }
+
+  static Pixels pixelsOf(const GraphicComponent &widget) {
+    return pixels(widget.getX(), widget.getY(), widget.getW(), widget.getH());
+  }
+  // The share of the rectangle's pixels that changed between two frames.
+  static double changed(const Pixels &before, const Pixels &after) {
+    return differingShare(before, after);
+  }
+
+  std::unique_ptr<ServerInterface> host;
+  std::unique_ptr<KorvaneTest::ScriptedHost> scripted;
+  ClientInterface *client = nullptr;  // the network manager's
+  static inline std::time_t clock = 0;
+  static inline int portBlock = 0;
+};
+
+TEST_F(ClientLobbyDisplayTest, BeforeTheFirstSettingsOnlyTheReturnButtonIsDrawn) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby();
+  stepFrames(3);
+  const Pixels map = pixelsOf(lobby->listBoxMap);
+  const Pixels control = pixelsOf(lobby->listBoxControls[0]);
+  const Pixels button = pixelsOf(lobby->buttonDisconnect);
+  // The return button is there: drawn as a button, not the scene behind it.
+  lobby->buttonDisconnect.setVisible(false);
+  stepFrames(2);
+  EXPECT_GT(changed(button, pixelsOf(lobby->buttonDisconnect)), 0.3);
+  lobby->buttonDisconnect.setVisible(true);
+
+  apply(lobby, hostSettings());
+  ASSERT_TRUE(lobby->initialSettingsReceived);
+  stepFrames(2);
+  EXPECT_GT(changed(map, pixelsOf(lobby->listBoxMap)), 0.3) << "the map list appears";
+  EXPECT_GT(changed(control, pixelsOf(lobby->listBoxControls[0])), 0.3);
+}
+
+TEST_F(ClientLobbyDisplayTest, TheMapPreviewIsMadeOncePerMapAndDrawnBesideTheRows) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby();
+  stepFrames(2);
+  const Pixels empty = pixels(5, 185, 150, 150);
+  const Pixels above = pixels(5, 340, 150, 5);
+  apply(lobby, hostSettings());
+  ASSERT_TRUE(lobby->mapPreview.getFileLoaded());
+  stepFrames(1);
+  const Shared::Graphics::Texture2D *made = lobby->mapPreviewTexture;
+  ASSERT_NE(made, nullptr);
+  stepFrames(3);
+  EXPECT_EQ(lobby->mapPreviewTexture, made) << "drawn from the texture, not made again";
+  EXPECT_GT(changed(empty, pixels(5, 185, 150, 150)), 0.5);
+  EXPECT_LT(changed(above, pixels(5, 340, 150, 5)), 0.2) << "nothing above it";
+
+  // Another map releases it; the next frame makes the new one.
+  GameSettings other = hostSettings();
+  other.setMap("drill_square");
+  apply(lobby, other);
+  EXPECT_EQ(lobby->mapPreviewTexture, nullptr);
+  stepFrames(1);
+  EXPECT_NE(lobby->mapPreviewTexture, nullptr);
+}
+
+TEST_F(ClientLobbyDisplayTest, WithTheMapPreviewOffNoTextureIsEverMade) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::overrideGameSettings({{"MapPreview", "false"}});
+  MenuStateConnectedGame *lobby = openLobby();
+  apply(lobby, hostSettings());
+  stepFrames(3);
+  EXPECT_EQ(lobby->mapPreviewTexture, nullptr);
+}
+
+TEST_F(ClientLobbyDisplayTest, AnUnheldNetworkSlotShowsItsGrabButtonOnlyWithinTheMapsPlayers) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby();
+  applyAndSettle(lobby, hostSettings(), 755, 371, 60, 220);
+  ASSERT_GE(lobby->mapInfo.players, 3);
+  stepFrames(2);
+  // Row 2 holds nobody: its grab button stands where the other rows show their status.
+  const Pixels grab = pixelsOf(lobby->grabSlotButton[2]);
+  lobby->grabSlotButton[2].setVisible(false);
+  stepFrames(2);
+  EXPECT_GT(changed(grab, pixelsOf(lobby->grabSlotButton[2])), 0.3);
+  lobby->grabSlotButton[2].setVisible(true);
+  const Pixels held = pixelsOf(lobby->grabSlotButton[1]);
+  lobby->grabSlotButton[1].setVisible(false);
+  stepFrames(2);
+  EXPECT_LT(changed(held, pixelsOf(lobby->grabSlotButton[1])), 0.05) << "a held slot has none";
+  lobby->grabSlotButton[1].setVisible(true);
+
+  // The same slot beyond a two-player map draws no button.
+  lobby->mapInfo.players = 2;
+  stepFrames(2);
+  const Pixels beyond = pixelsOf(lobby->grabSlotButton[2]);
+  lobby->grabSlotButton[2].setVisible(false);
+  stepFrames(2);
+  EXPECT_LT(changed(beyond, pixelsOf(lobby->grabSlotButton[2])), 0.05);
+}
+
+TEST_F(ClientLobbyDisplayTest, InARunningMatchComputerSlotsShowGrabButtonsAndTheOwnSlotItsStatus) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby(true);
+  ASSERT_TRUE(client->getJoinedGameInProgress());
+  GameSettings settings = hostSettings();
+  settings.setFactionControl(2, ctCpu);
+  applyAndSettle(lobby, settings, 755, 371, 60, 220);
+  ASSERT_EQ(lobby->listBoxControls[1].getSelectedItemIndex(), ctHuman) << "the own slot";
+  struct Row {
+    int row;
+    bool grab;
+  };
+  for (const Row r : {Row{2, true}, Row{1, false}, Row{0, false}}) {
+    SCOPED_TRACE(r.row);
+    GraphicButton &button = lobby->grabSlotButton[static_cast<std::size_t>(r.row)];
+    const Pixels shown = pixelsOf(button);
+    button.setVisible(false);
+    stepFrames(2);
+    const double share = changed(shown, pixelsOf(button));
+    button.setVisible(true);
+    stepFrames(1);
+    if (r.grab) {
+      EXPECT_GT(share, 0.3);
+    } else {
+      EXPECT_LT(share, 0.05);
+    }
+  }
+}
+
+TEST_F(ClientLobbyDisplayTest, ALongPlayerCaptionMovesTheNameColumnRightAndNeverBack) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby();
+  apply(lobby, hostSettings());
+  stepFrames(1);
+  for (const GraphicLabel &names : lobby->labelPlayerNames) EXPECT_EQ(names.getX(), 170);
+
+  lobby->labelPlayers[3].setText("Participant number three");
+  stepFrames(1);
+  const int moved = lobby->labelPlayerNames[0].getX();
+  EXPECT_GT(moved, 170);
+  for (const GraphicLabel &names : lobby->labelPlayerNames) EXPECT_EQ(names.getX(), moved);
+
+  lobby->labelPlayers[3].setText("P 3");
+  stepFrames(1);
+  EXPECT_EQ(lobby->labelPlayerNames[0].getX(), moved) << "never moved left";
+}
+
+TEST_F(ClientLobbyDisplayTest, TheFlashTimerStartsANewPeriodAfterTwoWholeSeconds) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby();
+  apply(lobby, hostSettings());
+  struct Case {
+    int secondsAgo;
+    bool restarted;
+  };
+  for (const Case c : {Case{2, false}, Case{3, true}}) {
+    SCOPED_TRACE(c.secondsAgo);
+    lobby->labelFlashTimer = clock - c.secondsAgo;
+    stepFrames(1);
+    EXPECT_EQ(lobby->labelFlashTimer, c.restarted ? clock : clock - c.secondsAgo);
+  }
+}
+
+TEST_F(ClientLobbyDisplayTest, TheAdministratorsSlotLabelIsDimmedFromAWholeSecondAfterTheFlash) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  Shared::Graphics::Gl::Texture2DGl red;
+  red.getPixmap()->init(1, 1, 3);
+  red.getPixmap()->setPixel(0, 0, Shared::Graphics::Vec3f(1.0f, 0.0f, 0.0f));
+  PlayerTextureCache textures{{1, &red}};
+  Shared::PlatformCommon::ObjectCache::getItem<PlayerTextureCache>(
+      GameConstants::playerTextureCacheKey, &textures, true);
+  // The cache forgets the texture however the test ends.
+  struct Forget {
+    ~Forget() {
+      PlayerTextureCache none;
+      Shared::PlatformCommon::ObjectCache::getItem<PlayerTextureCache>(
+          GameConstants::playerTextureCacheKey, &none, true);
+    }
+  } forget;
+  MenuStateConnectedGame *lobby = openLobby();
+  GameSettings settings = hostSettings();
+  settings.setMasterserver_admin(4711);
+  settings.setMasterserver_admin_factionIndex(1);
+  const GraphicLabel &label = lobby->labelPlayers[1];
+  applyAndSettle(lobby, settings, label.getX(), label.getY(), label.getW(), label.getH());
+  // How much redder than the rest the label's pixels are, summed.
+  const auto redness = [&] {
+    const Pixels shown = pixelsOf(label);
+    long sum = 0;
+    for (std::size_t i = 0; i + 2 < shown.size(); i += 3) {
+      sum += std::max(0, shown[i] - std::max(shown[i + 1], shown[i + 2]));
+    }
+    return static_cast<double>(sum);
+  };
+  lobby->labelFlashTimer = clock;
+  stepFrames(2);
+  const double full = redness();
+  lobby->labelFlashTimer = clock - 1;
+  stepFrames(2);
+  const double dimmed = redness();
+  EXPECT_GT(full, 0.0);
+  EXPECT_NEAR(dimmed / full, 0.45, 0.15);
+}
+
+TEST_F(ClientLobbyDisplayTest, DownloadsShowTheCancelButtonAndOneBarPerItemTwentyUnitsApart) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby();
+  applyAndSettle(lobby, hostSettings(), 690, 100, 300, 100);
+  const GraphicButton &cancel = lobby->buttonCancelDownloads;
+  const Pixels button = pixelsOf(cancel);
+  // The bars' filled part is dark green: its share of a pixel row near the bar's bottom edge,
+  // below the centred caption.
+  const auto filledShare = [&](int y) {
+    const Pixels row = pixels(cancel.getX(), y + 1, 300, 1);
+    int green = 0;
+    for (std::size_t i = 0; i + 2 < row.size(); i += 3) {
+      green += row[i] < 40 && row[i + 2] < 40 && row[i + 1] > 10 ? 1 : 0;
+    }
+    return green / 300.0;
+  };
+  EXPECT_LT(filledShare(cancel.getY() - 20), 0.05);
+  // As the download thread's callback fills it (no thread here: file transfers are off).
+  lobby->downloadProgress["eight_shoals"] = {40, ""};
+  lobby->downloadProgress["reedmere"] = {80, ""};
+  stepFrames(2);
+  EXPECT_GT(changed(button, pixelsOf(cancel)), 0.3) << "the cancel button shows";
+  // In key order: the map's bar first, then the tileset's twenty units below.
+  EXPECT_NEAR(filledShare(cancel.getY() - 20), 0.4, 0.08);
+  EXPECT_NEAR(filledShare(cancel.getY() - 40), 0.8, 0.08);
+  EXPECT_LT(filledShare(cancel.getY() - 60), 0.05);
+}
+
+TEST_F(ClientLobbyDisplayTest, ReturnLeavesForTheNewGameMenuSayingGoodbyeOnce) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame *lobby = openLobby();
+  clickOn(lobby->buttonDisconnect);
+  stepFrames(2);
+  EXPECT_TRUE(showsNewGameMenu());
+  EXPECT_EQ(NetworkManager::getInstance().getClientInterface(false), nullptr);
+  EXPECT_TRUE(KorvaneTest::eventually([&] {
+    host->update();
+    return !host->isClientConnected(1);
+  }));
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The menu screens in the program's window over the repository's data: each test opens its
+// screen directly in a main menu and uses it through the window's event pump.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "facilities/graphic_component.h"
+#include "global/config.h"
+#include "menu/main_menu.h"
+#include "menu/menu_state_new_game.h"
+#include "menu/menu_state_root.h"
+#include "util/properties.h"
+#include "vrell_game/game/play_window_support.h"
+
+namespace MenuTest {
+
+// The registered widget of that name and kind; throws (which fails the test) when there is none.
+template <typename T>
+T &widget(const std::string &name, const char *container = "Options") {
+  T *found = dynamic_cast<T *>(Vrell::Game::GraphicComponent::getGraphicComponent(container, name));
+  if (found == nullptr) {
+    throw std::runtime_error("no widget [" + name + "] of that kind in [" + container + "]");
+  }
+  return *found;
+}
+
+// What the user settings file holds for the key; "(absent)" when it holds none or an empty value
+// (which is how a test's clean-up takes a key back out).
+inline std::string stored(const std::string &key) {
+  Shared::Util::Properties file;
+  file.load(Vrell::Game::Config::getInstance().getFilePath(true));
+  return file.hasString(key) && !file.getString(key).empty() ? file.getString(key) : "(absent)";
+}
+
+// The newest line of the screen's console; "(none)" when it has none.
+inline std::string lastConsoleLine(const Vrell::Game::MenuState *screen) {
+  const Vrell::Game::Console *console = screen->getConsole();
+  return console->getLineCount() == 0 ? "(none)" : console->getLine(0).text;
+}
+
+class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
+ protected:
+  void SetUp() override {
+    ProgramWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    menu = new Vrell::Game::MainMenu(program);
+    program->setState(menu);
+  }
+
+  // Shows the screen, which the menu then owns, once clicks reach it.
+  template <typename Screen>
+  Screen *open(Screen *screen) {
+    menu->setState(screen);
+    EXPECT_TRUE(stepUntil([] { return Vrell::Game::GraphicComponent::getFade() >= 0.2f; }, 20000));
+    return screen;
+  }
+  // A left click on the middle of a widget, in virtual-screen units (y upwards).
+  void clickOn(const Vrell::Game::GraphicComponent &widget) {
+    clickAt(widget.getX() + widget.getW() / 2, widget.getY() + widget.getH() / 2);
+  }
+  void clickAt(int x, int y) { click(x, PlayWindow::screenH - y, SDL_BUTTON_LEFT); }
+  // The press alone, through the window's pump without a frame after it: a screen it opens has
+  // not run yet (the stand-in of the new-game and root menus would start a match at once).
+  void pressOn(const Vrell::Game::GraphicComponent &widget) {
+    const int x = widget.getX() + widget.getW() / 2;
+    const int y = PlayWindow::screenH - (widget.getY() + widget.getH() / 2);
+    moveTo(x, y);
+    step();
+    button(x, y, SDL_BUTTON_LEFT, true);
+    Shared::Platform::Window::handleEvent();
+  }
+
+  bool showsNewGameMenu() const {
+    return dynamic_cast<Vrell::Game::MenuStateNewGame *>(menu->getState()) != nullptr;
+  }
+  bool showsRootMenu() const {
+    return dynamic_cast<Vrell::Game::MenuStateRoot *>(menu->getState()) != nullptr;
+  }
+
+  Vrell::Game::MainMenu *menu = nullptr;  // the shell's
+};
+
+}  // namespace MenuTest
