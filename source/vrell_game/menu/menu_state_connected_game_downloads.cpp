@@ -18,6 +18,7 @@
 #include "global/game_constants.h"
 #include "global/lang.h"
 #include "global/text_format.h"
+#include "menu/content_download_thread.h"
 #include "menu/menu_state_connected_game.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
@@ -465,16 +466,8 @@ void MenuStateConnectedGame::startDownloadThread() {
   const int ftpPort = client->getServerFTPPort();
   SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line %d] Using FTP port #: %d\n",
                            KORVANE_SOURCE_FILE, __func__, __LINE__, ftpPort);
-  const auto folders = [&config](DataFolderKind kind) {
-    const std::vector<std::string> list = config.getPathListForType(kind);
-    return std::make_pair(list.size() > 0 ? list[0] : "", list.size() > 1 ? list[1] : "");
-  };
-  ftpClientThread = std::make_unique<Shared::PlatformCommon::FTPClientThread>(
-      ftpPort, client->getServerIpAddress(), folders(dfMaps), folders(dfTilesets), folders(dfTechs),
-      folders(dfScenarios), this, config.getString("FileArchiveExtension", ""),
-      config.getString("FileArchiveExtractCommand", ""),
-      config.getString("FileArchiveExtractCommandParameters", ""),
-      config.getInt("FileArchiveExtractCommandSuccessResult", "0"), tempFolder);
+  ftpClientThread =
+      makeContentDownloadThread(ftpPort, client->getServerIpAddress(), this, tempFolder);
   ftpClientThread->start();
 }
 
@@ -596,10 +589,7 @@ bool MenuStateConnectedGame::parseModLine(const std::string &line, int kind, Mod
   info = ModInfo();
   info.name = fields[0];
   // The name becomes a path to checksum and a download item: it must stay one plain name.
-  if (kind == mdkMap ? !Shared::Util::isPlainFileName(info.name)
-                     : !Shared::Util::isPlainFolderName(info.name)) {
-    return false;
-  }
+  if (!Shared::Util::isPlainFolderName(info.name)) return false;
   if (kind == mdkTileset) {
     info.crc = fields[1];
     info.description = fields[2];

@@ -344,15 +344,8 @@ void MenuStateConnectedGame::askDownloadQuestion(int kind, const std::string &na
   *remembered = name;
   Lang &lang = Lang::getInstance();
   const std::string text = lang.get(questionKey) + " " + name + " ?";
-  bool listed = false;
-  {
-    // The mod list thread replaces the catalogues under the thread's accessor lock.
-    Shared::Platform::ScopedMutexLock lock(
-        modListThread != nullptr ? modListThread->getMutexThreadObjectAccessor() : nullptr,
-        KORVANE_MUTEX_OWNER_ID);
-    listed = catalogue->find(name) != catalogue->end();
-  }
-  if (listed) {
+  // The catalogues change on this thread only, when the mod list's effects are applied.
+  if (catalogue->find(name) != catalogue->end()) {
     ftpMessageBox.init(lang.get("ModCenter"), lang.get("GameHost"));
     ftpMessageBox.addButton(lang.get("NoDownload"));
   } else {

@@ -32,6 +32,7 @@
 #include "platform/posix/socket.h"
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/wall_clock.h"
 #include "platform/sdl/window.h"
 #include "sound/sound_renderer.h"
 #include "util/format.h"
@@ -104,7 +105,7 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
     widgetContainer = "CustomGame";
     generalErrorPending = false;
     generalErrorText = "---";
-    publishDelayStart = std::time(nullptr);
+    publishDelayStart = Shared::Platform::wallClockSeconds();
 
     const Config &config = Config::getInstance();
     defaultPlayerName =
@@ -818,7 +819,7 @@ void MenuStateCustomGame::returnToParentMenu() {
     Shared::Platform::ScopedMutexLock lock(getLobbyMutex(), KORVANE_MUTEX_OWNER_ID);
     republishPending = false;
     broadcastSettingsPending = false;
-    lastPingTime = std::time(nullptr);
+    lastPingTime = Shared::Platform::wallClockSeconds();
   }
   // The next menu's construction ends the server; leaving must not wait on the task thread.
   ownsNetworkServer = false;

@@ -1,8 +1,8 @@
 // The host lobby: the eight slots of a match (controller, faction, team, resource multiplier;
 // slot i is start location i of the map), the map with its player-count filter, the tileset,
-// the tech tree, the options, and the previews of the host's faction and of the map. Until the
-// lobby runs its own server, Play starts the default match set-up on the chosen map as a local
-// match of which this program is the host. Return goes back to the screen that opened it.
+// the tech tree, the options, and the previews of the host's faction and of the map. The lobby
+// is the host of the match's server: network slots take joining players, Play launches the
+// match for all of them, and Return goes back to the screen that opened it.
 #pragma once
 
 #include <array>
@@ -60,8 +60,9 @@ class MenuStateCustomGame : public MenuState,
   static constexpr LobbyParentMenu pMasterServer = lpmMasterServer;
   static constexpr LobbyParentMenu pLanGame = lpmLanGame;
 
-  // The lobby's arguments. The lobby does not start its server yet: open network slots,
-  // automatic start and the headless server are kept for when it does.
+  // The lobby's arguments: whether its open slots take network players, the screen to go back
+  // to, an automatic start (with given settings, or the last ones), the headless server, and a
+  // scenario to load at once.
   MenuStateCustomGame(Program *program, MainMenu *mainMenu, bool openNetworkSlots = false,
                       LobbyParentMenu parentMenu = lpmNewGame, bool autostart = false,
                       GameSettings *settings = nullptr, bool headlessServerMode = false,
@@ -106,9 +107,9 @@ class MenuStateCustomGame : public MenuState,
   std::time_t getMasterServerFirstErrorTime();
   int getLastAppliedSettingsUpdateCount();
   GraphicCheckBox &getPublishServerBox() { return checkBoxPublishServer; }
+  GraphicCheckBox &getAdvancedBox() { return checkBoxAdvanced; }
 
-  // The match set-up that Play fills with the chosen map, below the user's data or the data
-  // folder.
+  // The default match set-up, below the user's data or the data folder.
   static constexpr const char *defaultGameSetupFile = "data/defaultGameSetup.kvg";
 
   // Stops what the lobby runs and frees its previews; safe to call more than once.
@@ -179,9 +180,6 @@ class MenuStateCustomGame : public MenuState,
   // player sits in an unassigned slot, a client lacks the host's content or (not headless) no
   // human plays; otherwise the match becomes the program's state and this lobby is gone.
   void PlayNow(bool saveGame);
-  static constexpr const char *lastSettingsFile = "lastCustomGameSettings.kvg";
-  // The auto-start without settings of its own: the widgets take the saved last settings.
-  void restoreLastSettingsForAutostart();
 
   // --- Slots and their controllers ---
 

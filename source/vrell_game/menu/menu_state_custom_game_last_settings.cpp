@@ -14,6 +14,7 @@
 #include "network/server_interface.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
+#include "platform/sdl/wall_clock.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -86,7 +87,7 @@ void MenuStateCustomGame::loadGameSettings(const std::string &fileName) {
   if (checkBoxPublishServer.getValue()) republishPending = true;
   if (hasNetworkGameSettings()) {
     settingsChangePending = true;
-    lastSettingsChangeTime = std::time(nullptr);
+    lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
   }
 }
 

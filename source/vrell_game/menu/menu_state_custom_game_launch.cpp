@@ -17,6 +17,7 @@
 #include "network/network_manager.h"
 #include "network/server_interface.h"
 #include "platform/sdl/chrono.h"
+#include "platform/sdl/wall_clock.h"
 #include "sound/sound_renderer.h"
 #include "util/source_file.h"
 
@@ -52,19 +53,9 @@ void MenuStateCustomGame::launchGame() {
   PlayNow(true);
 }
 
-void MenuStateCustomGame::restoreLastSettingsForAutostart() {
-  GameSettings saved;
-  if (!CoreData::getInstance().loadGameSettingsFromFile(lastSettingsFile, &saved)) return;
-  setupUIFromGameSettings(&saved);
-}
-
 void MenuStateCustomGame::PlayNow(bool saveGame) {
   Shared::Platform::ScopedMutexLock lock(getLobbyMutex(), KORVANE_MUTEX_OWNER_ID);
-  if (saveGame) {
-    GameSettings current;
-    loadGameSettings(&current);
-    CoreData::getInstance().saveGameSettingsToFile(lastSettingsFile, &current);
-  }
+  if (saveGame) saveGameSettingsToFile(lastGameSettingsFile);
 
   const bool ownedServer = ownsNetworkServer;
   ownsNetworkServer = false;
@@ -169,7 +160,7 @@ void MenuStateCustomGame::PlayNow(bool saveGame) {
     server->broadcastGameSetup(&record);
   }
   settingsChangePending = false;
-  lastSettingsChangeTime = std::time(nullptr);
+  lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
 
   if (!isHeadlessMenu()) {
     bool human = false;
@@ -188,7 +179,7 @@ void MenuStateCustomGame::PlayNow(bool saveGame) {
 
   republishPending = false;
   broadcastSettingsPending = false;
-  lastPingTime = std::time(nullptr);
+  lastPingTime = Shared::Platform::wallClockSeconds();
   restoreOwnership.keep = false;
   lock.release();
   cleanup();

@@ -10,6 +10,7 @@
 #include "menu/menu_state_custom_game.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/mutex.h"
+#include "platform/sdl/wall_clock.h"
 #include "util/conversion.h"
 #include "util/format.h"
 #include "util/source_file.h"
@@ -77,7 +78,7 @@ void MenuStateCustomGame::processScenario() {
       if (checkBoxPublishServer.getValue()) republishPending = true;
       if (hasNetworkGameSettings()) {
         settingsChangePending = true;
-        lastSettingsChangeTime = std::time(nullptr);
+        lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
       }
     };
     // Twice: the host's human slot may move to a slot that an earlier slot's turn left open.

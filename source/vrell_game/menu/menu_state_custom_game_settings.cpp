@@ -16,6 +16,7 @@
 #include "network/network_manager.h"
 #include "network/server_interface.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/sdl/wall_clock.h"
 #include "util/format.h"
 #include "world/map.h"
 
@@ -435,7 +436,7 @@ void MenuStateCustomGame::setupUIFromGameSettings(GameSettings *gameSettings) {
 
   if (hasNetworkGameSettings()) {
     settingsChangePending = true;
-    lastSettingsChangeTime = std::time(nullptr);
+    lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
   }
 }
 

@@ -18,6 +18,7 @@
 #include "network/network_manager.h"
 #include "network/network_message_lobby.h"
 #include "network/server_interface.h"
+#include "platform/sdl/wall_clock.h"
 #include "sound/sound_renderer.h"
 #include "util/format.h"
 #include "util/source_file.h"
@@ -40,8 +41,9 @@ constexpr double republishInterval = 6.0;
 constexpr double publishDelayLength = 5.0;
 constexpr int multiplierOneIndex = 5;
 
+// On the wall-clock seam, as the lobby's task: both read the stamps the other writes.
 double secondsSince(std::time_t stamp) {
-  return std::difftime(std::time(nullptr), stamp);
+  return static_cast<double>(Shared::Platform::wallClockSeconds() - stamp);
 }
 
 // The player statuses a slot's label shows; an unknown value leaves the label empty.
@@ -300,7 +302,7 @@ void MenuStateCustomGame::update() {
 
     if (secondsSince(lastPublishTime) >= republishInterval && checkBoxPublishServer.getValue()) {
       republishPending = true;
-      lastPublishTime = std::time(nullptr);
+      lastPublishTime = Shared::Platform::wallClockSeconds();
     }
     if (checkBoxPublishServer.getEditable() && checkBoxPublishServer.getValue() &&
         republishPending) {
@@ -309,14 +311,14 @@ void MenuStateCustomGame::update() {
 
     if (publishDelayActive && (headless || secondsSince(publishDelayStart) >= publishDelayLength)) {
       settingsChangePending = true;
-      lastSettingsChangeTime = std::time(nullptr);
+      lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
       publishDelayActive = false;
     }
 
     if ((!publishDelayActive || headless) &&
         secondsSince(lastSettingsChangeTime) >= broadcastInterval) {
       broadcastSettingsPending = true;
-      lastSettingsChangeTime = std::time(nullptr);
+      lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
     }
 
     chatManager.updateNetwork();
@@ -348,7 +350,7 @@ void MenuStateCustomGame::update() {
         setupUIFromGameSettings(settings);
         handSettingsToServer(server, settings);
       } else {
-        restoreLastSettingsForAutostart();
+        RestoreLastGameSettings();
       }
       PlayNow(settings == nullptr);
       return;

@@ -13,6 +13,7 @@
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "main/program.h"
+#include "menu/content_download_thread.h"
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_root.h"
 #include "platform/common/file_search.h"
@@ -58,11 +59,6 @@ constexpr int progressFirstOffset = 12, progressStep = 14;
 std::string fileNamePart(const std::string &path) {
   const std::size_t at = path.find_last_of("/\\");
   return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-std::pair<std::string, std::string> folderPair(DataFolderKind kind) {
-  const std::vector<std::string> folders = Config::getInstance().getPathListForType(kind);
-  return {folders.empty() ? "" : folders[0], folders.size() > 1 ? folders[1] : ""};
 }
 
 Shared::Graphics::Texture2D *stateTexture(ModState state) {
@@ -225,17 +221,7 @@ MenuStateMods::MenuStateMods(Program *program, MainMenu *mainMenu)
   const std::string tempFolder = !logFolder.empty()
                                      ? withSlash(logFolder) + "temp/"
                                      : withSlash(config.getString("UserData_Root", "")) + "temp/";
-  // Archives come from strangers: these bound what one may list and unpack.
-  Shared::PlatformCommon::FTPClientThread::maxArchiveEntries =
-      config.getInt("FileArchiveMaxEntries", "20000");
-  Shared::PlatformCommon::FTPClientThread::maxDownloadBytes =
-      config.getInt("FileDownloadMaxBytes", "1073741824");
-  downloadThread = new Shared::PlatformCommon::FTPClientThread(
-      -1, "", folderPair(dfMaps), folderPair(dfTilesets), folderPair(dfTechs),
-      folderPair(dfScenarios), this, config.getString("FileArchiveExtension", ""),
-      config.getString("FileArchiveExtractCommand", ""),
-      config.getString("FileArchiveExtractCommandParameters", ""),
-      config.getInt("FileArchiveExtractCommandSuccessResult", "0"), tempFolder);
+  downloadThread = makeContentDownloadThread(-1, "", this, tempFolder).release();
   downloadThread->setUniqueID(Shared::Util::sourceFileName(__FILE__));
   downloadThread->start();
 }

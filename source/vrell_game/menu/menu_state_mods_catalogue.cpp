@@ -56,12 +56,6 @@ const PageRule &pageRule(ModKind kind) {
   }
 }
 
-// The names become folder and file names in the user's folders, and the checksums are parsed
-// by the install check: neither may be anything else.
-bool isUsableName(const std::string &name) {
-  return name != "." && Shared::Util::isPlainFolderName(name);
-}
-
 bool isUnsignedDecimal(const std::string &text) {
   if (text.empty() || text.size() > 10) return false;
   for (char c : text) {
@@ -171,7 +165,9 @@ std::string MenuStateMods::parseLine(ModKind kind, const std::string &line, ModC
   record.url = fieldOrEmpty(fields, rule.url);
   record.imageUrl = fieldOrEmpty(fields, rule.imageUrl);
   record.type = kind;
-  if (!isUsableName(record.name) || !isUnsignedDecimal(record.crc)) return "";
+  // The name becomes a folder or file name in the user's folders, and the checksum is parsed by
+  // the install check: neither may be anything else.
+  if (!Shared::Util::isPlainFolderName(record.name) || !isUnsignedDecimal(record.crc)) return "";
   record.localCrc = kind == mkMap ? mapChecksumIn(folders, record.name)
                                   : localFolderChecksum(folders, record.name, checkedPaths);
   const std::string name = record.name;

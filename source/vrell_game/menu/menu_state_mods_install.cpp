@@ -288,8 +288,11 @@ void MenuStateMods::clickInstall(ModKind kindId) {
     return;
   }
   if (record == kind.catalogue->end()) return;
+  // The player's own folder holds the copy that downloads replace; without one the installed
+  // copy is the only one there is to compare (never a path from the filesystem's root).
   const std::vector<std::string> folders = folderList(kindId);
-  const std::string pattern = (folders.size() > 1 ? folders[1] : "") + "/" + name + "/*";
+  if (folders.empty()) return;
+  const std::string pattern = folders.back() + "/" + name + "/*";
   if (localCopyDiffers(kindId, record->second, pattern)) {
     showQuestion(texts.removePurpose + replaceOffset,
                  formatMessage("ModLocalRemoteMismatch", {name}), "Notice");

@@ -75,10 +75,9 @@ TEST(PathNames, PlainFileAndFolderNames) {
     bool plainFolder;
   };
   const Case cases[] = {
-      {"meadow", true, true}, {"a.b", true, true},
-      {"", true, false},      {"..", true, false},
-      {"x..y", true, false},  {"a/b", false, false},
-      {"a\\b", false, false}, {std::string("a\0b", 3), false, false},
+      {"meadow", true, true}, {"a.b", true, true},    {"", true, false},
+      {"..", true, false},    {".", true, false},     {"x..y", true, false},
+      {"a/b", false, false},  {"a\\b", false, false}, {std::string("a\0b", 3), false, false},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(isPlainFileName(c.name), c.plainFile) << c.name;

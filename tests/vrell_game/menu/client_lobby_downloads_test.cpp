@@ -359,10 +359,11 @@ TEST_F(ClientLobbyDownloadsTest, TheModListsAreFetchedOncePerVisitAndParsedByThe
                          "../x|1|2|3|4|5\na/b|1|2|3|4|5\nfarland|2|9|D|U|I\n");
   KorvaneTest::writeFile(root + "tilesets.txt",
                          "four|1|2|3\nreedmarsh|77|Marsh|http://x/r.7z|http://x/r.png|extra\n"
-                         "nowhere|5|D|U|I\n");
+                         "nowhere|5|D|U|I\n.|5|D|U|I\n");
   KorvaneTest::writeFile(
       root + "maps.txt",
-      "split_estuary.kvq|4|11|Map|U|I\nfive.kvq|4|11|Map|U\nfar.kvq|2|1|D|U|I\n");
+      "split_estuary.kvq|4|11|Map|U|I\nfive.kvq|4|11|Map|U\nfar.kvq|2|1|D|U|I\n..|2|1|D|U|I\n"
+      "|2|1|D|U|I\n");
   KorvaneTest::writeFile(root + "scenarios.txt", "");
   KorvaneTest::MasterServer server(root);
   KorvaneTest::overrideGameSettings(

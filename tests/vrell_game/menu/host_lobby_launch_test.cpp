@@ -132,7 +132,7 @@ class HostLobbyLaunchTest : public testing::Test {
   }
   std::string randomItem() { return formatNameForDisplay(MenuStateCustomGame::randomFaction); }
   std::string lastSettingsPath() {
-    return content.userDataRoot + MenuStateCustomGame::lastSettingsFile;
+    return content.userDataRoot + MenuStateCustomGame::lastGameSettingsFile;
   }
 
   const int port;
@@ -245,8 +245,10 @@ TEST_F(HostLobbyLaunchTest, RandomSlotsDrawDistinctFactionsThenTheFirstAndNoHuma
   EXPECT_EQ(host.getFactionList(2).getSelectedItem(), items[0]);
   EXPECT_FALSE(std::filesystem::exists(lastSettingsPath()));
 
+  // The last settings keep whether the advanced options were open.
+  host.getAdvancedBox().setValue(true);
   host.PlayNow(true);
-  EXPECT_TRUE(std::filesystem::exists(lastSettingsPath()));
+  EXPECT_THAT(KorvaneTest::readFile(lastSettingsPath()), testing::HasSubstr("AdvancedIndex=1"));
 }
 
 TEST_F(HostLobbyLaunchTest, ARandomSlotWithoutARealFactionRefusesWithAPendingError) {

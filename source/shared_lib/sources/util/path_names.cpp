@@ -41,7 +41,8 @@ bool isPlainFileName(const std::string &name) {
 }
 
 bool isPlainFolderName(const std::string &name) {
-  return !name.empty() && isPlainFileName(name) && name.find("..") == std::string::npos;
+  return !name.empty() && name != "." && isPlainFileName(name) &&
+         name.find("..") == std::string::npos;
 }
 
 std::string getFileExtension(const std::string &name) {
