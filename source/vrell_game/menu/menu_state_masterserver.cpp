@@ -1,5 +1,6 @@
 #include "menu/menu_state_masterserver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -187,6 +188,10 @@ void MenuStateMasterserver::setCaptions() {
                             {&ircOnlinePeopleLabel, "IRCPeopleOnline"}});
 }
 
+int MenuStateMasterserver::lastVisibleRow() const {
+  return std::min(serverScrollBar.getVisibleEnd(), static_cast<int>(serverRows.size()) - 1);
+}
+
 Shared::Platform::Mutex *MenuStateMasterserver::taskLock() {
   return listTaskThread != nullptr ? listTaskThread->getMutexThreadObjectAccessor() : nullptr;
 }
@@ -247,7 +252,7 @@ void MenuStateMasterserver::update() {
   serverScrollBar.setElementCount(static_cast<int>(serverRows.size()));
   if (!serverRows.empty()) {
     const int first = serverScrollBar.getVisibleStart();
-    for (int i = first; i <= serverScrollBar.getVisibleEnd(); ++i) {
+    for (int i = first; i <= lastVisibleRow(); ++i) {
       serverRows[static_cast<std::size_t>(i)]->setY(serverRowsTop - (i - first) * serverRowHeight);
     }
   }
@@ -279,7 +284,7 @@ void MenuStateMasterserver::render() {
     renderer.renderLabel(&ircOnlinePeopleLabel, &red);
     renderer.renderLabel(&ircOnlinePeopleStatusLabel, &red);
     if (!serverRows.empty()) {
-      for (int i = serverScrollBar.getVisibleStart(); i <= serverScrollBar.getVisibleEnd(); ++i) {
+      for (int i = serverScrollBar.getVisibleStart(); i <= lastVisibleRow(); ++i) {
         serverRows[static_cast<std::size_t>(i)]->render();
       }
     }
@@ -342,7 +347,7 @@ void MenuStateMasterserver::mouseClick(int x, int y, int /*button*/) {
   }
   ScopedMutexLock lock(taskLock(), KORVANE_MUTEX_OWNER_ID);
   if (serverRows.empty()) return;
-  for (int i = serverScrollBar.getVisibleStart(); i <= serverScrollBar.getVisibleEnd(); ++i) {
+  for (int i = serverScrollBar.getVisibleStart(); i <= lastVisibleRow(); ++i) {
     ServerLine *row = serverRows[static_cast<std::size_t>(i)];
     if (!row->buttonMouseClick(x, y)) continue;
     playSound(coreData.getClickSoundB());
@@ -378,7 +383,7 @@ void MenuStateMasterserver::mouseMove(int x, int y,
     serverScrollBar.mouseMove(x, y);
   }
   if (serverRows.empty()) return;
-  for (int i = serverScrollBar.getVisibleStart(); i <= serverScrollBar.getVisibleEnd(); ++i) {
+  for (int i = serverScrollBar.getVisibleStart(); i <= lastVisibleRow(); ++i) {
     serverRows[static_cast<std::size_t>(i)]->buttonMouseMove(x, y);
   }
 }

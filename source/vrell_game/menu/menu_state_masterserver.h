@@ -71,6 +71,8 @@ class MenuStateMasterserver : public MenuState,
 
   // For the screen's tests and the benchmark.
   const std::vector<ServerLine *> &getServerRows() const { return serverRows; }
+  // The rows that the last update counted for the scroll bar, which drawing follows.
+  int getCountedRows() const { return serverScrollBar.getElementCount(); }
   const GraphicLabel &getTitleLabel() const { return labelTitle; }
   const GraphicMessageBox &getMessageBox() const { return mainMessageBox; }
   const Console &getChatConsole() const { return ircConsole; }
@@ -88,6 +90,9 @@ class MenuStateMasterserver : public MenuState,
   bool ircChannelJoined() const { return false; }
   void setCaptions();
   void setTitle();
+  // The last visible row's index: the scroll bar's, but never past the rows, which a rebuild may
+  // have replaced since the update last counted them.
+  int lastVisibleRow() const;
   Shared::Platform::Mutex *taskLock();
   // Lines that the task adds to the chat console, handed to the main thread, which owns it.
   struct PendingConsoleLine {
