@@ -18,7 +18,10 @@
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/lang.h"
+#include "global/process_state.h"
 #include "graphics/pixmap.h"
+#include "main/exception_handler.h"
+#include "main/program.h"
 #include "menu/menu_state_connected_game.h"
 #include "menu/menu_state_custom_game.h"
 #include "menu/menu_state_masterserver.h"
@@ -345,6 +348,23 @@ TEST_F(ServerBrowserDisplayTest, TheMusicAndLayoutKeysAnswerInTheConsole) {
   EXPECT_EQ(MenuTest::lastConsoleLine(screen),
             lang.get("GUILayoutSaved") + " [" + lang.get("Yes") + "]");
   EXPECT_NE(MenuTest::stored("MasterServer_buttonRefresh_x"), "(absent)");
+}
+
+TEST_F(ServerBrowserDisplayTest, ATaskErrorReachesTheProgramsErrorDisplay) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // The program as the shell runs it: its error display installed, its screen up.
+  ExceptionHandler handler;
+  handler.install(KorvaneTest::scratchDir() + "server-browser.dmp");
+  mainProgram = program;
+  gameInitialized = true;
+  // The settings store's error for a setting that is missing, raised in the task's first run.
+  KorvaneTest::overrideGameSettings({{"AnnouncementURL", ""}});
+  open(new MenuStateMasterserver(program, menu));
+  EXPECT_TRUE(stepUntil([&] { return program->isMessageShowing(); }, 20000));
+  EXPECT_THAT(program->getMsgBox().getText(), testing::HasSubstr("AnnouncementURL"));
+  EXPECT_NE(browser(), nullptr) << "the program goes on";
+  mainProgram = nullptr;
+  gameInitialized = false;
 }
 
 }  // namespace
