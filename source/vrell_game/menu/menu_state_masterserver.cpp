@@ -393,10 +393,11 @@ void MenuStateMasterserver::toggleMusic() {
   Shared::Sound::StrSound *music = CoreData::getInstance().getMenuMusic();
   if (music->getVolume() > 0.0f) {
     music->setVolume(0.0f);
-    console.addLine(lang.get("GameMusic") + " " + lang.get("Off"), false, -1, white, false, false);
+    ircConsole.addLine(lang.get("GameMusic") + " " + lang.get("Off"), false, -1, white, false,
+                       false);
   } else {
     music->setVolume(static_cast<float>(Config::getInstance().getInt("SoundVolumeMusic")) / 100.0f);
-    console.addLine(lang.get("GameMusic"), false, -1, white, false, false);
+    ircConsole.addLine(lang.get("GameMusic"), false, -1, white, false, false);
   }
 }
 
@@ -406,8 +407,8 @@ void MenuStateMasterserver::keyDown(SDL_KeyboardEvent key) {
   } else if (isBinding("SaveGUILayout", key)) {
     Lang &lang = Lang::getInstance();
     const bool saved = GraphicComponent::saveAllCustomProperties(containerName);
-    console.addLine(lang.get("GUILayoutSaved") + " [" + lang.get(saved ? "Yes" : "No") + "]", false,
-                    -1, white, false, false);
+    ircConsole.addLine(lang.get("GUILayoutSaved") + " [" + lang.get(saved ? "Yes" : "No") + "]",
+                       false, -1, white, false, false);
   }
 }
 

@@ -338,15 +338,16 @@ TEST_F(ServerBrowserDisplayTest, TheMusicAndLayoutKeysAnswerInTheConsole) {
   Lang &lang = Lang::getInstance();
   Shared::Sound::StrSound *music = CoreData::getInstance().getMenuMusic();
   music->setVolume(0.5f);
+  // The answers go to the chat console, under the list.
+  const auto lastChatLine = [screen] { return screen->getChatConsole().getLine(0).text; };
   press(SDLK_m);
-  EXPECT_EQ(MenuTest::lastConsoleLine(screen), lang.get("GameMusic") + " " + lang.get("Off"));
+  EXPECT_EQ(lastChatLine(), lang.get("GameMusic") + " " + lang.get("Off"));
   EXPECT_EQ(music->getVolume(), 0.0f);
   press(SDLK_m);
-  EXPECT_EQ(MenuTest::lastConsoleLine(screen), lang.get("GameMusic"));
+  EXPECT_EQ(lastChatLine(), lang.get("GameMusic"));
   EXPECT_GT(music->getVolume(), 0.0f);
   press(SDLK_F11);
-  EXPECT_EQ(MenuTest::lastConsoleLine(screen),
-            lang.get("GUILayoutSaved") + " [" + lang.get("Yes") + "]");
+  EXPECT_EQ(lastChatLine(), lang.get("GUILayoutSaved") + " [" + lang.get("Yes") + "]");
   EXPECT_NE(MenuTest::stored("MasterServer_buttonRefresh_x"), "(absent)");
 }
 
