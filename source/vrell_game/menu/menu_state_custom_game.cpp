@@ -22,6 +22,7 @@
 #include "main/program.h"
 #include "menu/lobby_lists.h"
 #include "menu/menu_screen_common.h"
+#include "menu/menu_state_masterserver.h"
 #include "menu/menu_state_new_game.h"
 #include "network/connection_slot.h"
 #include "network/network_manager.h"
@@ -824,8 +825,12 @@ void MenuStateCustomGame::returnToParentMenu() {
   // The next menu's construction ends the server; leaving must not wait on the task thread.
   ownsNetworkServer = false;
   cleanup();
-  // The join menu and the server browser lead back through the new-game menu until they exist.
-  mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+  // The join menu leads back through the new-game menu until it exists.
+  if (parentMenu == lpmMasterServer) {
+    mainMenu->setState(new MenuStateMasterserver(program, mainMenu));
+  } else {
+    mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+  }
 }
 
 void MenuStateCustomGame::mouseClick(int x, int y, int /*button*/) {

@@ -120,9 +120,12 @@ TEST_F(MenuRoadTest, TheNewGameMenuOpensItsScreensOrSaysWhichAreNotThereYet) {
     const char *next;
   };
   const Case cases[] = {
-      {"buttonTutorial", "Tutorial", "Scenario"},        {"buttonScenario", "Scenario", "Scenario"},
-      {"buttonMasterserverGame", "Internet game", ""},   {"buttonJoinGame", "LAN game", ""},
-      {"buttonCustomGame", "Custom game", "CustomGame"}, {"buttonReturn", "Return", "MainMenu"},
+      {"buttonTutorial", "Tutorial", "Scenario"},
+      {"buttonScenario", "Scenario", "Scenario"},
+      {"buttonMasterserverGame", "Internet game", "MasterServer"},
+      {"buttonJoinGame", "LAN game", ""},
+      {"buttonCustomGame", "Custom game", "CustomGame"},
+      {"buttonReturn", "Return", "MainMenu"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.button);

@@ -25,6 +25,7 @@
 #include "menu/main_menu.h"
 #include "menu/menu_state_about.h"
 #include "menu/menu_state_custom_game.h"
+#include "menu/menu_state_masterserver.h"
 #include "menu/menu_state_new_game.h"
 #include "menu/menu_state_root.h"
 #include "platform/common/object_cache.h"
@@ -295,13 +296,20 @@ TEST_F(MenuScreensDisplayTest, TheNewGameMenuDrawsItsButtonsAndOpensItsScreens) 
     EXPECT_EQ(button->getW(), 200) << names[i];
     drawn.push_back(pixelsOf(button));
   }
-  for (int i : {3, 4}) {
-    clickOn(widget("NewGame", names[i]));
-    ASSERT_EQ(shown<MenuStateNewGame>(), newGame);
-    const Console *console = newGame->getConsole();
-    EXPECT_EQ(console->getStoredLine(0).text,
-              widget("NewGame", names[i])->getText() + ": this screen is not available yet");
-  }
+  clickOn(widget("NewGame", names[4]));
+  ASSERT_EQ(shown<MenuStateNewGame>(), newGame);
+  EXPECT_EQ(newGame->getConsole()->getStoredLine(0).text,
+            widget("NewGame", names[4])->getText() + ": this screen is not available yet");
+  // The internet game opens the server browser, whose Return comes back.
+  KorvaneTest::overrideGameSettings(
+      {{"AnnouncementURL", "http://127.0.0.1:9/"}, {"VersionURL", "http://127.0.0.1:9/"}});
+  clickOn(widget("NewGame", names[3]));
+  ASSERT_NE(shown<MenuStateMasterserver>(), nullptr);
+  stepUntilFadedIn();
+  clickOn(widget("MasterServer", "buttonReturn"));
+  ASSERT_NE(shown<MenuStateNewGame>(), nullptr);
+  KorvaneTest::overrideGameSettings({{"AnnouncementURL", ""}, {"VersionURL", ""}});
+  stepUntilFadedIn();
   clickOn(widget("NewGame", "buttonReturn"));
   ASSERT_NE(shown<MenuStateRoot>(), nullptr);
   showBackgroundOnly();
