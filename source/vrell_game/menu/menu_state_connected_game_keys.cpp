@@ -11,6 +11,7 @@
 #include "main/program.h"
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_connected_game.h"
+#include "menu/menu_state_join_game.h"
 #include "menu/menu_state_new_game.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
@@ -175,10 +176,16 @@ void MenuStateConnectedGame::returnToJoinMenu() {
   stopWorkers();
   leavingScreen = true;
   disconnectFromServer();
-  // The join menu and the internet server list come later: the switch is recorded and the
-  // new-game menu, from which both are reached, stands in for them.
+  // The internet server list comes later: the switch is recorded and the new-game menu, from
+  // which it is reached, stands in for it.
   lastReturnScreen = returnMenu != 0 ? "server list" : "join menu";
-  if (mainMenu != nullptr) mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+  if (mainMenu == nullptr) return;
+  if (returnMenu == 0) {
+    mainMenu->setState(new MenuStateJoinGame(program, mainMenu, false,
+                                             Shared::Platform::IpAddress("0.0.0.0"), -1));
+  } else {
+    mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+  }
 }
 
 }  // namespace Game

@@ -22,6 +22,7 @@
 #include "main/program.h"
 #include "menu/lobby_lists.h"
 #include "menu/menu_screen_common.h"
+#include "menu/menu_state_join_game.h"
 #include "menu/menu_state_new_game.h"
 #include "network/connection_slot.h"
 #include "network/network_manager.h"
@@ -823,7 +824,12 @@ void MenuStateCustomGame::returnToParentMenu() {
   // The next menu's construction ends the server; leaving must not wait on the task thread.
   ownsNetworkServer = false;
   cleanup();
-  // The join menu and the server browser lead back through the new-game menu until they exist.
+  if (parentMenu == lpmLanGame) {
+    mainMenu->setState(new MenuStateJoinGame(program, mainMenu, false,
+                                             Shared::Platform::IpAddress("0.0.0.0"), -1));
+    return;
+  }
+  // The server browser leads back through the new-game menu until it exists.
   mainMenu->setState(new MenuStateNewGame(program, mainMenu));
 }
 

@@ -121,12 +121,14 @@ TEST_F(MenuRoadTest, TheNewGameMenuOpensItsScreensOrSaysWhichAreNotThereYet) {
   };
   const Case cases[] = {
       {"buttonTutorial", "Tutorial", "Scenario"},        {"buttonScenario", "Scenario", "Scenario"},
-      {"buttonMasterserverGame", "Internet game", ""},   {"buttonJoinGame", "LAN game", ""},
+      {"buttonMasterserverGame", "Internet game", ""},   {"buttonJoinGame", "LAN game", "JoinGame"},
       {"buttonCustomGame", "Custom game", "CustomGame"}, {"buttonReturn", "Return", "MainMenu"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.button);
     MenuStateNewGame *newGame = openNewGame();
+    // The join menu reads it without a default (a screen before may have reloaded the settings).
+    KorvaneTest::overrideGameSettings({{"ServerIp", "10.0.0.1"}});
     const GraphicComponent &button = widget("NewGame", c.button);
     EXPECT_EQ(button.getText(), c.caption);
     clickOn(newGame, button);

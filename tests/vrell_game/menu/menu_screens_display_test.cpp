@@ -295,7 +295,7 @@ TEST_F(MenuScreensDisplayTest, TheNewGameMenuDrawsItsButtonsAndOpensItsScreens) 
     EXPECT_EQ(button->getW(), 200) << names[i];
     drawn.push_back(pixelsOf(button));
   }
-  for (int i : {3, 4}) {
+  for (int i : {3}) {
     clickOn(widget("NewGame", names[i]));
     ASSERT_EQ(shown<MenuStateNewGame>(), newGame);
     const Console *console = newGame->getConsole();
