@@ -15,14 +15,22 @@
 #include <thread>
 #include <vector>
 
+#include "game/game.h"
+#include "game/game_settings.h"
 #include "global/config.h"
+#include "global/core_data.h"
 #include "menu/menu_state_connected_game.h"
 #include "menu/menu_state_custom_game.h"
 #include "menu/menu_state_join_game.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
+#include "network/network_message_launch.h"
+#include "network/network_message_lobby.h"
+#include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
 #include "support/network_namespace.h"
+#include "support/scripted_host.h"
+#include "support/set_wall_clock.h"
 #include "support/test_support.h"
 #include "util/properties.h"
 #include "vrell_game/main/korvane_process.h"
@@ -301,6 +309,7 @@ TEST_F(JoinMenuDisplayTest, TheFoundListFillsTheFieldAndLateResultsAreDropped) {
 }
 
 TEST_F(JoinMenuDisplayTest, AHostNameIsRememberedWithoutEqualsSignsOrLineBreaks) {
+  KORVANE_REQUIRE_OWN_NETWORK();
   const struct {
     const char *reported;
     const char *key;
@@ -311,15 +320,88 @@ TEST_F(JoinMenuDisplayTest, AHostNameIsRememberedWithoutEqualsSignsOrLineBreaks)
   for (const auto &c : cases) {
     EXPECT_EQ(MenuStateJoinGame::rememberedName(c.reported), c.key) << c.reported;
   }
-  const std::string path = KorvaneTest::scratchDir() + "remembered.ini";
-  Shared::Util::Properties table;
-  table.setString(MenuStateJoinGame::rememberedName("a=b\nc"), "127.0.0.1");
-  ASSERT_TRUE(table.save(path));
+
+  const int port = portBase();
+  KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
+  KorvaneTest::ScriptedHost host(port);
+  std::thread hosting([&] {
+    ASSERT_TRUE(host.accept(10000));
+    KorvaneTest::HostIntro intro;
+    intro.name = "a=b\nc";
+    intro.playerIndex = 1;
+    host.introduce(intro);
+  });
+  openJoinMenu();
+  field().setText("127.0.0.1_");
+  clickOn(widget<GraphicButton>("buttonConnect", "JoinGame"));
+  hosting.join();
+  EXPECT_TRUE(showsClientLobby()) << text("labelStatus");
+  EXPECT_EQ(KorvaneTest::readFile(knownServersFile()), "a_b_c=127.0.0.1\n");
   Shared::Util::Properties back;
-  back.load(path);
+  back.load(knownServersFile());
   ASSERT_EQ(back.getPropertyCount(), 1);
   EXPECT_EQ(back.getKeyAt(0), "a_b_c");
   EXPECT_EQ(back.getValueAt(0), "127.0.0.1");
+}
+
+TEST_F(JoinMenuDisplayTest, AHostThatIntroducesItselfLateKeepsTheMenuWhichStartsTheMatch) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const int port = portBase();
+  KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
+  KorvaneTest::ScriptedHost host(port);
+  // The menu's wait is counted on the wall clock, which the host moves past it before it speaks.
+  KorvaneTest::SetWallClock::install();
+  std::atomic<bool> launch{false};
+  std::atomic<bool> clientReady{false};
+  std::thread hosting([&] {
+    ASSERT_TRUE(host.accept(10000));
+    KorvaneTest::SetWallClock::set(KorvaneTest::SetWallClock::start + 11);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    KorvaneTest::HostIntro intro;
+    intro.name = "late-host";
+    intro.playerIndex = 1;
+    host.introduce(intro);
+    for (int i = 0; i < 6000 && !launch; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    GameSettings settings;
+    ASSERT_TRUE(CoreData::getInstance().loadGameSettingsFromFile(
+        KorvaneTest::contentRoot() + "data/defaultNetworkGameSetup.kvg", &settings));
+    settings.setFactionControl(0, ctHuman);
+    settings.setFactionControl(2, ctCpu);
+    settings.setFactionControl(3, ctCpu);
+    NetworkMessageLaunch setup(&settings, nmtBroadCastSetup);
+    host.send(setup);
+    NetworkMessageLaunch start(&settings, nmtLaunch);
+    host.send(start);
+    // The match's start on the client sends its ready word, which the host answers alike.
+    NetworkMessageReady ready;
+    if (host.receive(ready, nmtReady, true, 120000)) {
+      clientReady = true;
+      NetworkMessageReady answer(ready.getChecksum());
+      host.send(answer);
+    }
+  });
+  struct Restore {
+    ~Restore() { KorvaneTest::SetWallClock::uninstall(); }
+  } restore;
+
+  MenuStateJoinGame *join = openJoinMenu();
+  field().setText("127.0.0.1_");
+  clickOn(widget<GraphicButton>("buttonConnect", "JoinGame"));
+  ASSERT_EQ(menu->getState(), join) << "the wait ended before the introduction";
+  ASSERT_TRUE(stepUntil(
+      [] { return text("labelInfo") == "Waiting for the host to start the game"; }, 20000));
+  EXPECT_EQ(text("labelStatus"), "Connected to host late-host");
+  EXPECT_EQ(text("buttonConnect"), "Disconnect");
+  EXPECT_EQ(menu->getState(), join);
+
+  launch = true;
+  const bool started =
+      stepUntil([&] { return dynamic_cast<Game *>(program->getState()) != nullptr; }, 120000);
+  hosting.join();
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(clientReady);
 }
 
 }  // namespace
