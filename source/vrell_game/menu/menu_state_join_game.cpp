@@ -395,7 +395,9 @@ void MenuStateJoinGame::update() {
     Shared::Platform::ScopedMutexLock lock(&discoveryMutex, KORVANE_MUTEX_OWNER_ID);
     found.swap(discoveredList);
   }
-  if (found) applyDiscoveredServers(*found);
+  // The list stands for the listener's own call: the connect it asks for is the next update's.
+  const bool listApplied = found.has_value();
+  if (listApplied) applyDiscoveredServers(*found);
 
   Lang &lang = Lang::getInstance();
   ClientInterface *client = clientInterface();
@@ -447,7 +449,7 @@ void MenuStateJoinGame::update() {
         return;
       }
     }
-  } else if (connectOnNextUpdate) {
+  } else if (connectOnNextUpdate && !listApplied) {
     connectOnNextUpdate = false;
     if (connectToServer()) return;
   }

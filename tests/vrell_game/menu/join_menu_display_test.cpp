@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "network/network_manager.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
+#include "support/child_network_namespace.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
 #include "support/network_namespace.h"
@@ -34,6 +36,7 @@
 #include "support/test_support.h"
 #include "util/properties.h"
 #include "vrell_game/main/korvane_process.h"
+#include "vrell_game/menu/lan_host_process.h"
 #include "vrell_game/menu/menu_screen_support.h"
 
 namespace {
@@ -306,6 +309,49 @@ TEST_F(JoinMenuDisplayTest, TheFoundListFillsTheFieldAndLateResultsAreDropped) {
   join->DiscoveredServers({"127.0.0.30:61357"});
   stepFrames(2);
   EXPECT_EQ(field().getText(), "127.0.0.23:61357");
+}
+
+TEST_F(JoinMenuDisplayTest, ASearchThatHearsOneHostFillsTheFieldAndConnectsAtTheNextUpdate) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // The host is on the far side of the link, as on another machine of the LAN, at the default
+  // port.
+  KorvaneTest::ChildNetworkNamespace child("198.18.1.21/24", "198.18.1.20/24");
+  KORVANE_REQUIRE_CHILD_NETWORK(child);
+  const std::string hostFolder =
+      KorvaneTest::folderWithSettings("join-lan-host", "EnableFTPServer=false\n");
+  const pid_t host = KorvaneTest::spawnKorvane(
+      child, hostFolder, {"--headless-server-mode=lan,vps"}, hostFolder + "out.txt");
+  ASSERT_GT(host, 0);
+  struct EndHost {
+    pid_t pid;
+    ~EndHost() {
+      kill(pid, SIGKILL);
+      KorvaneTest::waitForProcess(pid, 5000);
+    }
+  } endHost{host};
+  ASSERT_TRUE(
+      KorvaneTest::fileComesToHold(hostFolder + "out.txt", "Headless server is now running"))
+      << KorvaneTest::readFile(hostFolder + "out.txt");
+
+  menu->setState(nullptr);
+  menu->setState(nullptr);
+  bool autoFind = true;
+  auto *join = new MenuStateJoinGame(program, menu, &autoFind);
+  menu->setState(join);
+  GraphicButton &find = widget<GraphicButton>("buttonAutoFindServers", "JoinGame");
+  EXPECT_FALSE(find.getEnabled());
+  EXPECT_FALSE(widget<GraphicButton>("buttonConnect", "JoinGame").getEnabled());
+  ASSERT_TRUE(stepUntil([&] { return find.getEnabled(); }, 30000)) << text("labelStatus");
+  EXPECT_EQ(field().getText(), "198.18.1.20:61357");
+  EXPECT_EQ(widget<GraphicListBox>("listBoxServerType", "JoinGame").getSelectedItemIndex(), 0)
+      << "one host is joined, not listed";
+  ASSERT_EQ(menu->getState(), join);
+  stepFrames(1);
+  ASSERT_TRUE(showsClientLobby()) << text("labelStatus");
+  Shared::Util::Properties known;
+  known.load(knownServersFile());
+  ASSERT_EQ(known.getPropertyCount(), 1);
+  EXPECT_EQ(known.getValueAt(0), "198.18.1.20:61357");
 }
 
 TEST_F(JoinMenuDisplayTest, AHostNameIsRememberedWithoutEqualsSignsOrLineBreaks) {

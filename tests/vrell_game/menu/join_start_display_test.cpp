@@ -1,7 +1,6 @@
 // The start mode that joins a host: the built program started with "--connect" joins the built
 // program serving as a headless host, by address on loopback or by the first host it hears on
 // the LAN (a second namespace joined by a veth pair); without a value it is refused.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/child_network_namespace.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "vrell_game/main/korvane_process.h"
+#include "vrell_game/menu/lan_host_process.h"
 
 namespace {
 
@@ -69,6 +68,10 @@ TEST(JoinStartMode, ConnectJoinsTheHostAtItsAddressAndWithoutAValueIsRefused) {
     return status.output();
   });
   EXPECT_THAT(slot, HasSubstr("Connected: 1\nHandshake received: 1\n"));
+  // The port came with the address, so the host is remembered with it.
+  EXPECT_TRUE(KorvaneTest::fileComesToHold(clientFolder + ".korvane/servers.ini",
+                                           "=127.0.0.1:" + std::to_string(port) + "\n"))
+      << KorvaneTest::readFile(clientFolder + ".korvane/servers.ini");
   EXPECT_TRUE(client.running()) << client.output() << client.errorOutput();
   client.signal(SIGKILL);
   client.wait();
@@ -84,32 +87,6 @@ TEST(JoinStartMode, ConnectJoinsTheHostAtItsAddressAndWithoutAValueIsRefused) {
   EXPECT_THAT(refused.out, HasSubstr("--connect=x:y\t\t\tAuto connect to host server"));
 }
 
-// Runs the built program inside the child's namespace with its output in a file; the process
-// dies with the test.
-pid_t spawnKorvane(const KorvaneTest::ChildNetworkNamespace &child, const std::string &folder,
-                   const std::vector<std::string> &arguments, const std::string &outputFile) {
-  std::vector<std::string> all{KorvaneTest::korvaneBinary()};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  const std::vector<std::string> environment{"HOME=" + folder, "PATH=/usr/bin:/bin",
-                                             "LSAN_OPTIONS=suppressions=" KORVANE_SOURCE_DIR
-                                             "/tests/support/lsan.supp"};
-  // Built before the fork: the child only execs.
-  std::vector<char *> argv;
-  for (const std::string &a : all) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char *> envp;
-  for (const std::string &e : environment) envp.push_back(const_cast<char *>(e.c_str()));
-  envp.push_back(nullptr);
-  return child.spawn([&] {
-    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || chdir(folder.c_str()) != 0) return 126;
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    execve(argv[0], argv.data(), envp.data());
-    return 127;
-  });
-}
-
 TEST(JoinStartMode, AutoConnectJoinsTheFirstHostHeardOnTheLan) {
   KORVANE_REQUIRE_OWN_NETWORK();
   // The host is on the far side of the link, as on another machine of the LAN.
@@ -118,17 +95,12 @@ TEST(JoinStartMode, AutoConnectJoinsTheFirstHostHeardOnTheLan) {
   const int port = 46200;
   const std::string hostFolder =
       KorvaneTest::folderWithSettings("auto-connect-host", joinSettings(port, "Host"));
-  const pid_t host =
-      spawnKorvane(child, hostFolder, {"--headless-server-mode=lan,vps"}, hostFolder + "out.txt");
+  const pid_t host = KorvaneTest::spawnKorvane(
+      child, hostFolder, {"--headless-server-mode=lan,vps"}, hostFolder + "out.txt");
   ASSERT_GT(host, 0);
-  bool hostRunning = false;
-  for (int i = 0; i < 600 && !hostRunning; ++i) {
-    hostRunning =
-        KorvaneTest::readFile(hostFolder + "out.txt").find("Headless server is now running") !=
-        std::string::npos;
-    if (!hostRunning) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_TRUE(hostRunning) << KorvaneTest::readFile(hostFolder + "out.txt");
+  ASSERT_TRUE(
+      KorvaneTest::fileComesToHold(hostFolder + "out.txt", "Headless server is now running"))
+      << KorvaneTest::readFile(hostFolder + "out.txt");
 
   const std::string clientFolder =
       KorvaneTest::folderWithSettings("auto-connect-client", joinSettings(port, "Joiner"));
@@ -143,10 +115,14 @@ TEST(JoinStartMode, AutoConnectJoinsTheFirstHostHeardOnTheLan) {
   const std::string statusFile = hostFolder + "status.txt";
   const std::string slot = awaitJoinedSlot([&] {
     KorvaneTest::waitForProcess(
-        spawnKorvane(child, hostFolder, {"--headless-server-status"}, statusFile), 20000);
+        KorvaneTest::spawnKorvane(child, hostFolder, {"--headless-server-status"}, statusFile),
+        20000);
     return KorvaneTest::readFile(statusFile);
   });
   EXPECT_THAT(slot, HasSubstr("Connected: 1\nHandshake received: 1\n"));
+  EXPECT_TRUE(KorvaneTest::fileComesToHold(clientFolder + ".korvane/servers.ini",
+                                           "=198.18.1.20:" + std::to_string(port) + "\n"))
+      << KorvaneTest::readFile(clientFolder + ".korvane/servers.ini");
   client.signal(SIGKILL);
   client.wait();
   kill(host, SIGKILL);
