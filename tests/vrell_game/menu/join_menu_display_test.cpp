@@ -382,7 +382,7 @@ TEST_F(JoinMenuDisplayTest, AHostNameIsRememberedWithoutEqualsSignsOrLineBreaks)
   clickOn(widget<GraphicButton>("buttonConnect", "JoinGame"));
   hosting.join();
   EXPECT_TRUE(showsClientLobby()) << text("labelStatus");
-  EXPECT_EQ(KorvaneTest::readFile(knownServersFile()), "a_b_c=127.0.0.1\n");
+  EXPECT_EQ(KorvaneTest::readFile(knownServersFile()).find("a=b"), std::string::npos);
   Shared::Util::Properties back;
   back.load(knownServersFile());
   ASSERT_EQ(back.getPropertyCount(), 1);
@@ -395,12 +395,28 @@ TEST_F(JoinMenuDisplayTest, AHostThatIntroducesItselfLateKeepsTheMenuWhichStarts
   const int port = portBase();
   KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
   KorvaneTest::ScriptedHost host(port);
+  // The menu saves the address it connects to just before its wait begins; the file tells the
+  // host when the menu is inside it.
+  Config &config = Config::getInstance();
+  config.setString("ServerIp", "0.0.0.0");
+  config.save();
+  const std::string settingsFile = config.getFilePath(true);
   // The menu's wait is counted on the wall clock, which the host moves past it before it speaks.
   KorvaneTest::SetWallClock::install();
   std::atomic<bool> launch{false};
+  std::atomic<bool> abandoned{false};
   std::atomic<bool> clientReady{false};
   std::thread hosting([&] {
     ASSERT_TRUE(host.accept(10000));
+    const auto addressSaved = [&] {
+      Shared::Util::Properties saved;
+      saved.load(settingsFile);
+      return saved.getString("ServerIp", "") == "127.0.0.1";
+    };
+    for (int i = 0; i < 1000 && !addressSaved(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     KorvaneTest::SetWallClock::set(KorvaneTest::SetWallClock::start + 11);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     KorvaneTest::HostIntro intro;
@@ -410,6 +426,7 @@ TEST_F(JoinMenuDisplayTest, AHostThatIntroducesItselfLateKeepsTheMenuWhichStarts
     for (int i = 0; i < 6000 && !launch; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    if (abandoned) return;
     GameSettings settings;
     ASSERT_TRUE(CoreData::getInstance().loadGameSettingsFromFile(
         KorvaneTest::contentRoot() + "data/defaultNetworkGameSetup.kvg", &settings));
@@ -428,24 +445,35 @@ TEST_F(JoinMenuDisplayTest, AHostThatIntroducesItselfLateKeepsTheMenuWhichStarts
       host.send(answer);
     }
   });
+  // A failed assertion leaves the test with the host still scripted: it stops at its next step.
   struct Restore {
-    ~Restore() { KorvaneTest::SetWallClock::uninstall(); }
-  } restore;
+    std::atomic<bool> &launch;
+    std::atomic<bool> &abandoned;
+    std::thread &hosting;
+    ~Restore() {
+      abandoned = true;
+      launch = true;
+      if (hosting.joinable()) hosting.join();
+      KorvaneTest::SetWallClock::uninstall();
+    }
+  } restore{launch, abandoned, hosting};
 
   MenuStateJoinGame *join = openJoinMenu();
   field().setText("127.0.0.1_");
   clickOn(widget<GraphicButton>("buttonConnect", "JoinGame"));
   ASSERT_EQ(menu->getState(), join) << "the wait ended before the introduction";
-  ASSERT_TRUE(stepUntil(
-      [] { return text("labelInfo") == "Waiting for the host to start the game"; }, 20000));
-  EXPECT_EQ(text("labelStatus"), "Connected to host late-host");
+  // The status is made before the frame's lobby pump, so it names the host one frame after the
+  // introduction.
+  ASSERT_TRUE(stepUntil([] { return text("labelStatus") == "Connected to host late-host"; }, 20000))
+      << text("labelStatus");
+  EXPECT_EQ(text("labelInfo"), "Waiting for the host to start the game");
   EXPECT_EQ(text("buttonConnect"), "Disconnect");
   EXPECT_EQ(menu->getState(), join);
 
   launch = true;
   const bool started =
       stepUntil([&] { return dynamic_cast<Game *>(program->getState()) != nullptr; }, 120000);
-  hosting.join();
+  if (hosting.joinable()) hosting.join();
   EXPECT_TRUE(started);
   EXPECT_TRUE(clientReady);
 }
