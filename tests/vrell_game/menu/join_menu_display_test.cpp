@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -341,12 +342,18 @@ TEST_F(JoinMenuDisplayTest, ASearchThatHearsOneHostFillsTheFieldAndConnectsAtThe
   GraphicButton &find = widget<GraphicButton>("buttonAutoFindServers", "JoinGame");
   EXPECT_FALSE(find.getEnabled());
   EXPECT_FALSE(widget<GraphicButton>("buttonConnect", "JoinGame").getEnabled());
-  ASSERT_TRUE(stepUntil([&] { return find.getEnabled(); }, 30000)) << text("labelStatus");
+  // The menu's updates one at a time (a frame of the window may run several): the list reaches
+  // the menu in one, the connect is the next one's.
+  for (int i = 0; i < 300 && !find.getEnabled(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    join->update();
+  }
+  ASSERT_TRUE(find.getEnabled()) << text("labelStatus");
   EXPECT_EQ(field().getText(), "198.18.1.20:61357");
   EXPECT_EQ(widget<GraphicListBox>("listBoxServerType", "JoinGame").getSelectedItemIndex(), 0)
       << "one host is joined, not listed";
   ASSERT_EQ(menu->getState(), join);
-  stepFrames(1);
+  join->update();
   ASSERT_TRUE(showsClientLobby()) << text("labelStatus");
   Shared::Util::Properties known;
   known.load(knownServersFile());
