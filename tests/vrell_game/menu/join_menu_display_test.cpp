@@ -290,9 +290,14 @@ TEST_F(JoinMenuDisplayTest, TheFoundListFillsTheFieldAndLateResultsAreDropped) {
   EXPECT_FALSE(find.getEnabled());
   EXPECT_FALSE(widget<GraphicButton>("buttonConnect", "JoinGame").getEnabled());
   const std::string searching = " - searching for servers, please wait...";
-  const std::string status = text("labelStatus");
-  ASSERT_GE(status.size(), searching.size());
-  EXPECT_EQ(status.substr(status.size() - searching.size()), searching);
+  // The status is made by the next update, which a frame does not always run.
+  const auto showsSearching = [&] {
+    const std::string status = text("labelStatus");
+    return status.size() > searching.size() &&
+           status.compare(status.size() - searching.size(), searching.size(), searching) == 0;
+  };
+  EXPECT_TRUE(stepUntil(showsSearching)) << text("labelStatus");
+  EXPECT_FALSE(find.getEnabled());
 
   const std::vector<std::string> found{"127.0.0.21:61357", "127.0.0.22:2000", "127.0.0.23"};
   join->DiscoveredServers(found);
@@ -303,6 +308,10 @@ TEST_F(JoinMenuDisplayTest, TheFoundListFillsTheFieldAndLateResultsAreDropped) {
   // settings' port.
   EXPECT_EQ(field().getText(), "127.0.0.23:61357");
   EXPECT_EQ(text("labelStatus"), "Not connected");
+  // A language change gives the source list its entries anew, the first one chosen.
+  join->reloadUI();
+  EXPECT_EQ(widget<GraphicListBox>("listBoxServerType", "JoinGame").getSelectedItemIndex(), 0);
+  EXPECT_EQ(text("labelServerPort"), " (61357)");
 
   clickOn(widget<GraphicButton>("buttonReturn", "JoinGame"));
   ASSERT_TRUE(showsNewGameMenu());
