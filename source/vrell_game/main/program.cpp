@@ -21,6 +21,7 @@
 #include "main/main_window.h"
 #include "main/program_state.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_join_game.h"
 #include "menu/menu_state_scenario.h"
 #include "network/network_interface.h"
 #include "network/network_manager.h"
@@ -145,6 +146,24 @@ void Program::startHostLobbyWithSettings(Shared::Platform::WindowGl *newWindow,
   // The lobby reads the settings at its first update, long after this call.
   startSettings = std::make_unique<GameSettings>(settings);
   setState(new HostLobbyMainMenu(this, true, false, false, startSettings.get()));
+}
+
+void Program::startJoinGame(Shared::Platform::WindowGl *newWindow,
+                            const Shared::Platform::IpAddress &serverIp, int port) {
+  init(newWindow);
+  auto *mainMenu = new MainMenu(this);
+  setState(mainMenu);
+  if (getState() != mainMenu) return;
+  mainMenu->setState(new MenuStateJoinGame(this, mainMenu, true, serverIp, port));
+}
+
+void Program::startJoinFirstLanHost(Shared::Platform::WindowGl *newWindow) {
+  init(newWindow);
+  auto *mainMenu = new MainMenu(this);
+  setState(mainMenu);
+  if (getState() != mainMenu) return;
+  bool autoFindHost = true;
+  mainMenu->setState(new MenuStateJoinGame(this, mainMenu, &autoFindHost));
 }
 
 void Program::startScenario(Shared::Platform::WindowGl *newWindow,

@@ -19,8 +19,9 @@
 
 namespace Shared {
 namespace Platform {
+class IpAddress;
 class WindowGl;
-}
+}  // namespace Platform
 }  // namespace Shared
 
 namespace Vrell {
@@ -59,6 +60,12 @@ class Program {
   // init, then the host lobby that starts a match with these settings (kept for the lobby) at
   // its first update.
   void startHostLobbyWithSettings(Shared::Platform::WindowGl *window, const GameSettings &settings);
+
+  // init, then the main menu with the join menu, which joins the host at its first update.
+  void startJoinGame(Shared::Platform::WindowGl *window,
+                     const Shared::Platform::IpAddress &serverIp, int port);
+  // init, then the join menu searching the LAN; it joins the first host heard.
+  void startJoinFirstLanHost(Shared::Platform::WindowGl *window);
 
   // init, then the main menu with the scenario screen, which starts the scenario at its first
   // update: scenarioName is a folder name or the display form of a listed name.

@@ -529,6 +529,26 @@ int readScenarioOption(int argc, char **argv, std::string &scenarioName) {
   return 0;
 }
 
+int readConnectOption(int argc, char **argv, std::string &host, int &port) {
+  const OptionValue connect = readOption(argc, argv, "--connect");
+  if (!connect.hasValue) {
+    printOptionError("\nInvalid host specified on commandline [%s] host [%s]\n\n", connect);
+    printCommandLineHelp(argc > 0 ? argv[0] : "", false);
+    return 1;
+  }
+  const std::size_t colon = connect.value.find(':');
+  host = connect.value.substr(0, colon);
+  std::string portText;
+  if (colon != std::string::npos) {
+    const std::size_t end = connect.value.find(':', colon + 1);
+    portText = connect.value.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
+  }
+  port = portText.empty() ? Config::getInstance().getInt("PortServer", "61357")
+                          : Shared::Util::parseInt(portText);
+  std::printf("Connecting to host [%s] using port: %d\n", host.c_str(), port);
+  return 0;
+}
+
 int readPreviewMapOption(int argc, char **argv, std::string &mapName) {
   const OptionValue map = readOption(argc, argv, "--preview-map");
   if (!map.hasValue) {

@@ -75,6 +75,9 @@ void applyAutoTestOption(Config &config, int argc, char **argv);
 // The scenario that "--load-scenario" names; without a value its error and the usage text are
 // printed and 1 is returned.
 int readScenarioOption(int argc, char **argv, std::string &scenarioName);
+// The host that "--connect" (or "--connecthost") names, "host[:port]", the port defaulting to the
+// setting "PortServer"; prints the host and port joined. Without a value as readScenarioOption.
+int readConnectOption(int argc, char **argv, std::string &host, int &port);
 // The map that "--preview-map" names, as readScenarioOption.
 int readPreviewMapOption(int argc, char **argv, std::string &mapName);
 

@@ -115,16 +115,6 @@ bool reportInvalidArguments(int argc, char **argv) {
   return foundInvalid;
 }
 
-// The start modes whose screens are not built yet: their options are accepted and the normal
-// start runs in their place.
-const char *findStartModeWithoutScreen(int argc, char **argv) {
-  static const char *const modes[] = {"--connect"};
-  for (const char *option : modes) {
-    if (hasOption(argc, argv, option)) return option;
-  }
-  return nullptr;
-}
-
 void notifyStartupStep(const char *step) {
   if (startupStepObserver != nullptr) startupStepObserver(step);
 }
@@ -312,9 +302,6 @@ int vrellMain(int argc, char **argv) {
       mainWindow.reset();
       return status;
     };
-    if (const char *mode = findStartModeWithoutScreen(argc, argv)) {
-      std::printf("%s: this start mode is not available yet; the game starts normally.\n", mode);
-    }
     std::string previewMap;
     if (hasOption(argc, argv, "--starthost")) {
       program->startHostLobby(mainWindow.get(), false, true, false);
@@ -330,8 +317,16 @@ int vrellMain(int argc, char **argv) {
     } else if (hasOption(argc, argv, "--preview-map")) {
       if (readPreviewMapOption(argc, argv, previewMap) != 0) return endWithWindow(1);
       program->startHostLobbyWithSettings(mainWindow.get(), previewMapSettings(previewMap));
+    } else if (hasOption(argc, argv, "--connect")) {
+      std::string host;
+      int port = 0;
+      if (readConnectOption(argc, argv, host, port) != 0) return endWithWindow(1);
+      if (host == "auto-connect") {
+        program->startJoinFirstLanHost(mainWindow.get());
+      } else {
+        program->startJoinGame(mainWindow.get(), Shared::Platform::IpAddress(host), port);
+      }
     } else if (!hasOption(argc, argv, "--load-saved-game") &&
-               !findStartModeWithoutScreen(argc, argv) &&
                hasOption(argc, argv, "--load-scenario")) {
       std::string scenarioName;
       if (readScenarioOption(argc, argv, scenarioName) != 0) return endWithWindow(1);

@@ -11,6 +11,7 @@
 #include "main/program.h"
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_connected_game.h"
+#include "menu/menu_state_join_game.h"
 #include "menu/menu_state_masterserver.h"
 #include "menu/menu_state_new_game.h"
 #include "network/client_interface.h"
@@ -176,14 +177,13 @@ void MenuStateConnectedGame::returnToJoinMenu() {
   stopWorkers();
   leavingScreen = true;
   disconnectFromServer();
-  // The join menu comes later: the switch is recorded and the new-game menu, from which it is
-  // reached, stands in for it.
   lastReturnScreen = returnMenu != 0 ? "server list" : "join menu";
   if (mainMenu == nullptr) return;
-  if (returnMenu != 0) {
-    mainMenu->setState(new MenuStateMasterserver(program, mainMenu));
+  if (returnMenu == 0) {
+    mainMenu->setState(new MenuStateJoinGame(program, mainMenu, false,
+                                             Shared::Platform::IpAddress("0.0.0.0"), -1));
   } else {
-    mainMenu->setState(new MenuStateNewGame(program, mainMenu));
+    mainMenu->setState(new MenuStateMasterserver(program, mainMenu));
   }
 }
 

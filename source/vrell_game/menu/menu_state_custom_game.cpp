@@ -22,6 +22,7 @@
 #include "main/program.h"
 #include "menu/lobby_lists.h"
 #include "menu/menu_screen_common.h"
+#include "menu/menu_state_join_game.h"
 #include "menu/menu_state_masterserver.h"
 #include "menu/menu_state_new_game.h"
 #include "network/connection_slot.h"
@@ -825,9 +826,11 @@ void MenuStateCustomGame::returnToParentMenu() {
   // The next menu's construction ends the server; leaving must not wait on the task thread.
   ownsNetworkServer = false;
   cleanup();
-  // The join menu leads back through the new-game menu until it exists.
   if (parentMenu == lpmMasterServer) {
     mainMenu->setState(new MenuStateMasterserver(program, mainMenu));
+  } else if (parentMenu == lpmLanGame) {
+    mainMenu->setState(new MenuStateJoinGame(program, mainMenu, false,
+                                             Shared::Platform::IpAddress("0.0.0.0"), -1));
   } else {
     mainMenu->setState(new MenuStateNewGame(program, mainMenu));
   }

@@ -10,6 +10,7 @@
 #include "main/program.h"
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_custom_game.h"
+#include "menu/menu_state_join_game.h"
 #include "menu/menu_state_masterserver.h"
 #include "menu/menu_state_root.h"
 #include "menu/menu_state_scenario.h"
@@ -71,6 +72,9 @@ void MenuStateNewGame::mouseClick(int x, int y, int /*button*/) {
         Config::getInstance().getPathListForType(tutorial ? dfTutorials : dfScenarios)));
   } else if (hit == &buttonMasterserverGame) {
     mainMenu->setState(new MenuStateMasterserver(program, mainMenu));
+  } else if (hit == &buttonJoinGame) {
+    mainMenu->setState(new MenuStateJoinGame(program, mainMenu, false,
+                                             Shared::Platform::IpAddress("0.0.0.0"), -1));
   } else if (hit == &buttonReturn) {
     mainMenu->setState(new MenuStateRoot(program, mainMenu));
   } else {

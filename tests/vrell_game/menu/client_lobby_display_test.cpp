@@ -18,6 +18,7 @@
 #include "graphics/gl/texture_gl.h"
 #include "graphics/texture.h"
 #include "menu/menu_state_connected_game.h"
+#include "menu/menu_state_join_game.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
 #include "network/server_interface.h"
@@ -54,7 +55,8 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
     KorvaneTest::overrideGameSettings({{"NetPlayerName", ""},
                                        {"EnableFTPXfer", ""},
                                        {"EnableNewThreadManager", ""},
-                                       {"MapPreview", ""}});
+                                       {"MapPreview", ""},
+                                       {"ServerIp", ""}});
   }
 
   // The project's host at a port of this test's own, its slot 1 taken by the client.
@@ -377,13 +379,18 @@ TEST_F(ClientLobbyDisplayTest, DownloadsShowTheCancelButtonAndOneBarPerItemTwent
   EXPECT_LT(filledShare(cancel.getY() - 60), 0.05);
 }
 
-TEST_F(ClientLobbyDisplayTest, ReturnLeavesForTheNewGameMenuSayingGoodbyeOnce) {
+TEST_F(ClientLobbyDisplayTest, ReturnLeavesForTheJoinMenuSayingGoodbyeOnce) {
   KORVANE_REQUIRE_OWN_NETWORK();
+  // The join menu reads it without a default.
+  KorvaneTest::overrideGameSettings({{"ServerIp", "10.0.0.1"}});
   MenuStateConnectedGame *lobby = openLobby();
   clickOn(lobby->buttonDisconnect);
   stepFrames(2);
-  EXPECT_TRUE(showsNewGameMenu());
-  EXPECT_EQ(NetworkManager::getInstance().getClientInterface(false), nullptr);
+  EXPECT_NE(dynamic_cast<MenuStateJoinGame *>(menu->getState()), nullptr);
+  // The join menu starts a client of its own, not connected.
+  ClientInterface *fresh = NetworkManager::getInstance().getClientInterface(false);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(fresh->isConnected());
   EXPECT_TRUE(KorvaneTest::eventually([&] {
     host->update();
     return !host->isClientConnected(1);

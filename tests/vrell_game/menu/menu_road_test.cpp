@@ -111,36 +111,31 @@ class MenuRoadTest : public testing::Test {
   MainMenu *menu = nullptr;  // owned by the program
 };
 
-TEST_F(MenuRoadTest, TheNewGameMenuOpensItsScreensOrSaysWhichAreNotThereYet) {
+TEST_F(MenuRoadTest, TheNewGameMenuOpensEachOfItsScreens) {
   KORVANE_REQUIRE_OWN_NETWORK();
   struct Case {
     const char *button;
     const char *caption;
-    // The screen that follows; "" when the menu stays with a console line.
+    // The screen that follows.
     const char *next;
   };
   const Case cases[] = {
       {"buttonTutorial", "Tutorial", "Scenario"},
       {"buttonScenario", "Scenario", "Scenario"},
       {"buttonMasterserverGame", "Internet game", "MasterServer"},
-      {"buttonJoinGame", "LAN game", ""},
+      {"buttonJoinGame", "LAN game", "JoinGame"},
       {"buttonCustomGame", "Custom game", "CustomGame"},
       {"buttonReturn", "Return", "MainMenu"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.button);
     MenuStateNewGame *newGame = openNewGame();
+    // The join menu reads it without a default (a screen before may have reloaded the settings).
+    KorvaneTest::overrideGameSettings({{"ServerIp", "10.0.0.1"}});
     const GraphicComponent &button = widget("NewGame", c.button);
     EXPECT_EQ(button.getText(), c.caption);
     clickOn(newGame, button);
-    if (c.next[0] == '\0') {
-      ASSERT_EQ(menu->getState(), newGame);
-      ASSERT_EQ(newGame->getConsole()->getStoredLineCount(), 1);
-      EXPECT_EQ(newGame->getConsole()->getStoredLine(0).text,
-                std::string(c.caption) + ": this screen is not available yet");
-    } else {
-      EXPECT_STREQ(menu->getState()->getWidgetContainer(), c.next);
-    }
+    EXPECT_STREQ(menu->getState()->getWidgetContainer(), c.next);
   }
   EXPECT_NE(shown<MenuStateRoot>(), nullptr);
 }

@@ -296,10 +296,6 @@ TEST_F(MenuScreensDisplayTest, TheNewGameMenuDrawsItsButtonsAndOpensItsScreens) 
     EXPECT_EQ(button->getW(), 200) << names[i];
     drawn.push_back(pixelsOf(button));
   }
-  clickOn(widget("NewGame", names[4]));
-  ASSERT_EQ(shown<MenuStateNewGame>(), newGame);
-  EXPECT_EQ(newGame->getConsole()->getStoredLine(0).text,
-            widget("NewGame", names[4])->getText() + ": this screen is not available yet");
   // The internet game opens the server browser, whose Return comes back.
   KorvaneTest::overrideGameSettings(
       {{"AnnouncementURL", "http://127.0.0.1:9/"}, {"VersionURL", "http://127.0.0.1:9/"}});
