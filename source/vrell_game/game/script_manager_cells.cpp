@@ -159,8 +159,9 @@ bool ScriptManager::cellTriggerFires(CellTriggerEvent &event, const Unit *moving
     case unitToUnit:
     case factionToUnit: {
       if (!(event.type == unitToUnit ? isSource : ofFaction)) return false;
+      // A corpse lies on the map for a while; a meeting with it is none.
       const Unit *dest = world->findUnitById(event.destId);
-      return dest != nullptr && reachesUnit(map, dest, movingUnit);
+      return dest != nullptr && dest->isAlive() && reachesUnit(map, dest, movingUnit);
     }
     case unitToLocation:
     case factionToLocation:

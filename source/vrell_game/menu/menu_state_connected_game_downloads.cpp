@@ -412,6 +412,12 @@ void MenuStateConnectedGame::requestDownload(int kind, bool fromModCentre) {
   }
   *inProgress = true;
   sendNoticeToEveryLanguage(currentClientSettings(), key, fallback, {getHumanPlayerName(), *name});
+  {
+    // Written before the request is queued: a download that ends at once would otherwise
+    // leave a bar behind that nothing removes.
+    Shared::Platform::ScopedMutexLock lock(&downloadProgressMutex, "requestDownload");
+    downloadProgress[*name] = {0, ""};
+  }
   const Shared::PlatformCommon::FTPClientRequest request(*name, source);
   if (kind == mdkMap) {
     ftpClientThread->queueMapDownload(request);
@@ -420,8 +426,6 @@ void MenuStateConnectedGame::requestDownload(int kind, bool fromModCentre) {
   } else {
     ftpClientThread->queueTechtreeDownload(request);
   }
-  Shared::Platform::ScopedMutexLock lock(&downloadProgressMutex, "requestDownload");
-  downloadProgress[*name] = {0, ""};
 }
 
 void MenuStateConnectedGame::cancelDownloads() {

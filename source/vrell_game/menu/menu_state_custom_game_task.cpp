@@ -220,6 +220,9 @@ void MenuStateCustomGame::publishToMasterserver() {
 
   ScopedMutexLock lock(getLobbyMutex(), KORVANE_MUTEX_OWNER_ID);
   publishInfo.clear();
+  // Filled aside and published whole: a step that throws (a filter without maps) must not
+  // leave the task half a record to send.
+  std::map<std::string, std::string> info;
   int activeSlots = 0;
   int networkSlots = 0;
   int connectedClients = 0;
@@ -245,20 +248,21 @@ void MenuStateCustomGame::publishToMasterserver() {
                ? files[static_cast<std::size_t>(index)]
                : std::string();
   };
-  publishInfo["uuid"] = config.getString("PlayerId", "");
-  publishInfo["vrellVersion"] = getGameVersion();
-  publishInfo["platform"] = getPlatformName() + "-" + getRevisionString();
-  publishInfo["binaryCompileDate"] = getBuildDateTime();
-  publishInfo["serverTitle"] = labelGameName.getText();
-  publishInfo["tech"] = selected(techTreeFiles, listBoxTechTree);
-  publishInfo["map"] = getCurrentMapFile();
-  publishInfo["tileset"] = selected(tilesetFiles, listBoxTileset);
-  publishInfo["activeSlots"] = std::to_string(activeSlots);
-  publishInfo["networkSlots"] = std::to_string(networkSlots);
-  publishInfo["connectedClients"] = std::to_string(connectedClients);
-  publishInfo["externalconnectport"] = config.getString("PortExternal", serverPort.c_str());
-  publishInfo["privacyPlease"] = config.getBool("PrivacyPlease", "false") ? "1" : "0";
-  publishInfo["gameStatus"] = connectedClients >= networkSlots ? "1" : "0";
+  info["uuid"] = config.getString("PlayerId", "");
+  info["vrellVersion"] = getGameVersion();
+  info["platform"] = getPlatformName() + "-" + getRevisionString();
+  info["binaryCompileDate"] = getBuildDateTime();
+  info["serverTitle"] = labelGameName.getText();
+  info["tech"] = selected(techTreeFiles, listBoxTechTree);
+  info["map"] = getCurrentMapFile();
+  info["tileset"] = selected(tilesetFiles, listBoxTileset);
+  info["activeSlots"] = std::to_string(activeSlots);
+  info["networkSlots"] = std::to_string(networkSlots);
+  info["connectedClients"] = std::to_string(connectedClients);
+  info["externalconnectport"] = config.getString("PortExternal", serverPort.c_str());
+  info["privacyPlease"] = config.getBool("PrivacyPlease", "false") ? "1" : "0";
+  info["gameStatus"] = connectedClients >= networkSlots ? "1" : "0";
+  publishInfo = std::move(info);
 }
 
 // --- The task ---

@@ -108,7 +108,8 @@ class MenuStateMods : public MenuState,
   void refreshTilesetRecords();
   void refreshMapRecords();
   void refreshScenarioRecords();
-  // True while a record refresh runs or waits for its update.
+  // True while a record refresh runs, waits for its update or waits for an ended download's
+  // result to start it.
   bool refreshPending() const;
 
   // The task's step for one kind: the reply split into lines, the local folders scanned, a row
@@ -319,7 +320,7 @@ class MenuStateMods : public MenuState,
   // Guards the checksum caches' clearing and summing of installs, removals and downloads: not
   // the progress lock, which drawing takes every frame while a sum may take seconds.
   Shared::Platform::Mutex checksumMutex{KORVANE_MUTEX_OWNER_ID};
-  Shared::Platform::Mutex downloadEventsMutex{KORVANE_MUTEX_OWNER_ID};
+  mutable Shared::Platform::Mutex downloadEventsMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<PendingDownloadEvent> pendingDownloadEvents;
 };
 

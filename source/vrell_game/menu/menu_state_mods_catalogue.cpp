@@ -236,6 +236,11 @@ void MenuStateMods::refreshScenarioRecords() {
 }
 
 bool MenuStateMods::refreshPending() const {
+  {
+    ScopedMutexLock lock(&downloadEventsMutex, KORVANE_MUTEX_OWNER_ID);
+    for (const PendingDownloadEvent &event : pendingDownloadEvents)
+      if (event.refresh) return true;
+  }
   ScopedMutexLock lock(&refreshMutex, KORVANE_MUTEX_OWNER_ID);
   return refreshRunning || !finishedRefreshes.empty() || !queuedRefreshes.empty();
 }

@@ -143,6 +143,8 @@ GraphicButton &MenuStateMods::installButton(ModKind kind) {
 }
 
 void MenuStateMods::queueDownload(ModKind kind, const std::string &name, const std::string &url) {
+  // Before the request: a download that fails at once must find its bar to take away.
+  setDownloadProgress(name, 0, "");
   const Shared::PlatformCommon::FTPClientRequest request(name, url);
   switch (kind) {
     case mkMap:
@@ -158,7 +160,6 @@ void MenuStateMods::queueDownload(ModKind kind, const std::string &name, const s
       downloadThread->queueScenarioDownload(request);
       break;
   }
-  setDownloadProgress(name, 0, "");
 }
 
 void MenuStateMods::refreshRecords(ModKind kind) {
@@ -430,10 +431,16 @@ void MenuStateMods::FTPClient_CallbackEvent(std::string itemName, FTPClientEvent
   }
   const ModKind modKind = kindOfEvent(kind);
   if (modKind == mkNone) return;
-  {
-    ScopedMutexLock lock(&progressMutex, KORVANE_MUTEX_OWNER_ID);
-    downloadProgress.erase(itemName);
-  }
+  // The bar goes only once the result is queued: a screen without bars and without a pending
+  // refresh has then shown every ended download.
+  struct EndBar {
+    MenuStateMods &screen;
+    const std::string &name;
+    ~EndBar() {
+      ScopedMutexLock lock(&screen.progressMutex, KORVANE_MUTEX_OWNER_ID);
+      screen.downloadProgress.erase(name);
+    }
+  } endBar{*this, itemName};
   const KindTexts &texts = textsOf(modKind);
   PendingDownloadEvent event;
   event.endedKind = modKind;

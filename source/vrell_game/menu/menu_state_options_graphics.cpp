@@ -377,7 +377,7 @@ void MenuStateOptionsGraphics::clickMainMessageBox(int x, int y) {
     mainMessageBoxState = 0;
     mainMessageBox.setVisible(false);
     resetMessageBox();
-    restoreVideoMode();
+    restoreVideoModeOrSayWhy();
   }
 }
 
@@ -411,8 +411,9 @@ void MenuStateOptionsGraphics::applyVideoMode() {
     const std::string failure = e.what();
     KORVANE_TRACE(SystemFlags::debugError, " The video mode could not be changed: %s\n",
                   failure.c_str());
-    restoreVideoMode();
-    showMessageBox(failure, Lang::getInstance().get("Notice"), false);
+    const std::string restoreFailure = restoreVideoMode();
+    showMessageBox(restoreFailure.empty() ? failure : failure + "\n" + restoreFailure,
+                   Lang::getInstance().get("Notice"), false);
     return;
   }
   Lang &lang = Lang::getInstance();
@@ -437,14 +438,28 @@ void MenuStateOptionsGraphics::changeVideoMode(int width, int height, bool windo
   mainMenu->init();
 }
 
-void MenuStateOptionsGraphics::restoreVideoMode() {
+std::string MenuStateOptionsGraphics::restoreVideoMode() {
   const Config &config = Config::getInstance();
   const bool windowed = config.getBool("Windowed");
   checkBoxFullscreenWindowed.setValue(windowed);
   listBoxScreenModes.setSelectedItem(configuredModeText());
   Shared::PlatformCommon::setFullScreenFlag(!windowed);
-  changeVideoMode(config.getInt("ScreenWidth"), config.getInt("ScreenHeight"), windowed,
-                  config.getInt("ColorBits"), config.getFloat("GammaValue", "0.0"));
+  // The configured mode can be refused too (a display that lost it): the player is told, and
+  // the failure never leaves the handler.
+  try {
+    changeVideoMode(config.getInt("ScreenWidth"), config.getInt("ScreenHeight"), windowed,
+                    config.getInt("ColorBits"), config.getFloat("GammaValue", "0.0"));
+  } catch (const std::exception &e) {
+    KORVANE_TRACE(SystemFlags::debugError, " The configured video mode could not be set: %s\n",
+                  e.what());
+    return e.what();
+  }
+  return "";
+}
+
+void MenuStateOptionsGraphics::restoreVideoModeOrSayWhy() {
+  const std::string failure = restoreVideoMode();
+  if (!failure.empty()) showMessageBox(failure, Lang::getInstance().get("Notice"), false);
 }
 
 void MenuStateOptionsGraphics::update() {
@@ -454,7 +469,7 @@ void MenuStateOptionsGraphics::update() {
     mainMessageBoxState = 0;
     mainMessageBox.setVisible(false);
     resetMessageBox();
-    restoreVideoMode();
+    restoreVideoModeOrSayWhy();
     return;
   }
   mainMessageBox.getButton(0).setText(Lang::getInstance().get("Ok") + " (" +

@@ -59,7 +59,10 @@ class MenuStateOptionsGraphics : public MenuState {
   // The window takes the mode; OpenGL objects the change lost are loaded again and the menu
   // starts over in the new size.
   void changeVideoMode(int width, int height, bool windowed, int colorBits, float gamma);
-  void restoreVideoMode();
+  // Back to the configured mode and windowed box; the failure's text when even that mode is
+  // refused, else empty.
+  std::string restoreVideoMode();
+  void restoreVideoModeOrSayWhy();
   void saveSettings();
   void showMessageBox(const std::string &text, const std::string &header, bool toggle) {
     showMenuMessageBox(mainMessageBox, text, header, toggle);

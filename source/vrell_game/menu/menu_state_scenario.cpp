@@ -73,8 +73,7 @@ MenuStateScenario::MenuStateScenario(Program *program, MainMenu *mainMenu, bool 
   previewLoadDelayTimer = now();
   needToLoadTextures = true;
   try {
-    // The scenario plays as a local match of which this program is the host, serving no one.
-    config.setBool("EnableFTPServer", false, true);
+    // The scenario plays as a local match of which this program is the host.
     NetworkManager::getInstance().init(nrServer, false);
 
     mainMessageBox.registerGraphicComponent(containerName, "mainMessageBox");

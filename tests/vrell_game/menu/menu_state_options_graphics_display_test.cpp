@@ -392,6 +392,33 @@ TEST_F(GraphicsTabTest, AModeThatCannotBeSetBringsTheConfiguredOneBackAndSaysWhy
   EXPECT_FALSE(box.getVisible());
 }
 
+SDL_Surface *noMode(int, int, int, uint32_t) {
+  SDL_SetError("every mode refused by the test");
+  return nullptr;
+}
+
+TEST_F(GraphicsTabTest, AConfiguredModeRefusedTooIsToldInTheBoxAndTheMenuGoesOn) {
+  stepList("listBoxScreenModes");
+  Shared::Platform::PlatformContextGl::setVideoModeFunction(noMode);
+  clickWidget(widget<GraphicButton>("buttonOk"));
+  Shared::Platform::PlatformContextGl::setVideoModeFunction(nullptr);
+  MenuStateOptionsGraphics *screen = shown();
+  ASSERT_NE(screen, nullptr);
+  const Vrell::Game::GraphicMessageBox &box = screen->getMainMessageBox();
+  ASSERT_TRUE(box.getVisible());
+  EXPECT_EQ(screen->getMainMessageBoxState(), 0);
+  // Both refusals are told: the new mode's and the configured one's.
+  const std::string text = box.getText();
+  const std::size_t first = text.find("every mode refused by the test");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("every mode refused by the test", first + 1), std::string::npos) << text;
+  EXPECT_EQ(widget<GraphicListBox>("listBoxScreenModes").getSelectedItem(), "1000x750-32");
+  EXPECT_EQ(stored("ScreenWidth"), "(absent)");
+  stepFrames(2);
+  clickBoxButton(0);
+  EXPECT_FALSE(box.getVisible());
+}
+
 TEST_F(GraphicsTabTest, TheGammaListPreviewsAndReturnPutsTheConfiguredGammaBack) {
   auto &context =
       dynamic_cast<Shared::Graphics::Gl::ContextGl &>(program->getWindow()->getContext());

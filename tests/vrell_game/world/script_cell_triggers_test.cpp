@@ -177,14 +177,16 @@ TEST_F(ScriptCellTriggersTest, AUnitToUnitTriggerNeverFiresOnceTheDestinationIsG
   EXPECT_EQ(moved(tinker, {21, 21}).size(), 1u);
   const int axeguardId = axeguard->getId();
   ASSERT_EQ(run("destroyUnit(" + std::to_string(axeguardId) + ")"), "");
-  // Its corpse would lie for minutes; the undertaker takes it at the next step.
+  // Neither beside its corpse nor once the corpse is gone.
+  ASSERT_NE(world->findUnitById(axeguardId), nullptr);
+  EXPECT_EQ(moved(tinker, {20, 20}), std::vector<std::string>{});
+  // The corpse would lie for minutes; the undertaker takes it at the next step.
   axeguard->setToBeUndertaken(true);
   axeguard = nullptr;
   for (int frame = 0; frame < 100 && world->findUnitById(axeguardId) != nullptr; ++frame) {
     world->update();
   }
   ASSERT_EQ(world->findUnitById(axeguardId), nullptr);
-  EXPECT_EQ(moved(tinker, {20, 20}), std::vector<std::string>{});
   EXPECT_EQ(moved(tinker, {21, 20}), std::vector<std::string>{});
   EXPECT_EQ(manager()->getCellTriggerEventCount(near), 1);
 }
