@@ -282,6 +282,7 @@ class MenuStateCustomGame : public MenuState,
   // The team a slot returns to when it leaves the observer faction; -1 for none.
   int getRememberedTeamIndex(int slot) const;
   bool isShowingFullConsole() const { return showFullConsole; }
+  ChatManager &getChatManager() { return chatManager; }
   GraphicButton &getClearBlockedPlayersButton() { return buttonClearBlockedPlayers; }
   GraphicButton &getReturnButton() { return buttonReturn; }
   GraphicButton &getPlayNowButton() { return buttonPlayNow; }

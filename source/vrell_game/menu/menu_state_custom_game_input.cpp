@@ -350,7 +350,7 @@ void MenuStateCustomGame::blockPlayer(ConnectionSlot *connection) {
   if (server == nullptr) return;
   const std::shared_ptr<Shared::Platform::Socket> socket = connection->holdSocket();
   if (socket == nullptr) return;
-  const std::string address = socket->getConnectedIPAddress();
+  const std::string address = socket->getPeerAddress();
   server->getServerSocket()->addIPAddressToBlockedList(address);
   for (const std::string &language : server->getGameSettings()->getUniqueNetworkPlayerLanguages()) {
     server->sendTextMessage(blockedNotice(address, language), -1, true, language);
