@@ -7,10 +7,12 @@
 #include <memory>
 #include <thread>
 
+#include "game/chat_info.h"
 #include "game/commander.h"
 #include "game/console.h"
 #include "game/game.h"
 #include "global/config.h"
+#include "global/lang.h"
 #include "main/uuid.h"
 #include "match_run/match_run_join.h"
 #include "network/client_interface.h"
@@ -173,6 +175,8 @@ GameSettings NetSession::start(const GameSettings &fileSettings) {
     return *server->getGameSettings();
   }
   useNetworkSettings(options.joinPort, "client");
+  // A player has a language: the host sends its translated texts to the players of each one.
+  Lang::getInstance().loadLanguage(Lang::getDefaultLanguage(), false);
   manager.init(nrClient, false);
   ClientInterface *client = manager.getClientInterface();
   client->connect(Shared::Platform::IpAddress(options.joinAddress), options.joinPort);
@@ -182,6 +186,10 @@ GameSettings NetSession::start(const GameSettings &fileSettings) {
   }
   waitFor("waiting for the host's launch", [&] {
     client->updateLobby();
+    for (const ChatInfo &chat : client->getChatTextList(true)) {
+      std::printf("lobby text: %s\n", chat.text.c_str());
+      std::fflush(stdout);
+    }
     if (client->getQuit() || !client->isConnected()) {
       throw korvane_runtime_error("The host closed the lobby", true);
     }

@@ -1,6 +1,8 @@
 // The match tool's stand-in for the lobbies: as host (--host=<port>,<clients>) it opens a slot
 // for each network faction of the settings file and launches when every client is in; as client
-// (--join=<address>:<port>) it connects, takes the host's setup and plays it. The host paces its
+// (--join=<address>:<port>) it connects in the default language, prints each text the host sends to
+// the lobby
+// ("lobby text: " and the text), takes the host's setup and plays it. The host paces its
 // updates at the game's rate, since its clients follow its keyframes; with --pause=<frame>,<s>
 // it pauses the match when the world reaches the frame and resumes it s seconds later.
 #pragma once

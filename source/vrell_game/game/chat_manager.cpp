@@ -154,6 +154,10 @@ void ChatManager::init(Console *consoleValue, int thisTeamIndexValue, bool inMen
   inMenu = inMenuValue;
   manualPlayerNameOverride = manualPlayerNameOverrideValue;
   disableTeamMode = false;
+  // A change of language loads the core data's fonts anew and frees the old ones.
+  CoreData &coreData = CoreData::getInstance();
+  font = coreData.getConsoleFont();
+  font3D = coreData.getConsoleFont3D();
 }
 
 void ChatManager::setDisableTeamMode(bool value) {

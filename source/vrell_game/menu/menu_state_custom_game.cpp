@@ -153,23 +153,15 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
       widget.registerGraphicComponent(container, name);
       widget.init(placement...);
     };
-    place(buttonReturn, "buttonReturn", 350, 180, 125, 22);
-    place(buttonClearBlockedPlayers, "buttonClearBlockedPlayers", 800, 180, 125, 22);
-    place(buttonRestoreLastSettings, "buttonRestoreLastSettings", 490, 180, 220, 22);
-    place(buttonPlayNow, "buttonPlayNow", 725, 180, 125, 22);
-    place(labelLocalGameVersion, "labelLocalGameVersion", 10, 730, 300, 20);
-    place(labelLocalIP, "labelLocalIP", 360, 730, 300, 20);
+    place(buttonReturn, "buttonReturn", 240, 180, 125, 22);
+    place(buttonClearBlockedPlayers, "buttonClearBlockedPlayers", 427, 590, 125, 22);
+    place(buttonRestoreLastSettings, "buttonRestoreLastSettings", 380, 180, 220, 22);
+    place(buttonPlayNow, "buttonPlayNow", 615, 180, 125, 22);
+    place(labelLocalGameVersion, "labelLocalGameVersion", 10, 723, 300, 20);
+    place(labelLocalIP, "labelLocalIP", 360, 723, 300, 20);
 
-    std::vector<std::string> addresses = Shared::Platform::Socket::getLocalIPAddressList();
-    std::string addressText;
-    for (const std::string &address : addresses) {
-      addressText += (addressText.empty() ? "" : ", ") + address;
-    }
-    if (addressText.empty()) addressText = "none";
     const std::string serverPort = config.getString("PortServer", "61357");
     const std::string externalPort = config.getString("PortExternal", serverPort.c_str());
-    labelLocalIP.setText(lang.get("LanIP") + addressText + "  ( " + serverPort + " / " +
-                         externalPort + " )");
     // The gateway maps this port to the game port; a typing slip must not map another one. At
     // most five digits, the number cannot overflow before its range is checked.
     const bool digitsOnly = !externalPort.empty() && externalPort.size() <= 5 &&
@@ -181,54 +173,48 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
       throw korvane_runtime_error("PortExternal [" + externalPort + "] is not a port number");
     }
     Shared::Platform::ServerSocket::setExternalPort(externalPortNumber);
-    const std::string version = getGameVersion();
-    const bool development =
-        version.size() >= 4 && version.compare(version.size() - 4, 4, "-dev") == 0;
-    labelLocalGameVersion.setText(development ? version + " [" + getBuildDateTime() + ", " +
-                                                    getRevisionString() + "]"
-                                              : version);
 
     const Shared::Graphics::Vec3f &textColor = GraphicComponent::getCustomMenuTextColor();
-    place(labelMapFilter, "labelMapFilter", 310, 540, 100, 20);
-    place(listBoxMapFilter, "listBoxMapFilter", 310, 515, 80, 22, textColor);
+    place(labelMapFilter, "labelMapFilter", 380, 340, 80, 20);
+    place(listBoxMapFilter, "listBoxMapFilter", 380, 315, 80, 22, textColor);
     std::vector<std::string> filterItems{"-"};
     for (int players = 1; players < mapFilterCount; ++players) {
       filterItems.push_back(std::to_string(players));
     }
     listBoxMapFilter.setItems(filterItems);
-    place(labelMap, "labelMap", 100, 540, 200, 20, false, textColor);
-    place(listBoxMap, "listBoxMap", 100, 515, 200, 22, textColor);
+    place(labelMap, "labelMap", 170, 340, 200, 20, false, textColor);
+    place(listBoxMap, "listBoxMap", 170, 315, 200, 22, textColor);
     const int initialMap = setupMapList("");
     listBoxMap.setItems(formattedPlayerSortedMaps[0]);
     listBoxMap.setSelectedItemIndex(initialMap);
-    place(labelMapInfo, "labelMapInfo", 100, 430, 200, 40);
+    place(labelMapInfo, "labelMapInfo", 170, 270, 200, 40);
 
-    place(labelTileset, "labelTileset", 460, 540, 200, 20);
-    place(listBoxTileset, "listBoxTileset", 460, 515, 200, 22, textColor);
+    place(labelTileset, "labelTileset", 470, 340, 160, 20);
+    place(listBoxTileset, "listBoxTileset", 470, 315, 160, 22, textColor);
     setupTilesetList("");
     std::srand(static_cast<unsigned>(Shared::Platform::Chrono::getCurrentMillis()));
     listBoxTileset.setSelectedItemIndex(std::rand() % static_cast<int>(tilesetFiles.size()));
-    place(labelTechTree, "labelTechTree", 680, 540, 200, 20);
-    place(listBoxTechTree, "listBoxTechTree", 680, 515, 200, 22, textColor);
+    place(labelTechTree, "labelTechTree", 640, 340, 180, 20);
+    place(listBoxTechTree, "listBoxTechTree", 640, 315, 180, 22, textColor);
     listBoxTechTree.setSelectedItemIndex(setupTechList(""));
 
-    place(labelFogOfWar, "labelFogOfWar", 100, 480, 150, 20);
-    place(listBoxFogOfWar, "listBoxFogOfWar", 100, 455, 150, 22, textColor);
+    place(labelFogOfWar, "labelFogOfWar", 380, 290, 130, 20);
+    place(listBoxFogOfWar, "listBoxFogOfWar", 380, 265, 130, 22, textColor);
     listBoxFogOfWar.setItems({lang.get("Enabled"), lang.get("Explored"), lang.get("Disabled")});
     listBoxFogOfWar.setSelectedItemIndex(0);
-    place(labelAllowObservers, "labelAllowObservers", 260, 480, 80, 20);
-    place(checkBoxAllowObservers, "checkBoxAllowObservers", 260, 455, 22, 22);
+    place(labelAllowObservers, "labelAllowObservers", 520, 290, 80, 20);
+    place(checkBoxAllowObservers, "checkBoxAllowObservers", 520, 265, 22, 22);
     checkBoxAllowObservers.setValue(false);
-    place(labelFallbackCpuMultiplier, "labelFallbackCpuMultiplier", 360, 480, 180, 20);
-    place(listBoxFallbackCpuMultiplier, "listBoxFallbackCpuMultiplier", 360, 455, 100, 22,
+    place(labelFallbackCpuMultiplier, "labelFallbackCpuMultiplier", 610, 290, 100, 20);
+    place(listBoxFallbackCpuMultiplier, "listBoxFallbackCpuMultiplier", 610, 265, 100, 22,
           textColor);
     listBoxFallbackCpuMultiplier.setItems(multiplierItems());
     listBoxFallbackCpuMultiplier.setSelectedItemIndex(defaultMultiplierIndex);
-    place(labelEnableSwitchTeamMode, "labelEnableSwitchTeamMode", 560, 480, 150, 20);
-    place(checkBoxEnableSwitchTeamMode, "checkBoxEnableSwitchTeamMode", 560, 455, 22, 22);
+    place(labelEnableSwitchTeamMode, "labelEnableSwitchTeamMode", 720, 290, 100, 20);
+    place(checkBoxEnableSwitchTeamMode, "checkBoxEnableSwitchTeamMode", 720, 265, 22, 22);
     checkBoxEnableSwitchTeamMode.setValue(false);
-    place(labelAISwitchTeamAcceptPercent, "labelAISwitchTeamAcceptPercent", 700, 480, 150, 20);
-    place(listBoxAISwitchTeamAcceptPercent, "listBoxAISwitchTeamAcceptPercent", 700, 455, 80, 22,
+    place(labelAISwitchTeamAcceptPercent, "labelAISwitchTeamAcceptPercent", 830, 290, 160, 20);
+    place(listBoxAISwitchTeamAcceptPercent, "listBoxAISwitchTeamAcceptPercent", 830, 265, 80, 22,
           textColor);
     std::vector<std::string> percentItems;
     for (int percent = 0; percent <= 100; percent += 10) {
@@ -236,11 +222,11 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
     }
     listBoxAISwitchTeamAcceptPercent.setItems(percentItems);
     listBoxAISwitchTeamAcceptPercent.setSelectedItem("30");
-    place(labelAllowInGameJoinPlayer, "labelAllowInGameJoinPlayer", 860, 480, 120, 20);
-    place(checkBoxAllowInGameJoinPlayer, "checkBoxAllowInGameJoinPlayer", 860, 455, 22, 22);
+    place(labelAllowInGameJoinPlayer, "labelAllowInGameJoinPlayer", 500, 240, 160, 20);
+    place(checkBoxAllowInGameJoinPlayer, "checkBoxAllowInGameJoinPlayer", 500, 215, 22, 22);
     checkBoxAllowInGameJoinPlayer.setValue(false);
-    place(labelAdvanced, "labelAdvanced", 860, 540, 80, 20);
-    place(checkBoxAdvanced, "checkBoxAdvanced", 860, 515, 22, 22);
+    place(labelAdvanced, "labelAdvanced", 840, 340, 150, 20);
+    place(checkBoxAdvanced, "checkBoxAdvanced", 840, 315, 22, 22);
     checkBoxAdvanced.setValue(false);
 
     place(labelPublishServer, "labelPublishServer", 50, 690, 150, 20);
@@ -264,50 +250,37 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
           690, 22, 22);
     checkBoxNetworkPauseGameForLaggedClients.setValue(true);
 
-    const int rowTop = 650;
-    const int rowHeight = 30;
+    const int rowTop = 560;
+    const int rowHeight = 27;
     for (int i = 0; i < slotCount; ++i) {
       const std::size_t s = static_cast<std::size_t>(i);
       const std::string n = std::to_string(i);
       const int y = rowTop - i * rowHeight;
       place(labelPlayerStatus[s], "labelPlayerStatus" + n, 10, y, 60, 20);
-      place(labelPlayers[s], "labelPlayers" + n, 30, y, 80, 20);
-      place(labelPlayerNames[s], "labelPlayerNames" + n, 110, y, 135, 20);
-      place(listBoxControls[s], "listBoxControls" + n, 250, y, 170, 22, textColor);
-      place(buttonBlockPlayers[s], "buttonBlockPlayers" + n, 425, y, 60, 22);
+      place(labelPlayers[s], "labelPlayers" + n, 100, y, 70, 20);
+      place(labelPlayerNames[s], "labelPlayerNames" + n, 170, y, 135, 20);
+      place(listBoxControls[s], "listBoxControls" + n, 310, y, 135, 22, textColor);
+      place(buttonBlockPlayers[s], "buttonBlockPlayers" + n, 350, y, 70, 22);
       buttonBlockPlayers[s].setText(lang.get("BlockPlayer"));
       buttonBlockPlayers[s].setFont(coreData.getDisplayFontSmall());
       buttonBlockPlayers[s].setFont3D(coreData.getDisplayFontSmall3D());
-      place(listBoxRMultiplier[s], "listBoxRMultiplier" + n, 490, y, 70, 22, textColor);
-      place(listBoxFactions[s], "listBoxFactions" + n, 565, y, 150, 22, textColor);
-      place(listBoxTeams[s], "listBoxTeams" + n, 720, y, 60, 22, textColor);
-      place(labelNetStatus[s], "labelNetStatus" + n, 790, y, 60, 20);
+      place(listBoxRMultiplier[s], "listBoxRMultiplier" + n, 450, y, 70, 22, textColor);
+      place(listBoxFactions[s], "listBoxFactions" + n, 530, y, 150, 22, textColor);
+      place(listBoxTeams[s], "listBoxTeams" + n, 690, y, 60, 22, textColor);
+      place(labelNetStatus[s], "labelNetStatus" + n, 755, y, 60, 20);
       labelNetStatus[s].setFont(coreData.getDisplayFontSmall());
       labelNetStatus[s].setFont3D(coreData.getDisplayFontSmall3D());
     }
-    place(labelControl, "labelControl", 250, rowTop + rowHeight, 100, 20);
-    place(labelRMultiplier, "labelRMultiplier", 490, rowTop + rowHeight, 70, 20);
-    place(labelFaction, "labelFaction", 565, rowTop + rowHeight, 100, 20);
-    place(labelTeam, "labelTeam", 720, rowTop + rowHeight, 60, 20);
+    place(labelControl, "labelControl", 310, rowTop + rowHeight, 100, 20);
+    place(labelRMultiplier, "labelRMultiplier", 450, rowTop + rowHeight, 70, 20);
+    place(labelFaction, "labelFaction", 560, rowTop + rowHeight, 100, 20);
+    place(labelTeam, "labelTeam", 690, rowTop + rowHeight, 60, 20);
     for (GraphicLabel *header : {&labelControl, &labelFaction, &labelTeam}) {
       header->setFont(coreData.getMenuFontBig());
       header->setFont3D(coreData.getMenuFontBig3D());
     }
 
-    std::vector<std::string> controlItems{lang.get("Closed"),
-                                          lang.get("CpuEasy"),
-                                          lang.get("Cpu"),
-                                          lang.get("CpuUltra"),
-                                          lang.get("CpuMega"),
-                                          lang.get("Network"),
-                                          lang.get("NetworkUnassigned"),
-                                          lang.get("Human")};
-    if (config.getBool("EnableNetworkCpu", "false")) {
-      for (const char *key :
-           {"NetworkCpuEasy", "NetworkCpu", "NetworkCpuUltra", "NetworkCpuMega"}) {
-        controlItems.push_back(lang.get(key));
-      }
-    }
+    const std::vector<std::string> controlItems = controllerItems();
     std::vector<std::string> teamItems;
     for (int team = 1; team <= observerTeamIndex + 1; ++team) {
       teamItems.push_back(std::to_string(team));
@@ -356,7 +329,7 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
     }
     syncAllResourceMultipliers();
 
-    place(listBoxPlayerStatus, "listBoxPlayerStatus", 10, 180, 150, 22, textColor);
+    place(listBoxPlayerStatus, "listBoxPlayerStatus", 770, 180, 150, 22, textColor);
     listBoxPlayerStatus.setItems({lang.get("PlayerStatusSetup"),
                                   lang.get("PlayerStatusBeRightBack"),
                                   lang.get("PlayerStatusReady")});
@@ -365,9 +338,9 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
     listBoxPlayerStatus.setLighted(false);
     listBoxPlayerStatus.setVisible(true);
 
-    place(labelScenario, "labelScenario", 100, 400, 200, 20);
-    place(listBoxScenario, "listBoxScenario", 130, 375, 200, 22, textColor);
-    place(checkBoxScenario, "checkBoxScenario", 100, 375, 22, 22);
+    place(labelScenario, "labelScenario", 170, 240, 200, 20);
+    place(listBoxScenario, "listBoxScenario", 200, 215, 200, 22, textColor);
+    place(checkBoxScenario, "checkBoxScenario", 170, 215, 22, 22);
     checkBoxScenario.setValue(false);
     std::vector<std::string> scenarioNames;
     Shared::PlatformCommon::findDirsInPathList(scenarioFolders, scenarioNames);
@@ -425,35 +398,6 @@ void MenuStateCustomGame::cleanup() {
     factionVideo.reset();
   }
   if (ownsNetworkServer) NetworkManager::getInstance().end();
-}
-
-void MenuStateCustomGame::setCaptions() {
-  Lang &lang = Lang::getInstance();
-  labelMapFilter.setText(lang.get("MapFilter"));
-  labelMap.setText(lang.get("Map"));
-  labelTileset.setText(lang.get("Tileset"));
-  labelTechTree.setText(lang.get("TechTree"));
-  labelScenario.setText(lang.get("Scenario"));
-  labelFogOfWar.setText(lang.get("FogOfWar"));
-  labelAllowObservers.setText(lang.get("AllowObservers"));
-  labelFallbackCpuMultiplier.setText(lang.get("FallbackCpuMultiplier"));
-  labelEnableSwitchTeamMode.setText(lang.get("EnableSwitchTeamMode"));
-  labelAISwitchTeamAcceptPercent.setText(lang.get("AISwitchTeamAcceptPercent"));
-  labelAllowInGameJoinPlayer.setText(lang.get("AllowInGameJoinPlayer"));
-  labelNetworkPauseGameForLaggedClients.setText(lang.get("NetworkPauseGameForLaggedClients"));
-  labelAdvanced.setText(lang.get("AdvancedGameOptions"));
-  labelPublishServer.setText(lang.get("PublishServer"));
-  labelGameNameLabel.setText(lang.get("MGGameTitle"));
-  labelControl.setText(lang.get("Control"));
-  labelFaction.setText(lang.get("Faction"));
-  labelTeam.setText(lang.get("Team"));
-  buttonClearBlockedPlayers.setText(lang.get("BlockPlayerClear"));
-  buttonReturn.setText(lang.get("Return"));
-  buttonPlayNow.setText(lang.get("PlayNow"));
-  buttonRestoreLastSettings.setText(lang.get("ReloadLastGameSettings"));
-  for (int i = 0; i < slotCount; ++i) {
-    labelPlayers[static_cast<std::size_t>(i)].setText(lang.get("Player") + " " + std::to_string(i));
-  }
 }
 
 // --- Content lists ---
@@ -834,55 +778,6 @@ void MenuStateCustomGame::returnToParentMenu() {
   } else {
     mainMenu->setState(new MenuStateNewGame(program, mainMenu));
   }
-}
-
-void MenuStateCustomGame::mouseClick(int x, int y, int /*button*/) {
-  SoundRenderer &sound = SoundRenderer::getInstance();
-  try {
-    if (buttonReturn.mouseClick(x, y)) {
-      sound.playFx(CoreData::getInstance().getClickSoundA());
-      returnToParentMenu();
-    } else if (buttonPlayNow.mouseClick(x, y)) {
-      sound.playFx(CoreData::getInstance().getClickSoundC());
-      launchGame();
-    } else if (listBoxMap.mouseClick(x, y)) {
-      sound.playFx(CoreData::getInstance().getClickSoundB());
-      loadMapInfo(Map::getMapPath(getCurrentMapFile(), "", true), &mapInfo, true);
-      labelMapInfo.setText(mapInfo.description);
-    }
-  } catch (const std::exception &e) {
-    // A map that fails to load leaves the user here to choose another.
-    program->showMessage((std::string("Error starting the game: ") + e.what()).c_str());
-  }
-}
-
-void MenuStateCustomGame::mouseMove(int x, int y,
-                                    const Shared::Platform::MouseState * /*mouseState*/) {
-  buttonReturn.mouseMove(x, y);
-  buttonPlayNow.mouseMove(x, y);
-  listBoxMap.mouseMove(x, y);
-}
-
-void MenuStateCustomGame::render() {
-  if (Shared::Platform::RuntimeFlags::headless) return;
-  Renderer &renderer = Renderer::getInstance();
-  renderer.renderLabel(&labelMap);
-  renderer.renderListBox(&listBoxMap);
-  renderer.renderLabel(&labelMapInfo);
-  renderer.renderButton(&buttonReturn);
-  renderer.renderButton(&buttonPlayNow);
-  renderer.renderConsole(&console, false, true, -1);
-  program->renderMessageBoxAndPopup();
-}
-
-void MenuStateCustomGame::keyDown(SDL_KeyboardEvent key) {
-  saveLayoutOnHotKey(widgetContainer, key);
-}
-
-void MenuStateCustomGame::reloadUI() {
-  MenuState::reloadUI();
-  setCaptions();
-  GraphicComponent::reloadFontsForRegisteredComponents(widgetContainer);
 }
 
 }  // namespace Game

@@ -74,6 +74,8 @@ class MenuStateCustomGame : public MenuState,
   void render() override;
   void update() override;
   void keyDown(SDL_KeyboardEvent key) override;
+  void keyPress(SDL_KeyboardEvent key) override;
+  void keyUp(SDL_KeyboardEvent key) override;
   bool isHeadlessMenu() override { return headless; }
   bool isTextInputActive() override;
   void reloadUI() override;
@@ -266,7 +268,27 @@ class MenuStateCustomGame : public MenuState,
   GraphicLabel &getNetStatusLabel(int slot) { return labelNetStatus[slotAt(slot)]; }
   GraphicLabel &getGameNameLabel() { return labelGameName; }
   // The label that has the keyboard (null: none); an edited label ends in the "_" cursor.
-  void setActiveInputLabel(GraphicLabel *label) { activeInputLabel = label; }
+  void setActiveInputLabel(GraphicLabel *label);
+  GraphicLabel *getActiveInputLabel() const { return activeInputLabel; }
+  // Moves the map filter by step until it reaches a group that holds maps, wrapping at both ends,
+  // and lists that group's maps.
+  void stepMapFilterGroup(int step);
+  // The flags a click or a key raises for the update cycle and the lobby task.
+  bool isPublishDelayActive() const { return publishDelayActive; }
+  std::time_t getLastSettingsChangeTime() const { return lastSettingsChangeTime; }
+  void clearChangeFlags();
+  // The team a slot returns to when it leaves the observer faction; -1 for none.
+  int getRememberedTeamIndex(int slot) const;
+  bool isShowingFullConsole() const { return showFullConsole; }
+  ChatManager &getChatManager() { return chatManager; }
+  GraphicButton &getClearBlockedPlayersButton() { return buttonClearBlockedPlayers; }
+  GraphicButton &getReturnButton() { return buttonReturn; }
+  GraphicButton &getPlayNowButton() { return buttonPlayNow; }
+  GraphicCheckBox &getAdvancedBox() { return checkBoxAdvanced; }
+  GraphicLabel &getPlayerStatusLabel(int slot) { return labelPlayerStatus[slotAt(slot)]; }
+  const GraphicLabel &getLocalGameVersionLabel() const { return labelLocalGameVersion; }
+  // Where render put the name column last; 0 while the captions leave it where it stands.
+  int getNameColumnX() const { return nameColumnX; }
   // The faction the update cycle last took for the host's slot.
   void setFactionPreviewFaction(const std::string &faction) { factionPreviewFaction = faction; }
   const std::string &getFactionPreviewVideoFile() const { return factionPreviewVideoFile; }
@@ -279,8 +301,25 @@ class MenuStateCustomGame : public MenuState,
 
  private:
   static std::size_t slotAt(int slot);
+  // The captions of the language, the translated lists' items and the version and address lines,
+  // as construction and a change of language set them.
   void setCaptions();
+  std::string localAddressText() const;
+  std::vector<std::string> controllerItems() const;
   void returnToParentMenu();
+  // Drawing: the lobby's widgets below the message box, and one slot row.
+  void renderFrame();
+  void renderSlotRow(int slot);
+  int measureNameColumn() const;
+  // Input: the follow-ups of a changed widget, a slot's click, its controller, and blocking.
+  void markChanged();
+  void markChangedDelayed();
+  bool clickOptions(int x, int y, int oldFilter, const std::string &startText);
+  bool clickSlot(int slot, int x, int y, const std::string &startText);
+  std::string tickedScenario() const;
+  void changeController(int slot, int x, int y, int oldControl);
+  void blockPlayer(ConnectionSlot *connection);
+  void clickPlayerStatus(int x, int y);
   // The factions of the tech tree in the first tech-tree folder that has any.
   std::vector<std::string> findFactions(const std::string &scenarioFolder) const;
   // Slots: a client's faction, team and name into the row; nameAlways for a move, else the name
@@ -420,6 +459,7 @@ class MenuStateCustomGame : public MenuState,
   GraphicLabel *activeInputLabel = nullptr;  // not owned
   ChatManager chatManager;
   bool showFullConsole = false;
+  int nameColumnX = 0;
   bool generalErrorPending = false;
   std::string generalErrorText;
   std::string defaultPlayerName;
