@@ -109,7 +109,6 @@ class MenuStateCustomGame : public MenuState,
   std::time_t getMasterServerFirstErrorTime();
   int getLastAppliedSettingsUpdateCount();
   GraphicCheckBox &getPublishServerBox() { return checkBoxPublishServer; }
-  GraphicCheckBox &getAdvancedBox() { return checkBoxAdvanced; }
 
   // The default match set-up, below the user's data or the data folder.
   static constexpr const char *defaultGameSetupFile = "data/defaultGameSetup.kvg";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -158,6 +159,22 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
   static double changed(const Pixels &before, const Pixels &after) {
     return differingShare(before, after);
   }
+  // The share that changed plainly: the menu's moving scene shifts the shades behind a widget a
+  // little from frame to frame, a button drawn or taken away far more. For "nothing is drawn
+  // here", where the scene's drift alone can pass a bound on any change.
+  static double plainlyChanged(const Pixels &before, const Pixels &after) {
+    constexpr int plainChange = 40;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i + 2 < before.size(); i += 3) {
+      for (std::size_t c = i; c < i + 3; ++c) {
+        if (std::abs(static_cast<int>(before[c]) - static_cast<int>(after[c])) > plainChange) {
+          ++differing;
+          break;
+        }
+      }
+    }
+    return static_cast<double>(differing) / static_cast<double>(before.size() / 3);
+  }
 
   std::unique_ptr<ServerInterface> host;
   std::unique_ptr<KorvaneTest::ScriptedHost> scripted;
@@ -235,7 +252,8 @@ TEST_F(ClientLobbyDisplayTest, AnUnheldNetworkSlotShowsItsGrabButtonOnlyWithinTh
   const Pixels held = pixelsOf(lobby->grabSlotButton[1]);
   lobby->grabSlotButton[1].setVisible(false);
   stepFrames(2);
-  EXPECT_LT(changed(held, pixelsOf(lobby->grabSlotButton[1])), 0.05) << "a held slot has none";
+  EXPECT_LT(plainlyChanged(held, pixelsOf(lobby->grabSlotButton[1])), 0.05)
+      << "a held slot has none";
   lobby->grabSlotButton[1].setVisible(true);
 
   // The same slot beyond a two-player map draws no button.
@@ -244,7 +262,7 @@ TEST_F(ClientLobbyDisplayTest, AnUnheldNetworkSlotShowsItsGrabButtonOnlyWithinTh
   const Pixels beyond = pixelsOf(lobby->grabSlotButton[2]);
   lobby->grabSlotButton[2].setVisible(false);
   stepFrames(2);
-  EXPECT_LT(changed(beyond, pixelsOf(lobby->grabSlotButton[2])), 0.05);
+  EXPECT_LT(plainlyChanged(beyond, pixelsOf(lobby->grabSlotButton[2])), 0.05);
 }
 
 TEST_F(ClientLobbyDisplayTest, InARunningMatchComputerSlotsShowGrabButtonsAndTheOwnSlotItsStatus) {
@@ -265,13 +283,13 @@ TEST_F(ClientLobbyDisplayTest, InARunningMatchComputerSlotsShowGrabButtonsAndThe
     const Pixels shown = pixelsOf(button);
     button.setVisible(false);
     stepFrames(2);
-    const double share = changed(shown, pixelsOf(button));
+    const Pixels hidden = pixelsOf(button);
     button.setVisible(true);
     stepFrames(1);
     if (r.grab) {
-      EXPECT_GT(share, 0.3);
+      EXPECT_GT(changed(shown, hidden), 0.3);
     } else {
-      EXPECT_LT(share, 0.05);
+      EXPECT_LT(plainlyChanged(shown, hidden), 0.05);
     }
   }
 }

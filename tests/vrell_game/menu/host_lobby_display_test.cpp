@@ -17,6 +17,7 @@
 #include "graphics/font.h"
 #include "graphics/renderer.h"
 #include "menu/menu_state_custom_game.h"
+#include "menu/menu_state_join_game.h"
 #include "network/connection_slot.h"
 #include "network/network_manager.h"
 #include "network/server_interface.h"
@@ -529,12 +530,16 @@ TEST_F(HostLobbyDisplayTest, AfterAFailedServerStartTheFirstClickLeadsBack) {
 
   MenuStateCustomGame *lobby = openLobby(true);
   ASSERT_TRUE(lobby->isServerInitFailed());
+  // The join menu that the LAN lobby leads back to reads the game port and the last address.
+  KorvaneTest::overrideGameSettings({{"PortServer", ""}, {"ServerIp", "127.0.0.1"}});
   ASSERT_TRUE(stepUntil([&] { return lobby->getMessageBox().getEnabled(); }, 5000));
   clickOn(lobby->getMessageBox().getButton(0));
   ASSERT_TRUE(showsLobby()) << "that click went to the box";
   EXPECT_FALSE(lobby->getMessageBox().getEnabled());
   clickAt(900, 100);
-  EXPECT_TRUE(showsNewGameMenu());
+  // The LAN lobby's parent.
+  EXPECT_NE(dynamic_cast<MenuStateJoinGame *>(menu->getState()), nullptr);
+  KorvaneTest::overrideGameSettings({{"ServerIp", ""}});
 }
 
 TEST_F(HostLobbyDisplayTest, TheHotKeysShowTheConsoleToggleTheMusicAndSaveTheLayout) {

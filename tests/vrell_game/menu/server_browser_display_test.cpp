@@ -307,6 +307,8 @@ TEST_F(ServerBrowserDisplayTest, HostGameOpensALobbyWhoseReturnComesBackHere) {
                                      {"EnableFTPServer", "false"}});
   MenuStateMasterserver *screen = openBrowser();
   screen->setListRequestPending(true);
+  // The lobby publishes at once: to a master server that refuses, which it forgives a while.
+  KorvaneTest::overrideGameSettings({{"Masterserver", "http://127.0.0.1:9/"}});
   pressOn(MenuTest::widget<GraphicButton>("buttonCreateGame", "MasterServer"));
   auto *lobby = dynamic_cast<MenuStateCustomGame *>(menu->getState());
   ASSERT_NE(lobby, nullptr);

@@ -23,8 +23,10 @@ FtpAccount *accountOf(int id) {
 }  // namespace
 
 Mutex *ftpTablesLock() {
-  static Mutex lock(KORVANE_MUTEX_OWNER_ID);
-  return &lock;
+  // Never destroyed: a server that a singleton still owns at exit stops its service from the
+  // static destructors, and may come after this lock's own would have run.
+  static Mutex *const lock = new Mutex(KORVANE_MUTEX_OWNER_ID);
+  return lock;
 }
 
 int ftpFindAccountId(const char *name) {
