@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "support/master_server.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "util/checksum.h"
 #include "util/conversion.h"
 #include "vrell_game/menu/mod_centre_fixture.h"
 
@@ -51,6 +55,24 @@ std::vector<std::string> consoleTexts(const MenuStateMods &screen) {
 
 std::string msg(const std::string &key, const std::vector<std::string> &values = {}) {
   return MenuStateMods::formatMessage(key, values);
+}
+
+// The request targets that the master server logged, in order.
+std::vector<std::string> requestTargets(const std::string &logPath) {
+  std::ifstream in(logPath);
+  std::vector<std::string> targets;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string address, method, target;
+    fields >> address >> method >> target;
+    targets.push_back(target);
+  }
+  return targets;
+}
+
+std::size_t requestsFor(const std::string &logPath, const std::string &target) {
+  const std::vector<std::string> targets = requestTargets(logPath);
+  return static_cast<std::size_t>(std::count(targets.begin(), targets.end(), target));
 }
 
 int columnOf(ModKind kind) {
@@ -160,6 +182,7 @@ TEST_F(ModInstallTest, ATilesetFromTheCatalogueIsDownloadedUnpackedAndListedAsIn
             ModState::installed);
   EXPECT_EQ(mods.getCatalogue(mkTileset).at("dunes").localCrc, crc);
   EXPECT_TRUE(mods.getInstallButton(mkTileset).getEnabled());
+  EXPECT_EQ(requestsFor(server->logPath(), "/files/dunes.7z"), 1u);
 }
 
 TEST_F(ModInstallTest, InstallQueuesOnceAndAnswersForWhatIsThere) {
@@ -208,6 +231,68 @@ TEST_F(ModInstallTest, InstallQueuesOnceAndAnswersForWhatIsThere) {
   progress = mods.getDownloadProgress();
   ASSERT_EQ(progress.size(), 1u);
   EXPECT_EQ(progress.at("far"), std::make_pair(0, std::string()));
+  // Both clicks together asked the server once.
+  ASSERT_TRUE(updateUntil([&] { return mods.getDownloadProgress().empty(); }));
+  EXPECT_EQ(requestsFor(server->logPath(), "/files/missing.7z"), 1u);
+}
+
+TEST_F(ModInstallTest, APatternsFirstCheckSumsAfreshAndLaterOnesUseTheCache) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  using Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively;
+  startServer();
+  const std::string pattern =
+      Config::getInstance().getPathListForType(dfTilesets).back() + "/mytiles/*";
+  const std::string file = user("tilesets/mytiles/mytiles.xml");
+  KorvaneTest::writeFile(file, "<tileset version='2'/>");
+  const std::string current = Shared::Util::formatUInt(
+      getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr, true));
+  writeCatalogue(root(), "", "mytiles|" + current + "|D|" + fileUrl("mytiles.7z") + "|\n", "", "");
+  MenuStateMods &mods = openAndList();
+  // The folder cache holds an older copy's sum while the disk holds the catalogue's (and the
+  // per-file cache, which a folder's fresh sum reads, holds nothing).
+  KorvaneTest::writeFile(file, "<tileset version='1'/>");
+  Shared::Util::Checksum::clearFileCache();
+  ASSERT_NE(Shared::Util::formatUInt(
+                getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr, true)),
+            current);
+  KorvaneTest::writeFile(file, "<tileset version='2'/>");
+  Shared::Util::Checksum::clearFileCache();
+
+  clickRow(mkTileset, "mytiles");
+  clickInstall(mkTileset);
+  EXPECT_EQ(shownText(), msg("ModTilesetAlreadyInstalled", {"mytiles"}));
+  answer(0);
+  // Changed on disk after the first check: the second compares with the cached sum.
+  KorvaneTest::writeFile(file, "<tileset version='3'/>");
+  Shared::Util::Checksum::clearFileCache();
+  clickInstall(mkTileset);
+  EXPECT_EQ(shownText(), msg("ModTilesetAlreadyInstalled", {"mytiles"}));
+  answer(0);
+  EXPECT_TRUE(mods.getDownloadProgress().empty());
+}
+
+TEST_F(ModInstallTest, ANameThatLeavesTheFolderIsNeverListedOrQueued) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  startServer();
+  writeCatalogue(root(), "../../x|1|7|D|" + fileUrl("t.7z") + "|\n",
+                 "../../x|7|D|" + fileUrl("x.7z") + "|\n",
+                 "../../x|2|7|D|" + fileUrl("x.kvq") + "|\n", "");
+  MenuStateMods &mods = openAndList();
+  for (ModKind kind : {mkTechtree, mkTileset, mkMap, mkScenario}) {
+    EXPECT_THAT(rowTexts(mods, kind), Not(Contains("../../x")));
+    EXPECT_EQ(mods.getCatalogue(kind).count("../../x"), 0u);
+    // Every row clicked and installed: whatever answers, the name never reaches the downloads.
+    for (const std::string &name : rowTexts(mods, kind)) {
+      clickRow(kind, name);
+      clickInstall(kind);
+      if (mods.getMessageBox().getVisible()) answer(mods.getMessageBox().getButtonCount() - 1);
+      EXPECT_EQ(mods.getDownloadProgress().count("../../x"), 0u) << name;
+    }
+  }
+  ASSERT_TRUE(updateUntil([&] { return mods.getDownloadProgress().empty(); }));
+  for (const std::string &target : requestTargets(server->logPath())) {
+    EXPECT_EQ(target.find("/files/"), std::string::npos) << target;
+  }
 }
 
 TEST_F(ModInstallTest, ReplacingRemovesTheUserCopyAndDownloadsItAgain) {
@@ -362,6 +447,19 @@ TEST_F(ModInstallTest, AMapArrivesAsOneFileAndAMissingOneFailsWithTheKindsMessag
                      fileUrl("arrives.kvq") + "|\n",
                  "");
   MenuStateMods &mods = openAndList();
+  // Sums cached before the failing download, then the files change under them.
+  using Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively;
+  const std::vector<std::string> techs = Config::getInstance().getPathListForType(dfTechs);
+  const auto mapSum = [&] {
+    Shared::Util::Checksum sum;
+    sum.addFile(user("maps/eight_isles.kvq"));
+    return sum.getSum();
+  };
+  const uint32_t oldMapSum = mapSum();
+  const uint32_t oldTechSum =
+      getFolderTreeContentsCheckSumRecursively(techs, "/mytech/*", ".xml", nullptr);
+  KorvaneTest::writeModelMap(user("maps/eight_isles.kvq"), 3);
+  KorvaneTest::writeFile(user("techs/mytech/mytech.xml"), "<tech-tree version='9'/>");
   clickRow(mkMap, "gone.kvq");
   clickInstall(mkMap);
   ASSERT_TRUE(updateUntil([&] { return !consoleTexts(mods).empty(); }));
@@ -370,6 +468,11 @@ TEST_F(ModInstallTest, AMapArrivesAsOneFileAndAMissingOneFailsWithTheKindsMessag
   EXPECT_THAT(failure, HasSubstr(curl_version_info(CURLVERSION_NOW)->version));
   EXPECT_FALSE(fs::exists(user("maps/gone.kvq")));
   EXPECT_TRUE(mods.getInstallButton(mkMap).getEnabled());
+  // The failure cleared neither checksum cache: both still give the sums of the older copies.
+  EXPECT_EQ(mapSum(), oldMapSum);
+  EXPECT_EQ(getFolderTreeContentsCheckSumRecursively(techs, "/mytech/*", ".xml", nullptr),
+            oldTechSum);
+  EXPECT_FALSE(mods.refreshPending());
 
   clickRow(mkMap, "arrives.kvq");
   clickInstall(mkMap);
@@ -379,6 +482,78 @@ TEST_F(ModInstallTest, AMapArrivesAsOneFileAndAMissingOneFailsWithTheKindsMessag
   EXPECT_EQ(KorvaneTest::readFile(user("maps/arrives.kvq")),
             KorvaneTest::readFile(root() + "files/arrives.kvq"));
   EXPECT_THAT(mods.getLocalNames(mkMap), Contains("arrives.kvq"));
+}
+
+// The download thread's events, its checksums and the refreshes off the main thread, beside a
+// main thread that updates, draws and reads every record each pass (the thread sanitizer's
+// case: no race with the records' readers).
+TEST_F(ModInstallTest, DownloadsAndRefreshesRunBesideTheRecordsReaders) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::writeFile(folder + "pack/dunes/dunes.xml", "<tileset/>");
+  KorvaneTest::writeFile(folder + "pack/dunes/textures/sand.xml", "<texture/>");
+  KorvaneTest::writeFile(folder + "pack/saltworks/saltworks.xml", "<tech-tree/>");
+  KorvaneTest::writeFile(folder + "pack/saltworks/factions/salt/salt.xml", "<faction/>");
+  packArchive("dunes");
+  packArchive("saltworks");
+  const auto sumOf = [](const std::string &pattern) {
+    return Shared::Util::formatUInt(
+        Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(pattern, ".xml", nullptr,
+                                                                         true));
+  };
+  const std::string tilesetCrc = sumOf(folder + "pack/dunes/*");
+  const std::string techCrc = sumOf(folder + "pack/saltworks/*");
+  startServer();
+  writeCatalogue(root(), "saltworks|1|" + techCrc + "|Salt|" + fileUrl("saltworks.7z") + "|\n",
+                 "dunes|" + tilesetCrc + "|Sand|" + fileUrl("dunes.7z") + "|\n", "", "");
+  MenuStateMods &mods = openAndList();
+
+  std::size_t reads = 0;
+  const auto readEverything = [&] {
+    mods.update();
+    mods.render();
+    for (ModKind kind : {mkTechtree, mkTileset, mkMap, mkScenario}) {
+      for (const GraphicButton *row : mods.getRowButtons(kind)) {
+        const ModState state =
+            modStateOf(mods.getCatalogue(kind), mods.getLocalNames(kind), row->getText());
+        reads += state == ModState::installed ? 1 : 0;
+      }
+      for (const auto &[name, record] : mods.getCatalogue(kind)) reads += record.localCrc.size();
+      reads += mods.getUserNames(kind).size();
+    }
+    reads += mods.getDownloadProgress().size();
+  };
+  const auto readUntil = [&](const std::function<bool()> &done) {
+    for (int i = 0; i < 4000; ++i) {
+      readEverything();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+
+  clickRow(mkTileset, "dunes");
+  clickInstall(mkTileset);
+  clickRow(mkTechtree, "saltworks");
+  clickInstall(mkTechtree);
+  ASSERT_TRUE(readUntil([&] {
+    return mods.getDownloadProgress().empty() && !mods.refreshPending() &&
+           mods.getInstallButton(mkTileset).getEnabled() &&
+           mods.getInstallButton(mkTechtree).getEnabled();
+  }));
+  EXPECT_EQ(modStateOf(mods.getCatalogue(mkTileset), mods.getLocalNames(mkTileset), "dunes"),
+            ModState::installed);
+  EXPECT_EQ(modStateOf(mods.getCatalogue(mkTechtree), mods.getLocalNames(mkTechtree), "saltworks"),
+            ModState::installed);
+  EXPECT_EQ(mods.getCatalogue(mkTechtree).at("saltworks").localCrc, techCrc);
+
+  // A removal's refresh runs off the main thread too.
+  clickRow(mkTileset, "mytiles");
+  clickRemove(mkTileset);
+  answer(0);
+  ASSERT_TRUE(readUntil([&] { return !mods.refreshPending(); }));
+  EXPECT_THAT(mods.getLocalNames(mkTileset), Not(Contains("mytiles")));
+  EXPECT_FALSE(fs::exists(user("tilesets/mytiles")));
+  EXPECT_GT(reads, 0u);
 }
 
 }  // namespace
