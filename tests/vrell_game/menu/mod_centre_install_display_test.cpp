@@ -1,21 +1,30 @@
-// The mod centre's install through the window's event pump: a tileset of the project's master
-// server is selected, installed and reported, and leaving while downloads run stops them.
+// The mod centre's install through the window's event pump, from the top menu: a tileset of the
+// project's master server is selected, installed with its bar drawn and reported, a new host
+// lobby lists it, and leaving while downloads run stops them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "global/config.h"
 #include "global/lang.h"
+#include "menu/menu_state_custom_game.h"
 #include "menu/menu_state_mods.h"
+#include "menu/menu_state_root.h"
 #include "platform/common/folder_tree_checksum.h"
 #include "support/child_network_namespace.h"
 #include "support/master_server.h"
 #include "support/network_namespace.h"
+#include "support/recording_sound_renderer.h"
 #include "support/test_support.h"
+#include "support/wire_client.h"
 #include "util/conversion.h"
 #include "vrell_game/menu/menu_screen_support.h"
 
@@ -33,6 +42,30 @@ std::vector<std::string> consoleTexts(const MenuStateMods &screen) {
   return texts;
 }
 
+std::size_t requestsFor(const std::string &logPath, const std::string &target) {
+  std::ifstream in(logPath);
+  std::size_t count = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string address, method, requested;
+    fields >> address >> method >> requested;
+    count += requested == target ? 1 : 0;
+  }
+  return count;
+}
+
+// The share of pixels that differ clearly: the scene behind moves a little between frames, a
+// drawn bar and its text change a pixel by far more.
+double changedShare(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    int difference = 0;
+    for (std::size_t c = 0; c < 3; ++c) difference += std::abs(int(a[i + c]) - int(b[i + c]));
+    if (difference > 48) ++changed;
+  }
+  return static_cast<double>(changed) / static_cast<double>(a.size() / 3);
+}
+
 class ModInstallDisplayTest : public MenuTest::MenuScreenWindowTest {
  protected:
   std::string contentRootName() const override { return "mod-install"; }
@@ -48,23 +81,31 @@ class ModInstallDisplayTest : public MenuTest::MenuScreenWindowTest {
     serverRoot = KorvaneTest::scratchDir() + "mod-install-server/";
     fs::remove_all(serverRoot);
     fs::create_directories(serverRoot + "files");
+    // The host lobby opened at the end starts a server of its own on loopback.
+    KorvaneTest::useLoopbackHostSettings(46700);
   }
   void TearDown() override {
     server.reset();
     MenuScreenWindowTest::TearDown();
-    KorvaneTest::overrideGameSettings(
-        {{"Masterserver", ""}, {"FileArchiveExtractCommand", ""}, {"FileArchiveExtension", ""}});
+    KorvaneTest::overrideGameSettings({{"Masterserver", ""},
+                                       {"FileArchiveExtractCommand", ""},
+                                       {"FileArchiveExtension", ""},
+                                       {"PortServer", ""},
+                                       {"ServerAdminPort", ""},
+                                       {"EnableFTPServer", ""},
+                                       {"EnableNewThreadManager", ""}});
   }
 
   std::string userRoot, serverRoot;
   std::unique_ptr<KorvaneTest::MasterServer> server;
 };
 
-TEST_F(ModInstallDisplayTest, ATilesetIsInstalledThroughTheEventPump) {
+TEST_F(ModInstallDisplayTest, ATilesetIsInstalledFromTheTopMenuAndANewHostLobbyListsIt) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const std::string pack = KorvaneTest::scratchDir() + "mod-install-pack/";
   KorvaneTest::writeFile(pack + "reef/reef.xml", "<tileset/>");
   KorvaneTest::writeFile(pack + "reef/models/rock.xml", "<model/>");
+  KorvaneTest::writeFile(pack + "reef/textures/coral.xml", "<texture/>");
   ASSERT_EQ(KorvaneTest::runCommand("cd '" + pack + "' && 7z a -bd -y '" + serverRoot +
                                     "files/reef.7z' reef >/dev/null 2>&1"),
             0);
@@ -73,29 +114,58 @@ TEST_F(ModInstallDisplayTest, ATilesetIsInstalledThroughTheEventPump) {
           pack + "reef/*", ".xml", nullptr, true));
   for (const char *page : {"techs.txt", "maps.txt", "scenarios.txt"})
     KorvaneTest::writeFile(serverRoot + page, "");
-  server = std::make_unique<KorvaneTest::MasterServer>(serverRoot);
+  // Each reply held back: the download's bar stays up for frames to draw it.
+  server = std::make_unique<KorvaneTest::MasterServer>(serverRoot,
+                                                       std::vector<std::string>{"--delay=1"});
   KorvaneTest::writeFile(serverRoot + "tilesets.txt",
                          "reef|" + crc + "|Reef|" + server->baseUrl() + "files/reef.7z|\n");
   KorvaneTest::overrideGameSettings({{"Masterserver", server->baseUrl().c_str()}});
+  KorvaneTest::RecordingSoundRenderer sounds;
 
-  MenuStateMods *mods = open(new MenuStateMods(program, menu));
+  open(new MenuStateRoot(program, menu));
+  clickOn(MenuTest::widget<GraphicButton>("buttonMods", "MainMenu"));
+  auto *mods = dynamic_cast<MenuStateMods *>(menu->getState());
+  ASSERT_NE(mods, nullptr) << "Mods opens the mod centre";
+  ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 0.2f; }, 20000));
   ASSERT_TRUE(stepUntil([mods] { return mods->catalogueListed(); }, 30000));
   step();
   const GraphicButton *row = nullptr;
   for (const GraphicButton *candidate : mods->getRowButtons(mkTileset))
     if (candidate->getText() == "reef") row = candidate;
   ASSERT_NE(row, nullptr);
+  EXPECT_EQ(modStateOf(mods->getCatalogue(mkTileset), mods->getLocalNames(mkTileset), "reef"),
+            ModState::available);
   clickOn(*row);
   clickOn(mods->getInstallButton(mkTileset));
+  const std::size_t soundsAfterClick = sounds.played.size();
+  ASSERT_EQ(mods->getDownloadProgress().size(), 1u);
+  // The bar, under the Return button, while the server holds its reply back.
+  const int barX = mods->getReturnButton().getX(), barY = mods->getReturnButton().getY() - 26;
+  stepFrames(3);
+  ASSERT_EQ(mods->getDownloadProgress().count("reef"), 1u) << "ended before a frame drew it";
+  const std::vector<unsigned char> withBar = pixels(barX, barY, 185, 26);
+
   ASSERT_TRUE(stepUntil(
       [mods] { return mods->getDownloadProgress().empty() && !mods->refreshPending(); }, 30000));
-  step();
+  stepFrames(3);
+  const double barShare = changedShare(withBar, pixels(barX, barY, 185, 26));
+  EXPECT_GT(barShare, 0.3) << "the bar and its text were drawn";
   const std::vector<std::string> lines = consoleTexts(*mods);
-  EXPECT_THAT(lines,
-              Contains(MenuStateMods::formatMessage("DataMissingExtractDownloadMod", {"reef"})));
+  const std::string extracting =
+      MenuStateMods::formatMessage("DataMissingExtractDownloadMod", {"reef"});
+  const std::string success = MenuStateMods::formatMessage("ModDownloadTilesetSuccess", {"reef"});
+  ASSERT_THAT(lines, Contains(extracting));
   EXPECT_THAT(lines, Contains("reef/models/rock.xml"));
-  EXPECT_THAT(lines, Contains(MenuStateMods::formatMessage("ModDownloadTilesetSuccess", {"reef"})));
+  EXPECT_THAT(lines, Contains("reef/textures/coral.xml"));
+  EXPECT_THAT(lines, Contains(success));
+  // Only the first line and the success click: the entries' lines are silent.
+  EXPECT_EQ(sounds.played.size() - soundsAfterClick, 2u);
+  EXPECT_EQ(requestsFor(server->logPath(), "/files/reef.7z"), 1u);
   EXPECT_EQ(KorvaneTest::readFile(userRoot + "tilesets/reef/models/rock.xml"), "<model/>");
+  EXPECT_EQ(
+      Shared::Util::formatUInt(Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
+          userRoot + "tilesets/reef/*", ".xml", nullptr, true)),
+      crc);
   EXPECT_EQ(modStateOf(mods->getCatalogue(mkTileset), mods->getLocalNames(mkTileset), "reef"),
             ModState::installed);
 
@@ -108,6 +178,11 @@ TEST_F(ModInstallDisplayTest, ATilesetIsInstalledThroughTheEventPump) {
   clickOn(mods->getMessageBox().getButton(0));
   EXPECT_TRUE(showsRootMenu());
   for (int i = 0; i < 10; ++i) step();
+
+  // A new host lobby lists the installed tileset.
+  auto *lobby = open(new MenuStateCustomGame(program, menu, false, lpmNewGame));
+  const std::vector<std::string> &tilesets = lobby->getTilesetFiles();
+  EXPECT_NE(std::find(tilesets.begin(), tilesets.end(), "reef"), tilesets.end());
 }
 
 }  // namespace
