@@ -5,12 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "facilities/game_util.h"
@@ -29,6 +34,7 @@
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/miniftpserver.h"
 #include "platform/sdl/runtime_flags.h"
+#include "support/child_process.h"
 #include "support/content_pack.h"
 #include "support/fake_renderer.h"
 #include "support/fake_slot_server.h"
@@ -82,10 +88,71 @@ std::vector<std::string> requestTargets(const std::string &logPath) {
   return targets;
 }
 
+// The host's file service in a process of its own: the test program again, started with this
+// variable naming the host's folder, serves it until the folder holds "stop".
+constexpr const char *fileServiceRootVariable = "KORVANE_FILE_SERVICE_ROOT";
+
+bool inFileServiceRole() {
+  return std::getenv(fileServiceRootVariable) != nullptr;
+}
+
+// The host's side of the file service: every client trusted, every file allowed.
+class OpenHost : public Shared::Platform::FTPClientValidationInterface {
+ public:
+  bool isTrustedClient(uint32_t) override { return true; }
+  bool isClientAllowedToGetFile(uint32_t, const char *, const char *) override { return true; }
+};
+
+void serveHostFolders(const std::string &hostRoot) {
+  OpenHost validator;
+  Shared::PlatformCommon::FTPServerThread server(
+      {hostRoot + "maps", hostRoot + "maps"}, {hostRoot + "tilesets", hostRoot + "tilesets"},
+      {hostRoot + "techs", hostRoot + "techs"}, false, false, false,
+      static_cast<int>(KorvaneTest::HostIntro().ftpPort), 8, &validator, hostRoot + "temp");
+  server.start();
+  if (KorvaneTest::eventually([] { return Shared::Platform::ftpFindAccountId("temp") != 0; })) {
+    KorvaneTest::writeFile(hostRoot + "ready", "");
+  }
+  for (int i = 0; i < 1200 && !std::filesystem::exists(hostRoot + "stop"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  server.shutdownAndWait();
+}
+
+class FileServiceProcess {
+ public:
+  explicit FileServiceProcess(const std::string &hostRoot) : root(hostRoot) {
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    setenv(fileServiceRootVariable, root.c_str(), 1);
+    // The mark of a program already inside its network: the service stays in this one.
+    setenv("KORVANE_TEST_OWN_NETWORK", "1", 1);
+    process = std::make_unique<KorvaneTest::ChildProcess>(
+        "/proc/self/exe",
+        std::vector<std::string>{std::string("--gtest_filter=") + info->test_suite_name() + "." +
+                                 info->name()},
+        root + "service");
+    unsetenv(fileServiceRootVariable);
+    unsetenv("KORVANE_TEST_OWN_NETWORK");
+  }
+  ~FileServiceProcess() {
+    KorvaneTest::writeFile(root + "stop", "");
+    process->wait(std::chrono::seconds(30));
+  }
+  bool ready() const {
+    return KorvaneTest::eventually([&] { return std::filesystem::exists(root + "ready"); });
+  }
+  std::string log() const { return process->output() + process->errors(); }
+
+ private:
+  std::string root;
+  std::unique_ptr<KorvaneTest::ChildProcess> process;
+};
+
 class ClientLobbyDownloadsTest : public testing::Test {
  protected:
   void SetUp() override {
     KorvaneTest::registeredGameSettings();
+    if (inFileServiceRole()) return;
     KorvaneTest::registeredKeyBindings();
     KorvaneTest::overrideWindowSettings("1024", "768");
     KorvaneTest::overrideGameSettings({{"NetPlayerName", "Tester"},
@@ -113,6 +180,7 @@ class ClientLobbyDownloadsTest : public testing::Test {
     MenuStateConnectedGame::lastReturnScreen.clear();
   }
   void TearDown() override {
+    if (inFileServiceRole()) return;
     lobby.reset();
     NetworkManager::getInstance().end();
     host.reset();
@@ -424,29 +492,43 @@ TEST_F(ClientLobbyDownloadsTest, TheModListsAreFetchedOncePerVisitAndParsedByThe
 
 TEST_F(ClientLobbyDownloadsTest, AMasterServerThatCannotBeReachedOrIsNotSetIsReportedInTheConsole) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  // Nothing listens on port 1: the first request fails to connect and the others are skipped.
-  KorvaneTest::overrideGameSettings({{"Masterserver", "http://127.0.0.1:1/"}});
-  MenuStateConnectedGame &screen = open();
-  const std::string expected =
-      "#1 " + formatTranslation(Lang::getInstance().get("ModErrorGettingServerData"),
-                                {curl_easy_strerror(CURLE_COULDNT_CONNECT)});
-  ASSERT_TRUE(KorvaneTest::eventually([&] {
+  // Nothing listens on port 1, and the namespace resolves no name: the first request fails and
+  // the others are never made, so the console holds that one request's line alone.
+  const struct {
+    const char *masterServer;
+    CURLcode result;
+  } cases[] = {{"http://127.0.0.1:1/", CURLE_COULDNT_CONNECT},
+               {"http://master.korvane.invalid/", CURLE_COULDNT_RESOLVE_HOST}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.masterServer);
+    KorvaneTest::overrideGameSettings({{"Masterserver", c.masterServer}});
+    MenuStateConnectedGame &screen = open();
+    const std::string expected =
+        "#1 " + formatTranslation(Lang::getInstance().get("ModErrorGettingServerData"),
+                                  {curl_easy_strerror(c.result)});
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      screen.applyWorkerEffects();
+      const Strings lines = consoleTexts(screen);
+      return !lines.empty() && lines.front() == expected;
+    }));
+    Shared::Platform::sleep(3 * MenuStateConnectedGame::modListMilliseconds);
     screen.applyWorkerEffects();
-    return consoleTexts(screen).front() == expected;
-  }));
-  Shared::Platform::sleep(3 * MenuStateConnectedGame::modListMilliseconds);
-  screen.applyWorkerEffects();
-  EXPECT_EQ(consoleTexts(screen).front(), expected);
-  EXPECT_TRUE(screen.modTechtreeInfo.empty());
-  lobby.reset();
-  NetworkManager::getInstance().end();
-  host.reset();
+    const Strings lines = consoleTexts(screen);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &line) { return line.rfind("#", 0) == 0; }),
+              1);
+    EXPECT_TRUE(screen.modTechtreeInfo.empty());
+    lobby.reset();
+    NetworkManager::getInstance().end();
+    host.reset();
+  }
 
   KorvaneTest::overrideGameSettings({{"Masterserver", ""}});
   MenuStateConnectedGame &unset = open();
   ASSERT_TRUE(KorvaneTest::eventually([&] {
     unset.applyWorkerEffects();
-    return consoleTexts(unset).front() == Lang::getInstance().get("MasterServerMissing");
+    const Strings lines = consoleTexts(unset);
+    return !lines.empty() && lines.front() == Lang::getInstance().get("MasterServerMissing");
   }));
 }
 
@@ -519,49 +601,72 @@ TEST_F(ClientLobbyDownloadsTest, CancelStartsAFreshDownloadThreadAndTellsThePlay
   EXPECT_THAT(texts(), ElementsAre("english: Player: Tester cancelled all file downloads."));
 }
 
-// The host's side of the file service: every client trusted, every file allowed.
-class OpenHost : public Shared::Platform::FTPClientValidationInterface {
- public:
-  bool isTrustedClient(uint32_t) override { return true; }
-  bool isClientAllowedToGetFile(uint32_t, const char *, const char *) override { return true; }
-};
-
 TEST_F(ClientLobbyDownloadsTest, AMissingTilesetAskedForComesFromTheHostsFileService) {
+  if (inFileServiceRole()) {
+    serveHostFolders(std::getenv(fileServiceRootVariable));
+    return;
+  }
   KORVANE_REQUIRE_OWN_NETWORK();
-  // The host's own folders, apart from the client's.
+  // The host's own folders, apart from the client's, served by a process of their own.
   const std::string hostRoot = folder + "host/";
   KorvaneTest::writeFile(hostRoot + "tilesets/fenland/fenland.xml", "<tileset name=\"fen\"/>");
   KorvaneTest::writeFile(hostRoot + "tilesets/fenland/textures/mud.xml", "<texture/>");
   std::filesystem::create_directories(hostRoot + "temp");
-  OpenHost validator;
-  Shared::PlatformCommon::FTPServerThread server(
-      {hostRoot + "maps", hostRoot + "maps"}, {hostRoot + "tilesets", hostRoot + "tilesets"},
-      {hostRoot + "techs", hostRoot + "techs"}, false, false, false,
-      static_cast<int>(KorvaneTest::HostIntro().ftpPort), 8, &validator, hostRoot + "temp");
-  server.start();
-  ASSERT_TRUE(
-      KorvaneTest::eventually([] { return Shared::Platform::ftpFindAccountId("temp") != 0; }));
+  FileServiceProcess service(hostRoot);
+  ASSERT_TRUE(service.ready()) << service.log();
   KorvaneTest::overrideGameSettings({{"EnableFTPXfer", "true"}});
   MenuStateConnectedGame &screen = open();
+  Lang &lang = Lang::getInstance();
+  const auto buttons = [&] {
+    Strings captions;
+    for (int i = 0; i < screen.ftpMessageBox.getButtonCount(); ++i)
+      captions.push_back(screen.ftpMessageBox.getButton(i).getText());
+    return captions;
+  };
 
-  // The question as the settings check leaves it, answered "Yes".
-  screen.missingDataKind = MenuStateConnectedGame::mdkTileset;
-  screen.missingTilesetName = "fenland";
-  screen.ftpMessageBox.init(Lang::getInstance().get("Yes"), Lang::getInstance().get("NoDownload"));
-  screen.ftpMessageBox.setEnabled(true);
-  const GraphicButton &yes = screen.ftpMessageBox.getButton(0);
-  screen.mouseClick(yes.getX() + 2, yes.getY() + 2, 1);
+  // The host's settings name a tileset the client lacks: the settings check asks.
+  settings.setTileset("fenland");
+  screen.setupUIFromGameSettings(&settings, false);
+  ASSERT_TRUE(screen.ftpMessageBox.getEnabled());
+  EXPECT_EQ(screen.ftpMessageBox.getText(),
+            lang.get("DownloadMissingTilesetQuestion") + " fenland ?");
+  EXPECT_EQ(screen.ftpMessageBox.getHeader(), lang.get("Question"));
+  EXPECT_THAT(buttons(), ElementsAre(lang.get("Yes"), lang.get("NoDownload")));
+  // Asked again once its wait is over, now that the mod list names it: three answers.
+  screen.ftpMessageBox.setEnabled(false);
+  screen.missingTilesetLastPrompted = 0;
+  screen.modTilesetInfo["fenland"].name = "fenland";
+  screen.setupUIFromGameSettings(&settings, false);
+  ASSERT_TRUE(screen.ftpMessageBox.getEnabled());
+  EXPECT_THAT(buttons(),
+              ElementsAre(lang.get("ModCenter"), lang.get("GameHost"), lang.get("NoDownload")));
+
+  const GraphicButton &fromHost = screen.ftpMessageBox.getButton(1);
+  screen.mouseClick(fromHost.getX() + 2, fromHost.getY() + 2, 1);
   EXPECT_TRUE(screen.missingTilesetDownloadInProgress);
   ASSERT_TRUE(KorvaneTest::eventually([&] {
     screen.update();
     return !screen.missingTilesetDownloadInProgress;
-  }));
+  })) << service.log();
   const Strings received = texts();
+  EXPECT_THAT(received,
+              testing::Contains("english: Player Tester is missing the tileset: fenland"));
+  const auto attempt = std::find(received.begin(), received.end(),
+                                 "english: Player: Tester is attempting to download the tileset: "
+                                 "fenland");
+  ASSERT_NE(attempt, received.end());
   ASSERT_FALSE(received.empty());
-  EXPECT_EQ(received.front(),
-            "english: Player: Tester is attempting to download the tileset: fenland");
   EXPECT_EQ(received.back(),
             "english: Player: Tester SUCCESSFULLY downloaded the tileset: fenland");
+  // Between them only progress notices, each for a passed quarter (each file of the folder is a
+  // transfer of its own, whose share starts again at 0).
+  const std::regex progressNotice(
+      "english: Player: Tester download progress for \\[fenland\\] is ([0-9]+) %");
+  for (auto notice = attempt + 1; notice + 1 < received.end(); ++notice) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*notice, match, progressNotice)) << *notice;
+    EXPECT_GE(std::stoi(match[1]), 25) << *notice;
+  }
   EXPECT_THAT(screen.tilesetFiles, testing::Contains("fenland"));
   const std::vector<std::string> folders = Config::getInstance().getPathListForType(dfTilesets);
   EXPECT_EQ(KorvaneTest::readFile(folders.back() + "/fenland/textures/mud.xml"), "<texture/>");
@@ -570,7 +675,6 @@ TEST_F(ClientLobbyDownloadsTest, AMissingTilesetAskedForComesFromTheHostsFileSer
             Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
                 hostRoot + "tilesets/fenland/*", ".xml", nullptr, true));
   lobby.reset();
-  server.shutdownAndWait();
 }
 
 }  // namespace
