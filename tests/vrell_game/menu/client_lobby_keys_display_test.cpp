@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/game_settings.h"
+#include "global/config.h"
 #include "global/core_data.h"
 #include "global/lang.h"
 #include "menu/menu_state_connected_game.h"
@@ -140,6 +142,17 @@ TEST_F(ClientLobbyKeysDisplayTest, TheMusicKeyTogglesTheMenuMusicAndTheLayoutKey
 
   press(SDLK_F11);
   EXPECT_EQ(newestLine(lobby), lang.get("GUILayoutSaved") + " [" + lang.get("Yes") + "]");
+
+  // A settings file that cannot be written (a folder in its place): the layout is not saved.
+  const std::string userFile = Config::getInstance().getFilePath(true);
+  const std::string kept = KorvaneTest::readFile(userFile);
+  std::filesystem::remove(userFile);
+  std::filesystem::create_directories(userFile);
+  press(SDLK_F11);
+  const std::string line = newestLine(lobby);
+  std::filesystem::remove_all(userFile);
+  KorvaneTest::writeFile(userFile, kept);
+  EXPECT_EQ(line, lang.get("GUILayoutSaved") + " [" + lang.get("No") + "]");
 }
 
 }  // namespace
