@@ -248,7 +248,9 @@ void MenuStateMods::answerMessageBox(int clicked) {
   const int purpose = mainMessageBoxPurpose;
   if (purpose == leaveDespiteDownloads) {
     mainMessageBoxPurpose = 0;
-    // The destructor's cleanUp stops the downloads.
+    // Stopped here, not by the destructor: the main menu keeps a replaced screen alive until the
+    // next switch, and its downloads would run on until then.
+    cleanUp();
     mainMenu->setState(new MenuStateRoot(program, mainMenu));
     return;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,9 +107,14 @@ TEST_F(ModInstallDisplayTest, ATilesetIsInstalledFromTheTopMenuAndANewHostLobbyL
   KorvaneTest::writeFile(pack + "reef/reef.xml", "<tileset/>");
   KorvaneTest::writeFile(pack + "reef/models/rock.xml", "<model/>");
   KorvaneTest::writeFile(pack + "reef/textures/coral.xml", "<texture/>");
-  ASSERT_EQ(KorvaneTest::runCommand("cd '" + pack + "' && 7z a -bd -y '" + serverRoot +
-                                    "files/reef.7z' reef >/dev/null 2>&1"),
-            0);
+  const std::vector<std::string> leftBehind{"kelp", "shoal", "brine"};
+  for (const std::string &name : leftBehind)
+    KorvaneTest::writeFile(pack + name + "/" + name + ".xml", "<tileset/>");
+  for (const std::string &name : std::vector<std::string>{"reef", "kelp", "shoal", "brine"}) {
+    ASSERT_EQ(KorvaneTest::runCommand("cd '" + pack + "' && 7z a -bd -y '" + serverRoot + "files/" +
+                                      name + ".7z' " + name + " >/dev/null 2>&1"),
+              0);
+  }
   const std::string crc =
       Shared::Util::formatUInt(Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
           pack + "reef/*", ".xml", nullptr, true));
@@ -117,8 +123,10 @@ TEST_F(ModInstallDisplayTest, ATilesetIsInstalledFromTheTopMenuAndANewHostLobbyL
   // Each reply held back: the download's bar stays up for frames to draw it.
   server = std::make_unique<KorvaneTest::MasterServer>(serverRoot,
                                                        std::vector<std::string>{"--delay=1"});
-  KorvaneTest::writeFile(serverRoot + "tilesets.txt",
-                         "reef|" + crc + "|Reef|" + server->baseUrl() + "files/reef.7z|\n");
+  std::string catalogue = "reef|" + crc + "|Reef|" + server->baseUrl() + "files/reef.7z|\n";
+  for (const std::string &name : leftBehind)
+    catalogue += name + "|1|D|" + server->baseUrl() + "files/" + name + ".7z|\n";
+  KorvaneTest::writeFile(serverRoot + "tilesets.txt", catalogue);
   KorvaneTest::overrideGameSettings({{"Masterserver", server->baseUrl().c_str()}});
   KorvaneTest::RecordingSoundRenderer sounds;
 
@@ -169,15 +177,31 @@ TEST_F(ModInstallDisplayTest, ATilesetIsInstalledFromTheTopMenuAndANewHostLobbyL
   EXPECT_EQ(modStateOf(mods->getCatalogue(mkTileset), mods->getLocalNames(mkTileset), "reef"),
             ModState::installed);
 
-  // Leaving while downloads run: "Yes" leaves, and no event reaches the menu after it.
-  for (const char *name : {"x1", "x2", "x3"}) mods->setDownloadProgress(name, 5, "");
+  // Leaving while three downloads run: "Yes" leaves, the downloads stop, and no event reaches
+  // the menu after it (the address sanitizer's part).
+  const auto rowOf = [mods](const std::string &name) -> const GraphicButton * {
+    for (const GraphicButton *candidate : mods->getRowButtons(mkTileset))
+      if (candidate->getText() == name) return candidate;
+    return nullptr;
+  };
+  for (const std::string &name : leftBehind) {
+    ASSERT_NE(rowOf(name), nullptr) << name;
+    clickOn(*rowOf(name));
+    clickOn(mods->getInstallButton(mkTileset));
+  }
+  ASSERT_EQ(mods->getDownloadProgress().size(), 3u);
   clickOn(mods->getReturnButton());
   ASSERT_TRUE(mods->getMessageBox().getVisible());
   EXPECT_EQ(mods->getMessageBox().getText(),
             MenuStateMods::formatMessage("ModDownloadInProgressCancelQuestion", {"3"}));
   clickOn(mods->getMessageBox().getButton(0));
   EXPECT_TRUE(showsRootMenu());
-  for (int i = 0; i < 10; ++i) step();
+  // Long enough for the server to have answered all three had they gone on.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+  while (std::chrono::steady_clock::now() < until) step();
+  int arrived = 0;
+  for (const std::string &name : leftBehind) arrived += fs::exists(userRoot + "tilesets/" + name);
+  EXPECT_LE(arrived, 1) << "at most the one in flight when the screen went";
 
   // A new host lobby lists the installed tileset.
   auto *lobby = open(new MenuStateCustomGame(program, menu, false, lpmNewGame));
