@@ -473,6 +473,10 @@ TEST_F(ModInstallTest, AMapArrivesAsOneFileAndAMissingOneFailsWithTheKindsMessag
   EXPECT_EQ(getFolderTreeContentsCheckSumRecursively(techs, "/mytech/*", ".xml", nullptr),
             oldTechSum);
   EXPECT_FALSE(mods.refreshPending());
+  // The selection went with it: Install now asks for one.
+  clickInstall(mkMap);
+  EXPECT_EQ(shownText(), msg("ModSelectMapToInstall"));
+  answer(0);
 
   clickRow(mkMap, "arrives.kvq");
   clickInstall(mkMap);
