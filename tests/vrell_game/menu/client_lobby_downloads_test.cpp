@@ -585,7 +585,9 @@ TEST_F(ClientLobbyDownloadsTest, CancelStartsAFreshDownloadThreadAndTellsThePlay
   KORVANE_REQUIRE_OWN_NETWORK();
   KorvaneTest::overrideGameSettings({{"EnableFTPXfer", "true"}});
   MenuStateConnectedGame &screen = open();
-  const Shared::PlatformCommon::FTPClientThread *before = screen.ftpClientThread.get();
+  // Marked, not compared by address: the fresh thread may take the freed one's place.
+  ASSERT_NE(screen.ftpClientThread, nullptr);
+  screen.ftpClientThread->setUniqueID("the thread before the cancel");
   screen.downloadProgress["fenland"] = {10, ""};
   screen.missingTilesetDownloadInProgress = true;
   screen.missingTilesetName = "fenland";
@@ -593,7 +595,8 @@ TEST_F(ClientLobbyDownloadsTest, CancelStartsAFreshDownloadThreadAndTellsThePlay
   screen.mouseClick(screen.buttonCancelDownloads.getX() + 2,
                     screen.buttonCancelDownloads.getY() + 2, 1);
   ASSERT_NE(screen.ftpClientThread, nullptr);
-  EXPECT_NE(screen.ftpClientThread.get(), before);
+  EXPECT_NE(screen.ftpClientThread->getUniqueID(), "the thread before the cancel");
+  EXPECT_FALSE(screen.ftpClientThread->getQuitStatus());
   EXPECT_TRUE(screen.downloadProgress.empty());
   EXPECT_FALSE(screen.missingTilesetDownloadInProgress);
   EXPECT_EQ(screen.missingTilesetName, "");
