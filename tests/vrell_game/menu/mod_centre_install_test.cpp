@@ -560,4 +560,82 @@ TEST_F(ModInstallTest, DownloadsAndRefreshesRunBesideTheRecordsReaders) {
   EXPECT_GT(reads, 0u);
 }
 
+// Archives of strangers from the master server, each refused as a whole: nothing is written
+// outside the user's tileset folder, nothing of them stays inside it, and the installed copy of the
+// data folder is kept.
+TEST_F(ModInstallTest, HostileArchivesFromTheMasterServerFailAndKeepTheInstalledCopy) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::overrideGameSettings(
+      {{"FileDownloadMaxBytes", "65536"}, {"FileArchiveMaxEntries", "10"}});
+  fs::create_directories(root() + "files");
+  const std::string make = folder + "make/";
+  const std::string outside = folder + "escape";
+  const std::string absolute = folder + "absolute.xml";
+  // A tar under the archive's name: 7z reads it by its content.
+  KorvaneTest::writeFile(make + "escape", "x");
+  KorvaneTest::writeFile(make + "in/reedmarsh/reedmarsh.xml", "<tileset/>");
+  ASSERT_EQ(KorvaneTest::runCommand("cd '" + make + "in' && tar -cPf '" + root() +
+                                    "files/climb.7z' ../escape reedmarsh"),
+            0);
+  fs::remove(make + "escape");
+  KorvaneTest::writeFile(absolute, "<abs/>");
+  ASSERT_EQ(KorvaneTest::runCommand("cd '" + make + "in' && tar -cPf '" + root() +
+                                    "files/absolute.7z' reedmarsh '" + absolute + "'"),
+            0);
+  fs::remove(absolute);
+  KorvaneTest::writeFile(make + "link/reedmarsh/a.xml", "a");
+  fs::create_symlink("a.xml", make + "link/reedmarsh/b.xml");
+  ASSERT_EQ(KorvaneTest::runCommand("cd '" + make + "link' && tar -cf '" + root() +
+                                    "files/link.7z' reedmarsh"),
+            0);
+  // Incompressible bytes: the archive itself is past the limit.
+  std::string noise(70 * 1024, '\0');
+  uint32_t state = 1;
+  for (char &c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  KorvaneTest::writeFile(make + "big/reedmarsh/big.xml", noise);
+  KorvaneTest::writeFile(make + "bomb/reedmarsh/bomb.xml", std::string(4 << 20, 'z'));
+  for (int i = 0; i < 10; ++i)
+    KorvaneTest::writeFile(make + "many/reedmarsh/f" + std::to_string(i) + ".xml", "x");
+  for (const char *name : {"big", "bomb", "many"}) {
+    ASSERT_EQ(KorvaneTest::runCommand("cd '" + make + name + "' && 7z a -bd -y '" + root() +
+                                      "files/" + name + ".7z' reedmarsh >/dev/null 2>&1"),
+              0);
+  }
+  ASSERT_LT(fs::file_size(root() + "files/bomb.7z"), 64u * 1024);
+  ASSERT_GT(fs::file_size(root() + "files/big.7z"), 64u * 1024);
+  startServer();
+  const std::string installed = KorvaneTest::readFile(data("tilesets/reedmarsh/reedmarsh.xml"));
+
+  for (const char *archive : {"climb", "absolute", "link", "big", "bomb", "many"}) {
+    SCOPED_TRACE(archive);
+    writeCatalogue(root(), "", "reedmarsh|1|D|" + fileUrl(std::string(archive) + ".7z") + "|\n", "",
+                   "");
+    MenuStateMods &mods = openAndList();
+    clickRow(mkTileset, "reedmarsh");
+    clickInstall(mkTileset);
+    // Installed from the data folder only: the player's copy (none) differs from the catalogue.
+    ASSERT_EQ(shownText(), msg("ModLocalRemoteMismatch", {"reedmarsh"}));
+    answer(0);
+    ASSERT_TRUE(updateUntil([&] { return mods.getInstallButton(mkTileset).getEnabled(); }));
+    const std::vector<std::string> lines = consoleTexts(mods);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(),
+                HasSubstr(msg("ModDownloadTilesetFail",
+                              {"reedmarsh", curl_version_info(CURLVERSION_NOW)->version, ""})));
+    if (std::string(archive) != "big") {
+      EXPECT_THAT(lines.back(), HasSubstr("failed to extract archive!"));
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists(absolute));
+    EXPECT_FALSE(fs::exists(user("tilesets/reedmarsh")));
+    for (const auto &entry : fs::recursive_directory_iterator(user("tilesets"))) {
+      EXPECT_EQ(entry.path().string().find(".unpack-"), std::string::npos) << entry.path();
+      EXPECT_FALSE(entry.is_symlink()) << entry.path();
+    }
+    EXPECT_EQ(KorvaneTest::readFile(data("tilesets/reedmarsh/reedmarsh.xml")), installed);
+    EXPECT_THAT(mods.getLocalNames(mkTileset), Contains("reedmarsh"));
+    screen.reset();
+  }
+}
+
 }  // namespace
