@@ -221,10 +221,6 @@ void MenuState::consoleAddLine(const std::string &line) {
   console.addLine(line, false, -1, Shared::Graphics::Vec3f(1.0f, 1.0f, 1.0f), false, false);
 }
 
-void MenuState::notAvailable(const GraphicButton &button) {
-  consoleAddLine(button.getText() + ": this screen is not available yet");
-}
-
 void MenuState::reloadUI() {
   console.resetFonts();
 }

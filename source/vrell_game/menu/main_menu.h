@@ -20,7 +20,6 @@ class VideoPlayer;
 namespace Vrell {
 namespace Game {
 
-class GraphicButton;
 class GraphicLabel;
 class MenuState;
 
@@ -123,8 +122,6 @@ class MenuState {
   bool handleTextInputKeyDown(SDL_KeyboardEvent key, GraphicLabel *focusedLabel);
   // True when the key ended the editing or put a character in.
   bool handleTextInputKeyPress(SDL_KeyboardEvent key, GraphicLabel **focusedLabel);
-  // A button of a screen that does not exist yet answers in the console.
-  void notAvailable(const GraphicButton &button);
 
   Program *program;
   MainMenu *mainMenu;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "global/text_format.h"
 #include "menu/content_download_thread.h"
 #include "menu/menu_state_connected_game.h"
+#include "menu/mod_list_line.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
 #include "platform/common/compression_tool.h"
@@ -583,27 +585,10 @@ void MenuStateConnectedGame::simpleTask(Shared::PlatformCommon::BaseThread *call
 }
 
 bool MenuStateConnectedGame::parseModLine(const std::string &line, int kind, ModInfo &info) {
-  std::vector<std::string> fields;
-  Shared::PlatformCommon::splitByDelimiter(line, fields, "|");
-  if (fields.size() < (kind == mdkTileset ? 5u : 6u)) return false;
-  info = ModInfo();
-  info.name = fields[0];
-  // The name becomes a path to checksum and a download item: it must stay one plain name.
-  if (!Shared::Util::isPlainFolderName(info.name)) return false;
-  if (kind == mdkTileset) {
-    info.crc = fields[1];
-    info.description = fields[2];
-    info.url = fields[3];
-    info.imageUrl = fields[4];
-    info.type = mkTileset;
-  } else {
-    info.count = fields[1];
-    info.crc = fields[2];
-    info.description = fields[3];
-    info.url = fields[4];
-    info.imageUrl = fields[5];
-    info.type = kind == mdkMap ? mkMap : mkTechtree;
-  }
+  const ModKind type = kind == mdkTileset ? mkTileset : kind == mdkMap ? mkMap : mkTechtree;
+  std::optional<ModInfo> parsed = parseModListLine(type, line);
+  if (!parsed) return false;
+  info = std::move(*parsed);
   if (kind == mdkMap) {
     info.localCrc = getMapCRC(info.name);
   } else {

@@ -10,17 +10,16 @@
 #include "global/game_constants.h"
 #include "global/lang.h"
 #include "global/metrics.h"
-#include "global/process_state.h"
 #include "graphics/font.h"
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "graphics/video_player.h"
 #include "main/program.h"
+#include "menu/lobby_drawing.h"
 #include "menu/lobby_lists.h"
 #include "menu/menu_state_connected_game.h"
 #include "network/client_interface.h"
 #include "platform/common/korvane_runtime_error.h"
-#include "platform/common/object_cache.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -41,27 +40,7 @@ constexpr float adminDimmedAlpha = 0.45f;
 // The flash: the alert colour for the first second of each period, a new period after two.
 constexpr double flashAlertSeconds = 1;
 constexpr double flashPeriodSeconds = 2;
-constexpr int mapPreviewX = 5;
-constexpr int mapPreviewY = 185;
-constexpr int mapPreviewSize = 150;
-constexpr int mapPreviewRenderX = 10;
-constexpr int mapPreviewRenderY = 350;
-constexpr int nameColumnGap = 2;
 constexpr int restoreButtonGap = 20;
-
-// The colour of player i's texture, when the cache holds one.
-bool playerColor(int playerIndex, Vec3f &color) {
-  const PlayerTextureCache *cache =
-      Shared::PlatformCommon::ObjectCache::getItem<PlayerTextureCache>(
-          GameConstants::playerTextureCacheKey);
-  const auto found = cache->find(playerIndex);
-  if (found == cache->end() || found->second == nullptr ||
-      found->second->getPixmap()->getPixels() == nullptr) {
-    return false;
-  }
-  color = found->second->getPixmap()->getPixel3f(0, 0);
-  return true;
-}
 
 }  // namespace
 
@@ -89,7 +68,8 @@ void MenuStateConnectedGame::renderFrame() {
 
   if (factionPreviewTexture != nullptr &&
       (factionPreviewVideo == nullptr || !factionPreviewVideo->isPlaying())) {
-    renderer.renderTextureQuad(800, 600, 200, 150, factionPreviewTexture, 1.0f);
+    renderer.renderTextureQuad(factionPreviewX, factionPreviewY, factionPreviewW, factionPreviewH,
+                               factionPreviewTexture, 1.0f);
   }
   if (factionPreviewVideo != nullptr && factionPreviewVideo->isPlaying()) {
     factionPreviewVideo->playFrame(false);

@@ -6,19 +6,18 @@
 
 #include "global/game_constants.h"
 #include "global/metrics.h"
-#include "global/process_state.h"
 #include "graphics/font.h"
 #include "graphics/renderer.h"
 #include "graphics/texture.h"
 #include "graphics/video_player.h"
 #include "main/program.h"
+#include "menu/lobby_drawing.h"
 #include "menu/lobby_lists.h"
 #include "menu/menu_state_custom_game.h"
 #include "network/connection_slot.h"
 #include "network/network_manager.h"
 #include "network/server_interface.h"
 #include "platform/common/korvane_runtime_error.h"
-#include "platform/common/object_cache.h"
 #include "platform/sdl/runtime_flags.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -30,34 +29,6 @@ namespace {
 
 using Shared::Platform::korvane_runtime_error;
 using Shared::Util::SystemFlags;
-
-constexpr int factionPreviewX = 800;
-constexpr int factionPreviewY = 600;
-constexpr int factionPreviewW = 200;
-constexpr int factionPreviewH = 150;
-constexpr int mapPreviewX = 5;
-constexpr int mapPreviewY = 185;
-constexpr int mapPreviewSize = 150;
-// Where the preview is drawn before it lands in its texture.
-constexpr int mapPreviewRenderX = 10;
-constexpr int mapPreviewRenderY = 350;
-// Virtual pixels between the widest slot caption and the names.
-constexpr int nameColumnGap = 2;
-
-// The colour of player i's texture, when the cache holds one.
-bool playerColor(int playerIndex, Shared::Graphics::Vec3f &color) {
-  const PlayerTextureCache *cache =
-      Shared::PlatformCommon::ObjectCache::getItem<PlayerTextureCache>(
-          GameConstants::playerTextureCacheKey);
-  if (cache == nullptr) return false;
-  const auto found = cache->find(playerIndex);
-  if (found == cache->end() || found->second == nullptr ||
-      found->second->getPixmap()->getPixels() == nullptr) {
-    return false;
-  }
-  color = found->second->getPixmap()->getPixel3f(0, 0);
-  return true;
-}
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "facilities/graphic_message_box.h"
 #include "game/console.h"
 #include "menu/main_menu.h"
-#include "menu/server_line.h"
+#include "menu/server_list_reply.h"
 #include "platform/common/simple_threads.h"
 
 namespace Vrell {
@@ -36,10 +36,8 @@ class MenuStateMasterserver : public MenuState,
   static constexpr int listTaskPeriodMilliseconds = 100;
   // What listReplyText holds while no reply waits for the rebuild.
   static constexpr const char *noReplyWaiting = "empty";
-  // A reply line of a match holds at least this many "|"-separated fields.
-  static constexpr std::size_t entryFieldCount = 14;
-  // The longest title kept, as the console and the log take it.
-  static constexpr std::size_t maxTitleBytes = 8095;
+  static constexpr std::size_t entryFieldCount = serverListFieldCount;
+  static constexpr std::size_t maxTitleBytes = maxServerTitleBytes;
   // How long a joining client waits for the host's introduction.
   static constexpr int introWaitSeconds = 8;
   // Lines that the chat console draws at once.

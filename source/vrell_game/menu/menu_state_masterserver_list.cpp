@@ -47,24 +47,6 @@ int fillerLinesFor(const std::string &text) {
   return breaks > 1 ? breaks - 1 : 0;
 }
 
-std::vector<std::string> splitKeepingEmpty(const std::string &text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, start);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
-
-bool isBlank(const std::string &line) {
-  return line.find_first_not_of(' ') == std::string::npos;
-}
-
 }  // namespace
 
 void MenuStateMasterserver::addTaskConsoleLine(const std::string &text, bool playSound,
@@ -174,34 +156,18 @@ void MenuStateMasterserver::rebuildServerLines(const std::string &serverInfo) {
   try {
     if (serverInfo.empty()) return;
     const bool noMasterServer = Config::getInstance().getString("Masterserver", "").empty();
-    const std::vector<std::string> replyLines = splitKeepingEmpty(serverInfo, '\n');
-    for (std::size_t i = 0; i < replyLines.size(); ++i) {
-      const std::string &line = replyLines[i];
-      if (isBlank(line)) continue;
-      const std::vector<std::string> fields = splitKeepingEmpty(line, '|');
-      if (fields.size() < entryFieldCount) {
-        labelTitle.setText("*** " + available + "[" + std::to_string(fields.size()) + "][" +
-                           std::to_string(entryFieldCount) + "] [" + serverInfo + "]");
-        continue;
-      }
+    const ServerListReply read = readServerListReply(serverInfo);
+    for (const ServerListReply::Match &match : read.matches) {
+      serverRows.push_back(new ServerLine(match.entry, static_cast<int>(match.lineIndex),
+                                          serverRowsTop, serverRowHeight, widgetContainer));
+    }
+    if (!read.error.empty()) {
+      labelTitle.setText("*** " + available + " [" + read.error + "]");
+    } else if (read.lastLine == ServerListReply::LastLine::tooShort) {
+      labelTitle.setText("*** " + available + "[" + std::to_string(read.shortLineFields) + "][" +
+                         std::to_string(entryFieldCount) + "] [" + serverInfo + "]");
+    } else if (read.lastLine == ServerListReply::LastLine::match) {
       labelTitle.setText(noMasterServer ? "*** " + available : available);
-      ServerListEntry entry;
-      entry.setVrellVersion(fields[0]);
-      entry.setPlatform(fields[1]);
-      entry.setBinaryCompileDate(fields[2]);
-      entry.setServerTitle(fields[3].substr(0, maxTitleBytes));
-      entry.setIpAddress(fields[4]);
-      entry.setTech(fields[5]);
-      entry.setMap(fields[6]);
-      entry.setTileset(fields[7]);
-      entry.setActiveSlots(Shared::Util::parseInt(fields[8]));
-      entry.setNetworkSlots(Shared::Util::parseInt(fields[9]));
-      entry.setConnectedClients(Shared::Util::parseInt(fields[10]));
-      entry.setExternalConnectPort(Shared::Util::parseInt(fields[11]));
-      entry.setCountry(fields[12]);
-      entry.setStatus(Shared::Util::parseInt(fields[13]));
-      serverRows.push_back(new ServerLine(entry, static_cast<int>(i), serverRowsTop,
-                                          serverRowHeight, widgetContainer));
     }
   } catch (const std::exception &e) {
     labelTitle.setText("*** " + available + " [" + e.what() + "]");

@@ -11,6 +11,7 @@
 #include "global/lang.h"
 #include "graphics/texture.h"
 #include "menu/menu_state_mods.h"
+#include "menu/mod_list_line.h"
 #include "platform/common/file_search.h"
 #include "platform/common/folder_tree_checksum.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -32,40 +33,18 @@ using Shared::Util::SystemFlags;
 
 namespace {
 
-struct PageRule {
-  const char *page;
-  std::size_t minimumFields;
-  // Field indices; -1 where the kind has no such field.
-  int count, crc, description, url, imageUrl;
-};
-
-const PageRule &pageRule(ModKind kind) {
-  static const PageRule tech{"showTechsForVrell.php", 6, 1, 2, 3, 4, 5};
-  static const PageRule tileset{"showTilesetsForVrell.php", 5, -1, 1, 2, 3, 4};
-  static const PageRule map{"showMapsForVrell.php", 6, 1, 2, 3, 4, 5};
-  static const PageRule scenario{"showScenariosForVrell.php", 5, -1, 1, 2, 3, 4};
+// The master server's page that lists the kind.
+const char *pageOf(ModKind kind) {
   switch (kind) {
     case mkTechtree:
-      return tech;
+      return "showTechsForVrell.php";
     case mkTileset:
-      return tileset;
+      return "showTilesetsForVrell.php";
     case mkMap:
-      return map;
+      return "showMapsForVrell.php";
     default:
-      return scenario;
+      return "showScenariosForVrell.php";
   }
-}
-
-bool isUnsignedDecimal(const std::string &text) {
-  if (text.empty() || text.size() > 10) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return std::stoull(text) <= 0xFFFFFFFFull;
-}
-
-std::string fieldOrEmpty(const std::vector<std::string> &fields, int index) {
-  return index < 0 ? std::string() : fields[static_cast<std::size_t>(index)];
 }
 
 // The translation with its one "%s" replaced: translations come from files the player may
@@ -153,21 +132,9 @@ Shared::Map::MapInfo MenuStateMods::loadMapInfo(const std::string &file) {
 std::string MenuStateMods::parseLine(ModKind kind, const std::string &line, ModCatalogue &catalogue,
                                      const std::map<std::string, bool> &checkedPaths,
                                      const std::vector<std::string> &folders) {
-  const PageRule &rule = pageRule(kind);
-  std::vector<std::string> fields;
-  Shared::PlatformCommon::splitByDelimiter(line, fields, "|");
-  if (fields.size() < rule.minimumFields) return "";
-  ModInfo record;
-  record.name = fields[0];
-  record.count = fieldOrEmpty(fields, rule.count);
-  record.crc = fieldOrEmpty(fields, rule.crc);
-  record.description = fieldOrEmpty(fields, rule.description);
-  record.url = fieldOrEmpty(fields, rule.url);
-  record.imageUrl = fieldOrEmpty(fields, rule.imageUrl);
-  record.type = kind;
-  // The name becomes a folder or file name in the user's folders, and the checksum is parsed by
-  // the install check: neither may be anything else.
-  if (!Shared::Util::isPlainFolderName(record.name) || !isUnsignedDecimal(record.crc)) return "";
+  std::optional<ModInfo> parsed = parseCatalogueLine(kind, line);
+  if (!parsed) return "";
+  ModInfo &record = *parsed;
   record.localCrc = kind == mkMap ? mapChecksumIn(folders, record.name)
                                   : localFolderChecksum(folders, record.name, checkedPaths);
   const std::string name = record.name;
@@ -337,8 +304,8 @@ bool MenuStateMods::fetchCatalogue(BaseThread *callingThread, std::string replie
   // Reply order: tech trees, tilesets, maps, scenarios.
   const ModKind order[4] = {mkTechtree, mkTileset, mkMap, mkScenario};
   for (int i = 0; i < 4; ++i) {
-    const std::string url = base + pageRule(order[i]).page + versionParam + version +
-                            (order[i] == mkTechtree ? player : "");
+    const std::string url =
+        base + pageOf(order[i]) + versionParam + version + (order[i] == mkTechtree ? player : "");
     int code = 0;
     replies[i] = SystemFlags::getHTTP(url, handle, -1, &code);
     if (code != 0) {

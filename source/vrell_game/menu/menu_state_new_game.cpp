@@ -75,10 +75,8 @@ void MenuStateNewGame::mouseClick(int x, int y, int /*button*/) {
   } else if (hit == &buttonJoinGame) {
     mainMenu->setState(new MenuStateJoinGame(program, mainMenu, false,
                                              Shared::Platform::IpAddress("0.0.0.0"), -1));
-  } else if (hit == &buttonReturn) {
-    mainMenu->setState(new MenuStateRoot(program, mainMenu));
   } else {
-    notAvailable(*hit);
+    mainMenu->setState(new MenuStateRoot(program, mainMenu));
   }
 }
 

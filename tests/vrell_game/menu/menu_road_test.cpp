@@ -140,13 +140,13 @@ TEST_F(MenuRoadTest, TheNewGameMenuOpensEachOfItsScreens) {
   EXPECT_NE(shown<MenuStateRoot>(), nullptr);
 }
 
-TEST_F(MenuRoadTest, TheRootOpensItsScreensOrSaysWhichAreNotThereYet) {
+TEST_F(MenuRoadTest, TheRootOpensEachOfItsScreens) {
   KORVANE_REQUIRE_OWN_NETWORK();
   // The options tab reads these without a default; the shipped settings file gives them.
   KorvaneTest::overrideGameSettings({{"Lang", "english"}, {"FontSizeAdjustment", "0"}});
   struct Case {
     const char *button;
-    const char *next;  // "" when the root stays with a console line
+    const char *next;
   };
   const Case cases[] = {{"buttonNewGame", "NewGame"},
                         {"buttonLoadGame", "LoadGame"},
@@ -161,16 +161,9 @@ TEST_F(MenuRoadTest, TheRootOpensItsScreensOrSaysWhichAreNotThereYet) {
     MenuStateRoot *root = shown<MenuStateRoot>();
     const GraphicComponent &button = widget("MainMenu", c.button);
     clickOn(root, button);
-    if (c.next[0] == '\0') {
-      ASSERT_EQ(menu->getState(), root);
-      ASSERT_EQ(root->getConsole()->getStoredLineCount(), 1);
-      EXPECT_EQ(root->getConsole()->getStoredLine(0).text,
-                button.getText() + ": this screen is not available yet");
-    } else {
-      // The replaced root lives until the next switch: its box tells why it stayed.
-      EXPECT_STREQ(menu->getState()->getWidgetContainer(), c.next)
-          << root->getErrorMessageBox().getText();
-    }
+    // The replaced root lives until the next switch: its box tells why it stayed.
+    EXPECT_STREQ(menu->getState()->getWidgetContainer(), c.next)
+        << root->getErrorMessageBox().getText();
   }
 }
 
