@@ -27,9 +27,10 @@ class NetworkManager {
   NetworkManager &operator=(const NetworkManager &) = delete;
   virtual ~NetworkManager();
 
-  // Ends an interface that still exists first; every role but nrServer gets a client.
-  void init(NetworkRole role, bool publishEnabled = false);
-  void end();
+  // Ends an interface that still exists first; every role but nrServer gets a client. Virtual,
+  // so that a replacement can refuse a start as a taken port does, or count the ends.
+  virtual void init(NetworkRole role, bool publishEnabled = false);
+  virtual void end();
   // Takes an interface built elsewhere (a joined host's connection, a test's) with its role, in
   // place of the one it has.
   void adoptGameNetworkInterface(NetworkRole role, std::unique_ptr<GameNetworkInterface> value);

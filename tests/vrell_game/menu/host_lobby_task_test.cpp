@@ -281,7 +281,7 @@ TEST_F(HostLobbyTaskTest, AMissingMasterServerSettingIsReportedAndAnEmptyOneSend
   MasterServer master(KorvaneTest::scratchDir(), {"--publish-reply=refused"});
   MenuStateCustomGame &host = open();
 
-  // The content's broken scenario leaves an error of its own from the construction.
+  // What the construction left: "---", as every scenario of the content reads.
   const std::string constructionError = host.getGeneralErrorText();
 
   // Missing: the store's own error, with the file it looked in, for the update to show.
