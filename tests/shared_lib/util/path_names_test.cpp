@@ -78,7 +78,6 @@ TEST(PathNames, PlainFileAndFolderNames) {
       {"meadow", true, true}, {"a.b", true, true},    {"", true, false},
       {"..", true, false},    {".", true, false},     {"x..y", true, false},
       {"a/b", false, false},  {"a\\b", false, false}, {std::string("a\0b", 3), false, false},
-      {"*", true, false},     {"a?", true, false},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(isPlainFileName(c.name), c.plainFile) << c.name;

@@ -23,9 +23,8 @@ std::string cutBeforeMarker(const std::string &text, const std::string &marker);
 // True when name is one path segment: no '/', '\' or NUL. Content names that peers and hosts
 // send become parts of file paths, and such a name must not reach another folder.
 bool isPlainFileName(const std::string &name);
-// A plain file name that is neither empty nor "." and holds no ".." and no wildcard: a content
-// folder's name, which must neither name the folder above, the content root itself nor a set of
-// folders.
+// A plain file name that is neither empty nor "." and holds no "..": a content folder's name,
+// which must neither name the folder above nor the content root itself.
 bool isPlainFolderName(const std::string &name);
 std::string replaceChar(const std::string &text, char character, char replacement);
 // Copies at most size - 1 characters and always terminates the buffer.

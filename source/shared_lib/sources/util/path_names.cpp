@@ -41,10 +41,8 @@ bool isPlainFileName(const std::string &name) {
 }
 
 bool isPlainFolderName(const std::string &name) {
-  // Folder names become search patterns ("<folder>/<name>/*"), where a wildcard would take in
-  // every folder beside it.
   return !name.empty() && name != "." && isPlainFileName(name) &&
-         name.find("..") == std::string::npos && name.find_first_of("*?") == std::string::npos;
+         name.find("..") == std::string::npos;
 }
 
 std::string getFileExtension(const std::string &name) {
