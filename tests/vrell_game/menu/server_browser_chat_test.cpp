@@ -317,6 +317,15 @@ TEST_F(ServerBrowserChatTest, ThePasswordReachesNoLogAndNoConsoleLine) {
   for (int i = 0; i < console.getLineCount(); ++i) {
     EXPECT_EQ(console.getLine(i).text.find(password), std::string::npos) << i;
   }
+  std::vector<std::string> screenTexts{
+      screen->getPeopleLabel().getText(), screen->getPeopleStatusLabel().getText(),
+      screen->getChatLine().getText(), screen->getTitleLabel().getText()};
+  for (const MenuStateMasterserver::PeopleButtonState &button : screen->getPeopleButtons()) {
+    screenTexts.push_back(button.nick);
+  }
+  for (const std::string &text : screenTexts) {
+    EXPECT_EQ(text.find(password), std::string::npos) << text;
+  }
   screen.reset();
   BrowserChat::endCachedChatThread();
   SystemFlags::VERBOSE_MODE_ENABLED = false;
