@@ -51,9 +51,8 @@ constexpr int scrollBarX = 980, scrollBarY = 505, scrollBarThickness = 20;
 constexpr int upperSeparatorY = 437, lowerSeparatorY = 50, separatorThickness = 5;
 constexpr int verticalSeparatorLength = 434;
 constexpr int peopleLabelY = 412, peopleStatusY = 392;
-constexpr int chatConsoleY = 60, chatConsoleLineHeight = 18;
-// Lets a chat line leave before the screen goes.
-constexpr int chatLeaveMilliseconds = 30;
+constexpr int peopleScrollBarLength = 412;
+constexpr int chatConsoleLineHeight = 18;
 
 int64_t nowSeconds() {
   return Shared::Platform::wallClockSeconds();
@@ -86,6 +85,10 @@ MenuStateMasterserver::MenuStateMasterserver(Program *program, MainMenu *mainMen
   serverScrollBar.setElementCount(0);
   serverScrollBar.setVisibleSize(visibleServerRows);
   serverScrollBar.setVisibleStart(0);
+  peopleScrollBar.init(scrollBarX, 0, false, peopleScrollBarLength, peopleScrollBarThickness);
+  peopleScrollBar.setElementCount(0);
+  peopleScrollBar.setVisibleSize(visiblePeopleRows);
+  peopleScrollBar.setVisibleStart(0);
   lines[0].init(0, upperSeparatorY, 1000, separatorThickness);
   lines[0].setHorizontal(true);
   lines[1].init(peopleLeft - separatorThickness, 0, separatorThickness, verticalSeparatorLength);
@@ -145,12 +148,14 @@ MenuStateMasterserver::MenuStateMasterserver(Program *program, MainMenu *mainMen
   networkManager.init(nrClient);
 
   GraphicComponent::loadAllCustomProperties(containerName);
+  const std::string nick = makeIrcNick();
 
   listRequestPending = true;
   listTaskThread =
       new Shared::PlatformCommon::SimpleTaskThread(this, 0, listTaskPeriodMilliseconds, false);
   listTaskThread->setUniqueID(Shared::Util::sourceFileName(__FILE__));
   listTaskThread->start();
+  attachIrcThread(nick);
 
   const std::string playerName = Config::getInstance().getString(
       "NetPlayerName", Shared::Platform::Socket::getHostName().c_str());
@@ -242,7 +247,9 @@ void MenuStateMasterserver::update() {
   for (const PendingConsoleLine &line : taskLines) {
     ircConsole.addLine(line.text, line.playSound, -1, line.colour, false, false);
   }
+  ircChatManager.updateNetwork();
   ircConsole.update();
+  updateIrc();
 
   if (listReplyText != noReplyWaiting) {
     rebuildServerLines(listReplyText);
@@ -280,9 +287,7 @@ void MenuStateMasterserver::render() {
           &mapLabel, &activeSlotsLabel, &externalConnectPort, &statusLabel, &selectButton}) {
       renderer.renderLabel(header, &cyan);
     }
-    // Until the lobby chat joins its channel the people list says that it is connecting.
-    renderer.renderLabel(&ircOnlinePeopleLabel, &red);
-    renderer.renderLabel(&ircOnlinePeopleStatusLabel, &red);
+    renderIrcLabels();
     if (!serverRows.empty()) {
       for (int i = serverScrollBar.getVisibleStart(); i <= lastVisibleRow(); ++i) {
         serverRows[static_cast<std::size_t>(i)]->render();
@@ -295,6 +300,18 @@ void MenuStateMasterserver::render() {
     renderer.renderLabel(&labelAutoRefresh);
     renderer.renderButton(&buttonCreateGame);
     renderer.renderListBox(&listBoxAutoRefresh);
+    {
+      ScopedMutexLock ircGuard(&ircLock, KORVANE_MUTEX_OWNER_ID);
+      if (!peopleButtons.empty()) {
+        const int last =
+            std::min(peopleScrollBar.getVisibleEnd(), static_cast<int>(peopleButtons.size()) - 1);
+        for (int i = peopleScrollBar.getVisibleStart(); i <= last; ++i) {
+          renderer.renderButton(peopleButtons[static_cast<std::size_t>(i)]);
+        }
+      }
+      renderer.renderScrollBar(&peopleScrollBar);
+      if (ircChannelJoined()) renderer.renderChatManager(&ircChatManager);
+    }
     renderer.renderConsole(&ircConsole, false, true, chatConsoleLines);
   }
   if (program != nullptr) program->renderMessageBoxAndPopup();
@@ -310,7 +327,7 @@ void MenuStateMasterserver::mouseClick(int x, int y, int /*button*/) {
     }
     return;
   }
-  if (serverScrollBar.mouseClick(x, y)) {
+  if (peopleScrollBar.mouseClick(x, y) || serverScrollBar.mouseClick(x, y)) {
     playSound(coreData.getClickSoundA());
     return;
   }
@@ -322,7 +339,7 @@ void MenuStateMasterserver::mouseClick(int x, int y, int /*button*/) {
   }
   if (buttonReturn.mouseClick(x, y)) {
     playSound(coreData.getClickSoundA());
-    if (ircChannelJoined()) Shared::Platform::sleep(chatLeaveMilliseconds);
+    sendLeavingMessage("left the lobby");
     cleanup();
     mainMenu->setState(new MenuStateNewGame(program, mainMenu));
     return;
@@ -333,7 +350,7 @@ void MenuStateMasterserver::mouseClick(int x, int y, int /*button*/) {
       playSound(coreData.getClickSoundB());
       listRequestPending = false;
     }
-    if (ircChannelJoined()) Shared::Platform::sleep(chatLeaveMilliseconds);
+    sendLeavingMessage("tries to create a game");
     cleanup();
     mainMenu->setState(new MenuStateCustomGame(
         program, mainMenu, true, MenuStateCustomGame::pMasterServer, false, nullptr, false, ""));
@@ -346,8 +363,8 @@ void MenuStateMasterserver::mouseClick(int x, int y, int /*button*/) {
     return;
   }
   ScopedMutexLock lock(taskLock(), KORVANE_MUTEX_OWNER_ID);
-  if (serverRows.empty()) return;
-  for (int i = serverScrollBar.getVisibleStart(); i <= lastVisibleRow(); ++i) {
+  for (int i = serverScrollBar.getVisibleStart(); !serverRows.empty() && i <= lastVisibleRow();
+       ++i) {
     ServerLine *row = serverRows[static_cast<std::size_t>(i)];
     if (!row->buttonMouseClick(x, y)) continue;
     playSound(coreData.getClickSoundB());
@@ -356,17 +373,20 @@ void MenuStateMasterserver::mouseClick(int x, int y, int /*button*/) {
     lock.release(true);
     if (joined) {
       playSound(coreData.getClickSoundB());
-      if (ircChannelJoined()) Shared::Platform::sleep(chatLeaveMilliseconds);
+      sendLeavingMessage("connecting to '" + entry.getServerTitle() + "'");
       cleanup();
       // Return target 1: the client lobby's Return opens a new server browser.
       mainMenu->setState(new MenuStateConnectedGame(program, mainMenu, 1));
     }
     return;
   }
+  clickPeopleButton(x, y);
 }
 
 void MenuStateMasterserver::mouseUp(int x, int y, int button) {
-  if (button == Shared::Platform::mbLeft) serverScrollBar.mouseUp(x, y);
+  if (button != Shared::Platform::mbLeft) return;
+  serverScrollBar.mouseUp(x, y);
+  peopleScrollBar.mouseUp(x, y);
 }
 
 void MenuStateMasterserver::mouseMove(int x, int y,
@@ -379,12 +399,22 @@ void MenuStateMasterserver::mouseMove(int x, int y,
   listBoxAutoRefresh.mouseMove(x, y);
   if (mouseState != nullptr && mouseState->get(Shared::Platform::mbLeft)) {
     serverScrollBar.mouseDown(x, y);
+    peopleScrollBar.mouseDown(x, y);
   } else {
     serverScrollBar.mouseMove(x, y);
+    peopleScrollBar.mouseMove(x, y);
   }
-  if (serverRows.empty()) return;
-  for (int i = serverScrollBar.getVisibleStart(); i <= lastVisibleRow(); ++i) {
+  for (int i = serverScrollBar.getVisibleStart(); !serverRows.empty() && i <= lastVisibleRow();
+       ++i) {
     serverRows[static_cast<std::size_t>(i)]->buttonMouseMove(x, y);
+  }
+  ScopedMutexLock ircGuard(&ircLock, KORVANE_MUTEX_OWNER_ID);
+  if (peopleButtons.empty()) return;
+  const int last =
+      std::min(peopleScrollBar.getVisibleEnd(), static_cast<int>(peopleButtons.size()) - 1);
+  for (int i = peopleScrollBar.getVisibleStart(); i <= last; ++i) {
+    GraphicButton *people = peopleButtons[static_cast<std::size_t>(i)];
+    if (people->getEnabled()) people->mouseMove(x, y);
   }
 }
 
@@ -402,6 +432,17 @@ void MenuStateMasterserver::toggleMusic() {
 }
 
 void MenuStateMasterserver::keyDown(SDL_KeyboardEvent key) {
+  if (ircChannelJoined()) {
+    if (ircChatManager.getEditEnabled()) {
+      ScopedMutexLock lock(&ircLock, KORVANE_MUTEX_OWNER_ID);
+      if (Shared::Platform::isKeyPressed(SDLK_RETURN, key, false) && ircThread != nullptr &&
+          !ircChatManager.getText().empty()) {
+        ircThread->SendIRCCmdMessage(getLobbyChannel(), ircChatManager.getText());
+      }
+    }
+    ircChatManager.keyDown(key);
+  }
+  if (ircChatManager.getEditEnabled()) return;
   if (isBinding("ToggleMusic", key)) {
     toggleMusic();
   } else if (isBinding("SaveGUILayout", key)) {
@@ -412,18 +453,23 @@ void MenuStateMasterserver::keyDown(SDL_KeyboardEvent key) {
   }
 }
 
-void MenuStateMasterserver::keyPress(SDL_KeyboardEvent /*key*/) {}
+void MenuStateMasterserver::keyPress(SDL_KeyboardEvent key) {
+  if (ircChannelJoined()) ircChatManager.keyPress(key);
+}
 
-void MenuStateMasterserver::keyUp(SDL_KeyboardEvent /*key*/) {}
+void MenuStateMasterserver::keyUp(SDL_KeyboardEvent key) {
+  if (ircChannelJoined()) ircChatManager.keyUp(key);
+}
 
 bool MenuStateMasterserver::isTextInputActive() {
-  return false;
+  return ircChatManager.getEditEnabled();
 }
 
 void MenuStateMasterserver::reloadUI() {
   CoreData &coreData = CoreData::getInstance();
   console.resetFonts();
   ircConsole.setFonts(coreData.getMenuFontNormal(), coreData.getMenuFontNormal3D());
+  ircChatManager.setFonts(coreData.getMenuFontNormal(), coreData.getMenuFontNormal3D());
   mainMessageBox.init(Lang::getInstance().get("Ok"));
   labelTitle.setFont(coreData.getMenuFontBig());
   labelTitle.setFont3D(coreData.getMenuFontBig3D());
@@ -470,6 +516,8 @@ void MenuStateMasterserver::cleanup() {
     if (thread->canShutdown(true) && thread->shutdownAndWait()) delete thread;
   }
   clearServerRows();
+  clearPeopleButtons();
+  detachIrcThread();
 }
 
 }  // namespace Game

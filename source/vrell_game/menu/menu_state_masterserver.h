@@ -2,6 +2,8 @@
 // refreshed by hand or every few seconds; from here the player joins a listed match, opens a host
 // lobby of their own or goes back to the new-game menu. A task thread fetches the list (and, once
 // per opening, the announcement and version notice) so that no request runs on the frame loop.
+// The lower part carries the internet lobby chat over IRC: one process-wide connection, kept
+// across openings of the browser, with the channel's people beside the chat console.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -12,16 +14,20 @@
 
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
+#include "game/chat_manager.h"
 #include "game/console.h"
 #include "menu/main_menu.h"
 #include "menu/server_list_reply.h"
 #include "platform/common/simple_threads.h"
+#include "platform/posix/ircclient.h"
+#include "platform/sdl/mutex.h"
 
 namespace Vrell {
 namespace Game {
 
 class MenuStateMasterserver : public MenuState,
-                              public Shared::PlatformCommon::SimpleTaskCallbackInterface {
+                              public Shared::PlatformCommon::SimpleTaskCallbackInterface,
+                              public Shared::PlatformCommon::IRCCallbackInterface {
  public:
   // Layout, in virtual pixels (y upwards).
   static constexpr int visibleServerRowsDefault = 8;
@@ -42,6 +48,29 @@ class MenuStateMasterserver : public MenuState,
   static constexpr int introWaitSeconds = 8;
   // Lines that the chat console draws at once.
   static constexpr int chatConsoleLines = 21;
+  // The people list of the lobby chat: 17 buttons of 150 x 20, 22 apart, downwards from y 390.
+  static constexpr int visiblePeopleRowsDefault = 17;
+  static constexpr int peopleTopDefault = 390;
+  static constexpr int peopleRowSpacingDefault = 22;
+  static constexpr int peopleButtonWidthDefault = 150;
+  static constexpr int peopleButtonHeightDefault = 20;
+  static constexpr int peopleScrollBarThickness = 20;
+  static_assert(peopleLeft == 1000 - peopleButtonWidthDefault - peopleScrollBarThickness,
+                "the people list fills the right edge up to the scroll bar");
+  // The chat console's top; its separator lies 10 below and the chat line 20 below.
+  static constexpr int chatConsoleY = 60;
+  // The nick's player part: the first bytes of the player name, as a server takes short nicks.
+  static constexpr std::size_t nickNameBytes = 9;
+  // The nick's number lies below this, so that two players of one name rarely meet.
+  static constexpr int nickNumberLimit = 999;
+  // The longest nick text kept.
+  static constexpr std::size_t maxNickTextLength = 79;
+  // The longest channel line shown, as the console takes it.
+  static constexpr std::size_t maxChatTextBytes = 8095;
+  // Where the lobby chat meets when the settings name no channel.
+  static constexpr const char *defaultLobbyChannel = "#korvane-lobby";
+  // Lets a chat line leave before the screen goes.
+  static constexpr int chatLeaveMilliseconds = 30;
 
   MenuStateMasterserver(Program *program, MainMenu *mainMenu);
   ~MenuStateMasterserver() override;
@@ -58,6 +87,9 @@ class MenuStateMasterserver : public MenuState,
   void reloadUI() override;
 
   void simpleTask(Shared::PlatformCommon::BaseThread *callingThread) override;
+  // On the IRC thread.
+  void IRCClient_CallbackEvent(Shared::PlatformCommon::IRCEventType evt, const char *origin,
+                               const char **params, unsigned int count) override;
 
   // Called with the task lock held; the caller then sets listReplyText back to "empty".
   void rebuildServerLines(const std::string &serverInfo);
@@ -66,7 +98,13 @@ class MenuStateMasterserver : public MenuState,
   bool connectToServer(const std::string &ipString, int port);
   void showMessageBox(const std::string &text, const std::string &header, bool toggle);
   void cleanup();
+  // Deletes the people buttons, last first; under the IRC lock.
+  void clearPeopleButtons();
 
+  // The process-wide lobby channel and IRC server, which a set IRCChannel or IRCServer replaces
+  // for the rest of the process.
+  static std::string getLobbyChannel();
+  static std::string getIrcServer();
   // For the screen's tests and the benchmark.
   const std::vector<ServerLine *> &getServerRows() const { return serverRows; }
   // The rows that the last update counted for the scroll bar, which drawing follows.
@@ -81,11 +119,37 @@ class MenuStateMasterserver : public MenuState,
   // The reply waiting for the next update; "empty" for none.
   std::string getListReplyText();
   Shared::PlatformCommon::SimpleTaskThread *getListTaskThread() { return listTaskThread; }
+  // The lobby chat, for its tests; each takes the IRC lock.
+  Shared::PlatformCommon::IRCThread *getIrcThread();
+  std::string getIrcNick();
+  std::vector<std::string> getIrcArguments();
+  std::vector<std::string> getShownNickList();
+  // Copies of the people buttons' captions and states: the buttons themselves may be rebuilt.
+  struct PeopleButtonState {
+    std::string nick;
+    bool enabled;
+    bool customTexture;
+    int x, y;
+  };
+  std::vector<PeopleButtonState> getPeopleButtons();
+  bool isIrcChannelJoined() { return ircChannelJoined(); }
+  const ChatManager &getChatLine() const { return ircChatManager; }
+  const GraphicLabel &getPeopleLabel() const { return ircOnlinePeopleLabel; }
+  const GraphicLabel &getPeopleStatusLabel() const { return ircOnlinePeopleStatusLabel; }
 
  private:
-  // The seam of the lobby chat: until it comes the channel is never joined, so no chat key, chat
-  // message or people button does anything.
-  bool ircChannelJoined() const { return false; }
+  // The thread is set, its connection up and the channel joined: only then do chat keys, sent
+  // lines and the people buttons do anything.
+  bool ircChannelJoined();
+  // The nick text; binds the chat line to the chat console.
+  std::string makeIrcNick();
+  void attachIrcThread(const std::string &nick);
+  void detachIrcThread();
+  void updateIrc();
+  void renderIrcLabels();
+  // Sends the text to the lobby channel while joined, then lets it leave before the screen goes.
+  void sendLeavingMessage(const std::string &text);
+  bool clickPeopleButton(int x, int y);
   void setCaptions();
   void setTitle();
   // The last visible row's index: the scroll bar's, but never past the rows, which a rebuild may
@@ -141,7 +205,28 @@ class MenuStateMasterserver : public MenuState,
 
   bool newServerSoundPending = false;
   Console ircConsole;
+  ChatManager ircChatManager;
   Shared::PlatformCommon::SimpleTaskThread *listTaskThread = nullptr;
+
+  // Guards ircThread, ircNick, shownNickList and the people buttons against the IRC thread's
+  // callbacks. Nothing that holds it waits for the IRC thread's callback lock.
+  Shared::Platform::Mutex ircLock;
+  Shared::PlatformCommon::IRCThread *ircThread = nullptr;  // not owned; the cache keeps it
+  std::string ircNick;
+  std::vector<std::string> ircArguments;
+  std::vector<std::string> shownNickList;
+  std::vector<GraphicButton *> peopleButtons;  // owned
+  GraphicScrollBar peopleScrollBar;
+  int visiblePeopleRows = visiblePeopleRowsDefault;
+  int peopleTop = peopleTopDefault;
+  int peopleRowSpacing = peopleRowSpacingDefault;
+  int peopleButtonWidth = peopleButtonWidthDefault;
+  int peopleButtonHeight = peopleButtonHeightDefault;
+  // Channel lines that the IRC thread hands over. A channel line arrives under the thread's
+  // connection lock, which the browser takes while it holds ircLock (to ask whether the channel
+  // is joined, to send): the line waits here under a lock that is taken with nothing inside it.
+  Shared::Platform::Mutex ircLinesLock;
+  std::vector<std::string> pendingIrcLines;
 };
 
 }  // namespace Game

@@ -85,9 +85,11 @@ class RecordingCoreData : public Vrell::Game::CoreData {
   CallLog &log;
 };
 
-class RecordingSoundRenderer : public Vrell::Game::SoundRenderer {
+// Named apart from the recording sound renderer of support/, which shares its namespace and may
+// share a program with it.
+class CallLogSoundRenderer : public Vrell::Game::SoundRenderer {
  public:
-  explicit RecordingSoundRenderer(CallLog &log) : log(log) {}
+  explicit CallLogSoundRenderer(CallLog &log) : log(log) {}
   bool init(Shared::Platform::Window *) override {
     log.add("sound.init");
     return initResult;
@@ -243,7 +245,7 @@ class ShellTest : public testing::Test {
   CallLog log;
   RecordingRenderer renderer{log};
   RecordingCoreData coreData{log};
-  RecordingSoundRenderer sound{log};
+  CallLogSoundRenderer sound{log};
   RecordingNetworkManager network{log};
   std::unique_ptr<Vrell::Game::Program> program;
 };

@@ -25,6 +25,8 @@
 #include "menu/menu_state_connected_game.h"
 #include "menu/menu_state_custom_game.h"
 #include "menu/menu_state_masterserver.h"
+#include "server_browser_chat_support.h"
+#include "support/irc_server.h"
 #include "support/master_server.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -108,6 +110,10 @@ class ServerBrowserDisplayTest : public MenuTest::MenuScreenWindowTest {
     }
     host.reset();
     server.reset();
+    // After the screens: a browser may still hold the chat thread.
+    BrowserChat::endCachedChatThread();
+    ircServer.reset();
+    BrowserChat::chatSettingsOut();
     KorvaneTest::overrideGameSettings({{"AnnouncementURL", ""},
                                        {"VersionURL", ""},
                                        {"NetPlayerName", ""},
@@ -143,6 +149,7 @@ class ServerBrowserDisplayTest : public MenuTest::MenuScreenWindowTest {
 
   std::unique_ptr<KorvaneTest::MasterServer> server;
   std::unique_ptr<KorvaneTest::KorvaneProcess> host;
+  std::unique_ptr<KorvaneTest::RealIrcServer> ircServer;
 };
 
 TEST_F(ServerBrowserDisplayTest, RowsDrawTheirColumnsColoursFlagAndJoinButton) {
@@ -256,10 +263,20 @@ TEST_F(ServerBrowserDisplayTest, AHostOfASecondProcessIsListedAndJoinedAndItsLob
   ASSERT_TRUE(stepUntil(
       [&] { return countLinesWith(server->logPath(), "GET /addServerInfo.php") > 0; }, 60000));
 
+  // A player in the lobby chat hears where the browser goes.
+  ircServer = std::make_unique<KorvaneTest::RealIrcServer>();
+  ASSERT_TRUE(ircServer->ready) << ircServer->log();
+  BrowserChat::chatOnTestServer();
+  BrowserChat::Chatter anna("KV_anna_12");
+  ASSERT_TRUE(anna.joined());
+
   KorvaneTest::overrideGameSettings({{"Masterserver", base.c_str()}});
   MenuStateMasterserver *screen = openBrowser();
   ASSERT_TRUE(stepUntil([&] { return !screen->getServerRows().empty(); }, 20000));
+  ASSERT_TRUE(stepUntil([&] { return screen->isIrcChannelJoined(); }, 20000));
+  const std::string nick = screen->getIrcArguments()[1];
   const ServerLine &row = *screen->getServerRows()[0];
+  const std::string title = row.getEntry().getServerTitle();
   EXPECT_EQ(row.getEntry().getIpAddress(), "127.0.0.1");
   EXPECT_EQ(row.getEntry().getExternalConnectPort(), hostPort);
   ASSERT_TRUE(row.getJoinButton().getVisible());
@@ -268,6 +285,7 @@ TEST_F(ServerBrowserDisplayTest, AHostOfASecondProcessIsListedAndJoinedAndItsLob
   auto *lobby = dynamic_cast<MenuStateConnectedGame *>(menu->getState());
   ASSERT_NE(lobby, nullptr) << "the browser stayed: " << screen->getMessageBox().getText();
   EXPECT_EQ(lobby->returnMenu, 1);
+  EXPECT_TRUE(anna.hears(nick, "connecting to '" + title + "'")) << title;
   ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 0.2f; }, 20000));
   stepFrames(3);
   clickOn(lobby->buttonDisconnect);

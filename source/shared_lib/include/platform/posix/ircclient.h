@@ -80,6 +80,12 @@ class IRCThread : public BaseThread {
   void disconnect();
 
   std::string getChannel();
+  // The nick the connection registers with (argv[1]), also before the thread has started.
+  std::string getCurrentNick();
+  // The full player name the owner made the nick from, so that a later owner can tell whether
+  // the connection still speaks for the same player.
+  std::string getOwnerPlayerName();
+  void setOwnerPlayerName(const std::string &name);
   void setCallbackObject(IRCCallbackInterface *cb);
   IRCCallbackInterface *getCallbackObject(bool lock = true);
   bool getNickListComplete();
@@ -156,6 +162,10 @@ class IRCThread : public BaseThread {
   IRCCallbackInterface *callbackObj = nullptr;
 
   std::atomic<bool> leaveRequested{false};
+
+  // A lock of its own: the owner reads the name while it holds locks that a callback takes.
+  Shared::Platform::Mutex mutexOwnerPlayerName;
+  std::string ownerPlayerName;
 };
 
 }  // namespace PlatformCommon

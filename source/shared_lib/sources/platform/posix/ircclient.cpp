@@ -81,9 +81,12 @@ IRCThread::~IRCThread() {
   if (verbose()) std::printf("In ~IRCThread() ...\n");
   const std::string key = getGlobalCacheContainerName();
   if (!key.empty()) {
-    // Under the key's lock: a shutdown that holds the cached pointer finishes with it first.
-    IRCThread *const none = nullptr;
-    ObjectCache::getItem<IRCThread *>(key, &none, true);
+    // Under the key's lock: a shutdown that holds the cached pointer finishes with it first. A
+    // thread that was replaced in the cache (the player's name changed) ends after its successor
+    // is stored, and must not forget that one.
+    ScopedMutexLock keyLock(ObjectCache::getMutexForItem(key), KORVANE_MUTEX_OWNER_ID);
+    IRCThread **cached = ObjectCache::getItem<IRCThread *>(key);
+    if (*cached == this) *cached = nullptr;
   }
   setCallbackObject(nullptr);
   stopBeforeDestruction();
@@ -121,6 +124,22 @@ std::string IRCThread::getChannel() {
   // Set by the thread when it starts.
   ScopedMutexLock lock(&mutexIRCSession, KORVANE_MUTEX_OWNER_ID);
   return channel;
+}
+
+std::string IRCThread::getCurrentNick() {
+  ScopedMutexLock lock(&mutexIRCSession, KORVANE_MUTEX_OWNER_ID);
+  if (!nick.empty()) return nick;
+  return argv.size() > 1 ? argv[1] : std::string();
+}
+
+std::string IRCThread::getOwnerPlayerName() {
+  ScopedMutexLock lock(&mutexOwnerPlayerName, KORVANE_MUTEX_OWNER_ID);
+  return ownerPlayerName;
+}
+
+void IRCThread::setOwnerPlayerName(const std::string &name) {
+  ScopedMutexLock lock(&mutexOwnerPlayerName, KORVANE_MUTEX_OWNER_ID);
+  ownerPlayerName = name;
 }
 
 void IRCThread::setCallbackObject(IRCCallbackInterface *cb) {
