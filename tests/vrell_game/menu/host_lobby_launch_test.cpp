@@ -487,6 +487,7 @@ TEST_F(HostLobbyLaunchTest, RandomSlotsDrawDistinctFactionsThenTheFirstAndNoHuma
   EXPECT_EQ(firstTwo, (std::set<std::string>{items[0], items[1]}));
   EXPECT_EQ(host.getFactionList(2).getSelectedItem(), items[0]);
   EXPECT_FALSE(std::filesystem::exists(lastSettingsPath()));
+  EXPECT_TRUE(host.isOwningNetworkServer());
 
   // The last settings keep whether the advanced options were open.
   host.getAdvancedBox().setValue(true);
@@ -503,16 +504,57 @@ TEST_F(HostLobbyLaunchTest, ARandomSlotWithoutARealFactionRefusesWithAPendingErr
   EXPECT_EQ(host.getGeneralErrorText(), "[#2] There are no factions for the tech tree [tarnholm]");
 }
 
-TEST_F(HostLobbyLaunchTest, APlayerInAnUnassignedSlotRefusesTheStart) {
+// Two clients of two languages; the second language has its own texts for both refusals.
+TEST_F(HostLobbyLaunchTest, TheRefusalsReachEachPlayerOnceInItsLanguageAndKeepTheServer) {
   KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string language = "tidespeak" + std::to_string(port);
+  KorvaneTest::writeFile(content.dataRoot + "data/lang/" + language + ".lng",
+                         "NetworkSlotUnassignedError=Kein Platz\n"
+                         "NetworkSlotNoHumanError=Niemand spielt\n");
   MenuStateCustomGame &host = open(false);
   ASSERT_NO_FATAL_FAILURE(seatClient(1));
-  host.getControlList(1).setSelectedItemIndex(ctNetworkUnassigned);
-  host.PlayNow(false);
-  EXPECT_EQ(host.getMessageBox().getText(),
-            "Cannot start game.\nSome player(s) are not in a network game slot!");
-  EXPECT_EQ(host.getMessageBox().getHeader(), "");
-  EXPECT_EQ(host.getControlList(1).getSelectedItemIndex(), ctNetworkUnassigned);
+  host.getControlList(2).setSelectedItemIndex(ctNetwork);
+  host.updateNetworkSlots();
+  KorvaneTest::WireIntro intro;
+  intro.name = "other";
+  intro.language = language;
+  intro.playerUUID = "other-uuid";
+  std::unique_ptr<WireClient> other = connectClient(2, intro);
+  // The languages reach the server's record with the first frame's broadcast.
+  host.update();
+  ASSERT_TRUE(eventually([&] {
+    return server->getGameSettings()->getUniqueNetworkPlayerLanguages() ==
+           std::vector<std::string>{"english", language};
+  }));
+  client->drain();
+  other->drain();
+
+  Lang &lang = Lang::getInstance();
+  struct Case {
+    const char *what;
+    int slot1Control;
+    std::string shown;
+    std::string english;
+    std::string theirs;
+  } cases[] = {
+      {"unassigned", ctNetworkUnassigned,
+       "Cannot start game.\nSome player(s) are not in a network game slot!",
+       "Cannot start game, some player(s) are not in a network game slot!", "Kein Platz"},
+      {"no human", ctNetwork, lang.get("NetworkSlotNoHumanErrorUI"),
+       lang.get("NetworkSlotNoHumanError", "english"), "Niemand spielt"},
+  };
+  host.getControlList(0).setSelectedItemIndex(ctCpu);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    host.getControlList(1).setSelectedItemIndex(c.slot1Control);
+    host.PlayNow(false);
+    EXPECT_EQ(host.getMessageBox().getText(), c.shown);
+    EXPECT_EQ(host.getMessageBox().getHeader(), "");
+    EXPECT_EQ(chatLines(*client), std::vector<std::string>{c.english});
+    EXPECT_EQ(chatLines(*other), std::vector<std::string>{c.theirs});
+    EXPECT_EQ(host.getControlList(1).getSelectedItemIndex(), c.slot1Control);
+    EXPECT_TRUE(host.isOwningNetworkServer()) << "a refused launch leaves the server the lobby's";
+  }
 }
 
 TEST_F(HostLobbyLaunchTest, AClientLackingTheContentRefusesOnlyWithASynchSetting) {
