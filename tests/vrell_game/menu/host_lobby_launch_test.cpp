@@ -465,6 +465,35 @@ TEST_F(HostLobbyLaunchTest, TheSettingsPushBroadcastAndRepublishKeepTheirInterva
   }
 }
 
+TEST_F(HostLobbyLaunchTest, ALastingWrongRouterRefusalIsShownTranslatedAndUnticksPublishing) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::MasterServer master(KorvaneTest::scratchDir(),
+                                   {"--publish-reply=Port test failed: wrong router setup"});
+  Config::getInstance().setString("Masterserver", master.baseUrl(), true);
+  KorvaneTest::SetWallClock::install();
+  struct ClockScope {
+    ~ClockScope() { KorvaneTest::SetWallClock::uninstall(); }
+  } clockScope;
+  const int64_t t0 = KorvaneTest::SetWallClock::start;
+  MenuStateCustomGame &host = open(false);
+  host.getControlList(1).setSelectedItemIndex(ctNetwork);
+  host.updateNetworkSlots();
+  host.getPublishServerBox().setValue(true);
+  // The first refusal starts the grace; one after it has passed is lasting.
+  host.update();
+  ASSERT_TRUE(eventually([&] { return host.getMasterServerFirstErrorTime() == t0; }));
+  KorvaneTest::SetWallClock::set(t0 + 16);
+  host.update();
+  ASSERT_TRUE(eventually([&] { return host.isMasterServerErrorPending(); }));
+  EXPECT_FALSE(host.getMessageBox().getEnabled());
+  host.update();
+  Lang &lang = Lang::getInstance();
+  EXPECT_EQ(host.getMessageBox().getText(), lang.get("WrongRouterSetup") + " (disabling publish)");
+  EXPECT_EQ(host.getMessageBox().getHeader(), lang.get("ErrorFromMasterserver"));
+  EXPECT_FALSE(host.getPublishServerBox().getValue());
+  EXPECT_FALSE(host.isMasterServerErrorPending());
+}
+
 // --- Play Now ---
 // --- Play Now ---
 
