@@ -59,6 +59,17 @@ const std::pair<const char *, const char *> matchSettings[] = {
     {"ConsoleMaxLines", "10"},     {"ConsoleMaxLinesStored", "200"},    {"ConsoleTimeout", "20"},
     {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
 
+// The world digests that the match tool prints, by frame.
+std::map<int, uint64_t> printedDigests(const std::string &output) {
+  std::map<int, uint64_t> digests;
+  const std::regex line("frame ([0-9]+) world ([0-9a-f]{16})");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    digests[std::stoi((*it)[1].str())] = std::stoull((*it)[2].str(), nullptr, 16);
+  }
+  return digests;
+}
+
 class HostLobbyMatchTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -116,21 +127,56 @@ class HostLobbyMatchTest : public testing::Test {
     return NetworkManager::getInstance().getServerInterface(false);
   }
 
+  // Steps the match along with the client until both reached the frame, then compares the
+  // world digests of every frame both printed.
+  void expectTheSameWorld(Game &game, KorvaneTest::ChildProcess &client, int lastFrame) {
+    std::map<int, uint64_t> hostDigests;
+    game.setWorldUpdateObserver([&hostDigests, lastFrame](Game &stepped) {
+      const int frame = stepped.getWorld()->getFrameCount();
+      if (frame % 100 == 0 && frame <= lastFrame) {
+        hostDigests[frame] = stepped.getWorld()->computeDigest();
+      }
+    });
+    const std::string lastLine = "frame " + std::to_string(lastFrame) + " world ";
+    EXPECT_TRUE(stepUntil(
+        [&] {
+          return game.getWorld()->getFrameCount() >= lastFrame &&
+                 client.output().find(lastLine) != std::string::npos;
+        },
+        90s))
+        << "host at frame " << game.getWorld()->getFrameCount() << "\n"
+        << client.output() << client.errors();
+    game.setWorldUpdateObserver(nullptr);
+    const std::map<int, uint64_t> clientDigests = printedDigests(client.output());
+    ASSERT_EQ(clientDigests.count(lastFrame), 1u) << client.output();
+    ASSERT_EQ(hostDigests.count(lastFrame), 1u);
+    for (const auto &[frame, digest] : clientDigests) {
+      SCOPED_TRACE(frame);
+      ASSERT_EQ(hostDigests.count(frame), 1u);
+      EXPECT_EQ(digest, hostDigests.at(frame));
+    }
+  }
+  // Starts the match tool joining the lobby for that many frames.
+  static std::unique_ptr<KorvaneTest::ChildProcess> joinTool(const std::string &name,
+                                                             int toolFrames) {
+    const std::string folder = KorvaneTest::scratchDir() + name + "/";
+    std::filesystem::create_directories(folder);
+    return std::make_unique<KorvaneTest::ChildProcess>(
+        matchTool,
+        std::vector<std::string>{"--data=" + KorvaneTest::contentRoot(),
+                                 "--join=127.0.0.1:" + std::to_string(port),
+                                 "--frames=" + std::to_string(toolFrames)},
+        folder + "client");
+  }
+  bool handshakedIn(int slotIndex) {
+    ConnectionSlot *slot = server()->getSlot(slotIndex);
+    return slot != nullptr && slot->isConnected() && slot->getGotIntro();
+  }
+
   MatchRenderer renderer;
   std::unique_ptr<Program> program;
   MainMenu *menu = nullptr;  // owned by the program
 };
-
-// The world digests that the match tool prints, by frame.
-std::map<int, uint64_t> printedDigests(const std::string &output) {
-  std::map<int, uint64_t> digests;
-  const std::regex line("frame ([0-9]+) world ([0-9a-f]{16})");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    digests[std::stoi((*it)[1].str())] = std::stoull((*it)[2].str(), nullptr, 16);
-  }
-  return digests;
-}
 
 TEST_F(HostLobbyMatchTest, AJoinedClientIsCheckedHandedItsRandomFactionAndPlaysTheSameWorld) {
   KORVANE_REQUIRE_OWN_NETWORK();
@@ -147,19 +193,11 @@ TEST_F(HostLobbyMatchTest, AJoinedClientIsCheckedHandedItsRandomFactionAndPlaysT
   const std::string randomItem = formatNameForDisplay(MenuStateCustomGame::randomFaction);
   lobby->getFactionList(1).setSelectedItem(randomItem);
 
-  const std::string folder = KorvaneTest::scratchDir() + "host-lobby-match/";
-  std::filesystem::create_directories(folder);
-  KorvaneTest::ChildProcess client(
-      matchTool,
-      {"--data=" + KorvaneTest::contentRoot(), "--join=127.0.0.1:" + std::to_string(port),
-       "--frames=" + std::to_string(frames)},
-      folder + "client");
+  std::unique_ptr<KorvaneTest::ChildProcess> tool = joinTool("host-lobby-match", frames);
+  KorvaneTest::ChildProcess &client = *tool;
   ASSERT_TRUE(client.started());
-  const auto handshaked = [&] {
-    ConnectionSlot *slot = server()->getSlot(1);
-    return slot != nullptr && slot->isConnected() && slot->getGotIntro();
-  };
-  ASSERT_TRUE(stepUntil(handshaked, 60s)) << client.output() << client.errors();
+  ASSERT_TRUE(stepUntil([&] { return handshakedIn(1); }, 60s))
+      << client.output() << client.errors();
   const std::string version = server()->getSlot(1)->getVersionString();
 
   // The row waits for the client's content, then finds it the same as the host's.
@@ -192,37 +230,53 @@ TEST_F(HostLobbyMatchTest, AJoinedClientIsCheckedHandedItsRandomFactionAndPlaysT
   EXPECT_NE(faction, MenuStateCustomGame::randomFaction);
   EXPECT_NE(faction, MenuStateCustomGame::observerFaction);
 
-  std::map<int, uint64_t> hostDigests;
-  game->setWorldUpdateObserver([&hostDigests](Game &stepped) {
-    const int frame = stepped.getWorld()->getFrameCount();
-    if (frame % 100 == 0 && frame <= frames) {
-      hostDigests[frame] = stepped.getWorld()->computeDigest();
-    }
-  });
-  const std::string lastLine = "frame " + std::to_string(frames) + " world ";
-  EXPECT_TRUE(stepUntil(
-      [&] {
-        return game->getWorld()->getFrameCount() >= frames &&
-               client.output().find(lastLine) != std::string::npos;
-      },
-      90s))
-      << "host at frame " << game->getWorld()->getFrameCount() << "\n"
-      << client.output() << client.errors();
-  game->setWorldUpdateObserver(nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectTheSameWorld(*game, client, frames));
   EXPECT_NE(client.errors().find("joined as faction " + std::to_string(clientFaction)),
             std::string::npos)
       << client.errors();
-  const std::map<int, uint64_t> clientDigests = printedDigests(client.output());
-  ASSERT_EQ(clientDigests.count(frames), 1u) << client.output();
-  ASSERT_EQ(hostDigests.count(frames), 1u);
-  EXPECT_EQ(clientDigests.at(frames), hostDigests.at(frames));
-  for (const auto &[frame, digest] : clientDigests) {
-    SCOPED_TRACE(frame);
-    if (hostDigests.count(frame) != 0) {
-      EXPECT_EQ(digest, hostDigests.at(frame));
-    }
-  }
   // The client leaves once it played its frames; the host's frames go on meanwhile.
+  EXPECT_TRUE(stepUntil([&] { return server()->getConnectedSlotCount(false) == 0; }, 30s));
+  EXPECT_EQ(client.wait(30s), 0) << client.errors();
+}
+
+// A headless host has no player of its own: Play Now of its administrator starts the match of
+// the clients alone, and leaves the last settings as they were.
+TEST_F(HostLobbyMatchTest, AHeadlessLobbyStartsWithoutAHumanAndKeepsTheLastSettings) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  menu->setState(
+      new MenuStateCustomGame(program.get(), menu, true, lpmLanGame, false, nullptr, true));
+  auto *lobby = dynamic_cast<MenuStateCustomGame *>(menu->getState());
+  ASSERT_NE(lobby, nullptr);
+  const auto lastSettings = [] {
+    const std::string path =
+        MenuStateCustomGame::findGameSetupFile(MenuStateCustomGame::lastGameSettingsFile);
+    return path.empty() ? std::string("none") : path + "\n" + KorvaneTest::readFile(path);
+  };
+  const std::string lastSettingsBefore = lastSettings();
+  std::unique_ptr<KorvaneTest::ChildProcess> tool = joinTool("host-lobby-headless", 100);
+  KorvaneTest::ChildProcess &client = *tool;
+  ASSERT_TRUE(client.started());
+  int seat = -1;
+  ASSERT_TRUE(stepUntil(
+      [&] {
+        for (int i = 0; i < MenuStateCustomGame::slotCount && seat < 0; ++i) {
+          if (handshakedIn(i)) seat = i;
+        }
+        return seat >= 0;
+      },
+      60s))
+      << client.output() << client.errors();
+  for (int i = 0; i < MenuStateCustomGame::slotCount; ++i) {
+    EXPECT_NE(lobby->getControlList(i).getSelectedItemIndex(), ctHuman) << i;
+  }
+  // A computer opponent, so that the match is not decided at its start.
+  lobby->getControlList(seat == 0 ? 1 : 0).setSelectedItemIndex(ctCpu);
+
+  lobby->PlayNow(false);
+  auto *game = dynamic_cast<Game *>(program->getState());
+  ASSERT_NE(game, nullptr) << "the lobby refused";
+  EXPECT_EQ(lastSettings(), lastSettingsBefore);
+  ASSERT_NO_FATAL_FAILURE(expectTheSameWorld(*game, client, 100));
   EXPECT_TRUE(stepUntil([&] { return server()->getConnectedSlotCount(false) == 0; }, 30s));
   EXPECT_EQ(client.wait(30s), 0) << client.errors();
 }
