@@ -1,15 +1,22 @@
-// The host lobby's start modes as a user runs them, korvane in a window under Xvfb: the last
-// match started again from its settings file, a map previewed by an observer, and a preview
-// without a map name refused with the usage.
+// The host lobby's start modes as a user runs them, korvane in a window under Xvfb: the lobby
+// started as a host with its network slots open, the last match started again from its settings
+// file, a map previewed by an observer, and a preview without a map name refused with the usage.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "network/network_types.h"
+#include "support/game_settings_fixture.h"
+#include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "support/wire_client.h"
 #include "vrell_game/main/korvane_process.h"
 
 namespace {
@@ -23,6 +30,32 @@ using testing::HasSubstr;
 // local player's faction.
 const std::string tilesetModels = "/tilesets/reedmere/models/";
 const std::string hudLookup = "looking for a HUD [";
+
+TEST(KorvaneHostStart, AStartedHostTakesAClientIntoAnOpenNetworkSlot) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // The test's own messages read the settings of the test's registry.
+  KorvaneTest::registeredGameSettings();
+  constexpr int gamePort = 64840;
+  const std::string folder = folderWithSettings("starthost");
+  KorvaneProcess game(
+      {"--starthost", "--use-ports=" + std::to_string(gamePort) + "," +
+                          std::to_string(gamePort + 1) + "," + std::to_string(gamePort + 2)},
+      folder, displayEnvironment());
+  std::unique_ptr<KorvaneTest::WireClient> client;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end && game.running()) {
+    client = std::make_unique<KorvaneTest::WireClient>(gamePort);
+    if (client->isConnected()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(client != nullptr && client->isConnected()) << game.errorOutput();
+  // Only a slot open to the network answers with the host's introduction.
+  EXPECT_EQ(client->peekType(10000), Vrell::Game::nmtIntro) << game.errorOutput();
+  EXPECT_TRUE(game.running()) << game.errorOutput();
+  game.signal(SIGKILL);
+  game.wait();
+}
 
 TEST(KorvaneHostStart, TheLastGameStartsAgainFromItsSettingsFile) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
