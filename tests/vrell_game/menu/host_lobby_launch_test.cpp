@@ -262,6 +262,27 @@ TEST_F(HostLobbyLaunchTest, TheUpdateHandsItsSettingsToTheTaskWhichBroadcastsThe
   EXPECT_EQ(received.getStartLocationIndex(0), 1);
 }
 
+// Within the map an unassigned slot is a network slot again with the update's record; beyond
+// it it stays unassigned, and locked like everything there.
+TEST_F(HostLobbyLaunchTest, SlotsBeyondTheMapAreLockedAndAFreeNetworkSlotStaysTheHosts) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateCustomGame &host = open(false);
+  const int players = host.getMapInfo().players;
+  ASSERT_GT(players, 2);
+  host.getControlList(1).setSelectedItemIndex(ctNetworkUnassigned);
+  host.getControlList(2).setSelectedItemIndex(ctNetwork);
+  host.getControlList(players).setSelectedItemIndex(ctNetworkUnassigned);
+  host.update();
+  EXPECT_EQ(host.getControlList(1).getSelectedItemIndex(), ctNetwork);
+  EXPECT_EQ(host.getControlList(players).getSelectedItemIndex(), ctNetworkUnassigned);
+  for (int i = 0; i < MenuStateCustomGame::slotCount; ++i) {
+    SCOPED_TRACE(i);
+    const bool locked = i >= players;
+    EXPECT_EQ(host.getControlList(i).getEditable(), !locked);
+    EXPECT_EQ(host.getControlList(i).getEnabled(), !locked);
+  }
+}
+
 TEST_F(HostLobbyLaunchTest, AClientsRowShowsTheStatusItSendsInItsColour) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateCustomGame &host = open(false);
