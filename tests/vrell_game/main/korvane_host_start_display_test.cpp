@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "network/network_types.h"
-#include "support/game_settings_fixture.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "support/wire_client.h"
@@ -34,8 +33,8 @@ const std::string hudLookup = "looking for a HUD [";
 TEST(KorvaneHostStart, AStartedHostTakesAClientIntoAnOpenNetworkSlot) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   KORVANE_REQUIRE_OWN_NETWORK();
-  // The test's own messages read the settings of the test's registry.
-  KorvaneTest::registeredGameSettings();
+  // Only the kind of the host's first message is read: reading messages would take the test
+  // registry's settings, which the program's in-process tests after this one must not find.
   constexpr int gamePort = 64840;
   const std::string folder = folderWithSettings("starthost");
   KorvaneProcess game(
