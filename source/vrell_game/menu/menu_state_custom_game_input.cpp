@@ -23,6 +23,7 @@
 #include "network/server_interface.h"
 #include "platform/posix/socket.h"
 #include "platform/sdl/ticks.h"
+#include "platform/sdl/wall_clock.h"
 #include "platform/sdl/window.h"
 #include "sound/sound_renderer.h"
 #include "util/source_file.h"
@@ -88,7 +89,7 @@ void MenuStateCustomGame::markChanged() {
   if (checkBoxPublishServer.getValue()) republishPending = true;
   if (hasNetworkGameSettings()) {
     settingsChangePending = true;
-    lastSettingsChangeTime = std::time(nullptr);
+    lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
   }
 }
 
@@ -96,7 +97,7 @@ void MenuStateCustomGame::markChangedDelayed() {
   if (checkBoxPublishServer.getValue()) republishPending = true;
   if (hasNetworkGameSettings()) {
     publishDelayActive = true;
-    publishDelayStart = std::time(nullptr);
+    publishDelayStart = Shared::Platform::wallClockSeconds();
   }
 }
 
@@ -191,7 +192,7 @@ bool MenuStateCustomGame::clickOptions(int x, int y, int oldFilter, const std::s
     reloadFactions(true, tickedScenario());
     if (hasNetworkGameSettings()) {
       settingsChangePending = true;
-      lastSettingsChangeTime = std::time(nullptr);
+      lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
     }
   } else if (checkBoxAllowInGameJoinPlayer.mouseClick(x, y)) {
     ScopedMutexLock lock(getLobbyMutex(), KORVANE_MUTEX_OWNER_ID);
@@ -422,7 +423,7 @@ void MenuStateCustomGame::keyDown(SDL_KeyboardEvent key) {
       Shared::Platform::ScopedMutexLock lock(getLobbyMutex(), KORVANE_MUTEX_OWNER_ID);
       if (hasNetworkGameSettings()) {
         settingsChangePending = true;
-        lastSettingsChangeTime = std::time(nullptr);
+        lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
       }
     }
     return;
@@ -461,7 +462,7 @@ void MenuStateCustomGame::keyPress(SDL_KeyboardEvent key) {
       Shared::Platform::ScopedMutexLock lock(getLobbyMutex(), KORVANE_MUTEX_OWNER_ID);
       if (hasNetworkGameSettings()) {
         settingsChangePending = true;
-        lastSettingsChangeTime = std::time(nullptr);
+        lastSettingsChangeTime = Shared::Platform::wallClockSeconds();
       }
     }
     return;

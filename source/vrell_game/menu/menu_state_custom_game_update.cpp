@@ -199,6 +199,7 @@ void MenuStateCustomGame::update() {
       if (networkSettings) {
         showPlayerStatus(labelPlayerStatus[at], slot->getNetworkPlayerStatus(), true);
       }
+      slot->setName(labelPlayerNames[at].getText());
       if (slot->getGotIntro()) ++handshakedCount;
 
       std::string netStatus = slot->getVersionString();

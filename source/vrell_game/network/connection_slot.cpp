@@ -195,7 +195,7 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
   }
   connectedTime = nowSeconds();
   clearChatInfo();
-  name.clear();
+  setName("");
   setNetworkPlayerLanguage("");
   playerUUID.clear();
   networkPlayerStatus = 1;

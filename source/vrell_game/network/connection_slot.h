@@ -149,7 +149,16 @@ class ConnectionSlot : public NetworkInterface {
   void setJoinGameInProgressFlags();
   void resetJoinGameInProgressFlags();
 
-  const std::string &getName() const { return name; }
+  // The player's name: the client gives it, and the host lobby writes back what its row shows.
+  // Under nameMutex, as the slot's thread and the host's main thread both write it.
+  std::string getName() const {
+    Shared::Platform::ScopedMutexLock lock(&nameMutex, KORVANE_MUTEX_OWNER_ID);
+    return name;
+  }
+  void setName(const std::string &value) {
+    Shared::Platform::ScopedMutexLock lock(&nameMutex, KORVANE_MUTEX_OWNER_ID);
+    name = value;
+  }
   bool isReady() const { return ready; }
   void setReady(bool value = true) { ready = value; }
   bool getReceivedNetworkGameStatus() const { return receivedNetworkGameStatus; }
@@ -255,6 +264,7 @@ class ConnectionSlot : public NetworkInterface {
   std::shared_ptr<Shared::Platform::Socket> socket;
   // The flags and counts below are written by the slot's thread and by the host's main thread.
   std::atomic<int> playerIndex;
+  mutable Shared::Platform::Mutex nameMutex{KORVANE_MUTEX_OWNER_ID};
   std::string name;
   std::atomic<bool> ready{false};
   std::vector<std::pair<std::string, uint32_t>> fileCRCList;

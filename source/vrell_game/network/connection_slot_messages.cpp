@@ -78,7 +78,7 @@ int ConnectionSlot::slotFactionIndex() const {
 void ConnectionSlot::logRefused(const char *what, int value) const {
   SystemFlags::handleDebug(SystemFlags::debugError,
                            "Slot %d [%s]: refused %s from its client (value %d)\n",
-                           playerIndex.load(), name.c_str(), what, value);
+                           playerIndex.load(), getName().c_str(), what, value);
 }
 
 void ConnectionSlot::updateConnected(const std::shared_ptr<Socket> &held, int lockedSlotIndex) {
@@ -92,7 +92,7 @@ void ConnectionSlot::updateConnected(const std::shared_ptr<Socket> &held, int lo
       if (!waitingForLaggingClient && (!hasDataToRead() || (!chatSeen && !markerSeen))) {
         if (waitedForLaggingClient) {
           std::printf("*TESTING*: FINISHED Waiting for lagging client playerIndex = %d [%s]\n",
-                      playerIndex.load(), name.c_str());
+                      playerIndex.load(), getName().c_str());
         }
         validateConnection();
         return;
@@ -233,7 +233,7 @@ void ConnectionSlot::closeForUnexpectedMessage(const std::string &error) {
 ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlotIndex) {
   NetworkMessageIntro intro;
   if (!receiveOrReject(intro, held, nmtIntro)) return Handled::ended;
-  name = intro.getName();
+  setName(intro.getName());
   versionString = intro.getVersionString();
   connectedRemoteIPAddress = intro.getExternalIp();
   setNetworkPlayerLanguage(intro.getLanguage());
@@ -241,7 +241,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
   const int sessionId = intro.getSessionId();
 
   if (sessionId != sessionKey) {
-    std::printf("%s\n", ("Client gave invalid sessionid for player [" + name + "] actual [" +
+    std::printf("%s\n", ("Client gave invalid sessionid for player [" + getName() + "] actual [" +
                          std::to_string(sessionId) + "] expected [" +
                          std::to_string(sessionKey.load()) + "]")
                             .c_str());
@@ -249,7 +249,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
     return Handled::ended;
   }
   if (playerUUID.empty()) {
-    std::printf("%s\n", ("Client gave an invalid UUID for player [" + name + "]").c_str());
+    std::printf("%s\n", ("Client gave an invalid UUID for player [" + getName() + "]").c_str());
     close();
     return Handled::ended;
   }
@@ -259,13 +259,14 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
     const std::string gameVersion = getGameVersion();
     const bool binariesDiffer = versionString.compare(0, gameVersion.size(), gameVersion) != 0;
     if (binariesDiffer) {
-      std::printf("%s\n", ("Server and client binary mismatch!\nYou have to use the exactly same "
-                           "binaries!\n\nServer: " +
-                           hostVersion + "\nClient: " + versionString + " player [" + name + "]")
-                              .c_str());
+      std::printf("%s\n",
+                  ("Server and client binary mismatch!\nYou have to use the exactly same "
+                   "binaries!\n\nServer: " +
+                   hostVersion + "\nClient: " + versionString + " player [" + getName() + "]")
+                      .c_str());
       for (const std::string &line :
            {std::string("Server and client binary mismatch!!"), " Server:" + hostVersion,
-            " Client: " + versionString, " Client player [" + name + "]"}) {
+            " Client: " + versionString, " Client player [" + getName() + "]"}) {
         serverInterface->sendTextMessage(line, -1, true, "", lockedSlotIndex);
       }
       if (Config::getInstance().getBool("PlatformConsistencyChecks", "true")) {
@@ -277,7 +278,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
           SystemFlags::debugNetwork, "%s\n",
           ("Warning, Server and client are using the same version but "
            "different platforms.\n\nServer: " +
-           hostVersion + "\nClient: " + versionString + " player [" + name + "]")
+           hostVersion + "\nClient: " + versionString + " player [" + getName() + "]")
               .c_str());
     }
   }
@@ -334,7 +335,8 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   GameSettings *settings = serverInterface->getHostGameSettings();
   if (settings == nullptr ||
       (!joinGameInProgress && sessionKey != settings->getMasterserver_admin())) {
-    std::printf("%s\n", ("Client has invalid admin sessionid for player [" + name + "]").c_str());
+    std::printf("%s\n",
+                ("Client has invalid admin sessionid for player [" + getName() + "]").c_str());
     close();
     return Handled::ended;
   }
@@ -372,7 +374,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   }
   const int factionIndex = slotFactionIndex();
   settings->setFactionControl(factionIndex, ctNetwork);
-  settings->setNetworkPlayerName(factionIndex, name);
+  settings->setNetworkPlayerName(factionIndex, getName());
   settings->setNetworkPlayerUUID(factionIndex, playerUUID);
   if (settings->getNetworkPlayerStatuses(factionIndex) == disconnectedPlayerStatus) {
     settings->setNetworkPlayerStatuses(factionIndex, playingPlayerStatus);
@@ -435,7 +437,7 @@ ConnectionSlot::Handled ConnectionSlot::handleCommandList(Socket *held) {
   }
   SystemFlags::handleDebug(SystemFlags::debugError,
                            "Slot %d [%s]: more than %zu uncollected orders, closing it\n",
-                           playerIndex.load(), name.c_str(), maxPendingNetworkCommands);
+                           playerIndex.load(), getName().c_str(), maxPendingNetworkCommands);
   close();
   return Handled::ended;
 }
@@ -531,13 +533,13 @@ ConnectionSlot::Handled ConnectionSlot::handleFileRequest(Socket *held) {
   if (!getAllowDownloadDataSynch() || !listed) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "Slot %d [%s]: refused the file request for [%s]\n",
-                             playerIndex.load(), name.c_str(), fileName.c_str());
+                             playerIndex.load(), getName().c_str(), fileName.c_str());
     return Handled::next;
   }
   if (fileTransferInProgress->exchange(true)) {
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "Slot %d [%s]: [%s] waits, a transfer is under way\n",
-                             playerIndex.load(), name.c_str(), fileName.c_str());
+                             playerIndex.load(), getName().c_str(), fileName.c_str());
     return Handled::next;
   }
   FileTransferInfo info;
@@ -566,7 +568,7 @@ ConnectionSlot::Handled ConnectionSlot::handleSwitchSetupRequest(Socket *held) {
   }
   serverInterface->storeSwitchSetupRequest(request);
   networkPlayerStatus = request.getNetworkPlayerStatus();
-  name = request.getNetworkPlayerName();
+  setName(request.getNetworkPlayerName());
   setNetworkPlayerLanguage(request.getLanguage());
   return Handled::next;
 }
@@ -629,7 +631,7 @@ bool ConnectionSlot::checkClientLag(bool &waitedForLaggingClient) {
     std::printf(
         "*TESTING*: START Waiting for lagging client playerIndex = %d [%s] "
         "clientLagCount = %f [%f]\n",
-        playerIndex.load(), name.c_str(), lagKeyframes, lagSeconds);
+        playerIndex.load(), getName().c_str(), lagKeyframes, lagSeconds);
   }
   return true;
 }

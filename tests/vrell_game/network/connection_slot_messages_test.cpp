@@ -1,6 +1,7 @@
 // The host's slots answering scripted clients on loopback: the handshake and its refusals, the
 // lobby's launch, chat, orders and markers with their sender checks, the content checks with the
 // file walk and transfer, and the blocking of addresses that keep breaking the protocol.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -671,6 +672,19 @@ TEST_F(SlotMessagesTest, ALobbyChangeIsKeptOnlyForTheSendersSlotAndAWantedSlotIn
       updateSlot(1, back.getDataSize());
     }
   }
+}
+
+TEST_F(SlotMessagesTest, TheNameTheHostGivesASlotHoldsUntilTheClientRenamesItself) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  auto client = seatIntroduced(1);
+  ConnectionSlot *slot = server->getSlot(1);
+  slot->setName("Row one");
+  EXPECT_EQ(slot->getName(), "Row one");
+  EXPECT_THAT(server->buildStatusReport(true), testing::HasSubstr("Player name: Row one\n"));
+  SwitchSetupRequest request("brinefolk", 1, -1, 1, "renamed", 2, 0, "english");
+  client->send(request);
+  updateSlot(1, request.getDataSize());
+  EXPECT_EQ(slot->getName(), "renamed");
 }
 
 // In a running match the slot's thread takes the client's lobby changes while the host's main
