@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,12 +15,18 @@
 
 #include "facilities/game_util.h"
 #include "global/config.h"
+#include "global/game_constants.h"
 #include "menu/lobby_content_checksums.h"
 #include "network/connection_slot.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "network/server_interface.h"
+#include "platform/common/compression_tool.h"
+#include "platform/posix/ftp_server/ftp_engine.h"
+#include "platform/posix/miniftpserver.h"
+#include "support/lobby_content.h"
 #include "support/network_namespace.h"
+#include "support/scripted_host.h"
 #include "vrell_game/menu/client_lobby_admin_fixture.h"
 #include "world/map.h"
 
@@ -361,6 +368,207 @@ TEST_F(ClientLobbyUpdateTest, AClientInNoPositionStillSendsItsReadiness) {
   ASSERT_TRUE(host->receive(request, nmtSwitchSetupRequest));
   EXPECT_EQ(request.getNetworkPlayerStatus(), 2);
   EXPECT_EQ(request.getCurrentFactionIndex(), 0);
+}
+
+// The host's side of the file service: every client trusted, every file allowed.
+class OpenHost : public Shared::Platform::FTPClientValidationInterface {
+ public:
+  bool isTrustedClient(uint32_t) override { return true; }
+  bool isClientAllowedToGetFile(uint32_t, const char *, const char *) override { return true; }
+};
+
+// The host's file service over folders of its own, on the port the host's introduction names.
+class HostFileService {
+ public:
+  explicit HostFileService(const std::string &root)
+      : server({root + "maps", root + "maps"}, {root + "tilesets", root + "tilesets"},
+               {root + "techs", root + "techs"}, false, false, false,
+               static_cast<int>(KorvaneTest::HostIntro().ftpPort), 8, &validator, root + "temp") {
+    std::filesystem::create_directories(root + "temp");
+    server.start();
+    EXPECT_TRUE(
+        KorvaneTest::eventually([] { return Shared::Platform::ftpFindAccountId("temp") != 0; }));
+  }
+  ~HostFileService() { server.shutdownAndWait(); }
+
+ private:
+  OpenHost validator;
+  Shared::PlatformCommon::FTPServerThread server;
+};
+
+class ClientLobbyFetchTest : public ClientLobbyUpdateTest {
+ protected:
+  void SetUp() override {
+    ClientLobbyUpdateTest::SetUp();
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    hostRoot = KorvaneTest::scratchDir() + "client-lobby-fetch/" + name + "/";
+    std::filesystem::remove_all(hostRoot);
+    KorvaneTest::overrideGameSettings({{"EnableFTPXfer", "true"}});
+  }
+  void click(const GraphicButton &button) {
+    lobby->mouseClick(button.getX() + 2, button.getY() + 2, 1);
+  }
+  static std::string clientTempFolder() {
+    std::string path = getReadWriteDataPath(GameConstants::logsPathKey);
+    if (path.empty()) path = Config::getInstance().getString("UserData_Root", "") + "/";
+    return path + "temp/";
+  }
+  std::string hostRoot;
+};
+
+TEST_F(ClientLobbyFetchTest, AMissingMapIsAskedForAgainOnlyLaterAndComesFromTheHostsFileService) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::writeModelMap(hostRoot + "maps/far_delta.kvq", 2);
+  const HostFileService files(hostRoot);
+  GameSettings settings = twoLanguageSettings();
+  settings.setMap("far_delta");
+  settings.setMapCRC(LobbyContentChecksums().file(hostRoot + "maps/far_delta.kvq"));
+  connect();
+  lobby = std::make_unique<MenuStateConnectedGame>(nullptr, nullptr, 0);
+  // The mod centre lists the map too: the question offers both sources.
+  ModInfo listed;
+  listed.name = "far_delta";
+  listed.url = "http://127.0.0.1:9/far_delta.7z";
+  lobby->modMapInfo["far_delta"] = listed;
+  apply(settings);
+  MenuStateConnectedGame &screen = *lobby;
+  ASSERT_TRUE(screen.ftpMessageBox.getEnabled());
+  ASSERT_EQ(screen.ftpMessageBox.getButtonCount(), 3);
+  EXPECT_EQ(screen.missingDataKind, MenuStateConnectedGame::mdkMap);
+
+  // "NoDownload": nothing is fetched, and the same map is asked about only after 7 s.
+  click(screen.ftpMessageBox.getButton(2));
+  EXPECT_FALSE(screen.ftpMessageBox.getEnabled());
+  EXPECT_TRUE(screen.downloadProgress.empty());
+  clock += 7;
+  apply(settings);
+  EXPECT_FALSE(screen.ftpMessageBox.getEnabled());
+  clock += 1;
+  apply(settings);
+  ASSERT_TRUE(screen.ftpMessageBox.getEnabled());
+
+  // "GameHost": from the host's file service, announced in every language, a bar while it runs.
+  click(screen.ftpMessageBox.getButton(1));
+  EXPECT_TRUE(screen.missingMapDownloadInProgress);
+  EXPECT_EQ(screen.downloadProgress.count("far_delta"), 1u);
+  ASSERT_TRUE(KorvaneTest::eventually([&] {
+    screen.update();
+    return !screen.missingMapDownloadInProgress;
+  }));
+  const Strings received = texts();
+  EXPECT_THAT(received, testing::IsSupersetOf(
+                            {"english: Player: Tester is attempting to download the map: far_delta",
+                             "deutsch: Spieler: Tester versucht die Karte zu laden: far_delta"}));
+  EXPECT_THAT(received, testing::Contains(
+                            "english: Player: Tester SUCCESSFULLY downloaded the map: far_delta"));
+  EXPECT_TRUE(screen.downloadProgress.empty());
+  // Now the map is the host's: no question, no mismatch.
+  apply(settings);
+  screen.update();
+  EXPECT_FALSE(screen.ftpMessageBox.getEnabled());
+  EXPECT_EQ(screen.listBoxMap.getSelectedItem(), formatNameForDisplay("far_delta"));
+  EXPECT_EQ(screen.lastCheckedCRCMapValue, settings.getMapCRC());
+  EXPECT_EQ(screen.labelDataSynchInfo.getText(), "");
+
+  // Cancel with a download running: a fresh worker, and every language is told.
+  const Shared::PlatformCommon::FTPClientThread *before = screen.ftpClientThread.get();
+  screen.downloadProgress["reedmarsh"] = {10, ""};
+  click(screen.buttonCancelDownloads);
+  ASSERT_NE(screen.ftpClientThread, nullptr);
+  EXPECT_NE(screen.ftpClientThread.get(), before);
+  EXPECT_THAT(texts(), ElementsAre("english: Player: Tester cancelled all file downloads.",
+                                   "deutsch: Spieler: Tester hat alle Downloads abgebrochen."));
+}
+
+TEST_F(ClientLobbyFetchTest, AJoinerFetchesTheRunningMatchFromTheHostsTempAccountAndLoadsIt) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string saved =
+      KorvaneTest::writeFile(hostRoot + "saved.xml", "<saved-game turn=\"9\"/>");
+  std::filesystem::create_directories(hostRoot + "temp");
+  ASSERT_TRUE(Shared::PlatformCommon::compressFileToZip(
+      saved, hostRoot + "temp/korvane-saved-server.zip", 9));
+  std::filesystem::remove(clientTempFolder() + "korvane-saved-client.xml");
+  const HostFileService files(hostRoot);
+  KorvaneTest::HostIntro intro;
+  intro.gameInProgress = 1;
+  MenuStateConnectedGame &screen = openWith(twoLanguageSettings(), intro);
+  screen.update();
+  ASSERT_TRUE(screen.buttonPlayNow.getVisible());
+  click(screen.buttonPlayNow);
+  NetworkMessageLaunch launch;
+  ASSERT_TRUE(host->receive(launch, nmtLaunch));
+  NetworkMessageReady ready(0);
+  host->send(ready);
+  ASSERT_TRUE(KorvaneTest::eventually([&] {
+    screen.update();
+    return screen.mainMessageBox.getEnabled();
+  }));
+  // The archive arrived under its client name in temp/, was unpacked, and the match was loaded
+  // from it: without a program to run in, the load fails and says so.
+  EXPECT_EQ(KorvaneTest::readFile(clientTempFolder() + "korvane-saved-client.xml"),
+            "<saved-game turn=\"9\"/>");
+  EXPECT_TRUE(std::filesystem::exists(clientTempFolder() + "korvane-saved-client.zip"));
+  EXPECT_EQ(screen.inProgressSavedGameFile, "korvane-saved-server.zip");
+  EXPECT_TRUE(screen.savedGameReadyToJoin);
+  EXPECT_THAT(screen.mainMessageBox.getText(),
+              testing::HasSubstr("A saved game needs the program to run in"));
+  EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(ClientLobbyFetchTest, CancellingTheRunningMatchsFetchLeavesTheHost) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // A file service that takes the connection and never answers: the fetch stays pending.
+  const KorvaneTest::ScriptedHost silentFiles(static_cast<int>(KorvaneTest::HostIntro().ftpPort));
+  KorvaneTest::HostIntro intro;
+  intro.gameInProgress = 1;
+  MenuStateConnectedGame &screen = openWith(twoLanguageSettings(), intro);
+  screen.update();
+  click(screen.buttonPlayNow);
+  NetworkMessageReady ready(0);
+  host->send(ready);
+  ASSERT_TRUE(KorvaneTest::eventually([&] {
+    screen.update();
+    return screen.savedGameDownloadInProgress;
+  }));
+  EXPECT_EQ(screen.downloadProgress.count("korvane-saved-server.zip"), 1u);
+  click(screen.buttonCancelDownloads);
+  EXPECT_FALSE(client->isConnected());
+  screen.update();
+  EXPECT_EQ(MenuStateConnectedGame::lastReturnScreen, "join menu");
+}
+
+TEST_F(ClientLobbyUpdateTest, ALateJoinerMayTakeAComputerSlotAndStartsOnlyWithTheHostsContent) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::HostIntro intro;
+  intro.gameInProgress = 1;
+  MenuStateConnectedGame &screen = openWith(twoLanguageSettings(), intro);
+  screen.update();
+  SwitchSetupRequest request;
+  ASSERT_TRUE(host->receive(request, nmtSwitchSetupRequest));
+  ASSERT_EQ(request.getSwitchFlags(), 16) << "the name of the lobby's opening";
+  // Row 3 holds a computer player: a match in progress lets the newcomer take it.
+  const GraphicButton &grab = screen.grabSlotButton[3];
+  screen.mouseClick(grab.getX() + 2, grab.getY() + 2, 1);
+  ASSERT_TRUE(host->receive(request, nmtSwitchSetupRequest));
+  EXPECT_EQ(request.getCurrentFactionIndex(), 0);
+  EXPECT_EQ(request.getToFactionIndex(), 3);
+
+  // Content of another checksum refuses the start; content not found here (0) does not.
+  const struct {
+    uint32_t ownTech;
+    bool refused;
+  } cases[] = {{screen.lastCheckedCRCTechtreeValue + 1, true}, {0, false}};
+  for (const auto &c : cases) {
+    screen.lastCheckedCRCTechtreeValue = c.ownTech;
+    screen.mainMessageBox.setEnabled(false);
+    screen.mouseClick(screen.buttonPlayNow.getX() + 2, screen.buttonPlayNow.getY() + 2, 1);
+    EXPECT_EQ(screen.mainMessageBox.getEnabled(), c.refused) << c.ownTech;
+    if (c.refused) {
+      EXPECT_EQ(screen.mainMessageBox.getHeader(), "Data Mismatch Error");
+    }
+    NetworkMessageLaunch launch;
+    EXPECT_EQ(host->receive(launch, nmtLaunch, true, 300), !c.refused) << c.ownTech;
+  }
 }
 
 // The lobby's client seated at slot 1 of the project's own host.
