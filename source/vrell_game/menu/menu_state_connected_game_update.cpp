@@ -194,8 +194,11 @@ void MenuStateConnectedGame::update() {
       }
       if (named > lastConnectedPlayerCount) {
         SoundRenderer::getInstance().playFx(CoreData::getInstance().getAttentionSound());
-        CoreData::getInstance().getMenuMusic()->setVolume(
-            static_cast<float>(Config::getInstance().getInt("SoundVolumeMusic")) / 100.0f);
+        // The faction preview silenced the music for its clip and gives it back itself.
+        if (!factionVideoMutedMusic) {
+          CoreData::getInstance().getMenuMusic()->setVolume(
+              static_cast<float>(Config::getInstance().getInt("SoundVolumeMusic")) / 100.0f);
+        }
       }
       lastConnectedPlayerCount = named;
     }
