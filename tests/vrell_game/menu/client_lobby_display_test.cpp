@@ -21,6 +21,7 @@
 #include "menu/menu_state_connected_game.h"
 #include "menu/menu_state_join_game.h"
 #include "network/client_interface.h"
+#include "network/connection_slot.h"
 #include "network/network_manager.h"
 #include "network/server_interface.h"
 #include "platform/common/object_cache.h"
@@ -57,6 +58,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
                                        {"EnableFTPXfer", ""},
                                        {"EnableNewThreadManager", ""},
                                        {"MapPreview", ""},
+                                       {"PlayerId", ""},
                                        {"ServerIp", ""}});
   }
 
@@ -412,6 +414,40 @@ TEST_F(ClientLobbyDisplayTest, ReturnLeavesForTheJoinMenuSayingGoodbyeOnce) {
   EXPECT_TRUE(KorvaneTest::eventually([&] {
     host->update();
     return !host->isClientConnected(1);
+  }));
+}
+
+TEST_F(ClientLobbyDisplayTest, TheLobbyDrawsTheHostsBroadcastsAndTheHostSeesItsReadiness) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // The host keeps a player only with an id.
+  KorvaneTest::overrideGameSettings({{"PlayerId", "client-lobby-display"}});
+  MenuStateConnectedGame *lobby = openLobby();
+  GameSettings settings = hostSettings();
+  settings.setTeam(1, 0);
+  host->broadcastGameSetup(&settings);
+  ASSERT_TRUE(stepUntil([&] { return lobby->initialSettingsReceived; }, 20000));
+  settle(lobby->listBoxTeams[1].getX(), lobby->listBoxTeams[1].getY(), 60, 22);
+  EXPECT_EQ(lobby->listBoxTeams[1].getSelectedItem(), "1");
+  const Pixels teamOne = pixelsOf(lobby->listBoxTeams[1]);
+
+  // The host moves this player to team 2: the next frames draw it.
+  settings.setTeam(1, 1);
+  host->broadcastGameSetup(&settings);
+  ASSERT_TRUE(stepUntil([&] { return lobby->listBoxTeams[1].getSelectedItem() == "2"; }, 20000));
+  stepFrames(2);
+  EXPECT_GT(plainlyChanged(teamOne, pixelsOf(lobby->listBoxTeams[1])), 0.01);
+
+  // Ready, through the window's pointer: green on this side, "ready" on the host's slot.
+  const GraphicListBox &status = lobby->listBoxPlayerStatus;
+  for (int i = 0; i < 2; ++i) {
+    clickAt(status.getX() + status.getW() - 4, status.getY() + status.getH() / 2);
+    stepFrames(1);
+  }
+  EXPECT_EQ(status.getSelectedItemIndex(), 2);
+  EXPECT_EQ(status.getTextColor(), Shared::Graphics::Vec3f(0.0f, 1.0f, 0.0f));
+  EXPECT_TRUE(KorvaneTest::eventually([&] {
+    host->update();
+    return host->getSlot(1) != nullptr && host->getSlot(1)->getNetworkPlayerStatus() == 3;
   }));
 }
 
