@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "game/game.h"
 #include "game/game_settings.h"
 #include "global/config.h"
 #include "global/game_constants.h"
@@ -23,6 +26,8 @@
 #include "network/client_interface.h"
 #include "network/connection_slot.h"
 #include "network/network_manager.h"
+#include "network/network_message_launch.h"
+#include "network/network_message_lobby.h"
 #include "network/server_interface.h"
 #include "platform/common/object_cache.h"
 #include "support/fake_slot_server.h"
@@ -80,8 +85,8 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
     }));
     NetworkManager::getInstance().adoptGameNetworkInterface(nrClient, std::move(own));
   }
-  // A scripted host on loopback that says its match is already running.
-  void connectToRunningMatch() {
+  // A scripted host on loopback that says whether its match is already running.
+  void connectToRunningMatch(bool running = true) {
     const int port = 48000 + 10 * portBlock++;
     scripted = std::make_unique<KorvaneTest::ScriptedHost>(port);
     auto own = std::make_unique<ClientInterface>();
@@ -90,7 +95,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
     ASSERT_TRUE(scripted->accept());
     KorvaneTest::HostIntro intro;
     intro.playerIndex = 1;
-    intro.gameInProgress = 1;
+    intro.gameInProgress = running ? 1 : 0;
     scripted->introduce(intro);
     ASSERT_TRUE(KorvaneTest::eventually([&] {
       client->updateLobby();
@@ -449,6 +454,42 @@ TEST_F(ClientLobbyDisplayTest, TheLobbyDrawsTheHostsBroadcastsAndTheHostSeesItsR
     host->update();
     return host->getSlot(1) != nullptr && host->getSlot(1)->getNetworkPlayerStatus() == 3;
   }));
+}
+
+TEST_F(ClientLobbyDisplayTest, TheHostsLaunchHandsTheLobbyOverToTheMatch) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  connectToRunningMatch(false);
+  MenuStateConnectedGame *lobby = open(new MenuStateConnectedGame(program, menu, 0));
+  GameSettings settings = hostSettings();
+  settings.setFactionCount(2);
+  settings.setFactionTypeName(0, "brinefolk");
+  settings.setFactionTypeName(1, "emberkin");
+  NetworkMessageLaunch setup(&settings, nmtBroadCastSetup);
+  scripted->send(setup);
+  ASSERT_TRUE(stepUntil([&] { return lobby->initialSettingsReceived; }, 20000));
+
+  // The start on this side sends its ready word, which the host answers alike.
+  std::atomic<bool> clientReady{false};
+  struct Joined {
+    std::thread thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } hosting{std::thread([&] {
+    NetworkMessageLaunch start(&settings, nmtLaunch);
+    scripted->send(start);
+    NetworkMessageReady ready;
+    if (scripted->receive(ready, nmtReady, true, 120000)) {
+      clientReady = true;
+      NetworkMessageReady answer(ready.getChecksum());
+      scripted->send(answer);
+    }
+  })};
+  EXPECT_TRUE(
+      stepUntil([&] { return dynamic_cast<Game *>(program->getState()) != nullptr; }, 120000));
+  // The match loads over the next frames and then says it is ready.
+  EXPECT_TRUE(stepUntil([&] { return clientReady.load(); }, 120000));
+  hosting.thread.join();
 }
 
 }  // namespace
