@@ -70,6 +70,7 @@ class CountingChecksums : public LobbyContentChecksums {
 
 class ClientLobbyUpdateTest : public KorvaneTest::ClientLobbyAdminFixture {
  protected:
+  int firstPort() const override { return 49000; }
   void SetUp() override {
     ClientLobbyAdminFixture::SetUp();
     ClientInterface::setTimeSource([] { return clock; });
@@ -576,7 +577,7 @@ class ClientLobbyClicksTest : public ClientLobbyUpdateTest {
  protected:
   void SetUp() override {
     ClientLobbyUpdateTest::SetUp();
-    port = 47500 + 10 * portBlock++;
+    port = firstPort() + 10 * portBlock++;
     // The host's ports, its file service off; the lobby content stays the data root.
     KorvaneTest::registeredGameSettings().setString("PortServer", std::to_string(port), true);
     KorvaneTest::registeredGameSettings().setString("ServerAdminPort", std::to_string(port + 9),
