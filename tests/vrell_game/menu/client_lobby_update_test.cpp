@@ -481,7 +481,7 @@ TEST_F(ClientLobbyFetchTest, AMissingMapIsAskedForAgainOnlyLaterAndComesFromTheH
                                    "deutsch: Spieler: Tester hat alle Downloads abgebrochen."));
 }
 
-TEST_F(ClientLobbyFetchTest, AJoinerFetchesTheRunningMatchFromTheHostsTempAccountAndLoadsIt) {
+TEST_F(ClientLobbyFetchTest, AJoinerFetchesAndUnpacksTheRunningMatchFromTheHostsTempAccount) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const std::string saved =
       KorvaneTest::writeFile(hostRoot + "saved.xml", "<saved-game turn=\"9\"/>");
