@@ -20,6 +20,13 @@ uint32_t LobbyContentChecksums::folderTree(const std::vector<std::string> &folde
       folders, pattern, filterFileExt, nullptr, force);
 }
 
+std::time_t LobbyContentChecksums::lastGenerated(const std::vector<std::string> &folders,
+                                                 const std::string &pattern,
+                                                 const std::string &filterFileExt) {
+  return Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursivelyLastGenerated(
+      folders, pattern, filterFileExt);
+}
+
 uint32_t LobbyContentChecksums::file(const std::string &path) {
   Shared::Util::Checksum checksum;
   checksum.addFile(path);

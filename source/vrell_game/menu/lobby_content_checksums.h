@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class LobbyContentChecksums {
   // answered from the service's caches unless force.
   virtual uint32_t folderTree(const std::vector<std::string> &folders, const std::string &pattern,
                               const std::string &filterFileExt, bool force);
+  // When the cached sum of folderTree was stored (seconds since the epoch), 0 without one.
+  virtual std::time_t lastGenerated(const std::vector<std::string> &folders,
+                                    const std::string &pattern, const std::string &filterFileExt);
   // The sum of one file; an empty path adds no file, which gives the sum of an empty set.
   virtual uint32_t file(const std::string &path);
 

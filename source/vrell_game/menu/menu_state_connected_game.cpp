@@ -420,31 +420,6 @@ void MenuStateConnectedGame::cleanupMapPreviewTexture() {
   mapPreviewTexture = nullptr;
 }
 
-// --- Input and the per-update step: the least that leaves the screen usable ---
-
-void MenuStateConnectedGame::mouseClick(int x, int y, int /*button*/) {
-  if (mainMessageBox.getEnabled()) {
-    int button = 0;
-    if (mainMessageBox.mouseClick(x, y, button)) mainMessageBox.setEnabled(false);
-    return;
-  }
-  if (clickDownloads(x, y)) return;
-  if (buttonDisconnect.mouseClick(x, y)) {
-    SoundRenderer::getInstance().playFx(CoreData::getInstance().getClickSoundA());
-    disconnectFromServer();
-    NetworkManager::getInstance().end();
-    returnToJoinMenu();
-  }
-}
-
-void MenuStateConnectedGame::update() {
-  applyWorkerEffects();
-  ClientInterface *client = clientInterface();
-  if (client != nullptr && client->isConnected()) client->updateLobby();
-  broadcastGameSettingsToHeadlessServer(false);
-  console.update();
-}
-
 bool MenuStateConnectedGame::isTextInputActive() {
   return chatManager.getEditEnabled() || activeEditLabel != nullptr;
 }

@@ -60,6 +60,23 @@ class MenuStateConnectedGame : public MenuState,
   // What the open download question is about.
   enum MissingDataKind : int32_t { mdkNone = 0, mdkMap = 1, mdkTileset = 2, mdkTechtree = 3 };
 
+  // The lobby pings the host this often; a host whose last ping is this old, tested once at
+  // least this many pings went out, is given up.
+  static constexpr double pingIntervalSeconds = 5.0;
+  static constexpr double hostSilenceSeconds = 15.0;
+  static constexpr int pingsBeforeSilenceTest = 3;
+  static_assert(pingIntervalSeconds * pingsBeforeSilenceTest >= hostSilenceSeconds,
+                "the host has had its chance to ping before its silence is judged");
+  // A cached checksum older than these is counted again: a mismatched tech tree's, a faction's.
+  static constexpr double techCacheSeconds = 3600.0;
+  static constexpr double factionCacheSeconds = 86400.0;
+  // The mismatched-factions report starts a new chat line past this many characters, and for a
+  // changed faction once the line holds this many.
+  static constexpr std::size_t factionReportLength = 110;
+  static constexpr std::size_t changedFactionReportLength = 10;
+  // The faction report lines for one language: the settings' faction checksums against the own.
+  std::vector<std::string> factionReport(const GameSettings *settings, const std::string &language);
+
   // Whole seconds; tests step it. nullptr restores the system's.
   using TimeSource = std::time_t (*)();
   static void setTimeSource(TimeSource source);
@@ -146,8 +163,9 @@ class MenuStateConnectedGame : public MenuState,
   std::string lastMapSynchError;
   std::string lastTilesetSynchError;
   std::string lastTechtreeSynchError;
-  // 0x10: the player's name changed and goes with the next switch-setup request.
-  uint8_t switchSetupRequestFlags = 0x10;
+  // nameChangedFlag: the player's name changed and goes with the next switch-setup request.
+  static constexpr uint8_t nameChangedFlag = 0x10;
+  uint8_t switchSetupRequestFlags = nameChangedFlag;
   std::string factionPreviewTechName;
   std::string factionPreviewFactionName;
   std::string factionPreviewLogoFile;
@@ -294,10 +312,9 @@ class MenuStateConnectedGame : public MenuState,
   std::string refreshModInfo(const std::string &line, int kind,
                              std::map<std::string, ModInfo> &catalogue);
   void toggleMenuMusic();
-  // The download question's answer and the cancel button; true when the click was theirs.
-  bool clickDownloads(int x, int y);
   void requestDownload(int kind, bool fromModCentre);
-  void cancelDownloads();
+  // True when it closed the connection (the saved match of a running game was being fetched).
+  bool cancelDownloads();
   void startDownloadThread();
   void stopDownloadThread();
   // The message-box toggle: a shown box is hidden, else it shows the text (toggle false: always).
@@ -327,6 +344,21 @@ class MenuStateConnectedGame : public MenuState,
   void showContent(int kind, const std::string &name, const std::string &scenario);
   GameSettings *currentClientSettings();
   ClientInterface *clientInterface(bool throwErrorOnNull = false);
+
+  // The update cycle and the clicks.
+  void applyAdminRights(ClientInterface *client);
+  void keepConnectionAlive(ClientInterface *client);
+  void checkOwnContent(ClientInterface *client, GameSettings *settings);
+  void reportHostSynchCheck(ClientInterface *client, std::string &status);
+  // The key in each player language of the settings, followed by suffix; shown here only in the
+  // player's own language.
+  void sendToEveryLanguage(ClientInterface *client, const GameSettings *settings,
+                           const std::string &key, const std::string &suffix);
+  void clickOwnSlot(ClientInterface *client, int x, int y, const std::string &prefix);
+  // Marks the client's settings as applied, so that the widgets keep the player's choice until
+  // the host's next broadcast, and sends the request with the name, status and pending flags.
+  void sendChangeRequest(ClientInterface *client, const std::string &faction, int currentSlot,
+                         int requestedSlot, int team);
 };
 
 }  // namespace Game

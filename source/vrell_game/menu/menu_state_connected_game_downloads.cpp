@@ -357,34 +357,6 @@ std::string MenuStateConnectedGame::cutNotice(std::string text) {
 
 // --- The download question's answer and the cancel button ---
 
-bool MenuStateConnectedGame::clickDownloads(int x, int y) {
-  if (ftpMessageBox.getEnabled()) {
-    int button = -1;
-    if (ftpMessageBox.mouseClick(x, y, button)) {
-      SoundRenderer::getInstance().playFx(CoreData::getInstance().getClickSoundA());
-      ftpMessageBox.setEnabled(false);
-      const bool listed = ftpMessageBox.getButtonCount() == 3;
-      if (listed && button == 0) {
-        requestDownload(missingDataKind, true);
-      } else if ((listed && button == 1) || (!listed && button == 0)) {
-        requestDownload(missingDataKind, false);
-      }
-    }
-    return true;
-  }
-  bool downloading = false;
-  {
-    Shared::Platform::ScopedMutexLock lock(&downloadProgressMutex, "clickDownloads");
-    downloading = !downloadProgress.empty();
-  }
-  if (downloading && buttonCancelDownloads.mouseClick(x, y)) {
-    SoundRenderer::getInstance().playFx(CoreData::getInstance().getClickSoundA());
-    cancelDownloads();
-    return true;
-  }
-  return false;
-}
-
 void MenuStateConnectedGame::requestDownload(int kind, bool fromModCentre) {
   if (ftpClientThread == nullptr) return;
   const std::string *name = &missingMapName;
@@ -431,7 +403,7 @@ void MenuStateConnectedGame::requestDownload(int kind, bool fromModCentre) {
   }
 }
 
-void MenuStateConnectedGame::cancelDownloads() {
+bool MenuStateConnectedGame::cancelDownloads() {
   stopDownloadThread();
   // What the stopped thread posted lands before the state is cleared, never on the fresh one.
   applyWorkerEffects();
@@ -448,13 +420,14 @@ void MenuStateConnectedGame::cancelDownloads() {
   ClientInterface *client = clientInterface();
   if (savedGameDownloadInProgress && client != nullptr) {
     client->close();
-    return;
+    return true;
   }
   inProgressSavedGameFile.clear();
   savedGameDownloadInProgress = false;
   startDownloadThread();
   sendNoticeToEveryLanguage(currentClientSettings(), "CancelDownloadsMsg",
                             "Player: %s cancelled all file downloads.", {getHumanPlayerName()});
+  return false;
 }
 
 void MenuStateConnectedGame::startDownloadThread() {

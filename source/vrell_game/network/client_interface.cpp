@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -313,6 +314,10 @@ void ClientInterface::sendHighlightCellMessage(const Shared::Graphics::Vec2i &ta
                                                int factionIndex) {
   NetworkMessageHighlightCell message(targetPos, factionIndex);
   sendMessage(&message);
+}
+
+double ClientInterface::getLastPingLag() const {
+  return std::difftime(nowSeconds(), static_cast<time_t>(getLastPingInfo().getPingTime()));
 }
 
 void ClientInterface::sendPingMessage(int32_t pingFrequency, int64_t pingTime) {

@@ -100,6 +100,9 @@ class ClientInterface : public GameNetworkInterface {
   // Sends from the game thread and the receive thread never interleave their bytes.
   void sendMessage(NetworkMessage *networkMessage) override;
   virtual void sendPingMessage(int32_t pingFrequency, int64_t pingTime);
+  // Seconds from the time stamp of the host's last ping to now: how long the host has been
+  // silent, as far as the lobby can tell.
+  double getLastPingLag() const;
 
   // The highest world frame whose host commands have arrived.
   virtual uint64_t getLastReceivedFrameCount();

@@ -79,9 +79,13 @@ class ClientLobbyAdminFixture : public testing::Test {
     setPathCache("data", "");
   }
 
+  // Each test takes the next block of ten ports from here; a fixture built on this one names a
+  // range apart from the other menu tests'.
+  virtual int firstPort() const { return 47500; }
+
   // The client past its introduction, as the network manager's client.
   void connect(const HostIntro &intro = HostIntro()) {
-    const int port = 47500 + 10 * portBlock++;
+    const int port = firstPort() + 10 * portBlock++;
     host = std::make_unique<ScriptedHost>(port);
     auto own = std::make_unique<Vrell::Game::ClientInterface>();
     client = own.get();

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "game/game.h"
 #include "game/game_settings.h"
 #include "global/config.h"
 #include "global/game_constants.h"
@@ -21,7 +24,10 @@
 #include "menu/menu_state_connected_game.h"
 #include "menu/menu_state_join_game.h"
 #include "network/client_interface.h"
+#include "network/connection_slot.h"
 #include "network/network_manager.h"
+#include "network/network_message_launch.h"
+#include "network/network_message_lobby.h"
 #include "network/server_interface.h"
 #include "platform/common/object_cache.h"
 #include "support/fake_slot_server.h"
@@ -57,6 +63,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
                                        {"EnableFTPXfer", ""},
                                        {"EnableNewThreadManager", ""},
                                        {"MapPreview", ""},
+                                       {"PlayerId", ""},
                                        {"ServerIp", ""}});
   }
 
@@ -78,8 +85,8 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
     }));
     NetworkManager::getInstance().adoptGameNetworkInterface(nrClient, std::move(own));
   }
-  // A scripted host on loopback that says its match is already running.
-  void connectToRunningMatch() {
+  // A scripted host on loopback that says whether its match is already running.
+  void connectToRunningMatch(bool running = true) {
     const int port = 48000 + 10 * portBlock++;
     scripted = std::make_unique<KorvaneTest::ScriptedHost>(port);
     auto own = std::make_unique<ClientInterface>();
@@ -88,7 +95,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
     ASSERT_TRUE(scripted->accept());
     KorvaneTest::HostIntro intro;
     intro.playerIndex = 1;
-    intro.gameInProgress = 1;
+    intro.gameInProgress = running ? 1 : 0;
     scripted->introduce(intro);
     ASSERT_TRUE(KorvaneTest::eventually([&] {
       client->updateLobby();
@@ -413,6 +420,76 @@ TEST_F(ClientLobbyDisplayTest, ReturnLeavesForTheJoinMenuSayingGoodbyeOnce) {
     host->update();
     return !host->isClientConnected(1);
   }));
+}
+
+TEST_F(ClientLobbyDisplayTest, TheLobbyDrawsTheHostsBroadcastsAndTheHostSeesItsReadiness) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // The host keeps a player only with an id.
+  KorvaneTest::overrideGameSettings({{"PlayerId", "client-lobby-display"}});
+  MenuStateConnectedGame *lobby = openLobby();
+  GameSettings settings = hostSettings();
+  settings.setTeam(1, 0);
+  host->broadcastGameSetup(&settings);
+  ASSERT_TRUE(stepUntil([&] { return lobby->initialSettingsReceived; }, 20000));
+  settle(lobby->listBoxTeams[1].getX(), lobby->listBoxTeams[1].getY(), 60, 22);
+  EXPECT_EQ(lobby->listBoxTeams[1].getSelectedItem(), "1");
+  const Pixels teamOne = pixelsOf(lobby->listBoxTeams[1]);
+
+  // The host moves this player to team 2: the next frames draw it.
+  settings.setTeam(1, 1);
+  host->broadcastGameSetup(&settings);
+  ASSERT_TRUE(stepUntil([&] { return lobby->listBoxTeams[1].getSelectedItem() == "2"; }, 20000));
+  stepFrames(2);
+  EXPECT_GT(plainlyChanged(teamOne, pixelsOf(lobby->listBoxTeams[1])), 0.01);
+
+  // Ready, through the window's pointer: green on this side, "ready" on the host's slot.
+  const GraphicListBox &status = lobby->listBoxPlayerStatus;
+  for (int i = 0; i < 2; ++i) {
+    clickAt(status.getX() + status.getW() - 4, status.getY() + status.getH() / 2);
+    stepFrames(1);
+  }
+  EXPECT_EQ(status.getSelectedItemIndex(), 2);
+  EXPECT_EQ(status.getTextColor(), Shared::Graphics::Vec3f(0.0f, 1.0f, 0.0f));
+  EXPECT_TRUE(KorvaneTest::eventually([&] {
+    host->update();
+    return host->getSlot(1) != nullptr && host->getSlot(1)->getNetworkPlayerStatus() == 3;
+  }));
+}
+
+TEST_F(ClientLobbyDisplayTest, TheHostsLaunchHandsTheLobbyOverToTheMatch) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  connectToRunningMatch(false);
+  MenuStateConnectedGame *lobby = open(new MenuStateConnectedGame(program, menu, 0));
+  GameSettings settings = hostSettings();
+  settings.setFactionCount(2);
+  settings.setFactionTypeName(0, "brinefolk");
+  settings.setFactionTypeName(1, "emberkin");
+  NetworkMessageLaunch setup(&settings, nmtBroadCastSetup);
+  scripted->send(setup);
+  ASSERT_TRUE(stepUntil([&] { return lobby->initialSettingsReceived; }, 20000));
+
+  // The start on this side sends its ready word, which the host answers alike.
+  std::atomic<bool> clientReady{false};
+  struct Joined {
+    std::thread thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } hosting{std::thread([&] {
+    NetworkMessageLaunch start(&settings, nmtLaunch);
+    scripted->send(start);
+    NetworkMessageReady ready;
+    if (scripted->receive(ready, nmtReady, true, 120000)) {
+      clientReady = true;
+      NetworkMessageReady answer(ready.getChecksum());
+      scripted->send(answer);
+    }
+  })};
+  EXPECT_TRUE(
+      stepUntil([&] { return dynamic_cast<Game *>(program->getState()) != nullptr; }, 120000));
+  // The match loads over the next frames and then says it is ready.
+  EXPECT_TRUE(stepUntil([&] { return clientReady.load(); }, 120000));
+  hosting.thread.join();
 }
 
 }  // namespace
