@@ -21,6 +21,9 @@ std::string failure = "not asked for";
 
 // Marks the run of a program that started itself again under `unshare -rn`.
 constexpr const char *reexecMarker = "KORVANE_TEST_OWN_NETWORK";
+// Marks a copy of a test program that a test started inside a namespace it made for it (a second
+// machine of a LAN): the copy stays there, or the link to the test would be gone.
+constexpr const char *givenMarker = "KORVANE_TEST_GIVEN_NETWORK";
 
 std::string errnoText(const char *what) {
   return std::string(what) + ": " + std::strerror(errno);
@@ -102,6 +105,10 @@ void runAgainUnderUnshare() {
 
 namespace {
 bool enter(std::string &whyNot) {
+  if (std::getenv(givenMarker) != nullptr) {
+    unsetenv(givenMarker);
+    return bringLoopbackUp(whyNot);
+  }
   if (std::getenv(reexecMarker) != nullptr) {
     unsetenv(reexecMarker);  // children of the tests start as any program would
     return bringLoopbackUp(whyNot);
