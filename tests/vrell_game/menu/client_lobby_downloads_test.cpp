@@ -661,11 +661,13 @@ TEST_F(ClientLobbyDownloadsTest, AMissingTilesetAskedForComesFromTheHostsFileSer
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received.back(),
             "english: Player: Tester SUCCESSFULLY downloaded the tileset: fenland");
-  // Between them only progress notices, each for a passed quarter (each file of the folder is a
-  // transfer of its own, whose share starts again at 0).
+  // Between them the tileset is told of only in progress notices, each for a passed quarter
+  // (each file of the folder is a transfer of its own, whose share starts again at 0). The
+  // updates also compare the other content with the host's and may say so.
   const std::regex progressNotice(
       "english: Player: Tester download progress for \\[fenland\\] is ([0-9]+) %");
   for (auto notice = attempt + 1; notice + 1 < received.end(); ++notice) {
+    if (notice->find("fenland") == std::string::npos) continue;
     std::smatch match;
     ASSERT_TRUE(std::regex_match(*notice, match, progressNotice)) << *notice;
     EXPECT_GE(std::stoi(match[1]), 25) << *notice;
