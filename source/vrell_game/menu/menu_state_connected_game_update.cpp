@@ -179,7 +179,11 @@ void MenuStateConnectedGame::update() {
         owner->setState(game, true);
         return;
       }
+    }
 
+    // The chat and the arrivals still follow when this update's messages ended the connection;
+    // the next update leaves.
+    if (client != nullptr) {
       chatManager.updateNetwork();
       console.update();
 
