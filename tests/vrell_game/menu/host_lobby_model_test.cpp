@@ -26,6 +26,7 @@
 #include "support/content_pack.h"
 #include "support/fake_renderer.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -37,11 +38,6 @@ using KorvaneTest::LobbyContent;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
 // The display forms of the maps the fixture writes, in the order of their raw names.
 const std::vector<std::string> allMapsShown{"Duel Strait", "Eight Isles", "Split Estuary",
                                             "Three Fords"};
@@ -49,16 +45,8 @@ const std::vector<std::string> allMapsShown{"Duel Strait", "Eight Isles", "Split
 class HostLobbyModelTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    // The lobby tells the music key of the bindings.
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    content = KorvaneTest::writeLobbyContent(KorvaneTest::scratchDir() + "lobby/" + name + "/");
+    KorvaneTest::openHeadlessMenu(renderer);
+    content = KorvaneTest::writeLobbyContent(KorvaneTest::testScratchFolder("lobby"));
     KorvaneTest::useLobbyContent(content);
   }
   void TearDown() override {
@@ -67,9 +55,7 @@ class HostLobbyModelTest : public testing::Test {
     KorvaneTest::overrideGameSettings(
         {{"InitialMap", ""}, {"InitialTechTree", ""}, {"FactionPreview", ""}});
     Shared::Graphics::VideoPlayer::setDisabled(false);
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   MenuStateCustomGame &open() {
     lobby.reset();
@@ -87,7 +73,7 @@ class HostLobbyModelTest : public testing::Test {
     return "";
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   LobbyContent content;
   std::unique_ptr<MenuStateCustomGame> lobby;
 };
