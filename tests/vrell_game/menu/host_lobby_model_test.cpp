@@ -1,13 +1,8 @@
 // The host lobby's model over a data root of its own: the map list with its player-count filter,
 // the tileset, tech-tree and faction lists, the map summary, the faction and map previews, and
 // the helpers the rest of the lobby calls.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -30,6 +25,7 @@
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "support/watched_port.h"
 
 namespace {
 
@@ -401,17 +397,8 @@ TEST_F(HostLobbyModelTest, FactionPreviewOffLeavesThePictureAlone) {
 TEST_F(HostLobbyModelTest, AFactionVideoOutsideItsFolderCountsAsAbsent) {
   KORVANE_REQUIRE_OWN_NETWORK();
   constexpr int watchedPort = 62987;
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(watchedPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  fcntl(listener, F_SETFL, O_NONBLOCK);
+  const KorvaneTest::WatchedPort watched(watchedPort);
+  ASSERT_TRUE(watched.isListening());
 
   Shared::Platform::RuntimeFlags::headless = false;
   MenuStateCustomGame &host = open();
@@ -433,8 +420,7 @@ TEST_F(HostLobbyModelTest, AFactionVideoOutsideItsFolderCountsAsAbsent) {
     EXPECT_FALSE(host.isFactionVideoMutedMusic());
     EXPECT_EQ(host.getFactionPreviewVideoFile(), "");
   }
-  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "nobody connected";
-  close(listener);
+  EXPECT_FALSE(watched.anyoneConnected());
 }
 
 TEST_F(HostLobbyModelTest, HeadlessNoVideoPlayerIsMade) {
