@@ -34,13 +34,9 @@ struct DownloadLobby : KorvaneBench::HeadlessMenuSetting {
   Vrell::Game::GameSettings settings;
 
   DownloadLobby()
-      : HeadlessMenuSetting("client-lobby-download",
-                            "SoundVolumeFx=80\nSoundVolumeAmbient=80\nEnableFTPXfer=false\n"
-                            "NetPlayerName=Bench\n") {
+      : HeadlessMenuSetting("client-lobby-download", KorvaneBench::clientLobbySettings) {
     content = KorvaneTest::writeLobbyContent(scratch.file("content/"));
-    KorvaneBench::writeMenuCamera(content.dataRoot,
-                                  "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
-                                  "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/>");
+    KorvaneBench::writeClientLobbyCamera(content.dataRoot);
     // The downloaded tree: 500 definition files of some size each.
     const std::string tree = content.userDataRoot + "techs/deep_tree/";
     std::filesystem::create_directories(tree);

@@ -29,13 +29,9 @@ struct SettingsLobby : KorvaneBench::HeadlessMenuSetting {
 
   // No download thread: the benchmark measures the lists and the widgets alone.
   SettingsLobby()
-      : HeadlessMenuSetting("client-lobby-settings",
-                            "SoundVolumeFx=80\nSoundVolumeAmbient=80\nEnableFTPXfer=false\n"
-                            "NetPlayerName=Bench\n") {
+      : HeadlessMenuSetting("client-lobby-settings", KorvaneBench::clientLobbySettings) {
     content = KorvaneTest::writeLobbyContent(scratch.file("content/"));
-    KorvaneBench::writeMenuCamera(content.dataRoot,
-                                  "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
-                                  "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/>");
+    KorvaneBench::writeClientLobbyCamera(content.dataRoot);
     for (int i = 0; i < mapCount; ++i) {
       KorvaneTest::writeModelMap(content.dataRoot + "maps/generated_" + std::to_string(i) + ".kvq",
                                  1 + i % MenuStateConnectedGame::slotCount, 64);

@@ -34,4 +34,10 @@ void writeMenuCamera(const std::string &dataRoot, const std::string &cameraXml) 
       << "<?xml version=\"1.0\"?>\n<menu>\n<camera>" << cameraXml << "</camera>\n</menu>\n";
 }
 
+void writeClientLobbyCamera(const std::string &dataRoot) {
+  writeMenuCamera(dataRoot,
+                  "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
+                  "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/>");
+}
+
 }  // namespace KorvaneBench

@@ -28,8 +28,15 @@ struct HeadlessMenuSetting {
   ~HeadlessMenuSetting();
 };
 
+// The settings lines of the client lobby's benchmarks: its sounds, no file transfers and the
+// player's name.
+constexpr const char *clientLobbySettings =
+    "SoundVolumeFx=80\nSoundVolumeAmbient=80\nEnableFTPXfer=false\nNetPlayerName=Bench\n";
+
 // Writes the data root's menu.xml with cameraXml, the camera's position and rotation elements of
 // the screen, as its whole camera.
 void writeMenuCamera(const std::string &dataRoot, const std::string &cameraXml);
+// The client lobby's camera, as writeMenuCamera writes it.
+void writeClientLobbyCamera(const std::string &dataRoot);
 
 }  // namespace KorvaneBench
