@@ -14,15 +14,12 @@
 
 #include "bench_support.h"
 #include "game/game_settings.h"
-#include "global/config.h"
-#include "graphics/renderer.h"
+#include "headless_menu_setting.h"
 #include "menu/menu_state_connected_game.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
 #include "platform/common/folder_tree_checksum.h"
-#include "platform/sdl/runtime_flags.h"
 #include "support/lobby_content.h"
-#include "util/properties.h"
 
 namespace {
 
@@ -31,37 +28,15 @@ constexpr double goalMilliseconds = 50.0;
 
 using Vrell::Game::MenuStateConnectedGame;
 
-class SilentRenderer : public Vrell::Game::Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
-struct DownloadLobby {
-  KorvaneBench::ScratchDir scratch{"client-lobby-download"};
-  SilentRenderer renderer;
+struct DownloadLobby : KorvaneBench::HeadlessMenuSetting {
   KorvaneTest::LobbyContent content;
   std::unique_ptr<MenuStateConnectedGame> lobby;
   Vrell::Game::GameSettings settings;
 
-  DownloadLobby() {
-    std::ofstream(scratch.file("vrellkeys.ini")) << "ToggleMusic=m\n";
-    std::ofstream(scratch.file("vrell.ini"))
-        << "UserData_Root=" << scratch.file("user/") << "\n"
-        << KorvaneBench::headlessRendererSettings << KorvaneBench::worldSettings
-        << "ScreenWidth=1024\nScreenHeight=768\nSoundVolumeMusic=90\nSoundVolumeFx="
-           "80\nSoundVolumeAmbient=80\nEnableFTPXfer=false\n"
-        << "NetPlayerName=Bench\n";
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Config::getInstance({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys},
-                                     {"vrellkeys.ini", "vrelluserkeys.ini"}, {true, false});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Vrell::Game::Renderer::replaceInstance(&renderer);
+  DownloadLobby()
+      : HeadlessMenuSetting("client-lobby-download", KorvaneBench::clientLobbySettings) {
     content = KorvaneTest::writeLobbyContent(scratch.file("content/"));
-    std::ofstream(content.dataRoot + "data/core/menu/menu.xml")
-        << "<?xml version=\"1.0\"?>\n<menu>\n<camera>"
-           "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
-           "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/></camera>\n</menu>\n";
+    KorvaneBench::writeClientLobbyCamera(content.dataRoot);
     // The downloaded tree: 500 definition files of some size each.
     const std::string tree = content.userDataRoot + "techs/deep_tree/";
     std::filesystem::create_directories(tree);
@@ -87,7 +62,6 @@ struct DownloadLobby {
     lobby.reset();
     Vrell::Game::NetworkManager::getInstance().end();
     KorvaneTest::restoreLobbyContent();
-    Vrell::Game::Renderer::replaceInstance(nullptr);
   }
 };
 

@@ -4,20 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "bench_support.h"
 #include "game/game_settings.h"
-#include "global/config.h"
-#include "graphics/renderer.h"
+#include "headless_menu_setting.h"
 #include "menu/menu_state_connected_game.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
-#include "platform/sdl/runtime_flags.h"
 #include "support/lobby_content.h"
-#include "util/properties.h"
 
 namespace {
 
@@ -26,39 +22,16 @@ constexpr double goalMilliseconds = 25.0;
 
 using Vrell::Game::MenuStateConnectedGame;
 
-class SilentRenderer : public Vrell::Game::Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
-struct SettingsLobby {
-  KorvaneBench::ScratchDir scratch{"client-lobby-settings"};
-  SilentRenderer renderer;
+struct SettingsLobby : KorvaneBench::HeadlessMenuSetting {
   KorvaneTest::LobbyContent content;
   std::unique_ptr<MenuStateConnectedGame> lobby;
   Vrell::Game::GameSettings settings;
 
-  SettingsLobby() {
-    std::ofstream(scratch.file("vrellkeys.ini")) << "ToggleMusic=m\n";
-    // No download thread: the benchmark measures the lists and the widgets alone.
-    std::ofstream(scratch.file("vrell.ini"))
-        << "UserData_Root=" << scratch.file("user/") << "\n"
-        << KorvaneBench::headlessRendererSettings << KorvaneBench::worldSettings
-        << "ScreenWidth=1024\nScreenHeight=768\nSoundVolumeMusic=90\nSoundVolumeFx="
-           "80\nSoundVolumeAmbient=80\n"
-        << "EnableFTPXfer=false\n"
-        << "NetPlayerName=Bench\n";
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Config::getInstance({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys},
-                                     {"vrellkeys.ini", "vrelluserkeys.ini"}, {true, false});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Vrell::Game::Renderer::replaceInstance(&renderer);
+  // No download thread: the benchmark measures the lists and the widgets alone.
+  SettingsLobby()
+      : HeadlessMenuSetting("client-lobby-settings", KorvaneBench::clientLobbySettings) {
     content = KorvaneTest::writeLobbyContent(scratch.file("content/"));
-    std::ofstream(content.dataRoot + "data/core/menu/menu.xml")
-        << "<?xml version=\"1.0\"?>\n<menu>\n<camera>"
-           "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
-           "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/></camera>\n</menu>\n";
+    KorvaneBench::writeClientLobbyCamera(content.dataRoot);
     for (int i = 0; i < mapCount; ++i) {
       KorvaneTest::writeModelMap(content.dataRoot + "maps/generated_" + std::to_string(i) + ".kvq",
                                  1 + i % MenuStateConnectedGame::slotCount, 64);
@@ -87,7 +60,6 @@ struct SettingsLobby {
     lobby.reset();
     Vrell::Game::NetworkManager::getInstance().end();
     KorvaneTest::restoreLobbyContent();
-    Vrell::Game::Renderer::replaceInstance(nullptr);
   }
 };
 

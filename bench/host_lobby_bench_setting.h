@@ -2,29 +2,17 @@
 // benchmarks.
 #pragma once
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "bench_support.h"
-#include "global/config.h"
-#include "graphics/renderer.h"
+#include "headless_menu_setting.h"
 #include "menu/menu_state_custom_game.h"
-#include "platform/sdl/runtime_flags.h"
 #include "support/lobby_content.h"
-#include "util/properties.h"
 
 namespace KorvaneBench {
 
-class SilentRenderer : public Vrell::Game::Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
-struct HostLobbySetting {
-  ScratchDir scratch;
-  SilentRenderer renderer;
+struct HostLobbySetting : HeadlessMenuSetting {
   KorvaneTest::LobbyContent content;
   std::unique_ptr<Vrell::Game::MenuStateCustomGame> lobby;
 
@@ -32,20 +20,7 @@ struct HostLobbySetting {
   // before the lobby opens.
   HostLobbySetting(const std::string &name, const std::string &extraSettings,
                    const std::function<void(const KorvaneTest::LobbyContent &)> &addContent)
-      : scratch(name) {
-    std::ofstream(scratch.file("vrellkeys.ini")) << "ToggleMusic=m\n";
-    // The headless settings and what the lobby's base and captions read beside them.
-    std::ofstream(scratch.file("vrell.ini"))
-        << "UserData_Root=" << scratch.file("user/") << "\n"
-        << headlessRendererSettings << worldSettings
-        << "ScreenWidth=1024\nScreenHeight=768\nSoundVolumeMusic=90\n"
-        << extraSettings;
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Config::getInstance({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys},
-                                     {"vrellkeys.ini", "vrelluserkeys.ini"}, {true, false});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Vrell::Game::Renderer::replaceInstance(&renderer);
+      : HeadlessMenuSetting(name, extraSettings) {
     content = KorvaneTest::writeLobbyContent(scratch.file("content/"));
     if (addContent) addContent(content);
     KorvaneTest::useLobbyContent(content);
@@ -54,7 +29,6 @@ struct HostLobbySetting {
   ~HostLobbySetting() {
     lobby.reset();
     KorvaneTest::restoreLobbyContent();
-    Vrell::Game::Renderer::replaceInstance(nullptr);
   }
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "free_port.h"
+#include "global/config.h"
 #include "host_lobby_bench_setting.h"
 #include "network/client_interface.h"
 #include "network/connection_slot.h"

@@ -13,12 +13,9 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "global/config.h"
-#include "graphics/renderer.h"
+#include "headless_menu_setting.h"
 #include "menu/menu_state_mods.h"
-#include "platform/sdl/runtime_flags.h"
 #include "support/lobby_content.h"
-#include "util/properties.h"
 
 namespace {
 
@@ -26,11 +23,6 @@ constexpr int linesPerKind = 1000;
 constexpr double goalMilliseconds = 200.0;
 constexpr int refreshedTreeFiles = 500;
 constexpr double updateGoalMilliseconds = 50.0;
-
-class SilentRenderer : public Vrell::Game::Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 std::string reply(const char *prefix, bool withCount) {
   std::string text;
@@ -42,31 +34,17 @@ std::string reply(const char *prefix, bool withCount) {
   return text;
 }
 
-struct CatalogueSetting {
-  KorvaneBench::ScratchDir scratch{"mod-catalogue"};
-  SilentRenderer renderer;
+struct CatalogueSetting : KorvaneBench::HeadlessMenuSetting {
   KorvaneTest::LobbyContent content;
   std::unique_ptr<Vrell::Game::MenuStateMods> mods;
   std::string replies[4] = {reply("tech", true), reply("tiles", false), reply("map", true),
                             reply("scen", false)};
 
-  CatalogueSetting() {
-    std::ofstream(scratch.file("vrellkeys.ini")) << "ToggleMusic=m\n";
-    std::ofstream(scratch.file("vrell.ini"))
-        << "UserData_Root=" << scratch.file("user/") << "\n"
-        << KorvaneBench::headlessRendererSettings << KorvaneBench::worldSettings
-        << "ScreenWidth=1024\nScreenHeight=768\nSoundVolumeMusic=90\n"
-        << "FileArchiveExtractCommand=true\n";
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Config::getInstance({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys},
-                                     {"vrellkeys.ini", "vrelluserkeys.ini"}, {true, false});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Vrell::Game::Renderer::replaceInstance(&renderer);
+  CatalogueSetting() : HeadlessMenuSetting("mod-catalogue", "FileArchiveExtractCommand=true\n") {
     content = KorvaneTest::writeLobbyContent(scratch.file("content/"));
-    std::ofstream(content.dataRoot + "data/core/menu/menu.xml")
-        << "<?xml version=\"1.0\"?>\n<menu>\n<camera><mods-position x=\"0\" y=\"0\" z=\"0\"/>"
-           "<mods-rotation x=\"0\" y=\"0\" z=\"0\"/></camera>\n</menu>\n";
+    KorvaneBench::writeMenuCamera(content.dataRoot,
+                                  "<mods-position x=\"0\" y=\"0\" z=\"0\"/>"
+                                  "<mods-rotation x=\"0\" y=\"0\" z=\"0\"/>");
     KorvaneTest::useLobbyContent(content);
     mods = std::make_unique<Vrell::Game::MenuStateMods>(nullptr, nullptr);
     // The screen's own task lists first; the measured builds come after it.
@@ -78,7 +56,6 @@ struct CatalogueSetting {
   ~CatalogueSetting() {
     mods.reset();
     KorvaneTest::restoreLobbyContent();
-    Vrell::Game::Renderer::replaceInstance(nullptr);
   }
 };
 

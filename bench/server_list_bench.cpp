@@ -5,30 +5,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "bench_support.h"
-#include "global/config.h"
-#include "graphics/renderer.h"
+#include "headless_menu_setting.h"
 #include "menu/menu_state_masterserver.h"
 #include "network/network_manager.h"
 #include "platform/common/object_cache.h"
-#include "platform/sdl/runtime_flags.h"
-#include "util/properties.h"
 
 namespace {
 
 constexpr int replyLines = 1000;
 constexpr double goalMilliseconds = 50.0;
-
-class SilentRenderer : public Vrell::Game::Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 std::string reply() {
   std::string text;
@@ -40,26 +31,14 @@ std::string reply() {
   return text;
 }
 
-struct BrowserSetting {
-  KorvaneBench::ScratchDir scratch{"server-list"};
-  SilentRenderer renderer;
+struct BrowserSetting : KorvaneBench::HeadlessMenuSetting {
   std::unique_ptr<Vrell::Game::MenuStateMasterserver> browser;
   const std::string text = reply();
 
-  BrowserSetting() {
-    std::ofstream(scratch.file("vrellkeys.ini")) << "ToggleMusic=m\n";
-    // No master server and no notices: the task sends nothing.
-    std::ofstream(scratch.file("vrell.ini"))
-        << "UserData_Root=" << scratch.file("user/") << "\n"
-        << KorvaneBench::headlessRendererSettings << KorvaneBench::worldSettings
-        << "ScreenWidth=1024\nScreenHeight=768\nSoundVolumeMusic=90\nNetPlayerName=Bench\n"
-        << "Masterserver=\nAnnouncementURL=\nVersionURL=\n";
-    Shared::Util::Properties::setApplicationPath(scratch.file("korvane"));
-    Vrell::Game::Config::getInstance();
-    Vrell::Game::Config::getInstance({Vrell::Game::cfgMainKeys, Vrell::Game::cfgUserKeys},
-                                     {"vrellkeys.ini", "vrelluserkeys.ini"}, {true, false});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Vrell::Game::Renderer::replaceInstance(&renderer);
+  // No master server and no notices: the task sends nothing.
+  BrowserSetting()
+      : HeadlessMenuSetting("server-list",
+                            "NetPlayerName=Bench\nMasterserver=\nAnnouncementURL=\nVersionURL=\n") {
     // The repository's data: the menu scene's camera of the screen.
     (*Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
         "pathCache_"))["data"] = std::string(KORVANE_SOURCE_DIR) + "/";
@@ -71,7 +50,6 @@ struct BrowserSetting {
   ~BrowserSetting() {
     browser.reset();
     Vrell::Game::NetworkManager::getInstance().end();
-    Vrell::Game::Renderer::replaceInstance(nullptr);
   }
 };
 

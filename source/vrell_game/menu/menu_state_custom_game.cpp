@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "facilities/game_util.h"
@@ -20,6 +21,7 @@
 #include "graphics/texture.h"
 #include "graphics/video_player.h"
 #include "main/program.h"
+#include "menu/faction_preview.h"
 #include "menu/lobby_lists.h"
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_join_game.h"
@@ -601,77 +603,11 @@ void MenuStateCustomGame::readScenarioInfo(const std::string &file, ScenarioInfo
 
 // --- Previews ---
 
-std::string MenuStateCustomGame::factionPreviewVideo(const std::string &factionFile) {
-  Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineXerces);
-  tree.load(factionFile, Shared::Util::Properties::buildTagReplacementMap());
-  const Shared::Xml::XmlNode *root = tree.getRootNode();
-  if (root == nullptr || !root->hasAttribute("faction-preview-video")) return "";
-  const std::string value = root->getAttribute("faction-preview-video")->getValue();
-  if (!isPlainRelativePath(value)) return "";
-  return Shared::PlatformCommon::getDirectoryFromPath(factionFile) + value;
-}
-
 void MenuStateCustomGame::refreshFactionPreview(const GameSettings *record) {
-  std::string videoFile;
-  std::string fallback;
-  const std::string factionFile =
-      Game::findLoadingLogoFile(record, nullptr, factionPreviewFaction + ".xml");
-  if (!factionFile.empty() && factionPreviewFaction != randomFaction &&
-      factionPreviewFaction != observerFaction && Shared::PlatformCommon::fileExists(factionFile)) {
-    videoFile = factionPreviewVideo(factionFile);
-    fallback = Game::findLoadingLogoFile(record, nullptr, "preview_video.*");
-    if (videoFile.empty()) {
-      videoFile = fallback;
-      fallback.clear();
-    }
-  }
-
-  Shared::Sound::StrSound *music = CoreData::getInstance().getMenuMusic();
-  if (videoFile.empty()) {
-    if (factionVideoMutedMusic) {
-      const float volume =
-          static_cast<float>(Config::getInstance().getInt("SoundVolumeMusic", "90")) / 100.0f;
-      if (music->getVolume() != volume) music->setVolume(volume);
-      factionVideoMutedMusic = false;
-    }
-    if (factionVideo != nullptr) {
-      factionVideo->closePlayer();
-      factionVideo.reset();
-    }
-  } else {
-    if (music->getVolume() != 0.0f) {
-      music->setVolume(0.0f);
-      factionVideoMutedMusic = true;
-    }
-    if (factionPreviewVideoFile != videoFile) {
-      factionPreviewVideoFile = videoFile;
-      if (!Shared::Platform::RuntimeFlags::headless &&
-          Shared::Graphics::VideoPlayer::isBackendAvailable()) {
-        if (factionVideo != nullptr) {
-          factionVideo->closePlayer();
-          factionVideo.reset();
-        }
-        SDL_Surface *surface = SDL_GetVideoSurface();
-        const int width = surface != nullptr ? surface->w : 0;
-        const int height = surface != nullptr ? surface->h : 0;
-        const int depth = surface != nullptr ? surface->format->BitsPerPixel : 0;
-        factionVideo = std::make_unique<Shared::Graphics::VideoPlayer>(
-            &Renderer::getInstance(), videoFile, fallback, surface, 0, 0, width, height, depth,
-            true, Config::getInstance().getString("VideoPlayerPluginsPath", ""),
-            Shared::Platform::RuntimeFlags::verbose);
-        factionVideo->initPlayerWithFallback();
-      }
-    }
-  }
-
-  if (factionVideo == nullptr) {
-    std::string picture = Game::findLoadingLogoFile(record, nullptr, "preview_screen*.*");
-    if (picture.empty()) picture = Game::findLoadingLogoFile(record, nullptr, "loading_screen*.*");
-    if (picture != factionPreviewVideoFile) {
-      factionPreviewVideoFile = picture;
-      loadFactionTexture(picture);
-    }
-  }
+  const std::optional<std::string> picture =
+      updateFactionPreview(record, factionPreviewFaction, isPlainRelativePath,
+                           {factionVideo, factionPreviewVideoFile, factionVideoMutedMusic});
+  if (picture) loadFactionTexture(*picture);
 }
 
 void MenuStateCustomGame::loadFactionTexture(const std::string &path) {

@@ -325,8 +325,6 @@ class MenuStateCustomGame : public MenuState,
   // only when the request says it carries one.
   void applySwitchRequest(const SwitchSetupRequest &request, int row, ConnectionSlot *connection,
                           bool nameAlways);
-  // The video the faction's definition names, when it names a file inside the faction's folder.
-  static std::string factionPreviewVideo(const std::string &factionFile);
   // The lobby task's start (the last step of construction) and stop (the first of cleanup).
   void startLobbyTask();
   void stopLobbyTask();

@@ -20,6 +20,7 @@
 #include "support/content_pack.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
@@ -30,34 +31,15 @@ class ClientLobbyAdminFixture : public testing::Test {
  protected:
   static constexpr int adminKey = 4711;
 
-  class SilentRenderer : public Vrell::Game::Renderer {
-   public:
-    SilentRenderer() : Renderer(StandIn{}) {}
-  };
-
   void SetUp() override {
-    registeredGameSettings();
-    registeredKeyBindings();
-    overrideWindowSettings("1024", "768");
+    openHeadlessMenu(renderer);
     overrideGameSettings({{"NetPlayerName", "Tester"},
                           {"EnableFTPXfer", "false"},
                           {"EnableNetworkCpu", "false"},
                           {"EnableNewThreadManager", "false"},
                           {"PlayerId", "uuid-of-tester"}});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Vrell::Game::Renderer::replaceInstance(&renderer);
-    setPathCache("data", contentRoot());
-    Vrell::Game::Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    content = writeLobbyContent(scratchDir() + "client-lobby-admin/" + name + "/");
-    writeFile(content.dataRoot + "data/core/menu/menu.xml",
-              "<?xml version=\"1.0\"?>\n<menu>\n<camera>"
-              "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
-              "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/></camera>\n</menu>\n");
-    for (const char *language : {"english", "deutsch"}) {
-      const std::string file = std::string("data/lang/") + language + ".lng";
-      writeFile(content.dataRoot + file, readFile(contentRoot() + file));
-    }
+    content = writeLobbyContent(testScratchFolder("client-lobby-admin"));
+    writeClientLobbyScene(content.dataRoot);
     useLobbyContent(content);
     Vrell::Game::MenuStateConnectedGame::setTimeSource([] { return clock; });
     clock = 1'000'000;
@@ -74,9 +56,7 @@ class ClientLobbyAdminFixture : public testing::Test {
                           {"EnableNewThreadManager", ""},
                           {"PlayerId", ""},
                           {"FactionPreview", ""}});
-    Vrell::Game::Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    setPathCache("data", "");
+    closeHeadlessMenu();
   }
 
   // Each test takes the next block of ten ports from here; a fixture built on this one names a

@@ -23,6 +23,7 @@
 #include "support/fake_renderer.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/scripted_host.h"
@@ -38,11 +39,6 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using Strings = std::vector<std::string>;
 
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
 // Every map the fixture writes, in display form and raw-name order.
 const Strings allMapsShown{"Duel Strait", "Eight Isles", "Split Estuary", "Three Fords"};
 
@@ -54,32 +50,13 @@ struct Received {
 class ClientLobbyModelTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
+    KorvaneTest::openHeadlessMenu(renderer);
     KorvaneTest::overrideGameSettings({{"NetPlayerName", "Tester"},
                                        {"EnableFTPXfer", "false"},
                                        {"EnableNetworkCpu", "false"},
                                        {"EnableNewThreadManager", "false"}});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    content =
-        KorvaneTest::writeLobbyContent(KorvaneTest::scratchDir() + "client-lobby/" + name + "/");
-    // The screens' cameras: the lobby's own beside the host lobby's.
-    KorvaneTest::writeFile(
-        content.dataRoot + "data/core/menu/menu.xml",
-        "<?xml version=\"1.0\"?>\n<menu>\n<camera>"
-        "<connected-game-position x=\"8\" y=\"6\" z=\"16\"/>"
-        "<connected-game-rotation x=\"16\" y=\"26\" z=\"0\"/></camera>\n</menu>\n");
-    // The translations the notices are filled from, as the player's data root holds them.
-    for (const char *language : {"english", "deutsch"}) {
-      const std::string file = std::string("data/lang/") + language + ".lng";
-      KorvaneTest::writeFile(content.dataRoot + file,
-                             KorvaneTest::readFile(KorvaneTest::contentRoot() + file));
-    }
+    content = KorvaneTest::writeLobbyContent(KorvaneTest::testScratchFolder("client-lobby"));
+    KorvaneTest::writeClientLobbyScene(content.dataRoot);
     KorvaneTest::useLobbyContent(content);
     MenuStateConnectedGame::setTimeSource([] { return clock; });
     clock = 1'000'000;
@@ -96,9 +73,7 @@ class ClientLobbyModelTest : public testing::Test {
                                        {"EnableNewThreadManager", ""},
                                        {"InitialMap", ""},
                                        {"InitialTechTree", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
 
   // The client past its introduction with a scripted host, as the network manager's client.
@@ -170,7 +145,7 @@ class ClientLobbyModelTest : public testing::Test {
     return result;
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   LobbyContent content;
   std::unique_ptr<ScriptedHost> host;
   ClientInterface *client = nullptr;  // the network manager's

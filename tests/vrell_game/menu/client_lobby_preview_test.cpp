@@ -1,11 +1,6 @@
 // The client lobby's preview of the local slot's faction over the lobby content: which video or
 // picture it picks, the menu music around a video, and video names that lead outside the folder.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -16,6 +11,7 @@
 #include "sound/sound.h"
 #include "support/content_pack.h"
 #include "support/network_namespace.h"
+#include "support/watched_port.h"
 #include "vrell_game/menu/client_lobby_admin_fixture.h"
 
 namespace {
@@ -129,17 +125,8 @@ TEST_F(ClientLobbyPreviewTest, WithoutFactionPreviewNoImageIsLoaded) {
 TEST_F(ClientLobbyPreviewTest, AVideoNameLeadingOutOfTheFolderPlaysNothing) {
   KORVANE_REQUIRE_OWN_NETWORK();
   constexpr int watchedPort = 62988;
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(watchedPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  fcntl(listener, F_SETFL, O_NONBLOCK);
+  const KorvaneTest::WatchedPort watched(watchedPort);
+  ASSERT_TRUE(watched.isListening());
 
   Shared::Platform::RuntimeFlags::headless = false;
   MenuStateConnectedGame &screen = openWith(hostSettings());
@@ -158,8 +145,7 @@ TEST_F(ClientLobbyPreviewTest, AVideoNameLeadingOutOfTheFolderPlaysNothing) {
     EXPECT_EQ(screen.factionPreviewVideo, nullptr);
     EXPECT_FALSE(screen.factionVideoMutedMusic);
   }
-  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "nobody connected";
-  close(listener);
+  EXPECT_FALSE(watched.anyoneConnected());
 }
 
 }  // namespace

@@ -1,13 +1,8 @@
 // The host lobby's model over a data root of its own: the map list with its player-count filter,
 // the tileset, tech-tree and faction lists, the map summary, the faction and map previews, and
 // the helpers the rest of the lobby calls.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -26,9 +21,11 @@
 #include "support/content_pack.h"
 #include "support/fake_renderer.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
+#include "support/watched_port.h"
 
 namespace {
 
@@ -37,11 +34,6 @@ using KorvaneTest::LobbyContent;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
 // The display forms of the maps the fixture writes, in the order of their raw names.
 const std::vector<std::string> allMapsShown{"Duel Strait", "Eight Isles", "Split Estuary",
                                             "Three Fords"};
@@ -49,16 +41,8 @@ const std::vector<std::string> allMapsShown{"Duel Strait", "Eight Isles", "Split
 class HostLobbyModelTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    // The lobby tells the music key of the bindings.
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    content = KorvaneTest::writeLobbyContent(KorvaneTest::scratchDir() + "lobby/" + name + "/");
+    KorvaneTest::openHeadlessMenu(renderer);
+    content = KorvaneTest::writeLobbyContent(KorvaneTest::testScratchFolder("lobby"));
     KorvaneTest::useLobbyContent(content);
   }
   void TearDown() override {
@@ -67,9 +51,7 @@ class HostLobbyModelTest : public testing::Test {
     KorvaneTest::overrideGameSettings(
         {{"InitialMap", ""}, {"InitialTechTree", ""}, {"FactionPreview", ""}});
     Shared::Graphics::VideoPlayer::setDisabled(false);
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   MenuStateCustomGame &open() {
     lobby.reset();
@@ -87,7 +69,7 @@ class HostLobbyModelTest : public testing::Test {
     return "";
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   LobbyContent content;
   std::unique_ptr<MenuStateCustomGame> lobby;
 };
@@ -415,17 +397,8 @@ TEST_F(HostLobbyModelTest, FactionPreviewOffLeavesThePictureAlone) {
 TEST_F(HostLobbyModelTest, AFactionVideoOutsideItsFolderCountsAsAbsent) {
   KORVANE_REQUIRE_OWN_NETWORK();
   constexpr int watchedPort = 62987;
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  const int one = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(watchedPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  fcntl(listener, F_SETFL, O_NONBLOCK);
+  const KorvaneTest::WatchedPort watched(watchedPort);
+  ASSERT_TRUE(watched.isListening());
 
   Shared::Platform::RuntimeFlags::headless = false;
   MenuStateCustomGame &host = open();
@@ -447,8 +420,7 @@ TEST_F(HostLobbyModelTest, AFactionVideoOutsideItsFolderCountsAsAbsent) {
     EXPECT_FALSE(host.isFactionVideoMutedMusic());
     EXPECT_EQ(host.getFactionPreviewVideoFile(), "");
   }
-  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "nobody connected";
-  close(listener);
+  EXPECT_FALSE(watched.anyoneConnected());
 }
 
 TEST_F(HostLobbyModelTest, HeadlessNoVideoPlayerIsMade) {

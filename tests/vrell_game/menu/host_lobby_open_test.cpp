@@ -32,6 +32,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -45,11 +46,6 @@ using testing::StartsWith;
 
 // Where the lobby's construction names itself in the texts it formats.
 const std::string constructionPlace = "In [menu_state_custom_game.cpp::MenuStateCustomGame ";
-
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 // The game's network manager, in its place while it lives, that can refuse to start a server and
 // notes each end that finds one, with whether the watched lobby still owned it then.
@@ -81,17 +77,10 @@ void clickOn(MenuState &screen, const GraphicComponent &widget) {
 class HostLobbyOpenTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
+    KorvaneTest::openHeadlessMenu(renderer);
     KorvaneTest::overrideGameSettings(
         {{"NetPlayerName", "Host"}, {"InitialMap", "Split Estuary"}, {"EnableFTPServer", "false"}});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    content = KorvaneTest::writeLobbyContent(KorvaneTest::scratchDir() + "lobbyopen/" + name + "/");
+    content = KorvaneTest::writeLobbyContent(KorvaneTest::testScratchFolder("lobbyopen"));
     KorvaneTest::useLobbyContent(content);
   }
   void TearDown() override {
@@ -111,9 +100,7 @@ class HostLobbyOpenTest : public testing::Test {
                                        {"ServerIp", ""},
                                        {"Masterserver", ""},
                                        {"EnableNewThreadManager", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   MenuStateCustomGame &open(bool openSlots, LobbyParentMenu parent, bool headless = false) {
     lobby.reset();
@@ -171,7 +158,7 @@ class HostLobbyOpenTest : public testing::Test {
     std::ofstream(path) << text;
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   KorvaneTest::LobbyContent content;
   std::unique_ptr<MenuStateCustomGame> lobby;
   std::unique_ptr<Program> program;

@@ -25,6 +25,7 @@
 #include "support/crc_reference.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
@@ -36,11 +37,6 @@ namespace {
 using namespace Vrell::Game;
 using KorvaneTest::LobbyContent;
 using testing::HasSubstr;
-
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 // The engine's checksum service, with every call written down.
 class CountingChecksums : public LobbyContentChecksums {
@@ -100,16 +96,9 @@ std::string hostedScenario(const std::string &fog, const std::string &tileset) {
 class HostLobbySettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
+    KorvaneTest::openHeadlessMenu(renderer);
     KorvaneTest::overrideGameSettings({{"NetPlayerName", "Host"}, {"PlayerId", "host-uuid"}});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    content = KorvaneTest::writeLobbyContent(KorvaneTest::scratchDir() + "lobbyrec/" + name + "/");
+    content = KorvaneTest::writeLobbyContent(KorvaneTest::testScratchFolder("lobbyrec"));
     writeScenario("harbour_duty", hostedScenario("true", "reedmarsh"));
     writeScenario("lost_shore", hostedScenario("true", "nowhere"));
     KorvaneTest::useLobbyContent(content);
@@ -126,9 +115,7 @@ class HostLobbySettingsTest : public testing::Test {
                                        {"NetPlayerName", ""},
                                        {"PlayerId", ""},
                                        {"DisableServerLobbyTechtreeCRCCheck", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   void writeScenario(const std::string &name, const std::string &text) {
     KorvaneTest::writeFile(content.dataRoot + "scenarios/" + name + "/" + name + ".xml", text);
@@ -205,7 +192,7 @@ class HostLobbySettingsTest : public testing::Test {
   }
 
   static constexpr int port = 63417;
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   LobbyContent content;
   CountingChecksums checksums;
   std::unique_ptr<MenuStateCustomGame> lobby;

@@ -39,6 +39,7 @@
 #include "support/child_process.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/host_client.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
@@ -62,11 +63,6 @@ constexpr int firstPort = 64400;
 constexpr const char *clientPortVariable = "KORVANE_LOBBY_CLIENT_PORT";
 constexpr const char *clientFolderVariable = "KORVANE_LOBBY_CLIENT_FOLDER";
 constexpr const char *clientNameVariable = "KORVANE_LOBBY_CLIENT_NAME";
-
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 void replaceFile(const std::string &path, const std::string &text) {
   KorvaneTest::writeFile(path + ".tmp", text);
@@ -218,9 +214,7 @@ class HostLobbySlotsTest : public testing::Test {
                                        {"NetPlayerName", ""},
                                        {"EnableNetworkCpu", ""},
                                        {"PortExternal", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   // In a client's process the test's body is the client's.
   bool clientRole() {
@@ -308,7 +302,7 @@ class HostLobbySlotsTest : public testing::Test {
   }
 
   const int port;
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   LobbyContent content;
   std::unique_ptr<MenuStateCustomGame> lobby;
   ServerInterface *server = nullptr;

@@ -28,6 +28,7 @@
 #include "support/content_pack.h"
 #include "support/fake_slot_server.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/master_server.h"
 #include "support/network_namespace.h"
@@ -43,11 +44,6 @@ using KorvaneTest::MasterServer;
 using KorvaneTest::SetWallClock;
 using KorvaneTest::WireClient;
 using testing::HasSubstr;
-
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 constexpr int gamePort = 62510;
 
@@ -80,16 +76,8 @@ bool within(int milliseconds, Condition condition) {
 class HostLobbyTaskTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    content =
-        KorvaneTest::writeLobbyContent(KorvaneTest::scratchDir() + "lobby_task/" + name + "/");
+    KorvaneTest::openHeadlessMenu(renderer);
+    content = KorvaneTest::writeLobbyContent(KorvaneTest::testScratchFolder("lobby_task"));
     KorvaneTest::useLobbyContent(content);
     KorvaneTest::overrideGameSettings({{"InitialMap", "Split Estuary"},
                                        {"InitialTechTree", "Tideforge"},
@@ -115,9 +103,7 @@ class HostLobbyTaskTest : public testing::Test {
                                        {"PlayerId", ""},
                                        {"PrivacyPlease", ""},
                                        {"Masterserver", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
 
   // The lobby does not start its own server yet: the test's stands in its place. The tests that
@@ -154,7 +140,7 @@ class HostLobbyTaskTest : public testing::Test {
     }));
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   KorvaneTest::LobbyContent content;
   std::unique_ptr<MenuStateCustomGame> lobby;
 };

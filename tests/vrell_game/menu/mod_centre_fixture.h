@@ -16,17 +16,13 @@
 #include "platform/sdl/runtime_flags.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/test_support.h"
 
 namespace ModCentreSupport {
 
 using namespace Vrell::Game;
-
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 inline std::vector<std::string> rowTexts(const MenuStateMods &screen, ModKind kind) {
   std::vector<std::string> texts;
@@ -52,15 +48,8 @@ inline std::vector<std::string> consoleTexts(const MenuStateMods &screen) {
 class ModCentreFixture : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    folder = KorvaneTest::scratchDir() + "mod-centre/" + name + "/";
+    KorvaneTest::openHeadlessMenu(renderer);
+    folder = KorvaneTest::testScratchFolder("mod-centre");
     content = KorvaneTest::writeLobbyContent(folder + "content/");
     KorvaneTest::useLobbyContent(content);
     // The mod centre's camera in the menu scene.
@@ -82,9 +71,7 @@ class ModCentreFixture : public testing::Test {
     KorvaneTest::restoreLobbyContent();
     KorvaneTest::overrideGameSettings(
         {{"Masterserver", ""}, {"FileArchiveExtractCommand", ""}, {"PlayerId", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   std::string user(const std::string &path) const { return content.userDataRoot + path; }
   std::string data(const std::string &path) const { return content.dataRoot + path; }
@@ -109,7 +96,7 @@ class ModCentreFixture : public testing::Test {
     KorvaneTest::writeFile(root + "scenarios.txt", scenarios);
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   KorvaneTest::LobbyContent content;
   std::string folder;
   std::unique_ptr<MenuStateMods> screen;
