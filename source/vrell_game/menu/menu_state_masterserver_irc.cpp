@@ -134,9 +134,12 @@ void MenuStateMasterserver::attachIrcThread(const std::string &nick) {
     cached->setCallbackObject(this);
     if (!cached->getRunningStatus()) {
       // It ended before this browser could hear of it: a connection that is gone. Its end may
-      // still be reporting to this browser; the detach waits for that.
+      // still be reporting to this browser; the detach waits for that. A thread that ended
+      // early (refused, no session) does not delete itself, and nobody else would.
+      const bool endedEarly = !cached->getAutoCleanup();
       detachIrcThread();
       *slot = nullptr;
+      if (endedEarly) delete cached;
     } else {
       cached->joinChannel();
       return;

@@ -370,14 +370,16 @@ void IRCThread::execute() {
   }
 
   KORVANE_TRACE(SystemFlags::debugNetwork, " IRC thread is exiting\n");
+  // Asked before the end shows: an owner that finds the thread ended can then tell this end,
+  // which deletes itself, from an early one, whose object the owner keeps and deletes.
+  if (verbose()) std::printf("In IRCThread() calling delete ...\n");
+  setAutoCleanup(true);
   setRunningStatus(false);
   {
     ScopedMutexLock lock(&mutexIRCCB, KORVANE_MUTEX_OWNER_ID);
     if (callbackObj != nullptr)
       callbackObj->IRCClient_CallbackEvent(ThreadExited, nullptr, nullptr, 0);
   }
-  if (verbose()) std::printf("In IRCThread() calling delete ...\n");
-  setAutoCleanup(true);
 }
 
 void IRCThread::runEventLoopAttempts() {
