@@ -136,7 +136,7 @@ void MenuStateMasterserver::attachIrcThread(const std::string &nick) {
       // It ended before this browser could hear of it: a connection that is gone. Its end may
       // still be reporting to this browser; the detach waits for that. A thread that ended
       // early (refused, no session) does not delete itself, and nobody else would.
-      const bool endedEarly = !cached->getAutoCleanup();
+      const bool endedEarly = !cached->deletesItselfAtEnd();
       detachIrcThread();
       *slot = nullptr;
       if (endedEarly) delete cached;

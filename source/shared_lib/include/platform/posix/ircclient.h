@@ -85,6 +85,9 @@ class IRCThread : public BaseThread {
   // The full player name the owner made the nick from, so that a later owner can tell whether
   // the connection still speaks for the same player.
   std::string getOwnerPlayerName();
+  // True once the thread's own end will delete it. A thread found ended without it ended early
+  // (refused, no session), and its owner deletes it.
+  bool deletesItselfAtEnd() const { return getAutoCleanup(); }
   void setOwnerPlayerName(const std::string &name);
   void setCallbackObject(IRCCallbackInterface *cb);
   IRCCallbackInterface *getCallbackObject(bool lock = true);
