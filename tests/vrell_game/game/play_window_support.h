@@ -136,9 +136,15 @@ class ProgramWindowTest : public KorvaneTest::WindowShellTest {
   }
 
   // The RGB bytes of a rectangle of the frame shown last, in virtual pixels (y upwards).
+  // Where the window's frame lives in a framebuffer object of the SDL layer's (its stand-in for
+  // the window, which it blits on each swap), that object is read as it stands: it holds the frame
+  // shown last, and asking it for GL_FRONT is an invalid operation left pending for the game's
+  // next error check to report as its own.
   static std::vector<unsigned char> pixels(int x, int y, int w, int h) {
     std::vector<unsigned char> out(static_cast<std::size_t>(w * h * 3));
-    glReadBuffer(GL_FRONT);
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    if (readFramebuffer == 0) glReadBuffer(GL_FRONT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, out.data());
     return out;

@@ -222,9 +222,12 @@ TEST_F(ClientLobbyDisplayTest, TheMapPreviewIsMadeOncePerMapAndDrawnBesideTheRow
   const Shared::Graphics::Texture2D *made = lobby->mapPreviewTexture;
   ASSERT_NE(made, nullptr);
   stepFrames(3);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR))
+      << "the frames, the preview's drawing into its texture among them, leave no GL error";
   EXPECT_EQ(lobby->mapPreviewTexture, made) << "drawn from the texture, not made again";
   EXPECT_GT(changed(empty, pixels(5, 185, 150, 150)), 0.5);
   EXPECT_LT(changed(above, pixels(5, 340, 150, 5)), 0.2) << "nothing above it";
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "nor does reading them back";
 
   // Another map releases it; the next frame makes the new one.
   GameSettings other = hostSettings();
