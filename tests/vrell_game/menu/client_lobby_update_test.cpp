@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,7 @@
 #include "platform/common/compression_tool.h"
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/miniftpserver.h"
+#include "platform/sdl/window.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/scripted_host.h"
@@ -712,6 +714,67 @@ TEST_F(ClientLobbyClicksTest, OwnRowClicksBecomeTheRequestsTheHostReceives) {
   // The readiness colour: green, no longer lit.
   EXPECT_EQ(screen.listBoxPlayerStatus.getTextColor(), Shared::Graphics::Vec3f(0.0f, 1.0f, 0.0f));
   EXPECT_FALSE(screen.listBoxPlayerStatus.getLighted());
+}
+
+// The key state the lobby reads is the event pump's: SDL's dummy video driver gives it a queue.
+class ClientLobbyLetterJumpTest : public ClientLobbyClicksTest {
+ protected:
+  void SetUp() override {
+    ClientLobbyClicksTest::SetUp();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  void TearDown() override {
+    // The pump's key state outlives the test: the next one must not find Shift held.
+    press(SDLK_UNKNOWN, 0, KMOD_NONE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ClientLobbyClicksTest::TearDown();
+  }
+  static void press(SDLKey sym, Uint16 unicode, SDLMod mod) {
+    SDL_SetModState(mod);
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = unicode;
+    ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
+    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  }
+};
+
+TEST_F(ClientLobbyLetterJumpTest, ShiftAndALetterStepTheOwnFactionToTheNextOfThatInitial) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame &screen = openSeated();
+  GraphicListBox &factions = screen.listBoxFactions[1];
+  ASSERT_EQ(factions.getItemCount(), 4) << "Brinefolk, Emberkin, Reefguard, *Random*";
+  ASSERT_EQ(factions.getSelectedItem(), formatNameForDisplay("emberkin"));
+  const GraphicButton &previous = factions.getButton1();
+  const GraphicButton &next = factions.getButton2();
+  const struct {
+    const char *what;
+    SDLKey key;
+    Uint16 unicode;
+    SDLMod mod;
+    const GraphicButton &arrow;
+    const char *faction;
+  } cases[] = {
+      {"a letter without Shift steps one", SDLK_b, 'b', KMOD_NONE, next, "reefguard"},
+      {"Shift+E forwards past the end", SDLK_e, 'E', KMOD_LSHIFT, next, "emberkin"},
+      {"Shift+B forwards, wrapping to the start", SDLK_b, 'B', KMOD_RSHIFT, next, "brinefolk"},
+      {"Shift+R backwards, wrapping past *Random*", SDLK_r, 'R', KMOD_LSHIFT, previous,
+       "reefguard"},
+      {"Shift+Z matches nothing and steps one", SDLK_z, 'Z', KMOD_LSHIFT, previous, "emberkin"},
+  };
+  for (const auto &c : cases) {
+    press(c.key, c.unicode, c.mod);
+    screen.mouseClick(c.arrow.getX() + 2, c.arrow.getY() + 2, 1);
+    const std::unique_ptr<SwitchSetupRequest> request = hostRequest();
+    ASSERT_NE(request, nullptr) << c.what;
+    EXPECT_EQ(request->getSelectedFactionName(), formatNameForDisplay(c.faction)) << c.what;
+    EXPECT_EQ(request->getCurrentFactionIndex(), 1) << c.what;
+    EXPECT_EQ(request->getToFactionIndex(), -1) << c.what;
+  }
 }
 
 TEST_F(ClientLobbyClicksTest, AnEditedNameGoesToTheHostInOneRequestAndDisconnectLeaves) {
