@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -11,13 +12,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "facilities/game_util.h"
+#include "game/game.h"
 #include "global/config.h"
 #include "global/game_constants.h"
+#include "main/program.h"
 #include "menu/lobby_content_checksums.h"
+#include "menu/main_menu.h"
 #include "network/connection_slot.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
@@ -26,11 +31,15 @@
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/miniftpserver.h"
 #include "platform/sdl/window.h"
+#include "support/child_process.h"
+#include "support/content_pack.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/scripted_host.h"
+#include "support/test_support.h"
 #include "vrell_game/menu/client_lobby_admin_fixture.h"
 #include "world/map.h"
+#include "world/world.h"
 
 namespace {
 
@@ -483,39 +492,119 @@ TEST_F(ClientLobbyFetchTest, AMissingMapIsAskedForAgainOnlyLaterAndComesFromTheH
                                    "deutsch: Spieler: Tester hat alle Downloads abgebrochen."));
 }
 
-TEST_F(ClientLobbyFetchTest, AJoinerFetchesAndUnpacksTheRunningMatchFromTheHostsTempAccount) {
+// The running match as the host saves it: the match tool plays the duel on the repository's data
+// and writes its save, which comes back by the path it prints.
+std::string savedRunningMatch(const std::string &folder, int frames) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  // The lobby's own data root must not become the tool's.
+  const std::string home = std::getenv("VRELLHOME") != nullptr ? std::getenv("VRELLHOME") : "";
+  unsetenv("VRELLHOME");
+  KorvaneTest::ChildProcess tool(
+      KORVANE_BINARY_DIR "/tools/korvane_match_run",
+      {"--data=" + KorvaneTest::contentRoot(),
+       "--settings=" + KorvaneTest::fixturePath("match/cpu_duel.kvg"),
+       "--frames=" + std::to_string(frames), "--save-at=" + std::to_string(frames)},
+      folder + "tool");
+  if (!home.empty()) setenv("VRELLHOME", home.c_str(), 1);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(tool.wait(std::chrono::seconds(120)), 0) << tool.errors();
+  const std::string out = tool.output();
+  const std::string mark = "saved ";
+  const std::size_t at = out.find(mark);
+  const std::size_t until = out.find(" at frame " + std::to_string(frames), at);
+  if (at == std::string::npos || until == std::string::npos) {
+    ADD_FAILURE() << out;
+    return "";
+  }
+  return out.substr(at + mark.size(), until - at - mark.size());
+}
+
+TEST_F(ClientLobbyFetchTest, AJoinerFetchesTheRunningMatchFromTheHostsTempAccountAndItLoads) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  const std::string saved =
-      KorvaneTest::writeFile(hostRoot + "saved.xml", "<saved-game turn=\"9\"/>");
+  constexpr int savedFrame = 60;
+  const std::string saved = savedRunningMatch(hostRoot + "match/", savedFrame);
+  ASSERT_FALSE(saved.empty());
   std::filesystem::create_directories(hostRoot + "temp");
   ASSERT_TRUE(Shared::PlatformCommon::compressFileToZip(
       saved, hostRoot + "temp/korvane-saved-server.zip", 9));
   std::filesystem::remove(clientTempFolder() + "korvane-saved-client.xml");
   const HostFileService files(hostRoot);
+
+  // The match loads over the repository's data, where the duel was played, inside a program.
+  unsetenv("VRELLHOME");
+  KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+  const std::vector<std::pair<const char *, const char *>> matchKeys = {
+      {"ConsoleMaxLines", "10"},     {"ConsoleMaxLinesStored", "200"},    {"ConsoleTimeout", "20"},
+      {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
+  for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, value}});
+  auto program = std::make_unique<Program>();
+  auto *menu = new MainMenu(program.get());
+  program->setState(menu);
   KorvaneTest::HostIntro intro;
   intro.gameInProgress = 1;
-  MenuStateConnectedGame &screen = openWith(twoLanguageSettings(), intro);
-  screen.update();
-  ASSERT_TRUE(screen.buttonPlayNow.getVisible());
-  click(screen.buttonPlayNow);
+  connect(intro);
+  auto *screen = new MenuStateConnectedGame(program.get(), menu, 0);
+  menu->setState(screen);
+  GameSettings settings = twoLanguageSettings();
+  settings.setTileset("reedmere");
+  settings.setFactionCount(2);
+  settings.setFactionTypeName(0, "brinefolk");
+  settings.setFactionTypeName(1, "emberkin");
+  settings.setStartLocationIndex(1, 1);
+  withOwnChecksums(settings);
+  client->setGameSettings(&settings);
+  screen->setupUIFromGameSettings(client->getGameSettings(), true);
+  screen->update();
+  // The first content check reseated the other rows' factions; the host's next broadcast puts
+  // them back.
+  client->setGameSettings(&settings);
+  screen->setupUIFromGameSettings(client->getGameSettings(), true);
+  screen->update();
+  ASSERT_TRUE(screen->buttonPlayNow.getVisible());
+  screen->mouseClick(screen->buttonPlayNow.getX() + 2, screen->buttonPlayNow.getY() + 2, 1);
   NetworkMessageLaunch launch;
-  ASSERT_TRUE(host->receive(launch, nmtLaunch));
+  ASSERT_TRUE(host->receive(launch, nmtLaunch)) << screen->mainMessageBox.getText();
   NetworkMessageReady ready(0);
   host->send(ready);
+  // The match's start sends its ready word, which the host answers alike.
+  std::atomic<bool> matchReady{false};
+  struct Joined {
+    std::thread thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } hosting{std::thread([&] {
+    NetworkMessageReady started;
+    if (host->receive(started, nmtReady, true, 60000)) {
+      matchReady = true;
+      NetworkMessageReady answer(started.getChecksum());
+      host->send(answer);
+    }
+  })};
+  // The lobby's last update hands the program to the match, which retires the lobby.
   ASSERT_TRUE(KorvaneTest::eventually([&] {
-    screen.update();
-    return screen.mainMessageBox.getEnabled();
+    if (dynamic_cast<Game *>(program->getState()) != nullptr) return true;
+    screen->update();
+    return dynamic_cast<Game *>(program->getState()) != nullptr;
   }));
-  // The archive arrived under its client name in temp/, was unpacked, and the match was loaded
-  // from it: without a program to run in, the load fails and says so.
+  hosting.thread.join();
+  EXPECT_TRUE(matchReady);
+  // The archive arrived under its client name in temp/ and was unpacked.
   EXPECT_EQ(KorvaneTest::readFile(clientTempFolder() + "korvane-saved-client.xml"),
-            "<saved-game turn=\"9\"/>");
+            KorvaneTest::readFile(saved));
   EXPECT_TRUE(std::filesystem::exists(clientTempFolder() + "korvane-saved-client.zip"));
-  EXPECT_EQ(screen.inProgressSavedGameFile, "korvane-saved-server.zip");
-  EXPECT_TRUE(screen.savedGameReadyToJoin);
-  EXPECT_THAT(screen.mainMessageBox.getText(),
-              testing::HasSubstr("A saved game needs the program to run in"));
+
+  // The match is the host's, resumed at its saved frame with this player in its slot.
+  Game &game = *dynamic_cast<Game *>(program->getState());
+  EXPECT_FALSE(program->isMessageShowing()) << program->getMsgBox().getText();
+  EXPECT_EQ(game.getWorld()->getFrameCount(), savedFrame);
+  EXPECT_EQ(game.getWorld()->getThisFactionIndex(), 0);
   EXPECT_TRUE(client->isConnected());
+  program.reset();
+  MainMenu::releaseRetired();
+  for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, ""}});
 }
 
 TEST_F(ClientLobbyFetchTest, CancellingTheRunningMatchsFetchLeavesTheHost) {
