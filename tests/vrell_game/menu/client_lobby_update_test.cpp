@@ -4,19 +4,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "facilities/game_util.h"
+#include "game/game.h"
 #include "global/config.h"
 #include "global/game_constants.h"
+#include "main/program.h"
 #include "menu/lobby_content_checksums.h"
+#include "menu/main_menu.h"
 #include "network/connection_slot.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
@@ -24,11 +30,16 @@
 #include "platform/common/compression_tool.h"
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/miniftpserver.h"
+#include "platform/sdl/window.h"
+#include "support/child_process.h"
+#include "support/content_pack.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/scripted_host.h"
+#include "support/test_support.h"
 #include "vrell_game/menu/client_lobby_admin_fixture.h"
 #include "world/map.h"
+#include "world/world.h"
 
 namespace {
 
@@ -481,39 +492,119 @@ TEST_F(ClientLobbyFetchTest, AMissingMapIsAskedForAgainOnlyLaterAndComesFromTheH
                                    "deutsch: Spieler: Tester hat alle Downloads abgebrochen."));
 }
 
-TEST_F(ClientLobbyFetchTest, AJoinerFetchesAndUnpacksTheRunningMatchFromTheHostsTempAccount) {
+// The running match as the host saves it: the match tool plays the duel on the repository's data
+// and writes its save, which comes back by the path it prints.
+std::string savedRunningMatch(const std::string &folder, int frames) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  // The lobby's own data root must not become the tool's.
+  const std::string home = std::getenv("VRELLHOME") != nullptr ? std::getenv("VRELLHOME") : "";
+  unsetenv("VRELLHOME");
+  KorvaneTest::ChildProcess tool(
+      KORVANE_BINARY_DIR "/tools/korvane_match_run",
+      {"--data=" + KorvaneTest::contentRoot(),
+       "--settings=" + KorvaneTest::fixturePath("match/cpu_duel.kvg"),
+       "--frames=" + std::to_string(frames), "--save-at=" + std::to_string(frames)},
+      folder + "tool");
+  if (!home.empty()) setenv("VRELLHOME", home.c_str(), 1);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(tool.wait(std::chrono::seconds(120)), 0) << tool.errors();
+  const std::string out = tool.output();
+  const std::string mark = "saved ";
+  const std::size_t at = out.find(mark);
+  const std::size_t until = out.find(" at frame " + std::to_string(frames), at);
+  if (at == std::string::npos || until == std::string::npos) {
+    ADD_FAILURE() << out;
+    return "";
+  }
+  return out.substr(at + mark.size(), until - at - mark.size());
+}
+
+TEST_F(ClientLobbyFetchTest, AJoinerFetchesTheRunningMatchFromTheHostsTempAccountAndItLoads) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  const std::string saved =
-      KorvaneTest::writeFile(hostRoot + "saved.xml", "<saved-game turn=\"9\"/>");
+  constexpr int savedFrame = 60;
+  const std::string saved = savedRunningMatch(hostRoot + "match/", savedFrame);
+  ASSERT_FALSE(saved.empty());
   std::filesystem::create_directories(hostRoot + "temp");
   ASSERT_TRUE(Shared::PlatformCommon::compressFileToZip(
       saved, hostRoot + "temp/korvane-saved-server.zip", 9));
   std::filesystem::remove(clientTempFolder() + "korvane-saved-client.xml");
   const HostFileService files(hostRoot);
+
+  // The match loads over the repository's data, where the duel was played, inside a program.
+  unsetenv("VRELLHOME");
+  KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+  const std::vector<std::pair<const char *, const char *>> matchKeys = {
+      {"ConsoleMaxLines", "10"},     {"ConsoleMaxLinesStored", "200"},    {"ConsoleTimeout", "20"},
+      {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
+  for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, value}});
+  auto program = std::make_unique<Program>();
+  auto *menu = new MainMenu(program.get());
+  program->setState(menu);
   KorvaneTest::HostIntro intro;
   intro.gameInProgress = 1;
-  MenuStateConnectedGame &screen = openWith(twoLanguageSettings(), intro);
-  screen.update();
-  ASSERT_TRUE(screen.buttonPlayNow.getVisible());
-  click(screen.buttonPlayNow);
+  connect(intro);
+  auto *screen = new MenuStateConnectedGame(program.get(), menu, 0);
+  menu->setState(screen);
+  GameSettings settings = twoLanguageSettings();
+  settings.setTileset("reedmere");
+  settings.setFactionCount(2);
+  settings.setFactionTypeName(0, "brinefolk");
+  settings.setFactionTypeName(1, "emberkin");
+  settings.setStartLocationIndex(1, 1);
+  withOwnChecksums(settings);
+  client->setGameSettings(&settings);
+  screen->setupUIFromGameSettings(client->getGameSettings(), true);
+  screen->update();
+  // The first content check reseated the other rows' factions; the host's next broadcast puts
+  // them back.
+  client->setGameSettings(&settings);
+  screen->setupUIFromGameSettings(client->getGameSettings(), true);
+  screen->update();
+  ASSERT_TRUE(screen->buttonPlayNow.getVisible());
+  screen->mouseClick(screen->buttonPlayNow.getX() + 2, screen->buttonPlayNow.getY() + 2, 1);
   NetworkMessageLaunch launch;
-  ASSERT_TRUE(host->receive(launch, nmtLaunch));
+  ASSERT_TRUE(host->receive(launch, nmtLaunch)) << screen->mainMessageBox.getText();
   NetworkMessageReady ready(0);
   host->send(ready);
+  // The match's start sends its ready word, which the host answers alike.
+  std::atomic<bool> matchReady{false};
+  struct Joined {
+    std::thread thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } hosting{std::thread([&] {
+    NetworkMessageReady started;
+    if (host->receive(started, nmtReady, true, 60000)) {
+      matchReady = true;
+      NetworkMessageReady answer(started.getChecksum());
+      host->send(answer);
+    }
+  })};
+  // The lobby's last update hands the program to the match, which retires the lobby.
   ASSERT_TRUE(KorvaneTest::eventually([&] {
-    screen.update();
-    return screen.mainMessageBox.getEnabled();
+    if (dynamic_cast<Game *>(program->getState()) != nullptr) return true;
+    screen->update();
+    return dynamic_cast<Game *>(program->getState()) != nullptr;
   }));
-  // The archive arrived under its client name in temp/, was unpacked, and the match was loaded
-  // from it: without a program to run in, the load fails and says so.
+  hosting.thread.join();
+  EXPECT_TRUE(matchReady);
+  // The archive arrived under its client name in temp/ and was unpacked.
   EXPECT_EQ(KorvaneTest::readFile(clientTempFolder() + "korvane-saved-client.xml"),
-            "<saved-game turn=\"9\"/>");
+            KorvaneTest::readFile(saved));
   EXPECT_TRUE(std::filesystem::exists(clientTempFolder() + "korvane-saved-client.zip"));
-  EXPECT_EQ(screen.inProgressSavedGameFile, "korvane-saved-server.zip");
-  EXPECT_TRUE(screen.savedGameReadyToJoin);
-  EXPECT_THAT(screen.mainMessageBox.getText(),
-              testing::HasSubstr("A saved game needs the program to run in"));
+
+  // The match is the host's, resumed at its saved frame with this player in its slot.
+  Game &game = *dynamic_cast<Game *>(program->getState());
+  EXPECT_FALSE(program->isMessageShowing()) << program->getMsgBox().getText();
+  EXPECT_EQ(game.getWorld()->getFrameCount(), savedFrame);
+  EXPECT_EQ(game.getWorld()->getThisFactionIndex(), 0);
   EXPECT_TRUE(client->isConnected());
+  program.reset();
+  MainMenu::releaseRetired();
+  for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, ""}});
 }
 
 TEST_F(ClientLobbyFetchTest, CancellingTheRunningMatchsFetchLeavesTheHost) {
@@ -712,6 +803,67 @@ TEST_F(ClientLobbyClicksTest, OwnRowClicksBecomeTheRequestsTheHostReceives) {
   // The readiness colour: green, no longer lit.
   EXPECT_EQ(screen.listBoxPlayerStatus.getTextColor(), Shared::Graphics::Vec3f(0.0f, 1.0f, 0.0f));
   EXPECT_FALSE(screen.listBoxPlayerStatus.getLighted());
+}
+
+// The key state the lobby reads is the event pump's: SDL's dummy video driver gives it a queue.
+class ClientLobbyLetterJumpTest : public ClientLobbyClicksTest {
+ protected:
+  void SetUp() override {
+    ClientLobbyClicksTest::SetUp();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  }
+  void TearDown() override {
+    // The pump's key state outlives the test: the next one must not find Shift held.
+    press(SDLK_UNKNOWN, 0, KMOD_NONE);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ClientLobbyClicksTest::TearDown();
+  }
+  static void press(SDLKey sym, Uint16 unicode, SDLMod mod) {
+    SDL_SetModState(mod);
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    event.key.keysym.unicode = unicode;
+    ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
+    ASSERT_TRUE(Shared::Platform::Window::handleEvent());
+  }
+};
+
+TEST_F(ClientLobbyLetterJumpTest, ShiftAndALetterStepTheOwnFactionToTheNextOfThatInitial) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame &screen = openSeated();
+  GraphicListBox &factions = screen.listBoxFactions[1];
+  ASSERT_EQ(factions.getItemCount(), 4) << "Brinefolk, Emberkin, Reefguard, *Random*";
+  ASSERT_EQ(factions.getSelectedItem(), formatNameForDisplay("emberkin"));
+  const GraphicButton &previous = factions.getButton1();
+  const GraphicButton &next = factions.getButton2();
+  const struct {
+    const char *what;
+    SDLKey key;
+    Uint16 unicode;
+    SDLMod mod;
+    const GraphicButton &arrow;
+    const char *faction;
+  } cases[] = {
+      {"a letter without Shift steps one", SDLK_b, 'b', KMOD_NONE, next, "reefguard"},
+      {"Shift+E forwards past the end", SDLK_e, 'E', KMOD_LSHIFT, next, "emberkin"},
+      {"Shift+B forwards, wrapping to the start", SDLK_b, 'B', KMOD_RSHIFT, next, "brinefolk"},
+      {"Shift+R backwards, wrapping past *Random*", SDLK_r, 'R', KMOD_LSHIFT, previous,
+       "reefguard"},
+      {"Shift+Z matches nothing and steps one", SDLK_z, 'Z', KMOD_LSHIFT, previous, "emberkin"},
+  };
+  for (const auto &c : cases) {
+    press(c.key, c.unicode, c.mod);
+    screen.mouseClick(c.arrow.getX() + 2, c.arrow.getY() + 2, 1);
+    const std::unique_ptr<SwitchSetupRequest> request = hostRequest();
+    ASSERT_NE(request, nullptr) << c.what;
+    EXPECT_EQ(request->getSelectedFactionName(), formatNameForDisplay(c.faction)) << c.what;
+    EXPECT_EQ(request->getCurrentFactionIndex(), 1) << c.what;
+    EXPECT_EQ(request->getToFactionIndex(), -1) << c.what;
+  }
 }
 
 TEST_F(ClientLobbyClicksTest, AnEditedNameGoesToTheHostInOneRequestAndDisconnectLeaves) {
