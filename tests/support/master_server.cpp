@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -100,6 +103,23 @@ void MasterServer::stop() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   pid = -1;
+}
+
+std::vector<std::string> requestTargets(const std::string &logPath) {
+  std::ifstream in(logPath);
+  std::vector<std::string> targets;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string address, method, target;
+    fields >> address >> method >> target;
+    targets.push_back(target);
+  }
+  return targets;
+}
+
+std::size_t requestsFor(const std::string &logPath, const std::string &target) {
+  const std::vector<std::string> targets = requestTargets(logPath);
+  return static_cast<std::size_t>(std::count(targets.begin(), targets.end(), target));
 }
 
 }  // namespace KorvaneTest

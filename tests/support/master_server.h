@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,10 @@ class MasterServer {
   int listeningPort = 0;
   std::string requestLog;
 };
+
+// The request targets that the server logged to logPath, in order.
+std::vector<std::string> requestTargets(const std::string &logPath);
+// How many of those requests were for target.
+std::size_t requestsFor(const std::string &logPath, const std::string &target);
 
 }  // namespace KorvaneTest

@@ -75,4 +75,13 @@ std::vector<int8_t> ScriptedHost::drain(int waitMilliseconds) {
   return peer == nullptr ? std::vector<int8_t>() : drainMessages(*peer, waitMilliseconds);
 }
 
+std::vector<std::string> ScriptedHost::receiveTexts(int waitMilliseconds) {
+  std::vector<std::string> texts;
+  NetworkMessageText message;
+  while (receive(message, nmtText, true, waitMilliseconds)) {
+    texts.push_back(message.getTargetLanguage() + ": " + message.getText());
+  }
+  return texts;
+}
+
 }  // namespace KorvaneTest

@@ -49,6 +49,9 @@ class ScriptedHost {
   bool receive(Vrell::Game::NetworkMessage &message, int8_t type, bool skipOthers = true,
                int waitMilliseconds = defaultWaitMilliseconds);
   std::vector<int8_t> drain(int waitMilliseconds = 200);
+  // The texts that arrived within the wait of each, in order, as "<language>: <text>"; the
+  // client's other messages are passed over.
+  std::vector<std::string> receiveTexts(int waitMilliseconds);
   // Closes the connection to the client.
   void close() { peer.reset(); }
 

@@ -24,6 +24,7 @@
 #include "support/lobby_content.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
+#include "vrell_game/menu/lobby_seats.h"
 
 namespace KorvaneTest {
 
@@ -87,23 +88,11 @@ class ClientLobbyAdminFixture : public testing::Test {
   static Vrell::Game::GameSettings hostSettings(int admin = adminKey,
                                                 const std::string &faction = "emberkin") {
     using namespace Vrell::Game;
-    GameSettings settings;
-    settings.setMap("split_estuary");
-    settings.setTileset("reedmarsh");
-    settings.setTech("tideforge");
-    settings.setFactionCount(3);
-    settings.setThisFactionIndex(0);
+    GameSettings settings = LobbySeats::estuarySettings({ctNetwork, ctNetwork, ctCpu}, 0);
     settings.setMasterserver_admin(admin);
-    const ControlType controls[] = {ctNetwork, ctNetwork, ctCpu};
     const int rows[] = {0, 2, 3};
-    for (uint32_t i = 0; i < 3; ++i) {
-      settings.setFactionControl(i, controls[i]);
-      settings.setStartLocationIndex(i, rows[i]);
-      settings.setTeam(i, static_cast<int>(i));
-      settings.setResourceMultiplierIndex(i, 5);
-      settings.setFactionTypeName(i, i == 0 ? faction : "emberkin");
-      settings.setNetworkPlayerStatuses(i, 1);
-    }
+    for (uint32_t i = 0; i < 3; ++i) settings.setStartLocationIndex(i, rows[i]);
+    settings.setFactionTypeName(0, faction);
     settings.setNetworkPlayerName(0, "Tester");
     settings.setNetworkPlayerName(1, "Remote");
     settings.setNetworkPlayerLanguages(0, "english");

@@ -52,6 +52,7 @@ namespace {
 
 using namespace Vrell::Game;
 using KorvaneTest::LobbyContent;
+using KorvaneTest::requestTargets;
 using KorvaneTest::ScriptedHost;
 using Shared::PlatformCommon::FTPClientEventKind;
 using Shared::PlatformCommon::FTPClientProgress;
@@ -74,18 +75,6 @@ Strings consoleTexts(const MenuStateConnectedGame &screen) {
     texts.push_back(screen.getConsole()->getLine(i).text);
   }
   return texts;
-}
-
-std::vector<std::string> requestTargets(const std::string &logPath) {
-  std::ifstream in(logPath);
-  std::vector<std::string> targets;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string address, method, target;
-    fields >> address >> method >> target;
-    targets.push_back(target);
-  }
-  return targets;
 }
 
 // The host's file service in a process of its own: the test program again, started with this
@@ -232,14 +221,7 @@ class ClientLobbyDownloadsTest : public testing::Test {
   }
 
   // The texts the host received within the wait, in order, each with its language.
-  Strings texts(int waitMilliseconds = 300) {
-    Strings result;
-    NetworkMessageText message;
-    while (host->receive(message, nmtText, true, waitMilliseconds)) {
-      result.push_back(message.getTargetLanguage() + ": " + message.getText());
-    }
-    return result;
-  }
+  Strings texts(int waitMilliseconds = 300) { return host->receiveTexts(waitMilliseconds); }
 
   void progress(const std::string &item, double now, double total) {
     FTPClientProgress record;

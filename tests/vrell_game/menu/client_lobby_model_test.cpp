@@ -28,6 +28,7 @@
 #include "support/network_namespace.h"
 #include "support/scripted_host.h"
 #include "support/test_support.h"
+#include "vrell_game/menu/lobby_seats.h"
 
 namespace {
 
@@ -108,21 +109,7 @@ class ClientLobbyModelTest : public testing::Test {
   // The host's settings: the lobby content's own map, tileset and tech tree; slot 0 this client
   // (network), slot 1 another network player, slot 2 a computer player.
   static GameSettings hostSettings(const Strings &languages = {"english"}) {
-    GameSettings settings;
-    settings.setMap("split_estuary");
-    settings.setTileset("reedmarsh");
-    settings.setTech("tideforge");
-    settings.setFactionCount(3);
-    settings.setThisFactionIndex(0);
-    const ControlType controls[] = {ctNetwork, ctNetwork, ctCpu};
-    for (uint32_t i = 0; i < 3; ++i) {
-      settings.setFactionControl(i, controls[i]);
-      settings.setStartLocationIndex(i, static_cast<int>(i));
-      settings.setTeam(i, static_cast<int>(i));
-      settings.setResourceMultiplierIndex(i, 5);
-      settings.setFactionTypeName(i, "emberkin");
-      settings.setNetworkPlayerStatuses(i, 1);
-    }
+    GameSettings settings = LobbySeats::estuarySettings({ctNetwork, ctNetwork, ctCpu}, 0);
     settings.setNetworkPlayerName(0, "Tester");
     settings.setNetworkPlayerName(1, "Remote");
     for (std::size_t i = 0; i < languages.size(); ++i) {

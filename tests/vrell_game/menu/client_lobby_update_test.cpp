@@ -38,6 +38,7 @@
 #include "support/scripted_host.h"
 #include "support/test_support.h"
 #include "vrell_game/menu/client_lobby_admin_fixture.h"
+#include "vrell_game/menu/lobby_seats.h"
 #include "world/map.h"
 #include "world/world.h"
 
@@ -112,14 +113,7 @@ class ClientLobbyUpdateTest : public KorvaneTest::ClientLobbyAdminFixture {
                                           "/" + settings.getTech() + "/*", ".xml", false));
   }
   // The texts the host received within the wait, each with its language.
-  Strings texts(int waitMilliseconds = 300) {
-    Strings result;
-    NetworkMessageText message;
-    while (host->receive(message, nmtText, true, waitMilliseconds)) {
-      result.push_back(message.getTargetLanguage() + ": " + message.getText());
-    }
-    return result;
-  }
+  Strings texts(int waitMilliseconds = 300) { return host->receiveTexts(waitMilliseconds); }
   int pingsReceived() {
     int count = 0;
     for (int8_t type : host->drain(150)) count += type == nmtPing ? 1 : 0;
@@ -685,21 +679,9 @@ class ClientLobbyClicksTest : public ClientLobbyUpdateTest {
 
   // Slot 0 the host, 1 this player, 2 a free network slot, 3 a computer.
   static GameSettings seatedSettings() {
-    GameSettings settings;
-    settings.setMap("split_estuary");
-    settings.setTileset("reedmarsh");
-    settings.setTech("tideforge");
-    settings.setFactionCount(4);
-    settings.setThisFactionIndex(1);
-    const ControlType controls[] = {ctHuman, ctNetwork, ctNetwork, ctCpu};
+    GameSettings settings = LobbySeats::estuarySettings({ctHuman, ctNetwork, ctNetwork, ctCpu}, 1);
     const char *names[] = {"Host", "Tester", "???", "AI1"};
     for (uint32_t i = 0; i < 4; ++i) {
-      settings.setFactionControl(i, controls[i]);
-      settings.setStartLocationIndex(i, static_cast<int>(i));
-      settings.setTeam(i, static_cast<int>(i));
-      settings.setResourceMultiplierIndex(i, 5);
-      settings.setFactionTypeName(i, "emberkin");
-      settings.setNetworkPlayerStatuses(i, 1);
       settings.setNetworkPlayerName(i, names[i]);
       settings.setNetworkPlayerLanguages(i, "english");
     }

@@ -28,6 +28,7 @@
 #include "network/server_interface.h"
 #include "platform/sdl/runtime_flags.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/lobby_content.h"
 #include "support/master_server.h"
 #include "support/network_namespace.h"
@@ -57,26 +58,16 @@ bool eventually(Condition condition, int milliseconds = 5000) {
   return condition();
 }
 
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
 class HostLobbyLaunchTest : public testing::Test {
  protected:
   HostLobbyLaunchTest() : port(firstPort + portBlock++) {}
 
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
+    KorvaneTest::openHeadlessMenu(renderer);
     KorvaneTest::useLoopbackHostSettings(port);
     KorvaneTest::overrideGameSettings({{"NetPlayerName", "Host"},
                                        {"InitialMap", "Split Estuary"},
                                        {"InitialTechTree", "tarnholm"}});
-    Lang::getInstance().loadLanguage("english", false);
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     content = KorvaneTest::writeLobbyContent(KorvaneTest::scratchDir() + "launch/" + name + "/");
     KorvaneTest::useLobbyContent(content);
@@ -94,9 +85,7 @@ class HostLobbyLaunchTest : public testing::Test {
     KorvaneTest::restoreLobbyContent();
     KorvaneTest::overrideGameSettings(
         {{"InitialMap", ""}, {"NetPlayerName", ""}, {"InitialTechTree", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
 
   // The lobby starts its own server.
@@ -175,7 +164,7 @@ class HostLobbyLaunchTest : public testing::Test {
   }
 
   const int port;
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   LobbyContent content;
   std::unique_ptr<MenuStateCustomGame> lobby;
   ServerInterface *server = nullptr;

@@ -31,6 +31,7 @@
 #include "support/child_process.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "support/wire_client.h"
@@ -73,12 +74,7 @@ std::map<int, uint64_t> printedDigests(const std::string &output) {
 class HostLobbyMatchTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+    KorvaneTest::openHeadlessMenu(renderer);
     KorvaneTest::useLoopbackHostSettings(port);
     KorvaneTest::overrideGameSettings({{"NetPlayerName", "Host"},
                                        {"InitialTechTree", "Tideforge"},
@@ -87,7 +83,6 @@ class HostLobbyMatchTest : public testing::Test {
     // The match settings the match tool plays with, so that both ends step the same world.
     for (const auto &[key, value] : matchSettings)
       KorvaneTest::overrideGameSettings({{key, value}});
-    Lang::getInstance().loadLanguage("english", false);
     program = std::make_unique<Program>();
     menu = new MainMenu(program.get());
     program->setState(menu);
@@ -97,9 +92,7 @@ class HostLobbyMatchTest : public testing::Test {
     NetworkManager::getInstance().end();
     NetworkInterface::setAllowGameDataSynchCheck(false);
     NetworkInterface::setAllowDownloadDataSynch(false);
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
     KorvaneTest::overrideGameSettings({{"NetPlayerName", ""},
                                        {"InitialTechTree", ""},
                                        {"Masterserver", ""},

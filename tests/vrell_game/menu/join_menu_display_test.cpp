@@ -92,13 +92,7 @@ class JoinMenuDisplayTest : public MenuTest::MenuScreenWindowTest {
   std::string contentRootName() const override { return "join-menu"; }
   void SetUp() override {
     // A headless host refuses a player without an id.
-    KorvaneTest::overrideGameSettings({{"NetPlayerName", "Tester"},
-                                       {"PlayerId", "join-menu-tester"},
-                                       {"EnableFTPXfer", "false"},
-                                       {"EnableNewThreadManager", "false"},
-                                       {"ServerIp", ""},
-                                       {"PortServer", ""}});
-    Config::getInstance().setString("ServerIp", "0.0.0.0");
+    MenuTest::useNetworkPlayerSettings("Tester", "join-menu-tester");
     MenuScreenWindowTest::SetUp();
     // The program makes the user data folder at its start.
     std::filesystem::create_directories(std::filesystem::path(knownServersFile()).parent_path());
@@ -106,11 +100,7 @@ class JoinMenuDisplayTest : public MenuTest::MenuScreenWindowTest {
   }
   void TearDown() override {
     MenuScreenWindowTest::TearDown();
-    KorvaneTest::overrideGameSettings({{"NetPlayerName", ""},
-                                       {"PlayerId", ""},
-                                       {"EnableFTPXfer", ""},
-                                       {"EnableNewThreadManager", ""},
-                                       {"PortServer", ""}});
+    MenuTest::clearNetworkPlayerSettings();
     std::filesystem::remove(knownServersFile());
   }
 

@@ -49,13 +49,8 @@ class LanGameDisplayTest : public MenuTest::MenuScreenWindowTest {
   std::string contentRootName() const override { return hosting() ? "lan-host" : "lan-joiner"; }
   void SetUp() override {
     // A host keeps a player only with an id; no file service on either side.
-    KorvaneTest::overrideGameSettings({{"NetPlayerName", hosting() ? "Host" : "Joiner"},
-                                       {"PlayerId", hosting() ? "lan-host-id" : "lan-joiner-id"},
-                                       {"EnableFTPXfer", "false"},
-                                       {"EnableNewThreadManager", "false"},
-                                       {"ServerIp", ""},
-                                       {"PortServer", ""}});
-    Config::getInstance().setString("ServerIp", "0.0.0.0");
+    MenuTest::useNetworkPlayerSettings(hosting() ? "Host" : "Joiner",
+                                       hosting() ? "lan-host-id" : "lan-joiner-id");
     MenuScreenWindowTest::SetUp();
     if (HasFatalFailure()) return;
     meeting = hosting() ? std::getenv(meetingVariable) : KorvaneTest::scratchDir() + "meeting/";
@@ -63,11 +58,7 @@ class LanGameDisplayTest : public MenuTest::MenuScreenWindowTest {
   }
   void TearDown() override {
     MenuScreenWindowTest::TearDown();
-    KorvaneTest::overrideGameSettings({{"NetPlayerName", ""},
-                                       {"PlayerId", ""},
-                                       {"EnableFTPXfer", ""},
-                                       {"EnableNewThreadManager", ""},
-                                       {"PortServer", ""}});
+    MenuTest::clearNetworkPlayerSettings();
   }
 
   static bool hosting() { return std::getenv(meetingVariable) != nullptr; }

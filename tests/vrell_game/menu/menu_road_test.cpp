@@ -25,6 +25,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 
@@ -37,11 +38,6 @@ constexpr int serverPort = 62940;
 constexpr int adminPort = 62949;
 
 // The renderer's stand-in for a headless program: it draws nothing.
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
 // Whether something accepts connections on the loopback port.
 bool portOpen(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -68,18 +64,11 @@ const GraphicComponent &widget(const char *container, const char *name) {
 class MenuRoadTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    // The lobby tells the music key of the bindings.
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
+    // The captions of the repository's language file, whichever data folder an earlier test read.
+    KorvaneTest::openHeadlessMenu(renderer);
     KorvaneTest::overrideGameSettings({{"EnableFTPServer", "false"},
                                        {"PortServer", std::to_string(serverPort).c_str()},
                                        {"ServerAdminPort", std::to_string(adminPort).c_str()}});
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    // The captions of the repository's language file, whichever data folder an earlier test read.
-    Lang::getInstance().loadLanguage("english", false);
     program = std::make_unique<Program>();
     menu = new MainMenu(program.get());
     program->setState(menu);
@@ -87,9 +76,7 @@ class MenuRoadTest : public testing::Test {
   void TearDown() override {
     program.reset();
     NetworkManager::getInstance().end();
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
     KorvaneTest::overrideGameSettings(
         {{"EnableFTPServer", ""}, {"PortServer", ""}, {"ServerAdminPort", ""}});
   }
@@ -106,7 +93,7 @@ class MenuRoadTest : public testing::Test {
     return shown<MenuStateNewGame>();
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   std::unique_ptr<Program> program;
   MainMenu *menu = nullptr;  // owned by the program
 };

@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "facilities/graphic_component.h"
 #include "global/config.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state_new_game.h"
 #include "menu/menu_state_root.h"
+#include "support/game_settings_fixture.h"
 #include "util/properties.h"
 #include "vrell_game/game/play_window_support.h"
 
@@ -39,6 +42,51 @@ inline std::string stored(const std::string &key) {
 inline std::string lastConsoleLine(const Vrell::Game::MenuState *screen) {
   const Vrell::Game::Console *console = screen->getConsole();
   return console->getLineCount() == 0 ? "(none)" : console->getLine(0).text;
+}
+
+// Pixels (RGB) whose colour moved by more than the scene's own flicker: where something was drawn.
+inline int changedPixels(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
+  int count = 0;
+  for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
+    int change = 0;
+    for (std::size_t c = 0; c < 3; ++c) change += std::abs(a[i + c] - b[i + c]);
+    if (change > 150) ++count;
+  }
+  return count;
+}
+
+// The share of pixels (RGB) that differ clearly: the scene's rain and water move a little between
+// two frames, a widget, a logo or a drawn bar changes a pixel by far more.
+inline double changedShare(const std::vector<unsigned char> &a,
+                           const std::vector<unsigned char> &b) {
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+    int difference = 0;
+    for (std::size_t c = 0; c < 3; ++c) difference += std::abs(int(a[i + c]) - int(b[i + c]));
+    if (difference > 48) ++changed;
+  }
+  return static_cast<double>(changed) / static_cast<double>(a.size() / 3);
+}
+
+// A player of a game over the network: its name and id, no file service, the old thread manager,
+// and a server that listens on every address.
+inline void useNetworkPlayerSettings(const std::string &name, const std::string &id) {
+  KorvaneTest::overrideGameSettings({{"NetPlayerName", name.c_str()},
+                                     {"PlayerId", id.c_str()},
+                                     {"EnableFTPXfer", "false"},
+                                     {"EnableNewThreadManager", "false"},
+                                     {"ServerIp", ""},
+                                     {"PortServer", ""}});
+  Vrell::Game::Config::getInstance().setString("ServerIp", "0.0.0.0");
+}
+
+// Takes useNetworkPlayerSettings' keys back out, after the window's tear-down.
+inline void clearNetworkPlayerSettings() {
+  KorvaneTest::overrideGameSettings({{"NetPlayerName", ""},
+                                     {"PlayerId", ""},
+                                     {"EnableFTPXfer", ""},
+                                     {"EnableNewThreadManager", ""},
+                                     {"PortServer", ""}});
 }
 
 class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {

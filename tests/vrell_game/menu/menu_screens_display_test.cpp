@@ -32,30 +32,20 @@
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "vrell_game/game/play_window_support.h"
+#include "vrell_game/menu/menu_screen_support.h"
 #include "vrell_game/menu/test_screen.h"
 #include "world/world.h"
 
 namespace {
 
 using namespace Vrell::Game;
+using MenuTest::changedShare;
 using PlayWindow::screenH;
 using Shared::Graphics::Vec2i;
 using Shared::Graphics::Vec3f;
 
 const GraphicComponent *widget(const char *container, const std::string &name) {
   return GraphicComponent::getGraphicComponent(container, name);
-}
-
-// The share of pixels that differ clearly: the scene's rain and water move a little between
-// two frames, a widget or a logo changes a pixel by far more.
-double changedShare(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
-  std::size_t changed = 0;
-  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
-    int difference = 0;
-    for (std::size_t c = 0; c < 3; ++c) difference += std::abs(int(a[i + c]) - int(b[i + c]));
-    if (difference > 48) ++changed;
-  }
-  return static_cast<double>(changed) / static_cast<double>(a.size() / 3);
 }
 
 class MenuScreensDisplayTest : public PlayWindow::ProgramWindowTest {

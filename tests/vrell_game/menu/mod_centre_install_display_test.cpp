@@ -34,6 +34,8 @@ namespace {
 using namespace Vrell::Game;
 using testing::Contains;
 namespace fs = std::filesystem;
+using KorvaneTest::requestsFor;
+using MenuTest::changedShare;
 
 std::vector<std::string> consoleTexts(const MenuStateMods &screen) {
   std::vector<std::string> texts;
@@ -41,30 +43,6 @@ std::vector<std::string> consoleTexts(const MenuStateMods &screen) {
     texts.push_back(screen.getConsole()->getLine(i).text);
   }
   return texts;
-}
-
-std::size_t requestsFor(const std::string &logPath, const std::string &target) {
-  std::ifstream in(logPath);
-  std::size_t count = 0;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string address, method, requested;
-    fields >> address >> method >> requested;
-    count += requested == target ? 1 : 0;
-  }
-  return count;
-}
-
-// The share of pixels that differ clearly: the scene behind moves a little between frames, a
-// drawn bar and its text change a pixel by far more.
-double changedShare(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
-  std::size_t changed = 0;
-  for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
-    int difference = 0;
-    for (std::size_t c = 0; c < 3; ++c) difference += std::abs(int(a[i + c]) - int(b[i + c]));
-    if (difference > 48) ++changed;
-  }
-  return static_cast<double>(changed) / static_cast<double>(a.size() / 3);
 }
 
 class ModInstallDisplayTest : public MenuTest::MenuScreenWindowTest {

@@ -36,6 +36,8 @@
 namespace {
 
 using namespace Vrell::Game;
+using KorvaneTest::requestsFor;
+using KorvaneTest::requestTargets;
 using ModCentreSupport::rowTexts;
 using Shared::PlatformCommon::FTPClientEventKind;
 using Shared::PlatformCommon::FTPClientProgress;
@@ -55,24 +57,6 @@ std::vector<std::string> consoleTexts(const MenuStateMods &screen) {
 
 std::string msg(const std::string &key, const std::vector<std::string> &values = {}) {
   return MenuStateMods::formatMessage(key, values);
-}
-
-// The request targets that the master server logged, in order.
-std::vector<std::string> requestTargets(const std::string &logPath) {
-  std::ifstream in(logPath);
-  std::vector<std::string> targets;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string address, method, target;
-    fields >> address >> method >> target;
-    targets.push_back(target);
-  }
-  return targets;
-}
-
-std::size_t requestsFor(const std::string &logPath, const std::string &target) {
-  const std::vector<std::string> targets = requestTargets(logPath);
-  return static_cast<std::size_t>(std::count(targets.begin(), targets.end(), target));
 }
 
 int columnOf(ModKind kind) {

@@ -24,6 +24,7 @@ namespace {
 
 using namespace Vrell::Game;
 using BrowserChat::Chatter;
+using MenuTest::changedPixels;
 using Pixels = std::vector<unsigned char>;
 
 constexpr int headerW = 140, headerH = 18;
@@ -35,16 +36,6 @@ int countPixels(const Pixels &area, bool red) {
   for (std::size_t i = 0; i + 2 < area.size(); i += 3) {
     const int r = area[i], g = area[i + 1], b = area[i + 2];
     if (red ? (r > 150 && g < 90 && b < 90) : (g > 150 && r < 90 && b < 90)) ++count;
-  }
-  return count;
-}
-
-int changedPixels(const Pixels &a, const Pixels &b) {
-  int count = 0;
-  for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
-    int change = 0;
-    for (std::size_t c = 0; c < 3; ++c) change += std::abs(a[i + c] - b[i + c]);
-    if (change > 150) ++count;
   }
   return count;
 }

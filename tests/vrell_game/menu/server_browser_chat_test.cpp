@@ -25,10 +25,12 @@
 #include "support/content_pack.h"
 #include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/network_namespace.h"
 #include "support/recording_sound_renderer.h"
 #include "support/test_support.h"
 #include "util/system_flags.h"
+#include "vrell_game/menu/server_browser_support.h"
 
 namespace {
 
@@ -37,21 +39,10 @@ using BrowserChat::Chatter;
 using Shared::PlatformCommon::IRCThread;
 using Shared::Util::SystemFlags;
 
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
-
 class ServerBrowserChatTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
+    KorvaneTest::openHeadlessMenu(renderer);
     KorvaneTest::overrideGameSettings({{"Masterserver", ""},
                                        {"AnnouncementURL", "http://127.0.0.1:9/"},
                                        {"VersionURL", "http://127.0.0.1:9/"},
@@ -71,29 +62,17 @@ class ServerBrowserChatTest : public testing::Test {
                                        {"VersionURL", ""},
                                        {"NetPlayerName", ""},
                                        {"ConsoleMaxLines", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   void startServer() {
     server = std::make_unique<KorvaneTest::RealIrcServer>();
     ASSERT_TRUE(server->ready) << server->log();
     BrowserChat::chatOnTestServer();
   }
-  MenuStateMasterserver &open() {
-    screen.reset();
-    screen = std::make_unique<MenuStateMasterserver>(nullptr, nullptr);
-    return *screen;
-  }
+  MenuStateMasterserver &open() { return ServerBrowserSupport::reopen(screen); }
   template <typename Condition>
   bool updateUntil(Condition condition, int milliseconds = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-      screen->update();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return ServerBrowserSupport::updateUntil(*screen, condition, milliseconds);
   }
   bool joined() {
     return updateUntil([&] { return screen->isIrcChannelJoined(); });
@@ -110,7 +89,7 @@ class ServerBrowserChatTest : public testing::Test {
     return count;
   }
 
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   std::unique_ptr<KorvaneTest::RecordingSoundRenderer> sound;
   std::unique_ptr<KorvaneTest::RealIrcServer> server;
   std::unique_ptr<MenuStateMasterserver> screen;

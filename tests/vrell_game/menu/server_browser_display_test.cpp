@@ -36,6 +36,7 @@
 namespace {
 
 using namespace Vrell::Game;
+using MenuTest::changedPixels;
 using Pixels = std::vector<unsigned char>;
 
 constexpr const char *refusedUrl = "http://127.0.0.1:9/";
@@ -77,17 +78,6 @@ Pixels textPixel(const Pixels &before, const Pixels &after) {
 
 // The menu scene moves a little between frames: so many pixels may change under nothing drawn.
 constexpr int sceneNoise = 5;
-
-// Pixels whose colour moved by more than the scene's own flicker: where something was drawn.
-int changedPixels(const Pixels &a, const Pixels &b) {
-  int count = 0;
-  for (std::size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3) {
-    int change = 0;
-    for (std::size_t c = 0; c < 3; ++c) change += std::abs(a[i + c] - b[i + c]);
-    if (change > 150) ++count;
-  }
-  return count;
-}
 
 class ServerBrowserDisplayTest : public MenuTest::MenuScreenWindowTest {
  protected:

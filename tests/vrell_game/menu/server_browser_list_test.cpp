@@ -22,20 +22,17 @@
 #include "platform/sdl/runtime_flags.h"
 #include "support/content_pack.h"
 #include "support/game_settings_fixture.h"
+#include "support/headless_lobby.h"
 #include "support/master_server.h"
 #include "support/network_namespace.h"
 #include "support/set_wall_clock.h"
 #include "support/test_support.h"
+#include "vrell_game/menu/server_browser_support.h"
 
 namespace {
 
 using namespace Vrell::Game;
 using testing::ElementsAre;
-
-class SilentRenderer : public Renderer {
- public:
-  SilentRenderer() : Renderer(StandIn{}) {}
-};
 
 const std::string goodLine =
     "1.0|win32|2026-01-01|My game|10.0.0.5|tech1|map1|forest|2|4|1|61357|de|1";
@@ -71,13 +68,7 @@ int countLinesWith(const std::string &path, const std::string &text) {
 class ServerBrowserListTest : public testing::Test {
  protected:
   void SetUp() override {
-    KorvaneTest::registeredGameSettings();
-    KorvaneTest::registeredKeyBindings();
-    KorvaneTest::overrideWindowSettings("1024", "768");
-    Shared::Platform::RuntimeFlags::headless = true;
-    Renderer::replaceInstance(&renderer);
-    KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-    Lang::getInstance().loadLanguage("english", false);
+    KorvaneTest::openHeadlessMenu(renderer);
     // An empty value takes a setting out. The notices' addresses are refused on loopback, so
     // they add nothing unless a test points them at its master server.
     KorvaneTest::overrideGameSettings({{"Masterserver", ""},
@@ -102,29 +93,17 @@ class ServerBrowserListTest : public testing::Test {
                                        {"PlayerId", ""},
                                        {"NetPlayerName", ""},
                                        {"ConsoleMaxLines", ""}});
-    Renderer::replaceInstance(nullptr);
-    Shared::Platform::RuntimeFlags::headless = false;
-    KorvaneTest::setPathCache("data", "");
+    KorvaneTest::closeHeadlessMenu();
   }
   void startServer() {
     server = std::make_unique<KorvaneTest::MasterServer>(serverRoot);
     base = server->baseUrl();
   }
-  MenuStateMasterserver &open() {
-    screen.reset();
-    screen = std::make_unique<MenuStateMasterserver>(nullptr, nullptr);
-    return *screen;
-  }
+  MenuStateMasterserver &open() { return ServerBrowserSupport::reopen(screen); }
   // Updates until the condition holds, for at most the limit.
   template <typename Condition>
   bool updateUntil(Condition condition, int milliseconds = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-      screen->update();
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return ServerBrowserSupport::updateUntil(*screen, condition, milliseconds);
   }
   // The task's first run is over once the request flag that the constructor set is taken.
   void waitForFirstRun() {
@@ -144,7 +123,7 @@ class ServerBrowserListTest : public testing::Test {
   }
 
   static constexpr const char *refusedUrl = "http://127.0.0.1:9/";
-  SilentRenderer renderer;
+  KorvaneTest::SilentRenderer renderer;
   std::string serverRoot;
   std::string base;
   std::unique_ptr<KorvaneTest::MasterServer> server;
