@@ -122,7 +122,8 @@ TEST_F(ServerBrowserChatDisplayTest, TheHeaderTheChatLineAndThePeopleFollowTheCh
   typeText("ab");
   EXPECT_FALSE(screen->isTextInputActive());
   EXPECT_EQ(screen->getChatLine().getText(), "");
-  EXPECT_LE(changedPixels(noChatLine, chatLineArea()), 5);
+  // The menu scene's rain crosses the area now and then; a drawn chat line changes more than 20.
+  EXPECT_LE(changedPixels(noChatLine, chatLineArea()), 15);
 
   startServer();
   Chatter anna("KV_anna_12");
@@ -171,7 +172,8 @@ TEST_F(ServerBrowserChatDisplayTest, TheHeaderTheChatLineAndThePeopleFollowTheCh
   EXPECT_EQ(screen->getPeopleStatusLabel().getText(), connecting);
   EXPECT_GT(countPixels(peopleHeader(), true), 20);
   EXPECT_EQ(screen->getPeopleButtons().size(), 3u);
-  EXPECT_LE(changedPixels(noChatLine, chatLineArea()), 5);
+  // The menu scene's rain crosses the area now and then; a drawn chat line changes more than 20.
+  EXPECT_LE(changedPixels(noChatLine, chatLineArea()), 15);
 }
 
 TEST_F(ServerBrowserChatDisplayTest, LeavingTellsTheChannelOnlyWhileJoined) {
