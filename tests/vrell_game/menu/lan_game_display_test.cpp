@@ -146,27 +146,35 @@ void LanGameDisplayTest::host() {
   ASSERT_TRUE(chooseWith(lobby->getMapListBox(), formatNameForDisplay("eight_shoals")));
   announce("hosting");
 
-  // The joiner opens its menus and searches only now.
-  ASSERT_TRUE(stepUntil([&] { return lobby->getPlayerNameLabel(1).getText() == "Joiner"; }, 180000))
-      << "the joiner arrives in the first free slot";
-  // The joiner's '>' on the next free network slot: this table shows it there.
-  ASSERT_TRUE(
-      stepUntil([&] { return lobby->getPlayerNameLabel(2).getText() == "Joiner"; }, 120000));
-  EXPECT_NE(lobby->getPlayerNameLabel(1).getText(), "Joiner");
+  // The joiner opens its menus and searches only now. Every listening slot's thread tries to
+  // accept it at once, so it arrives in any open slot.
+  const auto joinerRow = [&] {
+    for (int i = 1; i < MenuStateCustomGame::slotCount; ++i) {
+      if (lobby->getPlayerNameLabel(i).getText() == "Joiner") return i;
+    }
+    return -1;
+  };
+  ASSERT_TRUE(stepUntil([&] { return joinerRow() > 0; }, 180000)) << "the joiner arrives";
+  const int arrived = joinerRow();
+  // The joiner's '>' on another free network slot: this table shows it there.
+  ASSERT_TRUE(stepUntil([&] { return joinerRow() > 0 && joinerRow() != arrived; }, 120000));
+  const int row = joinerRow();
+  EXPECT_NE(lobby->getPlayerNameLabel(arrived).getText(), "Joiner");
   ASSERT_TRUE(awaitPoint("moved"));
+  EXPECT_EQ(KorvaneTest::readFile(meeting + "moved"), std::to_string(row));
 
   ASSERT_TRUE(chooseWith(lobby->getMapListBox(), formatNameForDisplay("stone_ring")));
   clickOn(lobby->getAdvancedBox());
   stepFrames(2);
   clickOn(lobby->getFogOfWarList().getButton2());
   EXPECT_EQ(lobby->getFogOfWarList().getSelectedItemIndex(), MenuStateCustomGame::fogExplored);
-  const std::string faction = lobby->getFactionList(2).getSelectedItem();
-  clickOn(lobby->getFactionList(2).getButton2());
-  EXPECT_NE(lobby->getFactionList(2).getSelectedItem(), faction);
-  ASSERT_TRUE(chooseWith(lobby->getTeamList(2), "2"));
-  announce("changed", lobby->getFactionList(2).getSelectedItem());
+  const std::string faction = lobby->getFactionList(row).getSelectedItem();
+  clickOn(lobby->getFactionList(row).getButton2());
+  EXPECT_NE(lobby->getFactionList(row).getSelectedItem(), faction);
+  ASSERT_TRUE(chooseWith(lobby->getTeamList(row), "2"));
+  announce("changed", lobby->getFactionList(row).getSelectedItem());
 
-  GraphicLabel &status = lobby->getPlayerStatusLabel(2);
+  GraphicLabel &status = lobby->getPlayerStatusLabel(row);
   ASSERT_TRUE(stepUntil([&] {
     return status.getText() == Lang::getInstance().get("PlayerStatusReady");
   })) << status.getText();
@@ -239,26 +247,43 @@ void LanGameDisplayTest::join() {
   const auto ownIndex = [&] {
     return inLobby() ? client->getGameSettings()->getThisFactionIndex() : -1;
   };
-  ASSERT_TRUE(stepUntil([&] { return ownIndex() == 1 && lobby->initialSettingsReceived; }))
+  ASSERT_TRUE(stepUntil([&] { return ownIndex() > 0 && lobby->initialSettingsReceived; }))
       << hostSays();
   ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 1.0f; }));
+  const int arrived = ownIndex();
+  ASSERT_GT(arrived, 0) << "the lobby was left";
 
   // The own team first, so that the host's choice of team 2 later is a change: the slot's team
-  // comes along with the move.
-  ASSERT_EQ(lobby->listBoxTeams[1].getSelectedItem(), "2");
-  clickOn(lobby->listBoxTeams[1].getButton2());
+  // comes along with the move. A row's team starts as its number; the last row's next team
+  // would be the observers', so that row goes down one.
+  GraphicListBox &ownTeams = lobby->listBoxTeams[arrived];
+  ASSERT_EQ(ownTeams.getSelectedItem(), std::to_string(arrived + 1));
+  const bool raise = arrived + 1 < MenuStateConnectedGame::slotCount;
+  const int newTeam = raise ? arrived + 1 : arrived - 1;
+  const std::string shownTeam = std::to_string(newTeam + 1);
+  clickOn(raise ? ownTeams.getButton2() : ownTeams.getButton1());
   ASSERT_TRUE(stepUntil([&] {
-    return inLobby() && client->getGameSettings()->getTeam(1) == 2 &&
-           lobby->listBoxTeams[1].getSelectedItem() == "3";
+    return inLobby() && client->getGameSettings()->getTeam(arrived) == newTeam &&
+           ownTeams.getSelectedItem() == shownTeam;
   })) << "the host takes the own row's request";
-  ASSERT_TRUE(stepUntil([&] { return inLobby() && lobby->grabSlotButton[2].getVisible(); }));
-  clickOn(lobby->grabSlotButton[2]);
-  ASSERT_TRUE(stepUntil([&] { return ownIndex() == 2; })) << hostSays();
+  // Another open network row; the host opened every row its map has room for.
+  int row = -1;
   ASSERT_TRUE(stepUntil([&] {
-    return inLobby() && lobby->labelPlayerNames[2].getText() == "Joiner" &&
-           lobby->listBoxTeams[2].getSelectedItem() == "3";
+    for (int i = 1; inLobby() && i < MenuStateConnectedGame::slotCount; ++i) {
+      if (i != arrived && lobby->grabSlotButton[i].getVisible()) {
+        row = i;
+        return true;
+      }
+    }
+    return false;
   }));
-  GraphicListBox *const shown[] = {&lobby->listBoxTeams[2], &lobby->listBoxFactions[2],
+  clickOn(lobby->grabSlotButton[row]);
+  ASSERT_TRUE(stepUntil([&] { return ownIndex() == row; })) << hostSays();
+  ASSERT_TRUE(stepUntil([&] {
+    return inLobby() && lobby->labelPlayerNames[row].getText() == "Joiner" &&
+           lobby->listBoxTeams[row].getSelectedItem() == shownTeam;
+  }));
+  GraphicListBox *const shown[] = {&lobby->listBoxTeams[row], &lobby->listBoxFactions[row],
                                    &lobby->listBoxMap, &lobby->listBoxFogOfWar};
   std::vector<Pixels> before;
   for (GraphicListBox *w : shown) {
@@ -266,17 +291,17 @@ void LanGameDisplayTest::join() {
     before.push_back(pixelsOf(*w));
   }
   const int fogBefore = lobby->listBoxFogOfWar.getSelectedItemIndex();
-  announce("moved");
+  announce("moved", std::to_string(row));
 
   ASSERT_TRUE(awaitPoint("changed")) << hostSays();
   const std::string faction = KorvaneTest::readFile(meeting + "changed");
   ASSERT_TRUE(stepUntil([&] {
     return inLobby() && client->getGameSettings()->getMap() == "stone_ring" &&
-           lobby->listBoxTeams[2].getSelectedItem() == "2" &&
-           lobby->listBoxFactions[2].getSelectedItem() == faction &&
+           lobby->listBoxTeams[row].getSelectedItem() == "2" &&
+           lobby->listBoxFactions[row].getSelectedItem() == faction &&
            lobby->listBoxFogOfWar.getSelectedItemIndex() != fogBefore;
-  })) << lobby->listBoxTeams[2].getSelectedItem()
-      << " " << lobby->listBoxFactions[2].getSelectedItem();
+  })) << lobby->listBoxTeams[row].getSelectedItem()
+      << " " << lobby->listBoxFactions[row].getSelectedItem();
   for (std::size_t i = 0; i < before.size(); ++i) {
     settle(*shown[i]);
     EXPECT_GT(differingShare(before[i], pixelsOf(*shown[i])), 0.01) << "widget " << i;
@@ -299,9 +324,7 @@ void LanGameDisplayTest::join() {
   endHost.pid = -1;
 }
 
-// Off until it is reliable: about every second run the joiner is never given its slot (or the
-// host never takes its first request) within the wait, on a quiet machine too.
-TEST_F(LanGameDisplayTest, DISABLED_AGameHostedAndJoinedThroughTheMenusPlaysAlikeOnBothMachines) {
+TEST_F(LanGameDisplayTest, AGameHostedAndJoinedThroughTheMenusPlaysAlikeOnBothMachines) {
   KORVANE_REQUIRE_OWN_NETWORK();
   if (hosting()) {
     host();
