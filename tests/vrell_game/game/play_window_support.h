@@ -28,6 +28,7 @@
 #include "support/fake_endpoint.h"
 #include "support/game_settings_fixture.h"
 #include "support/gl_driver.h"
+#include "support/sdl_key_event.h"
 #include "support/test_support.h"
 #include "vrell_game/main/window_shell.h"
 
@@ -105,24 +106,12 @@ class ProgramWindowTest : public KorvaneTest::WindowShellTest {
     step();
   }
   static void key(SDLKey sym, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.unicode = static_cast<Uint16>(sym);
-    push(event);
+    push(KorvaneTest::sdlKeyEvent(sym, static_cast<Uint16>(sym), down));
   }
   // A key as the keyboard sends it, with its character and the modifiers held.
   void type(SDLKey sym, Uint16 unicode, int mod = KMOD_NONE) {
     SDL_SetModState(static_cast<SDLMod>(mod));
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.unicode = unicode;
-    push(event);
+    push(KorvaneTest::sdlKeyEvent(sym, unicode));
     step();
     SDL_SetModState(KMOD_NONE);
   }

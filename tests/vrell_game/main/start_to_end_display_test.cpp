@@ -30,6 +30,7 @@
 #include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "support/gl_driver.h"
+#include "support/sdl_key_event.h"
 #include "support/test_support.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
@@ -50,12 +51,7 @@ class StartToEndDisplayTest : public KorvaneTest::WindowShellTest {
   }
 
   static void key(SDLKey sym, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.unicode = static_cast<Uint16>(sym);
+    SDL_Event event = KorvaneTest::sdlKeyEvent(sym, static_cast<Uint16>(sym), down);
     ASSERT_EQ(SDL_PushEvent(&event), 0);
   }
   void press(SDLKey sym) {

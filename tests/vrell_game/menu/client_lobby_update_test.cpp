@@ -36,6 +36,7 @@
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
 #include "support/scripted_host.h"
+#include "support/sdl_key_event.h"
 #include "support/test_support.h"
 #include "vrell_game/menu/client_lobby_admin_fixture.h"
 #include "vrell_game/menu/lobby_seats.h"
@@ -803,12 +804,7 @@ class ClientLobbyLetterJumpTest : public ClientLobbyClicksTest {
   }
   static void press(SDLKey sym, Uint16 unicode, SDLMod mod) {
     SDL_SetModState(mod);
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.unicode = unicode;
+    SDL_Event event = KorvaneTest::sdlKeyEvent(sym, unicode);
     ASSERT_EQ(SDL_PushEvent(&event), 0) << SDL_GetError();
     ASSERT_TRUE(Shared::Platform::Window::handleEvent());
   }

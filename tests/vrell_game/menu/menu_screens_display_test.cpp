@@ -29,6 +29,7 @@
 #include "menu/menu_state_new_game.h"
 #include "menu/menu_state_root.h"
 #include "platform/common/object_cache.h"
+#include "support/sdl_key_event.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "vrell_game/game/play_window_support.h"
@@ -83,14 +84,7 @@ class MenuScreensDisplayTest : public PlayWindow::ProgramWindowTest {
   // A key with the modifiers held, as the keyboard sends it.
   void pressWith(SDLKey sym, int mod) {
     SDL_SetModState(static_cast<SDLMod>(mod));
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.mod = static_cast<SDLMod>(mod);
-    event.key.keysym.unicode = static_cast<Uint16>(sym);
-    push(event);
+    push(KorvaneTest::sdlKeyEvent(sym, static_cast<Uint16>(sym), true, mod));
     step();
     key(sym, false);
     step();
