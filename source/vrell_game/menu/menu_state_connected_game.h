@@ -297,6 +297,11 @@ class MenuStateConnectedGame : public MenuState,
                             const std::string &fallback, const std::string &shown);
   uint32_t contentTreeChecksum(const std::vector<std::string> &folders, const std::string &pattern);
   void postWorkerEffect(std::function<void()> effect);
+  // Where a running match's save is fetched to and unpacked, under the names below.
+  static std::string savedGameFolder();
+  static constexpr const char *savedServerArchive = "korvane-saved-server.zip";
+  static constexpr const char *savedClientArchive = "korvane-saved-client.zip";
+  static constexpr const char *savedClientGame = "korvane-saved-client.xml";
   void snapshotComparedContent();
   void completeDownload(const std::string &itemName,
                         Shared::PlatformCommon::FTPClientEventKind kind,

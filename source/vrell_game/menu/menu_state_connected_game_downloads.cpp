@@ -49,24 +49,11 @@ using Shared::PlatformCommon::FTPClientResult;
 using Shared::PlatformCommon::FTPClientResultKind;
 using Shared::Util::SystemFlags;
 
-constexpr const char *savedServerArchive = "korvane-saved-server.zip";
-constexpr const char *savedClientArchive = "korvane-saved-client.zip";
-constexpr const char *savedClientGame = "korvane-saved-client.xml";
-
 const Shared::Graphics::Vec3f white(1.0f, 1.0f, 1.0f);
 
 std::string curlVersionText() {
   const curl_version_info_data *info = curl_version_info(CURLVERSION_FOURTH);
   return info != nullptr && info->version != nullptr ? info->version : "";
-}
-
-std::string savedGameTempFolder() {
-  std::string folder = getReadWriteDataPath(GameConstants::logsPathKey);
-  if (folder.empty()) {
-    folder = Config::getInstance().getString("UserData_Root", "");
-    if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
-  }
-  return folder + "temp/";
 }
 
 struct KindTexts {
@@ -105,6 +92,15 @@ KindTexts kindTexts(FTPClientEventKind kind) {
 void MenuStateConnectedGame::postWorkerEffect(std::function<void()> effect) {
   Shared::Platform::ScopedMutexLock lock(&workerEffectsMutex, "postWorkerEffect");
   workerEffects.push_back(std::move(effect));
+}
+
+std::string MenuStateConnectedGame::savedGameFolder() {
+  std::string folder = getReadWriteDataPath(GameConstants::logsPathKey);
+  if (folder.empty()) {
+    folder = Config::getInstance().getString("UserData_Root", "");
+    if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
+  }
+  return folder + "temp/";
 }
 
 void MenuStateConnectedGame::snapshotComparedContent() {
@@ -240,7 +236,7 @@ void MenuStateConnectedGame::completeDownload(const std::string &itemName, FTPCl
         Config::getInstance().getPathListForType(folderKind, scenarioDir), freshList);
   } else if (succeeded && kind == FTPClientEventKind::TempFile && itemName == savedClientArchive) {
     // The match loads from the unpacked file: a copy left by an earlier join must not pass for it.
-    const std::string folder = savedGameTempFolder();
+    const std::string folder = savedGameFolder();
     std::remove((folder + savedClientGame).c_str());
     if (!Shared::PlatformCommon::extractFileFromZip(folder + savedClientArchive,
                                                     folder + savedClientGame)) {
@@ -435,7 +431,7 @@ void MenuStateConnectedGame::startDownloadThread() {
   const Config &config = Config::getInstance();
   if (!config.getBool("EnableFTPXfer", "true")) return;
   ClientInterface *client = clientInterface(true);
-  const std::string tempFolder = savedGameTempFolder();
+  const std::string tempFolder = savedGameFolder();
   if (Shared::Platform::RuntimeFlags::verbose)
     std::printf("Temp files path [%s]\n", tempFolder.c_str());
   const int ftpPort = client->getServerFTPPort();

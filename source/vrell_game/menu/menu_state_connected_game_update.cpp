@@ -35,22 +35,10 @@ namespace {
 using Shared::Util::SystemFlags;
 
 constexpr const char *contentFilter = ".xml";
-constexpr const char *savedServerArchive = "korvane-saved-server.zip";
-constexpr const char *savedClientArchive = "korvane-saved-client.zip";
-constexpr const char *savedClientGame = "korvane-saved-client.xml";
 
 // The checksum cache files carry the real time they were written, whatever clock the lobby reads.
 double cacheAgeSeconds(std::time_t generated) {
   return std::difftime(std::time(nullptr), generated);
-}
-
-std::string savedGameFolder() {
-  std::string folder = getReadWriteDataPath(GameConstants::logsPathKey);
-  if (folder.empty()) {
-    folder = Config::getInstance().getString("UserData_Root", "");
-    if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
-  }
-  return folder + "temp/";
 }
 
 using FactionCRC = GameSettings::FactionCRC;
