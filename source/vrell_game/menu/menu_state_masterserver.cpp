@@ -302,12 +302,9 @@ void MenuStateMasterserver::render() {
     renderer.renderListBox(&listBoxAutoRefresh);
     {
       ScopedMutexLock ircGuard(&ircLock, KORVANE_MUTEX_OWNER_ID);
-      if (!peopleButtons.empty()) {
-        const int last =
-            std::min(peopleScrollBar.getVisibleEnd(), static_cast<int>(peopleButtons.size()) - 1);
-        for (int i = peopleScrollBar.getVisibleStart(); i <= last; ++i) {
-          renderer.renderButton(peopleButtons[static_cast<std::size_t>(i)]);
-        }
+      const auto [first, last] = visiblePeople();
+      for (int i = first; i <= last; ++i) {
+        renderer.renderButton(peopleButtons[static_cast<std::size_t>(i)]);
       }
       renderer.renderScrollBar(&peopleScrollBar);
       if (ircChannelJoined()) renderer.renderChatManager(&ircChatManager);
@@ -409,10 +406,8 @@ void MenuStateMasterserver::mouseMove(int x, int y,
     serverRows[static_cast<std::size_t>(i)]->buttonMouseMove(x, y);
   }
   ScopedMutexLock ircGuard(&ircLock, KORVANE_MUTEX_OWNER_ID);
-  if (peopleButtons.empty()) return;
-  const int last =
-      std::min(peopleScrollBar.getVisibleEnd(), static_cast<int>(peopleButtons.size()) - 1);
-  for (int i = peopleScrollBar.getVisibleStart(); i <= last; ++i) {
+  const auto [first, last] = visiblePeople();
+  for (int i = first; i <= last; ++i) {
     GraphicButton *people = peopleButtons[static_cast<std::size_t>(i)];
     if (people->getEnabled()) people->mouseMove(x, y);
   }

@@ -8,8 +8,10 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "facilities/graphic_component.h"
@@ -216,6 +218,12 @@ class MenuStateMasterserver : public MenuState,
   std::vector<std::string> ircArguments;
   std::vector<std::string> shownNickList;
   std::vector<GraphicButton *> peopleButtons;  // owned
+  // The first and last index of the people buttons that the scroll bar shows (last below first
+  // when none); under ircLock.
+  std::pair<int, int> visiblePeople() const {
+    return {peopleScrollBar.getVisibleStart(),
+            std::min(peopleScrollBar.getVisibleEnd(), static_cast<int>(peopleButtons.size()) - 1)};
+  }
   GraphicScrollBar peopleScrollBar;
   int visiblePeopleRows = visiblePeopleRowsDefault;
   int peopleTop = peopleTopDefault;

@@ -243,10 +243,7 @@ void MenuStateMasterserver::updateIrc() {
     shownNickList = nickList;
     ircChatManager.setAutoCompleteTextList(nickList);
   }
-  if (peopleButtons.empty()) return;
-  const int first = peopleScrollBar.getVisibleStart();
-  const int last =
-      std::min(peopleScrollBar.getVisibleEnd(), static_cast<int>(peopleButtons.size()) - 1);
+  const auto [first, last] = visiblePeople();
   for (int i = first; i <= last; ++i) {
     peopleButtons[static_cast<std::size_t>(i)]->setY(peopleTop - (i - first) * peopleRowSpacing);
   }
@@ -279,10 +276,7 @@ void MenuStateMasterserver::sendLeavingMessage(const std::string &text) {
 
 bool MenuStateMasterserver::clickPeopleButton(int x, int y) {
   ScopedMutexLock lock(&ircLock, KORVANE_MUTEX_OWNER_ID);
-  if (peopleButtons.empty()) return false;
-  const int first = peopleScrollBar.getVisibleStart();
-  const int last =
-      std::min(peopleScrollBar.getVisibleEnd(), static_cast<int>(peopleButtons.size()) - 1);
+  const auto [first, last] = visiblePeople();
   for (int i = first; i <= last; ++i) {
     GraphicButton *button = peopleButtons[static_cast<std::size_t>(i)];
     if (!button->getEnabled() || !button->mouseClick(x, y)) continue;

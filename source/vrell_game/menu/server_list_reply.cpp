@@ -2,26 +2,13 @@
 
 #include <exception>
 
+#include "platform/common/path_util.h"
 #include "util/conversion.h"
 
 namespace Vrell {
 namespace Game {
 
 namespace {
-
-std::vector<std::string> splitKeepingEmpty(const std::string &text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, start);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-}
 
 bool isBlank(const std::string &line) {
   return line.find_first_not_of(' ') == std::string::npos;
@@ -33,11 +20,13 @@ ServerListReply readServerListReply(const std::string &reply) {
   ServerListReply result;
   if (reply.empty()) return result;
   try {
-    const std::vector<std::string> replyLines = splitKeepingEmpty(reply, '\n');
+    std::vector<std::string> replyLines;
+    Shared::PlatformCommon::splitByDelimiter(reply, replyLines, "\n");
     for (std::size_t i = 0; i < replyLines.size(); ++i) {
       const std::string &line = replyLines[i];
       if (isBlank(line)) continue;
-      const std::vector<std::string> fields = splitKeepingEmpty(line, '|');
+      std::vector<std::string> fields;
+      Shared::PlatformCommon::splitByDelimiter(line, fields, "|");
       if (fields.size() < serverListFieldCount) {
         result.lastLine = ServerListReply::LastLine::tooShort;
         result.shortLineFields = fields.size();
