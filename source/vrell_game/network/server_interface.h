@@ -337,6 +337,8 @@ class ServerInterface : public GameNetworkInterface,
     bool incomplete = false;
     bool refused = false;
   };
+  // In the lobby with every position taken: accepts and closes the pending connections.
+  void refuseConnectionsWhileFull();
   WaitingMessage peekWaitingMessage(ConnectionSlot *slot, int64_t nowMillis, int64_t &partialSince);
   // During a match: hands the master-server administration to the first connected player when
   // its holder has left.

@@ -62,6 +62,9 @@ uint64_t ServerInterface::getBadClientAttemptCount(const std::string &ipAddress)
 }
 
 bool ServerInterface::admitUnintroducedConnection(const std::string &ipAddress) {
+  // The host's own machine runs as many clients as it likes (a local process could stop the host
+  // anyway); every other address, other loopback ones included, keeps to the limit.
+  if (ipAddress == "127.0.0.1") return true;
   ScopedMutexLock lock(&unintroducedConnectionsMutex);
   int &count = unintroducedConnections[ipAddress];
   if (count >= maxUnintroducedConnectionsPerAddress) return false;

@@ -35,6 +35,7 @@ using testing::HasSubstr;
 
 const std::string tool = KORVANE_BINARY_DIR "/tools/korvane_match_run";
 const std::string netFour = KorvaneTest::fixturePath("match/net_four.kvg");
+const std::string netThree = KorvaneTest::fixturePath("match/net_three_players.kvg");
 constexpr auto matchLimit = seconds(200);
 constexpr int matchFrames = 400;
 
@@ -52,12 +53,12 @@ bool awaitErrors(const ChildProcess &process, const std::string &text, seconds l
   return false;
 }
 
-std::unique_ptr<ChildProcess> startHost(int port) {
+std::unique_ptr<ChildProcess> startHost(int port, const std::string &settings, int clients) {
   auto host = std::make_unique<ChildProcess>(
       tool,
-      std::vector<std::string>{"--data=" + KorvaneTest::contentRoot(), "--settings=" + netFour,
+      std::vector<std::string>{"--data=" + KorvaneTest::contentRoot(), "--settings=" + settings,
                                "--frames=" + std::to_string(matchFrames),
-                               "--host=" + std::to_string(port) + ",2"},
+                               "--host=" + std::to_string(port) + "," + std::to_string(clients)},
       prefix("host"));
   awaitErrors(*host, "hosting on port", seconds(30));
   return host;
@@ -75,7 +76,7 @@ std::unique_ptr<ChildProcess> startClient(const std::string &name, int port) {
 TEST(MatchRunHostilePeerTest, ALoneTypeByteAtLaunchHoldsNobodyElse) {
   KORVANE_REQUIRE_OWN_NETWORK();
   constexpr int port = 63110;
-  auto host = startHost(port);
+  auto host = startHost(port, netFour, 2);
   auto player = startClient("player", port);
   KorvaneTest::useLoopbackHostSettings(port);
   KorvaneTest::WireClient hostile(port);
@@ -132,11 +133,13 @@ class SilentConnections {
     ::connect(handle, reinterpret_cast<sockaddr *>(&remote), sizeof remote);
     return handle;
   }
-  // Closed by the host: reads its end (or its introduction and then the end).
+  // Closed by the host: reads its end (or its introduction and then the end). A connection
+  // still on its way is kept.
   static bool closedByHost(int handle) {
     char bytes[4096];
     const ssize_t got = ::recv(handle, bytes, sizeof bytes, MSG_DONTWAIT);
-    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS);
+    return got == 0 ||
+           (got < 0 && (errno == ECONNRESET || errno == ECONNREFUSED || errno == EPIPE));
   }
   void run(const char *fromAddress, int port, int count) {
     std::vector<int> handles;
@@ -165,31 +168,34 @@ class SilentConnections {
   std::thread thread;
 };
 
+// Three positions: the silent connections of one address may hold two of them, and the ones it
+// opens beyond get it blocked, which closes the two as well.
 TEST(MatchRunHostilePeerTest, SilentConnectionsFromOneAddressLeaveTheLobbyOpen) {
   KORVANE_REQUIRE_OWN_NETWORK();
   constexpr int port = 63120;
-  auto host = startHost(port);
+  auto host = startHost(port, netThree, 3);
   // Loopback answers for all of 127.0.0.0/8: a second address of the namespace's own.
   SilentConnections silent("127.0.0.2", port, 8);
   // The lobby is full of them before the newcomers come.
   std::this_thread::sleep_for(seconds(2));
   ASSERT_GE(silent.opened(), 8);
   const auto joinedFrom = std::chrono::steady_clock::now();
-  auto first = startClient("first", port);
-  auto second = startClient("second", port);
-  for (ChildProcess *client : {first.get(), second.get()}) {
-    EXPECT_TRUE(awaitErrors(*client, "joined as faction", seconds(15))) << client->errors();
+  std::vector<std::unique_ptr<ChildProcess>> players;
+  for (int i = 0; i < 3; ++i) players.push_back(startClient("player" + std::to_string(i), port));
+  for (const auto &player : players) {
+    EXPECT_TRUE(awaitErrors(*player, "joined as faction", seconds(15)))
+        << player->errors() << host->errors();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - joinedFrom, seconds(15));
-  EXPECT_THAT(host->errors(), HasSubstr("Refused the peer at [127.0.0.2]"));
+  EXPECT_THAT(host->errors(), HasSubstr("Refused the peer at [127.0.0.2]: too many of its "
+                                        "connections have not introduced themselves"));
+  EXPECT_THAT(host->errors(), HasSubstr("its address is blocked"));
 
-  EXPECT_EQ(first->wait(matchLimit), 0) << first->errors();
-  EXPECT_EQ(second->wait(matchLimit), 0) << second->errors();
+  for (const auto &player : players) EXPECT_EQ(player->wait(matchLimit), 0) << player->errors();
   EXPECT_EQ(host->wait(matchLimit), 0) << host->errors();
   const std::vector<std::string> lines = worldLines(host->output());
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(matchFrames / 100)) << host->output();
-  EXPECT_EQ(worldLines(first->output()), lines);
-  EXPECT_EQ(worldLines(second->output()), lines);
+  for (const auto &player : players) EXPECT_EQ(worldLines(player->output()), lines);
 }
 
 }  // namespace

@@ -953,43 +953,25 @@ int64_t readSlotClock() {
   return slotClockSeconds.load();
 }
 
-// One address holds at most two connections that have not introduced themselves: a third is
-// refused at once, an introduction gives its place back, and each one that stays silent past
-// the introduction limit counts against the address as bad bytes do.
-TEST_F(SlotMessagesTest, AnAddressHoldsAtMostTwoSilentConnectionsAndEachOneCounts) {
+// A connection that stays silent past the introduction limit counts against its address as bad
+// bytes do; one that introduced itself in time stays.
+TEST_F(SlotMessagesTest, EachSilentConnectionCountsAgainstItsAddress) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ConnectionSlot::setTimeSource(&readSlotClock);
   auto first = seat(0);
   auto second = seat(1);
-  server->addSlot(2);
-  testing::internal::CaptureStderr();
-  WireClient third(port);
-  for (int i = 0; i < 20; ++i) server->update();
-  EXPECT_TRUE(third.closedByHost());
-  EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              testing::HasSubstr("Refused the peer at [127.0.0.1]: too many of its connections "
-                                 "have not introduced themselves"));
-  EXPECT_FALSE(server->isClientConnected(2));
-  EXPECT_EQ(server->getBadClientAttemptCount(loopbackAddress), 1u);
-
   first->introduce();
   updateSlot(0, NetworkMessageIntro().getDataSize());
   ASSERT_TRUE(server->getSlot(0)->getGotIntro());
-  auto fourth = std::make_unique<WireClient>(port);
-  EXPECT_TRUE(eventually([&] {
-    server->update();
-    return server->isClientConnected(2);
-  }));
-
   slotClockSeconds += 11;
   testing::internal::CaptureStderr();
   server->update();
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              testing::HasSubstr("no introduction within 10 seconds"));
+              testing::HasSubstr("Refused the peer at [127.0.0.1]: slot 1: no introduction within "
+                                 "10 seconds"));
   EXPECT_TRUE(second->closedByHost());
-  EXPECT_TRUE(fourth->closedByHost());
   EXPECT_TRUE(server->isClientConnected(0));
-  EXPECT_EQ(server->getBadClientAttemptCount(loopbackAddress), 3u);
+  EXPECT_EQ(server->getBadClientAttemptCount(loopbackAddress), 1u);
 }
 
 TEST_F(SlotMessagesTest, ABlockedAddressIsClosedOnAccept) {
