@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "ai/ai.h"
@@ -73,7 +74,8 @@ const char *const usage =
     "usage: korvane_match_run --data=<root> (--settings=<file> | --scenario=<name>) --frames=N "
     "[--ai-threads=off] [--thread-manager=on] [--host=<port>,<clients> "
     "[--pause=<frame>,<seconds>]] "
-    "[--save-at=F|end] [--record] [--resume=<saved game>] [--replay=<saved game>] [--summary]\n"
+    "[--save-at=F|end] [--record] [--resume=<saved game>] [--replay=<saved game>] [--summary] "
+    "[--setting=<key>=<value>]...\n"
     "       korvane_match_run --data=<root> --join=<address>:<port> --frames=N\n";
 
 struct Options {
@@ -86,6 +88,8 @@ struct Options {
   KorvaneMatchRun::NetOptions net;
   KorvaneMatchRun::SaveOptions saves;
   bool summary = false;
+  // --setting=<key>=<value>: a setting of the run over the data folder's, as a player sets it.
+  std::vector<std::pair<std::string, std::string>> extraSettings;
 };
 
 Options parseArguments(const std::vector<std::string> &args) {
@@ -118,6 +122,10 @@ Options parseArguments(const std::vector<std::string> &args) {
     } else if (KorvaneMatchRun::parseSaveArgument(arg, options.saves)) {
     } else if (arg == "--summary") {
       options.summary = true;
+    } else if (valueOf("--setting=", &value) && value.find('=') != std::string::npos &&
+               value.find('=') > 0) {
+      options.extraSettings.emplace_back(value.substr(0, value.find('=')),
+                                         value.substr(value.find('=') + 1));
     } else {
       throw korvane_runtime_error("Unknown argument [" + arg + "]\n" + usage, true);
     }
@@ -161,6 +169,7 @@ int run(Options &options) {
   config.setBool("EnableNewThreadManager", options.threadManager, true);
   // A host without clients serves no content.
   config.setBool("EnableFTPServer", false, true);
+  for (const auto &[key, value] : options.extraSettings) config.setString(key, value, true);
   KorvaneMatchRun::prepareSaves(options.saves);
 
   GameSettings settings;

@@ -202,6 +202,7 @@ void Game::resetToDefaults() {
   joinInProgressLoad = false;
   joinStatusCommandSent.fill(false);
   joinAwaitingResume.fill(false);
+  joinLoadingSince.fill(0);
   for (int i = 0; i < lagSlotCount; ++i) {
     clientFramesBehind[i] = -1;
     clientFramesWaited[i] = -1;

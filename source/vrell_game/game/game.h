@@ -584,6 +584,9 @@ class Game : public ProgramState,
   void sendJoinSave(ServerInterface *server);
   void dropJoinerWithoutSave(ConnectionSlot *slot, const std::string &zipFile);
   void resumeWhenJoinersLeft(ServerInterface *server);
+  // Drops every newcomer that has had its save longer than the setting InGameJoinLoadMaxSeconds
+  // (default 60) without reporting it loaded: the match stands still for all until it does.
+  void dropJoinersStillLoading(ServerInterface *server);
   // Scenario restart.
   void restartScenarioInFull(const GameSettings &setup);
   void restartScenarioKeepingFactions(const GameSettings &setup);
@@ -712,6 +715,9 @@ class Game : public ProgramState,
   std::array<bool, GameSettings::maxSlots> joinStatusCommandSent{};
   // Per faction: a player joining the running match holds the join pause until it has loaded.
   std::array<bool, GameSettings::maxSlots> joinAwaitingResume{};
+  // Per faction: when the newcomer was told that its save is ready, in wall-clock seconds; 0
+  // while none loads.
+  std::array<int64_t, GameSettings::maxSlots> joinLoadingSince{};
   bool resumedAsClient = false;
   // Not owned; null reads as a match without interface, console or markers.
   const GameHudState *hudState = nullptr;

@@ -23,6 +23,7 @@
 #include "network/server_interface.h"
 #include "platform/common/compression_tool.h"
 #include "platform/sdl/runtime_flags.h"
+#include "platform/sdl/wall_clock.h"
 #include "type_instances/faction.h"
 #include "util/format.h"
 #include "util/system_flags.h"
@@ -49,6 +50,14 @@ constexpr int quitBeforeCloseMilliseconds = 5;
 
 ConnectionSlot *slotOfFaction(ServerInterface *server, const Faction *faction) {
   return server->getSlot(faction->getStartLocationIndex());
+}
+
+void quitAndClose(ConnectionSlot *slot) {
+  NetworkMessageQuit quit;
+  slot->sendMessage(&quit);
+  // The quit leaves before the socket closes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(quitBeforeCloseMilliseconds));
+  slot->close();
 }
 
 }  // namespace
@@ -103,6 +112,7 @@ bool Game::updateHostJoinsAndSwitches() {
 
   if (pausedForJoinGame) {
     if (pauseChangePending) pauseChangePending = false;
+    dropJoinersStillLoading(server);
     resumeWhenJoinersLeft(server);
     if (server->hasClientReadyToResumeAfterJoin()) {
       for (int i = 0; i < factionCount; ++i) {
@@ -114,6 +124,7 @@ bool Game::updateHostJoinsAndSwitches() {
         faction->setAiTakeover(false);
         joinAwaitingResume[static_cast<std::size_t>(i)] = false;
         joinStatusCommandSent[static_cast<std::size_t>(i)] = false;
+        joinLoadingSince[static_cast<std::size_t>(i)] = 0;
       }
       if (!wasPausedWhenJoinBegan && !joinResumeCommandSent) {
         commander->tryResumeGame(true, true);
@@ -231,6 +242,7 @@ void Game::sendJoinSave(ServerInterface *server) {
     NetworkMessageReady ready(joinReadyChecksum);
     slot->sendMessage(&ready);
     slot->setInGameJoinSaveSent(true);
+    joinLoadingSince[static_cast<std::size_t>(i)] = Shared::Platform::wallClockSeconds();
     // This save serves its join too: a request left standing would pause the match once more
     // after the resume, with nobody left to end that pause.
     slot->setInGameJoinPauseRequested(false);
@@ -238,6 +250,26 @@ void Game::sendJoinSave(ServerInterface *server) {
   if (!packed && !wasPausedWhenJoinBegan && !joinResumeCommandSent) {
     commander->tryResumeGame(true, true);
     joinResumeCommandSent = true;
+  }
+}
+
+void Game::dropJoinersStillLoading(ServerInterface *server) {
+  const int64_t limit = Config::getInstance().getInt("InGameJoinLoadMaxSeconds", "60");
+  const int64_t now = Shared::Platform::wallClockSeconds();
+  for (int i = 0; i < world->getFactionCount(); ++i) {
+    const auto entry = static_cast<std::size_t>(i);
+    if (!joinAwaitingResume[entry] || joinLoadingSince[entry] == 0 ||
+        now - joinLoadingSince[entry] <= limit) {
+      continue;
+    }
+    joinLoadingSince[entry] = 0;
+    ConnectionSlot *slot = slotOfFaction(server, world->getFaction(i));
+    if (slot == nullptr || !slot->isConnected()) continue;
+    ConnectionSlot::logRefusal(slot->getIpAddress(), "player [" + slot->getName() +
+                                                         "] joining the match has not loaded "
+                                                         "it within " +
+                                                         std::to_string(limit) + " seconds");
+    quitAndClose(slot);
   }
 }
 
@@ -256,6 +288,7 @@ void Game::resumeWhenJoinersLeft(ServerInterface *server) {
     const auto entry = static_cast<std::size_t>(i);
     if (!joinAwaitingResume[entry]) continue;
     joinAwaitingResume[entry] = false;
+    joinLoadingSince[entry] = 0;
     // A newcomer who comes back later needs the faction's status record anew.
     joinStatusCommandSent[entry] = false;
     world->getFaction(i)->setAiTakeover(false);
@@ -275,11 +308,7 @@ void Game::dropJoinerWithoutSave(ConnectionSlot *slot, const std::string &zipFil
                "The saved game for player [%s] joining the match could not be packed into [%s]; "
                "the player is disconnected\n",
                slot->getName().c_str(), zipFile.c_str());
-  NetworkMessageQuit quit;
-  slot->sendMessage(&quit);
-  // The quit leaves before the socket closes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(quitBeforeCloseMilliseconds));
-  slot->close();
+  quitAndClose(slot);
 }
 
 }  // namespace Game

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <random>
 #include <string>
@@ -136,17 +137,53 @@ void ConnectionSlot::close() {
     ScopedMutexLock lock(&closeConnectionMutex, KORVANE_MUTEX_OWNER_ID);
     hadSocket = getSocket(true) != nullptr;
     deleteSocket();
+    releaseUnintroducedPlace();
   }
   if (hadSocket && serverInterface != nullptr) serverInterface->refreshListenBacklog();
 }
 
 void ConnectionSlot::validateConnection() {
+  if (isConnected() && !gotIntro && serverInterface != nullptr) {
+    // Blocked since it connected: it would hold the position until its time-out for nothing.
+    ServerSocket *gameSocket = serverInterface->getServerSocket();
+    const std::string address = getIpAddress();
+    if (gameSocket != nullptr && !address.empty() && gameSocket->isAddressBlocked(address)) {
+      logRefusal(address, "slot " + std::to_string(playerIndex.load()) +
+                              ": its address is blocked and it has not introduced itself");
+      close();
+      return;
+    }
+  }
   if (isConnected() && !gotIntro && connectedTime > 0 &&
       static_cast<double>(nowSeconds() - connectedTime) > introductionTimeoutSeconds) {
-    KORVANE_TRACE(SystemFlags::debugNetwork, " closing slot %d: no introduction in time\n",
-                  playerIndex.load());
-    close();
+    // Reopened at once, silent connections would keep every position taken: each one counts
+    // against its address as bad bytes do, until the address is blocked.
+    refuseClient("no introduction within " +
+                 std::to_string(static_cast<int>(introductionTimeoutSeconds)) + " seconds");
   }
+}
+
+void ConnectionSlot::releaseUnintroducedPlace() {
+  ScopedMutexLock lock(&closeConnectionMutex, KORVANE_MUTEX_OWNER_ID);
+  if (!holdsUnintroducedPlace) return;
+  holdsUnintroducedPlace = false;
+  if (serverInterface != nullptr)
+    serverInterface->releaseUnintroducedConnection(unintroducedAddress);
+}
+
+void ConnectionSlot::logRefusal(const std::string &address, const std::string &reason) {
+  SystemFlags::handleDebug(SystemFlags::debugError, "Refused the peer at [%s]: %s\n",
+                           address.c_str(), reason.c_str());
+  std::fprintf(stderr, "Refused the peer at [%s]: %s\n", address.c_str(), reason.c_str());
+}
+
+void ConnectionSlot::refuseClient(const std::string &reason) {
+  const std::string address = getIpAddress();
+  logRefusal(address, "slot " + std::to_string(playerIndex.load()) + ": " + reason);
+  if (!address.empty() && serverInterface != nullptr) {
+    serverInterface->notifyBadClientConnectAttempt(address);
+  }
+  close();
 }
 
 void ConnectionSlot::sendMessage(NetworkMessage *networkMessage) {
@@ -188,10 +225,19 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
     close();
     return;
   }
+  const std::string address = accepted->getPeerAddress();
+  if (!serverInterface->admitUnintroducedConnection(address)) {
+    logRefusal(address, "too many of its connections have not introduced themselves");
+    serverInterface->notifyBadClientConnectAttempt(address);
+    accepted->disconnectSocket();
+    return;
+  }
   accepted->setBlock(acceptBlocking);
   {
     ScopedMutexLock lock(&closeConnectionMutex, KORVANE_MUTEX_OWNER_ID);
     setSocket(accepted);
+    unintroducedAddress = address;
+    holdsUnintroducedPlace = true;
   }
   connectedTime = nowSeconds();
   clearChatInfo();

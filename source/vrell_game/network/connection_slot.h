@@ -56,6 +56,14 @@ class ConnectionSlotServer : public ConnectionSlotCallbackInterface {
   // cautious answers: no settings, nothing counted, nothing moved, nothing sent.
   // Counts one protocol violation of the address; enough of them block it.
   virtual void notifyBadClientConnectAttempt(const std::string &ipAddress) { (void)ipAddress; }
+  // Takes one of the few places that an address's connections may hold before they introduce
+  // themselves; false when they hold them all. A taken place is given back with
+  // releaseUnintroducedConnection once the connection introduced itself or closed.
+  virtual bool admitUnintroducedConnection(const std::string &ipAddress) {
+    (void)ipAddress;
+    return true;
+  }
+  virtual void releaseUnintroducedConnection(const std::string &ipAddress) { (void)ipAddress; }
   // The match setup, or none.
   virtual GameSettings *getHostGameSettings() { return nullptr; }
   virtual int getHostCurrentFrameCount() { return 0; }
@@ -122,6 +130,14 @@ class ConnectionSlot : public NetworkInterface {
   void updateSlot(ConnectionSlotEvent *event);
   // Drops a connected client that has not introduced itself in time.
   void validateConnection();
+  // Closes the client for what it did, logged with the reason and its address, and counts it
+  // against the address as a protocol violation.
+  void refuseClient(const std::string &reason);
+  // The log line of a refused peer, on the error log and standard error.
+  static void logRefusal(const std::string &address, const std::string &reason);
+  // A name as a peer gave it, without the control characters (C0, DEL and C1 in UTF-8) that
+  // would forge lines in the host's reports or reach an operator's terminal.
+  static std::string cleanPlayerName(const std::string &name);
 
   void signalUpdate(ConnectionSlotEvent *event);
   bool updateCompleted(const ConnectionSlotEvent *event);
@@ -242,6 +258,11 @@ class ConnectionSlot : public NetworkInterface {
   // Reads the whole message; a client whose message does not arrive whole is rejected.
   bool receiveOrReject(NetworkMessage &message, Shared::Platform::Socket *held, int8_t messageType);
   void closeForUnexpectedMessage(const std::string &error);
+  // A type byte that names no kind: nothing after it can be read as messages.
+  void refuseUnknownType(int8_t messageType);
+  // Gives the host back the place that the client took among its address's unintroduced
+  // connections, when it holds one.
+  void releaseUnintroducedPlace();
   Handled handleIntro(Shared::Platform::Socket *held, int lockedSlotIndex);
   void handleReady(Shared::Platform::Socket *held);
   Handled handleLaunch(Shared::Platform::Socket *held, int8_t messageType, int lockedSlotIndex);
@@ -272,6 +293,10 @@ class ConnectionSlot : public NetworkInterface {
   std::atomic<int64_t> connectedTime{0};
   std::atomic<bool> gotIntro{false};
   Shared::Platform::Mutex closeConnectionMutex{KORVANE_MUTEX_OWNER_ID};
+  // Under closeConnectionMutex: the address whose unintroduced connections this client counts
+  // among, while it does.
+  std::string unintroducedAddress;
+  bool holdsUnintroducedPlace = false;
   Shared::Platform::Mutex pendingCommandListMutex{KORVANE_MUTEX_OWNER_ID};
   std::vector<NetworkCommand> pendingNetworkCommandList;
   std::unique_ptr<ConnectionSlotThread> slotThreadWorker;

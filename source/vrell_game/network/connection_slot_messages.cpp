@@ -103,7 +103,13 @@ void ConnectionSlot::updateConnected(const std::shared_ptr<Socket> &held, int lo
         messageType = getNextMessageType(0);
       } catch (const std::exception &e) {
         // A byte that names no kind after the introduction: the stream cannot be resumed.
+        logRefusal(getIpAddress(), "slot " + std::to_string(playerIndex.load()) + ": " + e.what());
         closeForUnexpectedMessage(e.what());
+        return;
+      }
+      if (messageType == nmtInvalid && startsWithZeroByte(*held)) {
+        // Peeked as "nothing waiting", it would stop the stream for good.
+        refuseUnknownType(messageType);
         return;
       }
       chatSeen = false;
@@ -191,14 +197,7 @@ ConnectionSlot::Handled ConnectionSlot::handleMessage(int8_t messageType, Socket
       return handled;
     }
     default:
-      if (!gotIntro) {
-        SystemFlags::handleDebug(SystemFlags::debugNetwork,
-                                 "got invalid message type before intro, disconnecting socket.\n");
-        rejectClient(messageType);
-      } else {
-        closeForUnexpectedMessage("Unexpected message in connection slot: " +
-                                  std::to_string(messageType));
-      }
+      refuseUnknownType(messageType);
       return Handled::ended;
   }
   rejectClient(messageType);
@@ -222,6 +221,36 @@ bool ConnectionSlot::receiveOrReject(NetworkMessage &message, Socket *held, int8
   return false;
 }
 
+std::string ConnectionSlot::cleanPlayerName(const std::string &name) {
+  std::string cleaned;
+  cleaned.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7f) continue;
+    // U+0080 to U+009F: 0xC2 followed by 0x80 to 0x9F.
+    if (byte == 0xc2 && i + 1 < name.size() &&
+        (static_cast<unsigned char>(name[i + 1]) & 0xe0) == 0x80) {
+      ++i;
+      continue;
+    }
+    cleaned.push_back(name[i]);
+  }
+  return cleaned;
+}
+
+void ConnectionSlot::refuseUnknownType(int8_t messageType) {
+  if (!gotIntro) {
+    SystemFlags::handleDebug(SystemFlags::debugNetwork,
+                             "got invalid message type before intro, disconnecting socket.\n");
+    rejectClient(messageType);
+    return;
+  }
+  logRefusal(getIpAddress(), "slot " + std::to_string(playerIndex.load()) +
+                                 ": a message of unknown type " + std::to_string(messageType));
+  closeForUnexpectedMessage("Unexpected message in connection slot: " +
+                            std::to_string(messageType));
+}
+
 void ConnectionSlot::closeForUnexpectedMessage(const std::string &error) {
   {
     ScopedMutexLock lock(&threadErrorListMutex, KORVANE_MUTEX_OWNER_ID);
@@ -233,7 +262,7 @@ void ConnectionSlot::closeForUnexpectedMessage(const std::string &error) {
 ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlotIndex) {
   NetworkMessageIntro intro;
   if (!receiveOrReject(intro, held, nmtIntro)) return Handled::ended;
-  setName(intro.getName());
+  setName(cleanPlayerName(intro.getName()));
   versionString = intro.getVersionString();
   connectedRemoteIPAddress = intro.getExternalIp();
   setNetworkPlayerLanguage(intro.getLanguage());
@@ -284,6 +313,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
   }
 
   gotIntro = true;
+  releaseUnintroducedPlace();
   GameSettings *settings = serverInterface->getHostGameSettings();
   const int factionIndex = slotFactionIndex();
   const std::string address = getIpAddress();
@@ -566,9 +596,15 @@ ConnectionSlot::Handled ConnectionSlot::handleSwitchSetupRequest(Socket *held) {
     logRefused("a lobby change to slot", request.getToFactionIndex());
     return Handled::next;
   }
-  serverInterface->storeSwitchSetupRequest(request);
-  networkPlayerStatus = request.getNetworkPlayerStatus();
-  setName(request.getNetworkPlayerName());
+  // The host lobby shows the stored name in its rows and the match's reports.
+  const SwitchSetupRequest cleaned(
+      request.getSelectedFactionName(), request.getCurrentFactionIndex(),
+      request.getToFactionIndex(), request.getToTeam(),
+      cleanPlayerName(request.getNetworkPlayerName()), request.getNetworkPlayerStatus(),
+      request.getSwitchFlags(), request.getLanguage());
+  serverInterface->storeSwitchSetupRequest(cleaned);
+  networkPlayerStatus = cleaned.getNetworkPlayerStatus();
+  setName(cleaned.getNetworkPlayerName());
   setNetworkPlayerLanguage(request.getLanguage());
   return Handled::next;
 }

@@ -1,8 +1,12 @@
 #include "network/network_interface.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "network/network_message.h"
+#include "network/network_message_factory.h"
+#include "network/network_message_synch.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/posix/socket.h"
 #include "util/format.h"
@@ -48,6 +52,27 @@ int8_t NetworkInterface::getNextMessageType(int waitMicroseconds) {
                   " Invalid message type = %d (no packet handshake yet so ignored)\n", messageType);
   }
   return messageType;
+}
+
+bool NetworkInterface::startsWithZeroByte(Socket &socket) {
+  int8_t first = nmtInvalid + 1;
+  return socket.peek(&first, sizeof(first), false) == sizeof(first) && first == nmtInvalid;
+}
+
+bool NetworkInterface::wholeMessageWaiting(Socket &socket, int8_t type) {
+  const std::unique_ptr<NetworkMessage> message = makeNetworkMessage(type);
+  if (message == nullptr) return true;
+  const unsigned long waiting = socket.getDataToRead();
+  if (auto *list = dynamic_cast<NetworkMessageSynchFileList *>(message.get())) {
+    // Counted lists: whole when the bytes that are there decode as one.
+    std::vector<unsigned char> bytes(waiting);
+    const int peeked = socket.peek(bytes.data(), static_cast<int>(bytes.size()), false);
+    return peeked > 0 && list->decode(bytes.data(), static_cast<std::size_t>(peeked));
+  }
+  if (message->getPackedSize() == 0) return true;
+  const std::size_t size =
+      NetworkMessage::useOldProtocol() ? message->getDataSize() : message->getPackedSize();
+  return waiting >= size;
 }
 
 bool NetworkInterface::receiveMessage(NetworkMessage *networkMessage) {

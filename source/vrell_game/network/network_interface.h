@@ -66,6 +66,13 @@ class NetworkInterface {
   // the peer has closed. An out-of-range byte throws "Invalid message type: n" once the
   // handshake is done; before it, it is returned as it is so that the caller can reject the peer.
   int8_t getNextMessageType(int waitMicroseconds = 0);
+  // Whether the next waiting byte is a zero type byte, which getNextMessageType cannot tell
+  // from nothing waiting. Never waits.
+  static bool startsWithZeroByte(Shared::Platform::Socket &socket);
+  // Whether the whole message of the kind that the waiting type byte names has arrived, so that
+  // reading it cannot wait for the peer; true for a byte that names no kind and for the command
+  // list, which nothing reads before it is known to be wanted. Never waits.
+  static bool wholeMessageWaiting(Shared::Platform::Socket &socket, int8_t type);
   // True when the message arrived complete.
   bool receiveMessage(NetworkMessage *networkMessage);
   // Logs the error; with closeSocket closes the endpoint first. Then shows it through the

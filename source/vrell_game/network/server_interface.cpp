@@ -566,6 +566,31 @@ void ServerInterface::dropStalledHandshakes() {
     ScopedMutexLock lock(&slotMutexes[i]);
     if (connectionSlots[i] != nullptr) connectionSlots[i]->validateConnection();
   }
+  // With every position taken no slot accepts, and the pending connections of one address would
+  // fill the queue ahead of everybody else's: they are refused here, each one counted against an
+  // address that holds its share of silent connections, until that address is blocked.
+  if (!gameInitiated && countOpenSlots() == 0) refuseConnectionsWhileFull();
+}
+
+void ServerInterface::refuseConnectionsWhileFull() {
+  // A few per update: the host's pass stays short however many wait.
+  constexpr int maxRefusalsPerUpdate = 16;
+  for (int i = 0; i < maxRefusalsPerUpdate && gameSocket.hasDataToRead(); ++i) {
+    const std::unique_ptr<Shared::Platform::Socket> pending = gameSocket.accept(false);
+    // A blocked address's connection is closed by the accept itself.
+    if (pending == nullptr) continue;
+    const std::string address = pending->getPeerAddress();
+    if (admitUnintroducedConnection(address)) {
+      releaseUnintroducedConnection(address);
+      ConnectionSlot::logRefusal(address, "every position is taken");
+    } else {
+      ConnectionSlot::logRefusal(address,
+                                 "too many of its connections have not introduced "
+                                 "themselves");
+      notifyBadClientConnectAttempt(address);
+    }
+    pending->disconnectSocket();
+  }
 }
 
 void ServerInterface::collectSlotSockets(std::map<PLATFORM_SOCKET, bool> &socketTriggeredList) {

@@ -59,6 +59,14 @@ class ServerInterface : public GameNetworkInterface,
   static_assert(publishIntervalSeconds * 1000 > publishPeriodMilliseconds);
   // How long the host waits for every client to load the match, in milliseconds.
   static constexpr int64_t readyWaitMilliseconds = 180000;
+  // A message of a loading client that has begun to arrive is awaited this long, in
+  // milliseconds, before the client is dropped: a live peer's record arrives whole at once, and
+  // the clients already loaded give up at their own readiness limit, which runs as the host's.
+  static constexpr int64_t partialMessageMilliseconds = 10000;
+  static_assert(partialMessageMilliseconds < readyWaitMilliseconds);
+  // The unintroduced connections that one address may hold at a time: two players behind one
+  // address may connect together, more would let one address keep the lobby full.
+  static constexpr int maxUnintroducedConnectionsPerAddress = 2;
   // The loading screen and the clients' loading status are refreshed at most this often, in
   // milliseconds.
   static constexpr int64_t loadingStatusMilliseconds = 200;
@@ -145,6 +153,9 @@ class ServerInterface : public GameNetworkInterface,
   void notifyBadClientConnectAttempt(const std::string &ipAddress, int64_t nowSeconds);
   // The violations counted for the address since its count last fell back to 0.
   uint64_t getBadClientAttemptCount(const std::string &ipAddress);
+  // At most maxUnintroducedConnectionsPerAddress at a time.
+  bool admitUnintroducedConnection(const std::string &ipAddress) override;
+  void releaseUnintroducedConnection(const std::string &ipAddress) override;
 
   // One pass of the publishing task: the master-server notice and the headless log when their
   // interval is over, then, headless, one waiting status-port connection. Null callingThread
@@ -318,6 +329,17 @@ class ServerInterface : public GameNetworkInterface,
   // Ends a failed wait for the clients: the text to every player in each player language (the
   // key's translation, else the English text), shown to the host in its own.
   void failReadyWait(const std::string &key, const std::string &english);
+  // The next message of a loading client's slot, as far as it has arrived. A type byte that
+  // names no kind, and a message that stays incomplete too long (partialSince: when it was first
+  // seen so, -1 for none), refuse the client.
+  struct WaitingMessage {
+    NetworkMessageType type = nmtInvalid;
+    bool incomplete = false;
+    bool refused = false;
+  };
+  // In the lobby with every position taken: accepts and closes the pending connections.
+  void refuseConnectionsWhileFull();
+  WaitingMessage peekWaitingMessage(ConnectionSlot *slot, int64_t nowMillis, int64_t &partialSince);
   // During a match: hands the master-server administration to the first connected player when
   // its holder has left.
   void keepMasterServerAdmin();
@@ -334,6 +356,10 @@ class ServerInterface : public GameNetworkInterface,
   static double maxClientLagTimeAllowed;
   static double warnFrameCountLagPercent;
 
+  // Address text to its connections not yet introduced; before the slots, which give theirs
+  // back as they close.
+  Shared::Platform::Mutex unintroducedConnectionsMutex{KORVANE_MUTEX_OWNER_ID};
+  std::map<std::string, int> unintroducedConnections;
   std::unique_ptr<ConnectionSlot> connectionSlots[maxSlots];
   Shared::Platform::Mutex slotMutexes[maxSlots];
   Shared::Platform::ServerSocket gameSocket{false};

@@ -1,6 +1,7 @@
 // The host takes its match from the lobby into play: the launch, and the wait until every client
 // has loaded.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -207,6 +208,9 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
     bool allReady = false;
     int passes = 0;
     int64_t lastStatusAt = 0;
+    // Per slot: when its waiting message was first seen incomplete, -1 for none.
+    std::array<int64_t, maxSlots> partialSince;
+    partialSince.fill(-1);
     while (!shuttingDown && !allReady && !logger.getCancelLoading()) {
       if (++passes >= loopCap) {
         Shared::Platform::sleep(capSleepMillis);
@@ -218,8 +222,13 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
         ScopedMutexLock lock(&slotMutexes[i]);
         ConnectionSlot *slot = connectionSlots[i].get();
         if (slot == nullptr || !slot->isConnected() || slot->isReady()) continue;
-        const auto type = static_cast<NetworkMessageType>(slot->getNextMessageType());
-        if (!shouldDiscardNetworkMessage(type, slot)) {
+        const WaitingMessage waiting =
+            peekWaitingMessage(slot, chrono.getMillis(), partialSince[i]);
+        if (waiting.refused) continue;
+        const auto type = waiting.type;
+        if (waiting.incomplete) {
+          // Looked at again in the next pass: the main thread never waits for a peer's bytes.
+        } else if (!shouldDiscardNetworkMessage(type, slot)) {
           bool unexpected = type != nmtInvalid && type != nmtReady;
           if (type == nmtReady) {
             NetworkMessageReady ready;
@@ -310,6 +319,41 @@ void ServerInterface::waitUntilReady(Shared::Util::Checksum *checksum) {
     KORVANE_TRACE(SystemFlags::debugNetwork, " error detected [%s]\n", e.what());
     DisplayErrorMessage(e.what());
   }
+}
+
+ServerInterface::WaitingMessage ServerInterface::peekWaitingMessage(ConnectionSlot *slot,
+                                                                    int64_t nowMillis,
+                                                                    int64_t &partialSince) {
+  WaitingMessage waiting;
+  const std::shared_ptr<Shared::Platform::Socket> held = slot->holdSocket();
+  std::string refusal;
+  try {
+    waiting.type = static_cast<NetworkMessageType>(slot->getNextMessageType());
+  } catch (const std::exception &e) {
+    refusal = e.what();
+  }
+  if (refusal.empty() && waiting.type == nmtInvalid && held != nullptr &&
+      startsWithZeroByte(*held)) {
+    refusal = "a message of unknown type 0";
+  }
+  if (refusal.empty() && waiting.type != nmtInvalid && held != nullptr &&
+      !wholeMessageWaiting(*held, waiting.type)) {
+    if (partialSince < 0) partialSince = nowMillis;
+    waiting.incomplete = true;
+    // Every other player stays at the loading screen while this one's record is awaited.
+    if (nowMillis - partialSince > partialMessageMilliseconds) {
+      refusal = "a message of type " + std::to_string(waiting.type) + " that stopped short for " +
+                std::to_string(partialMessageMilliseconds / 1000) + " seconds";
+    }
+  } else {
+    partialSince = -1;
+  }
+  if (!refusal.empty()) {
+    slot->refuseClient(refusal + " while the match loads");
+    partialSince = -1;
+    waiting.refused = true;
+  }
+  return waiting;
 }
 
 void ServerInterface::failReadyWait(const std::string &key, const std::string &english) {

@@ -1,5 +1,6 @@
 // What the host's slots ask of it while they handle their clients' messages: the stored lobby
-// change requests and the count of protocol violations per address that ends in blocking it.
+// change requests, the count of protocol violations per address that ends in blocking it, and
+// the few connections an address may hold before they introduce themselves.
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -58,6 +59,24 @@ uint64_t ServerInterface::getBadClientAttemptCount(const std::string &ipAddress)
   ScopedMutexLock lock(&badClientAttemptsMutex);
   const auto found = badClientAttempts.find(ipAddress);
   return found != badClientAttempts.end() ? found->second.first : 0;
+}
+
+bool ServerInterface::admitUnintroducedConnection(const std::string &ipAddress) {
+  // The host's own machine runs as many clients as it likes (a local process could stop the host
+  // anyway); every other address, other loopback ones included, keeps to the limit.
+  if (ipAddress == "127.0.0.1") return true;
+  ScopedMutexLock lock(&unintroducedConnectionsMutex);
+  int &count = unintroducedConnections[ipAddress];
+  if (count >= maxUnintroducedConnectionsPerAddress) return false;
+  ++count;
+  return true;
+}
+
+void ServerInterface::releaseUnintroducedConnection(const std::string &ipAddress) {
+  ScopedMutexLock lock(&unintroducedConnectionsMutex);
+  const auto found = unintroducedConnections.find(ipAddress);
+  if (found == unintroducedConnections.end()) return;
+  if (--found->second <= 0) unintroducedConnections.erase(found);
 }
 
 }  // namespace Game

@@ -90,7 +90,12 @@ struct JoinCase {
   // The second newcomer's launch comes after the save that served both had gone out.
   bool lateLaunch;
   int port;
+  // The newcomer has its save and never says that it loaded it.
+  bool neverLoads = false;
 };
+
+// What the host waits for a newcomer that never loads, in seconds.
+constexpr int shortJoinLoadSeconds = 3;
 
 class MatchRunJoinTest : public testing::TestWithParam<JoinCase> {};
 
@@ -105,6 +110,10 @@ TEST_P(MatchRunJoinTest, NewcomersTakeComputerSlotsWhileTheWorldsStayEqual) {
       "--data=" + KorvaneTest::contentRoot(), "--settings=" + joinThree,
       "--frames=" + std::to_string(matchFrames), "--host=" + std::to_string(c.port) + ",1"};
   if (c.threadManager) hostArgs.push_back("--thread-manager=on");
+  if (c.neverLoads) {
+    hostArgs.push_back("--setting=InGameJoinLoadMaxSeconds=" +
+                       std::to_string(shortJoinLoadSeconds));
+  }
   ChildProcess host(tool, hostArgs, prefix(std::string(c.name) + "-host"));
   const auto listenEnd = std::chrono::steady_clock::now() + seconds(30);
   while (host.errors().find("hosting on port") == std::string::npos &&
@@ -163,6 +172,7 @@ TEST_P(MatchRunJoinTest, NewcomersTakeComputerSlotsWhileTheWorldsStayEqual) {
         << host.output() << host.errors();
     EXPECT_EQ(ready.getChecksum(), 0u);
   }
+  const auto saveReadyAt = std::chrono::steady_clock::now();
   if (c.lateLaunch) sendLaunch(1);
 
   // One join pause at one keyframe on both peers, the computer players of the slots gone before.
@@ -197,6 +207,7 @@ TEST_P(MatchRunJoinTest, NewcomersTakeComputerSlotsWhileTheWorldsStayEqual) {
               KorvaneTest::readFile("temp/korvane-saved-server.xml"));
     // Loaded: the first ready finishes the newcomer's join, the second lets the match resume.
     for (auto &newcomer : newcomers) {
+      if (c.neverLoads) break;
       NetworkMessageReady ready(0);
       newcomer->send(ready);
       NetworkMessageReady answer;
@@ -208,6 +219,15 @@ TEST_P(MatchRunJoinTest, NewcomersTakeComputerSlotsWhileTheWorldsStayEqual) {
   }
 
   ASSERT_TRUE(host.awaitOutput("resumed at frame ", seconds(60))) << host.output();
+  if (c.neverLoads) {
+    // Dropped at the limit, told so, and the match goes on for the others.
+    EXPECT_LT(std::chrono::steady_clock::now() - saveReadyAt, seconds(shortJoinLoadSeconds + 10));
+    EXPECT_THAT(host.errors(), HasSubstr("has not loaded it within " +
+                                         std::to_string(shortJoinLoadSeconds) + " seconds"));
+    EXPECT_THAT(host.errors(), HasSubstr("Refused the peer at [127.0.0.1]"));
+    NetworkMessageQuit quit;
+    EXPECT_TRUE(newcomers[0]->receive(quit, nmtQuit, true, joinWaitMilliseconds));
+  }
   const std::string resumed = "resumed at frame " + std::to_string(pausedAt) + ": Game resumed";
   EXPECT_EQ(linesStartingWith(host.output(), "resumed at frame "),
             std::vector<std::string>{resumed});
@@ -231,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"TwoNewcomersAtOnce", 2, false, false, false, 63020},
                     JoinCase{"ThreadManager", 1, true, false, false, 63030},
                     JoinCase{"PackingFails", 1, false, true, false, 63040},
-                    JoinCase{"SecondLaunchAfterTheSave", 2, false, false, true, 63050}),
+                    JoinCase{"SecondLaunchAfterTheSave", 2, false, false, true, 63050},
+                    JoinCase{"NewcomerNeverLoads", 1, false, false, false, 63060, true}),
     [](const testing::TestParamInfo<JoinCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

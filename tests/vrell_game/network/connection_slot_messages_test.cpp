@@ -687,6 +687,41 @@ TEST_F(SlotMessagesTest, TheNameTheHostGivesASlotHoldsUntilTheClientRenamesItsel
   EXPECT_EQ(slot->getName(), "renamed");
 }
 
+// A name enters the host with the introduction and with lobby changes; the reports and the
+// host lobby's rows get it without the characters that forge lines or drive a terminal.
+TEST_F(SlotMessagesTest, ControlCharactersLeaveAPeersNameWhereItEntersTheHost) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const struct {
+    std::string given;
+    std::string kept;
+  } names[] = {
+      {"eve\nPlayer name: admin", "evePlayer name: admin"},
+      {"\x1b]0;owned\x07tab\there\x7f", "]0;ownedtabhere"},
+      // C1 controls in UTF-8; other characters stay as they are.
+      {"a\xc2\x9b"
+       "31mb\xc2\x85",
+       "a31mb"},
+      {"J\xc3\xa9r\xc3\xb4me\xc2\xa0\xe2\x80\x94", "J\xc3\xa9r\xc3\xb4me\xc2\xa0\xe2\x80\x94"},
+  };
+  for (const auto &name : names) {
+    SCOPED_TRACE(name.kept);
+    EXPECT_EQ(ConnectionSlot::cleanPlayerName(name.given), name.kept);
+  }
+  WireIntro intro;
+  intro.name = names[0].given;
+  auto client = seatIntroduced(1, intro);
+  ConnectionSlot *slot = server->getSlot(1);
+  EXPECT_EQ(slot->getName(), names[0].kept);
+  EXPECT_THAT(server->buildStatusReport(true),
+              testing::Not(testing::HasSubstr("\nPlayer name: admin")));
+  SwitchSetupRequest request("brinefolk", 1, -1, 1, names[1].given, 2, 0, "english");
+  client->send(request);
+  updateSlot(1, request.getDataSize());
+  EXPECT_EQ(slot->getName(), names[1].kept);
+  ASSERT_NE(server->getSwitchSetupRequests()[1], nullptr);
+  EXPECT_EQ(server->getSwitchSetupRequests()[1]->getNetworkPlayerName(), names[1].kept);
+}
+
 // In a running match the slot's thread takes the client's lobby changes while the host's main
 // thread sends chat lines, which go only to the players of their language.
 TEST_F(SlotMessagesTest, ALanguageChangedOnTheSlotsThreadPicksTheChatLinesOfTheHostsSends) {
@@ -715,8 +750,8 @@ TEST_F(SlotMessagesTest, ALanguageChangedOnTheSlotsThreadPicksTheChatLinesOfTheH
 
 TEST_F(SlotMessagesTest, AnUnknownKindAfterTheIntroductionIsReportedOnceAndCloses) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  for (const int type :
-       {int{nmtQuit}, int{nmtSynchNetworkGameData}, int{nmtPlayerIndexMessage}, 19, -3}) {
+  for (const int type : {int{nmtInvalid}, int{nmtQuit}, int{nmtSynchNetworkGameData},
+                         int{nmtPlayerIndexMessage}, 19, -3}) {
     SCOPED_TRACE(type);
     auto client = seatIntroduced(0);
     ConnectionSlot *slot = server->getSlot(0);
@@ -911,6 +946,32 @@ TEST_F(SlotMessagesTest, TheSeventhQuickViolationBlocksAnAddress) {
       EXPECT_EQ(gameSocket->isAddressBlocked(c.address), shouldBlock) << "violation " << i + 1;
     }
   }
+}
+
+std::atomic<int64_t> slotClockSeconds{1000000};
+int64_t readSlotClock() {
+  return slotClockSeconds.load();
+}
+
+// A connection that stays silent past the introduction limit counts against its address as bad
+// bytes do; one that introduced itself in time stays.
+TEST_F(SlotMessagesTest, EachSilentConnectionCountsAgainstItsAddress) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ConnectionSlot::setTimeSource(&readSlotClock);
+  auto first = seat(0);
+  auto second = seat(1);
+  first->introduce();
+  updateSlot(0, NetworkMessageIntro().getDataSize());
+  ASSERT_TRUE(server->getSlot(0)->getGotIntro());
+  slotClockSeconds += 11;
+  testing::internal::CaptureStderr();
+  server->update();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("Refused the peer at [127.0.0.1]: slot 1: no introduction within "
+                                 "10 seconds"));
+  EXPECT_TRUE(second->closedByHost());
+  EXPECT_TRUE(server->isClientConnected(0));
+  EXPECT_EQ(server->getBadClientAttemptCount(loopbackAddress), 1u);
 }
 
 TEST_F(SlotMessagesTest, ABlockedAddressIsClosedOnAccept) {

@@ -1,6 +1,7 @@
 // The host takes its match from the lobby into play against scripted clients on loopback: the
 // launch with its content refusal, and the wait for every client's ready with its loading
 // status, its relays, its time limit and its ends.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,6 +302,69 @@ TEST_F(HostLaunchTest, ACommandListWhileLoadingEndsTheWaitAsUnexpected) {
   EXPECT_EQ(server->getSlot(3), nullptr);
   EXPECT_EQ(server->getGameStartedAt(), 0);
 }
+
+// A loading client whose socket blocks, as the launch leaves it, sends the first bytes of a
+// message: the host reads nothing that has not arrived whole and waits for the rest with its
+// own clock; a message that stays short, or a zero type byte, drops that client alone.
+struct PartialCase {
+  const char *name;
+  std::vector<unsigned char> first;
+  // The pass after which the rest of a ready follows; 0 for never.
+  int restAfterPass;
+  bool dropped;
+  // The passes of 1 s that the wait takes at most.
+  int maxPasses;
+};
+
+class HostLoadingPartialTest : public HostLaunchTest,
+                               public testing::WithParamInterface<PartialCase> {};
+
+TEST_P(HostLoadingPartialTest, AMessageThatStopsShortHoldsOnlyItsSender) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const PartialCase &c = GetParam();
+  const std::size_t readySize = NetworkMessageReady().getDataSize();
+  FakeTicks ticks;
+  auto one = seatIntroduced(1, "one");
+  auto two = seatIntroduced(2, "two");
+  for (int index : {1, 2}) server->getSlot(index)->holdSocket()->setBlock(true);
+  NetworkMessageReady loaded(0);
+  sendToHost(*one, 1, loaded);
+  two->sendBytes(c.first);
+  awaitSlotBytes(*server, 2, c.first.size());
+  int passes = 0;
+  server->setEventPump([&] {
+    ticks.advance(1000);
+    if (++passes == c.restAfterPass) {
+      two->sendBytes(std::vector<unsigned char>(readySize - c.first.size(), 0));
+      awaitSlotBytes(*server, 2, readySize);
+    }
+    return true;
+  });
+  testing::internal::CaptureStderr();
+  server->waitUntilReady(nullptr);
+  const std::string refusals = testing::internal::GetCapturedStderr();
+  EXPECT_LE(passes, c.maxPasses);
+  EXPECT_GT(server->getGameStartedAt(), 0);
+  EXPECT_EQ(shown, std::vector<std::string>{});
+  NetworkMessageReady ready;
+  wordsUntilReady(*one, ready);
+  EXPECT_EQ(server->isClientConnected(2), !c.dropped);
+  if (c.dropped) {
+    EXPECT_TRUE(two->closedByHost());
+    EXPECT_THAT(refusals, testing::HasSubstr("Refused the peer at [127.0.0.1]: slot 2: "));
+    EXPECT_EQ(server->getBadClientAttemptCount("127.0.0.1"), 1u);
+  } else {
+    wordsUntilReady(*two, ready);
+    EXPECT_EQ(refusals, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostLaunch, HostLoadingPartialTest,
+    testing::Values(PartialCase{"LoneChatTypeByte", {nmtText}, 0, true, 12},
+                    PartialCase{"ZeroTypeByte", {nmtInvalid}, 0, true, 2},
+                    PartialCase{"HalfAReadyAndTheRestLater", {nmtReady}, 3, false, 5}),
+    [](const testing::TestParamInfo<PartialCase> &info) { return std::string(info.param.name); });
 
 TEST_F(HostLaunchTest, TheWaitEndsAfterThreeMinutesOncePerPlayerLanguage) {
   KORVANE_REQUIRE_OWN_NETWORK();
