@@ -321,6 +321,8 @@ FTPClientResult FTPClientThread::transfer(
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, ftpClientProgressCallback);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &target);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, transferTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, verboseTrace);
