@@ -815,6 +815,7 @@ bool ClientInterface::handleSettings(int8_t kind, bool lobbyFlags) {
 void ClientInterface::handleContentChecksums() {
   NetworkMessageSynchNetworkGameData message;
   if (!receiveMessage(&message)) return;
+  checkedContent = {message.getMap(), message.getTileset(), message.getTech()};
   dataSynchCheckOkMap = false;
   dataSynchCheckOkTileset = false;
   dataSynchCheckOkTech = false;
@@ -891,9 +892,14 @@ std::optional<ClientInterface::ContentTarget> ClientInterface::ownContentTarget(
     std::string item;
     bool isFolder;
   };
+  // The match's content as its settings name it, and as the content check that listed the files
+  // named it.
   const Kind kinds[] = {{dfTechs, "techs", gameSettings.getTech(), true},
                         {dfTilesets, "tilesets", gameSettings.getTileset(), true},
-                        {dfMaps, "maps", gameSettings.getMap(), false}};
+                        {dfMaps, "maps", gameSettings.getMap(), false},
+                        {dfTechs, "techs", checkedContent.tech, true},
+                        {dfTilesets, "tilesets", checkedContent.tileset, true},
+                        {dfMaps, "maps", checkedContent.map, false}};
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     for (const Kind &kind : kinds) {
       if (kind.item.empty() || !Shared::Util::isPlainFileName(kind.item) ||

@@ -282,6 +282,11 @@ class ClientInterface : public GameNetworkInterface {
   uint32_t queuedNextFileIndex = 0;
   uint32_t queuedTotalFileCount = 0;
   std::optional<PendingReplace> pendingReplace;
+  // The content names of the host's last content check, whose files it then offers.
+  struct CheckedContent {
+    std::string map, tileset, tech;
+  };
+  CheckedContent checkedContent;
   std::shared_ptr<std::atomic<bool>> fileTransferInProgress =
       std::make_shared<std::atomic<bool>>(false);
 };

@@ -236,13 +236,17 @@ class ClientFileCheckTest : public ClientLobbyTest {
     std::sort(files.begin(), files.end());
     return files;
   }
-  // The host's sending side for one file of its own.
-  void serve(const std::string &name) {
+  // The host's sending side serves one file of its own; true once the client's transfer ended.
+  bool serve(ClientInterface &client, const std::string &name) {
     FileTransferInfo info;
     info.hostType = fileTransferSendingSide;
     info.serverPort = port;
     info.fileName = name;
     (new FileTransferSocketThread(info))->start();
+    return eventually([&] {
+      client.updateLobby();
+      return !client.getFileTransferInProgress();
+    });
   }
   static uint32_t sumOf(const std::string &path) {
     Shared::Util::Checksum checksum;
@@ -337,11 +341,7 @@ TEST_F(ClientFileCheckTest, FilesLandInTheUserFolderAndInstalledOnesWaitForThePl
   EXPECT_TRUE(client.getFileTransferInProgress());
   for (int i = 0; i < 10; ++i) client.updateLobby();
   EXPECT_TRUE(host.drain().empty()) << "asked for the next file while the transfer runs";
-  serve(missing);
-  ASSERT_TRUE(eventually([&] {
-    client.updateLobby();
-    return !client.getFileTransferInProgress();
-  }));
+  ASSERT_TRUE(serve(client, missing));
   client.updateLobby();
   NetworkMessageSynchNetworkGameDataFileCRCCheck next;
   ASSERT_TRUE(host.receive(next, nmtSynchNetworkGameDataFileCRCCheck, false));
@@ -365,11 +365,7 @@ TEST_F(ClientFileCheckTest, FilesLandInTheUserFolderAndInstalledOnesWaitForThePl
     if (agree) {
       ASSERT_TRUE(host.receive(request, nmtSynchNetworkGameDataFileGet, false));
       EXPECT_EQ(request.getFileName(), installed);
-      serve(installed);
-      ASSERT_TRUE(eventually([&] {
-        client.updateLobby();
-        return !client.getFileTransferInProgress();
-      }));
+      ASSERT_TRUE(serve(client, installed));
       client.updateLobby();
     }
     ASSERT_TRUE(host.receive(next, nmtSynchNetworkGameDataFileCRCCheck, false));
@@ -384,11 +380,7 @@ TEST_F(ClientFileCheckTest, FilesLandInTheUserFolderAndInstalledOnesWaitForThePl
   host.send(last);
   ASSERT_TRUE(lobbyUntil(client, [&] { return host.peekType(10) != nmtInvalid; }));
   ASSERT_TRUE(host.receive(request, nmtSynchNetworkGameDataFileGet, false));
-  serve(map);
-  ASSERT_TRUE(eventually([&] {
-    client.updateLobby();
-    return !client.getFileTransferInProgress();
-  }));
+  ASSERT_TRUE(serve(client, map));
   EXPECT_EQ(readFile(user + "maps/stone_ring.kvq"), "the host's map");
   EXPECT_TRUE(host.drain().empty());
   EXPECT_EQ(readFile(root + "maps/unused.kvq"), "an installed map the match does not use");
