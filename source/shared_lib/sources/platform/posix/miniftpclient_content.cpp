@@ -146,9 +146,12 @@ FTPClientResult FTPClientThread::unpackArchive(const std::string &itemName,
   }
   if (notify && refusal.empty() && entries.empty()) refusal = "the item's own folder is missing";
   bool ok = refusal.empty();
-  if (!ok)
+  if (!ok) {
     std::printf("Archive [%s] from %s refused: %s\n", archive.c_str(), serverUrl.c_str(),
                 refusal.c_str());
+    SystemFlags::handleDebug(SystemFlags::debugError, "Archive [%s] from %s refused: %s\n",
+                             archive.c_str(), serverUrl.c_str(), refusal.c_str());
+  }
   if (ok) {
     const fs::path destination(Shared::Platform::utf8PathToWide(outputFolder));
     for (std::size_t i = 0; ok && i < entries.size(); ++i)
