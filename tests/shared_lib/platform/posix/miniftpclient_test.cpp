@@ -779,6 +779,23 @@ TEST_F(FtpClientTest, EqualRequestsAreQueuedOnceUntilServed) {
   EXPECT_EQ(recorder.count(Kind::Map, "twice"), 2);
 }
 
+// A host that stops sending frees the download thread after the low-speed time, not the whole
+// transfer timeout, and leaves no file.
+TEST_F(FtpClientTest, ATransferBelowTheLowSpeedEndsAsFailed) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  HttpServer http;
+  const long kept = FTPClientThread::lowSpeedSeconds;
+  FTPClientThread::lowSpeedSeconds = 2;
+  startClient();
+  thread->queueMapDownload({"dripping", http.url("/stall")});
+  Event event;
+  const bool ended = recorder.waitFor(Kind::Map, "dripping", event, 20);
+  FTPClientThread::lowSpeedSeconds = kept;
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(event.result.first, Result::Fail) << event.result.second;
+  EXPECT_FALSE(exists(client + "maps/dripping"));
+}
+
 TEST_F(FtpClientTest, QuitEndsAStalledTransferAndRemovesWhatItMade) {
   KORVANE_REQUIRE_OWN_NETWORK();
   HttpServer http;

@@ -116,8 +116,9 @@ class FTPClientThread : public BaseThread, public ShellCommandOutputCallbackInte
   static constexpr long transferTimeoutSeconds = 600;
   // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds ends: a host that drips
   // bytes would hold the one download thread, and every queue behind it, for the whole timeout.
+  // Tests shorten the time.
   static constexpr long lowSpeedBytesPerSecond = 1024;
-  static constexpr long lowSpeedSeconds = 30;
+  static long lowSpeedSeconds;
   // A download that grows past this many bytes stops as failed: content is far smaller, and a
   // host that streams without end would fill the player's disk. Tests lower it.
   static int64_t maxDownloadBytes;

@@ -25,6 +25,7 @@ using Shared::Platform::ScopedMutexLock;
 using Shared::Util::SystemFlags;
 
 int64_t FTPClientThread::maxDownloadBytes = int64_t{1} << 30;
+long FTPClientThread::lowSpeedSeconds = 30;
 
 namespace {
 
