@@ -58,7 +58,15 @@ class MenuStateConnectedGame : public MenuState,
   static constexpr int progressBarStep = 20;
   static constexpr int progressBarWidth = 300;
   // What the open download question is about.
-  enum MissingDataKind : int32_t { mdkNone = 0, mdkMap = 1, mdkTileset = 2, mdkTechtree = 3 };
+  // mdkInstalledFile: the host's copy of an installed content file differs; the question is
+  // whether to replace it.
+  enum MissingDataKind : int32_t {
+    mdkNone = 0,
+    mdkMap = 1,
+    mdkTileset = 2,
+    mdkTechtree = 3,
+    mdkInstalledFile = 4
+  };
 
   // The lobby pings the host this often; a host whose last ping is this old, tested once at
   // least this many pings went out, is given up.
@@ -345,6 +353,7 @@ class MenuStateConnectedGame : public MenuState,
   void reportMissing(const std::string &name, std::string &lastReported, const std::string &key,
                      const std::string &fallback);
   void askDownloadQuestion(int kind, const std::string &name);
+  void askReplaceQuestion(ClientInterface *client);
   // Tileset and tech tree of the settings: shown, or shown as missing.
   void showContent(int kind, const std::string &name, const std::string &scenario);
   GameSettings *currentClientSettings();

@@ -59,7 +59,9 @@ void MenuStateConnectedGame::mouseClick(int x, int y, int mouseButton) {
       sound.playFx(coreData.getClickSoundA());
       ftpMessageBox.setEnabled(false);
       const bool listed = ftpMessageBox.getButtonCount() == 3;
-      if (button == 0 || (listed && button == 1)) {
+      if (missingDataKind == mdkInstalledFile) {
+        if (ClientInterface *asking = clientInterface()) asking->answerContentReplace(button == 0);
+      } else if (button == 0 || (listed && button == 1)) {
         requestDownload(missingDataKind, listed && button == 0);
       }
     }

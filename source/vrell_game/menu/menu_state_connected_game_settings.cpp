@@ -357,6 +357,20 @@ void MenuStateConnectedGame::askDownloadQuestion(int kind, const std::string &na
   ftpMessageBox.setEnabled(true);
 }
 
+void MenuStateConnectedGame::askReplaceQuestion(ClientInterface *client) {
+  const std::string installed = client->getContentReplaceQuestion();
+  if (installed.empty() || ftpMessageBox.getEnabled()) return;
+  Lang &lang = Lang::getInstance();
+  std::string text = lang.get("ModLocalRemoteMismatch");
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, installed);
+  ftpMessageBox.init(lang.get("Yes"), lang.get("No"));
+  missingDataKind = mdkInstalledFile;
+  ftpMessageBox.setText(text);
+  ftpMessageBox.setHeader(lang.get("Question"));
+  ftpMessageBox.setEnabled(true);
+}
+
 void MenuStateConnectedGame::showContent(int kind, const std::string &name,
                                          const std::string &scenario) {
   const bool tileset = kind == mdkTileset;

@@ -144,7 +144,10 @@ void MenuStateConnectedGame::update() {
     }
 
     client = clientInterface();
-    if (client != nullptr && client->isConnected()) client->updateLobby();
+    if (client != nullptr && client->isConnected()) {
+      client->updateLobby();
+      askReplaceQuestion(client);
+    }
 
     client = clientInterface();
     if (client != nullptr && client->isConnected()) {

@@ -32,6 +32,7 @@
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/window.h"
 #include "util/checksum.h"
+#include "util/path_names.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "util/version_check.h"
@@ -67,26 +68,6 @@ ClientInterface::MillisecondSource millisecondSource = &steadyMilliseconds;
 // host receives.
 std::string chatFieldText(const std::string &text) {
   return text.substr(0, NetworkMessageText::maxTextLength);
-}
-
-// The path made absolute against the working folder, without "." and ".." steps or a trailing
-// separator; none for an empty text.
-std::optional<fs::path> absoluteNormal(const std::string &text) {
-  if (text.empty()) return std::nullopt;
-  std::error_code error;
-  fs::path path = fs::absolute(fs::path(text), error).lexically_normal();
-  if (error) return std::nullopt;
-  if (!path.has_filename() && path.has_parent_path()) path = path.parent_path();
-  return path;
-}
-
-// Whether path names folder or lies beneath it, by their names alone.
-bool pathBelow(const std::string &path, const std::string &folder) {
-  const std::optional<fs::path> inner = absoluteNormal(path);
-  const std::optional<fs::path> outer = absoluteNormal(folder);
-  if (!inner || !outer) return false;
-  const fs::path below = inner->lexically_relative(*outer);
-  return !below.empty() && *below.begin() != "..";
 }
 
 void logBoth(const std::string &text) {
@@ -834,6 +815,7 @@ bool ClientInterface::handleSettings(int8_t kind, bool lobbyFlags) {
 void ClientInterface::handleContentChecksums() {
   NetworkMessageSynchNetworkGameData message;
   if (!receiveMessage(&message)) return;
+  checkedContent = {message.getMap(), message.getTileset(), message.getTech()};
   dataSynchCheckOkMap = false;
   dataSynchCheckOkTileset = false;
   dataSynchCheckOkTech = false;
@@ -884,97 +866,169 @@ void ClientInterface::handleContentChecksums() {
   sendMessage(&answer);
 }
 
-std::string ClientInterface::ownContentPath(const std::string &fileName) const {
-  if (!isPlainRelativePath(fileName)) return "";
-  const std::optional<fs::path> target = absoluteNormal(fileName);
-  if (!target) return "";
-  const Config &config = Config::getInstance();
-  // The scenario folder comes from the host's setup: it counts only where it is one of this
-  // client's own scenario folders.
-  std::string scenarioFolder = NetworkMessageSynchNetworkGameData::scenarioFolderOf(
-      gameSettings.getScenarioDir(), gameSettings.getScenario());
-  bool ownScenario = false;
-  for (const DataFolderKind kind : {dfScenarios, dfTutorials}) {
-    for (const std::string &folder : config.getPathListForType(kind)) {
-      ownScenario = ownScenario || (!scenarioFolder.empty() && pathBelow(scenarioFolder, folder));
-    }
+std::optional<ClientInterface::ContentTarget> ClientInterface::ownContentTarget(
+    const std::string &fileName, std::string &refusal) const {
+  if (!isPlainRelativePath(fileName)) {
+    refusal = "no plain relative path";
+    return std::nullopt;
   }
-  if (!ownScenario) scenarioFolder.clear();
-  for (const DataFolderKind kind : {dfTilesets, dfTechs, dfMaps}) {
-    for (const std::string &folderText : config.getPathListForType(kind, scenarioFolder)) {
-      const std::optional<fs::path> folder = absoluteNormal(folderText);
-      if (!folder) continue;
-      const fs::path below = target->lexically_relative(*folder);
-      if (below.empty() || *below.begin() == ".." || below == ".") continue;
-      // The folder itself may be a link (a shared content store); nothing beneath it may be,
-      // or the host could reach past it.
-      fs::path step = *folder;
-      bool throughLink = false;
+  const Config &config = Config::getInstance();
+  std::string userFolder = config.getString("UserData_Root", "");
+  if (userFolder.empty()) {
+    refusal = "this client has no user content folder to write to";
+    return std::nullopt;
+  }
+  Shared::PlatformCommon::ensureTrailingSlash(userFolder);
+  // The host's own folder layout before the kind's folder is its affair; what follows must be
+  // the match's own item, and it lands in the same place below this client's user folder.
+  const std::vector<std::string> components = [&] {
+    std::vector<std::string> parts;
+    for (const fs::path &part : fs::path(fileName)) parts.push_back(part.string());
+    return parts;
+  }();
+  struct Kind {
+    DataFolderKind kind;
+    const char *folder;
+    std::string item;
+    bool isFolder;
+  };
+  // The match's content as its settings name it, and as the content check that listed the files
+  // named it.
+  const Kind kinds[] = {{dfTechs, "techs", gameSettings.getTech(), true},
+                        {dfTilesets, "tilesets", gameSettings.getTileset(), true},
+                        {dfMaps, "maps", gameSettings.getMap(), false},
+                        {dfTechs, "techs", checkedContent.tech, true},
+                        {dfTilesets, "tilesets", checkedContent.tileset, true},
+                        {dfMaps, "maps", checkedContent.map, false}};
+  for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+    for (const Kind &kind : kinds) {
+      if (kind.item.empty() || !Shared::Util::isPlainFileName(kind.item) ||
+          components[i] != kind.folder)
+        continue;
+      const std::string &next = components[i + 1];
+      const bool matches = kind.isFolder
+                               ? next == kind.item && i + 2 < components.size()
+                               : i + 2 == components.size() &&
+                                     (next == kind.item + ".kvq" || next == kind.item + ".vxb");
+      if (!matches) continue;
+      std::string relative;
+      for (std::size_t j = i; j < components.size(); ++j)
+        relative += (j > i ? "/" : "") + components[j];
+      // The kind's folder itself may be a link (a shared content store); nothing beneath it may
+      // be, or the host could reach past it.
+      fs::path step = fs::path(userFolder) / components[i];
       std::error_code error;
-      for (const fs::path &component : below) {
-        step /= component;
+      for (std::size_t j = i + 1; j < components.size(); ++j) {
+        step /= components[j];
         if (fs::is_symlink(fs::symlink_status(step, error))) {
-          throughLink = true;
-          break;
+          refusal = "a link lies on the way to it";
+          return std::nullopt;
         }
       }
-      if (!throughLink) return fileName;
+      ContentTarget target;
+      target.destination = userFolder + relative;
+      // The copy the game takes now: the user folder's, else the first other installed one.
+      if (Shared::PlatformCommon::fileExists(target.destination)) {
+        target.installed = target.destination;
+      } else {
+        for (std::string folder : config.getPathListForType(kind.kind)) {
+          Shared::PlatformCommon::ensureTrailingSlash(folder);
+          const std::string candidate = folder + relative.substr(relative.find('/') + 1);
+          if (Shared::PlatformCommon::fileExists(candidate)) {
+            target.installed = candidate;
+            break;
+          }
+        }
+      }
+      return target;
     }
   }
-  return "";
+  refusal = "not a file of the match's own map, tileset or tech tree";
+  return std::nullopt;
 }
 
 void ClientInterface::handleFileChecksum() {
   NetworkMessageSynchNetworkGameDataFileCRCCheck message;
   if (!receiveMessage(&message)) return;
-  const std::string fileName = ownContentPath(message.getFileName());
-  if (fileName.empty()) {
-    logBoth("The host named a file outside this client's content folders: [" +
-            message.getFileName() + "], ignored");
+  const std::string hostAddress = serverIp.getString();
+  std::string refusal;
+  const std::optional<ContentTarget> target = ownContentTarget(message.getFileName(), refusal);
+  if (!target) {
+    logBoth("The host " + hostAddress + " named the file [" + message.getFileName() +
+            "], refused: " + refusal);
     return;
   }
-  if (fileTransferInProgress->load() || queuedNextFileIndex != 0) {
-    logBoth("The host named [" + fileName + "] while a transfer is under way, ignored");
+  if (fileTransferInProgress->load() || queuedNextFileIndex != 0 || pendingReplace) {
+    logBoth("The host " + hostAddress + " named [" + message.getFileName() +
+            "] while a transfer is under way, ignored");
     return;
   }
 
   // A file this client lacks has no sum and is fetched.
   uint32_t localCRC = 0;
-  if (Shared::PlatformCommon::fileExists(fileName)) {
+  if (!target->installed.empty()) {
     try {
       Shared::Util::Checksum checksum;
-      checksum.addFile(fileName);
+      checksum.addFile(target->installed);
       localCRC = checksum.getSum();
     } catch (const std::exception &error) {
-      logBoth("The checksum of [" + fileName + "] failed: " + error.what());
+      logBoth("The checksum of [" + target->installed + "] failed: " + error.what());
       return;
     }
   }
-  const bool differs = localCRC != message.getFileCRC();
-  const bool more = message.getFileIndex() < message.getTotalFileCount();
-  if (differs) {
-    NetworkMessageSynchNetworkGameDataFileGet request(fileName);
-    sendMessage(&request);
-    FileTransferInfo info;
-    info.hostType = 0;
-    info.serverIp = serverIp.getString();
-    info.serverPort = serverPort;
-    info.fileName = fileName;
-    fileTransferInProgress->store(true);
-    // Deletes itself when the transfer ends.
-    auto *thread = new FileTransferSocketThread(info);
-    thread->setInProgressFlag(fileTransferInProgress);
-    thread->start();
-  }
-  if (more) {
+  if (message.getFileIndex() < message.getTotalFileCount()) {
     queuedTotalFileCount = message.getTotalFileCount();
     queuedNextFileIndex = message.getFileIndex() + 1;
-    requestQueuedFile();
   }
+  if (localCRC != message.getFileCRC()) {
+    PendingReplace fetch{message.getFileName(), *target};
+    if (target->installed.empty()) {
+      fetchContentFile(fetch);
+    } else {
+      // Installed content changes only when the player agrees, as the mod centre asks before it
+      // replaces a differing copy.
+      pendingReplace = std::move(fetch);
+      return;
+    }
+  }
+  requestQueuedFile();
+}
+
+std::string ClientInterface::getContentReplaceQuestion() const {
+  return pendingReplace ? pendingReplace->target.installed : "";
+}
+
+void ClientInterface::answerContentReplace(bool replace) {
+  if (!pendingReplace) return;
+  const PendingReplace asked = std::move(*pendingReplace);
+  pendingReplace.reset();
+  if (replace) {
+    fetchContentFile(asked);
+  } else {
+    logBoth("The player kept [" + asked.target.installed + "]; the host " + serverIp.getString() +
+            " offered another copy");
+  }
+  requestQueuedFile();
+}
+
+void ClientInterface::fetchContentFile(const PendingReplace &file) {
+  NetworkMessageSynchNetworkGameDataFileGet request(file.hostName);
+  sendMessage(&request);
+  FileTransferInfo info;
+  info.hostType = 0;
+  info.serverIp = serverIp.getString();
+  info.serverPort = serverPort;
+  info.fileName = file.hostName;
+  info.localPath = file.target.destination;
+  fileTransferInProgress->store(true);
+  // Deletes itself when the transfer ends.
+  auto *thread = new FileTransferSocketThread(info);
+  thread->setInProgressFlag(fileTransferInProgress);
+  thread->start();
 }
 
 void ClientInterface::requestQueuedFile() {
-  if (queuedNextFileIndex == 0 || fileTransferInProgress->load()) return;
+  if (queuedNextFileIndex == 0 || fileTransferInProgress->load() || pendingReplace) return;
   NetworkMessageSynchNetworkGameDataFileCRCCheck request(queuedTotalFileCount, queuedNextFileIndex,
                                                          0, "");
   queuedNextFileIndex = 0;

@@ -172,6 +172,11 @@ class ClientInterface : public GameNetworkInterface {
   void setQuitThread(bool value);
   // True while a content file requested from the host is still arriving.
   bool getFileTransferInProgress() const { return fileTransferInProgress->load(); }
+  // The installed file that the host's differing copy would replace, waiting for the player's
+  // answer; "" when nothing waits. Until the answer no further file is asked for.
+  std::string getContentReplaceQuestion() const;
+  // The host's copy is fetched into the user folder, or the installed one stays.
+  void answerContentReplace(bool replace);
 
  private:
   void handleIntro();
@@ -196,9 +201,20 @@ class ClientInterface : public GameNetworkInterface {
   void handleUnexpected(int kind, std::string_view function,
                         const std::string &text = "Unexpected network message: ",
                         bool closeConnection = true);
-  // The path the host named, when it is a plain relative path below one of this client's own
-  // content folders with no link beneath that folder; otherwise "".
-  std::string ownContentPath(const std::string &fileName) const;
+  // A file the host named lands in this client's user folder, and only when it is a file of the
+  // match's own map, tileset or tech tree (the ones the settings name) with no link on its way.
+  struct ContentTarget {
+    std::string destination;
+    // The copy the game takes now, "" when this client has none.
+    std::string installed;
+  };
+  std::optional<ContentTarget> ownContentTarget(const std::string &fileName,
+                                                std::string &refusal) const;
+  struct PendingReplace {
+    std::string hostName;
+    ContentTarget target;
+  };
+  void fetchContentFile(const PendingReplace &file);
   // Sends the next file request once the running transfer ended.
   void requestQueuedFile();
   void checkIntroTimeout();
@@ -265,6 +281,12 @@ class ClientInterface : public GameNetworkInterface {
   // transfers of one client share the host's transfer port. 0: none waits.
   uint32_t queuedNextFileIndex = 0;
   uint32_t queuedTotalFileCount = 0;
+  std::optional<PendingReplace> pendingReplace;
+  // The content names of the host's last content check, whose files it then offers.
+  struct CheckedContent {
+    std::string map, tileset, tech;
+  };
+  CheckedContent checkedContent;
   std::shared_ptr<std::atomic<bool>> fileTransferInProgress =
       std::make_shared<std::atomic<bool>>(false);
 };

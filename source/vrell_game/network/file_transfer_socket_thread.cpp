@@ -307,7 +307,7 @@ void FileTransferSocketThread::receiveFile() {
                       static_cast<unsigned long long>(offered->fileSize)));
       return Attempt::failed;
     }
-    ReceivedFile file(info.fileName);
+    ReceivedFile file(info.localPath.empty() ? info.fileName : info.localPath);
     const TransferPacket acknowledgement = packAcknowledgement();
     std::vector<char> block(transferBlockSize);
     uint64_t left = offered->fileSize;

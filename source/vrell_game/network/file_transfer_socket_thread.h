@@ -39,8 +39,10 @@ struct FileTransferInfo {
   std::string serverIp;
   // The host's game port; the thread adds fileTransferPortOffset.
   int serverPort = 0;
-  // The relative path of the content file on both sides.
+  // The relative path of the content file as the host names it.
   std::string fileName;
+  // Where the receiving side writes it; fileName when empty.
+  std::string localPath;
 };
 
 // Deletes itself once execute ends: the creator starts it and keeps no reference to it. Failures

@@ -26,8 +26,10 @@
 #include "network/connection_slot.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
+#include "network/network_message_synch.h"
 #include "network/server_interface.h"
 #include "platform/common/compression_tool.h"
+#include "platform/common/path_util.h"
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/miniftpserver.h"
 #include "platform/sdl/window.h"
@@ -375,6 +377,52 @@ TEST_F(ClientLobbyUpdateTest, AClientInNoPositionStillSendsItsReadiness) {
   ASSERT_TRUE(host->receive(request, nmtSwitchSetupRequest));
   EXPECT_EQ(request.getNetworkPlayerStatus(), 2);
   EXPECT_EQ(request.getCurrentFactionIndex(), 0);
+}
+
+// A host's other copy of an installed file is the lobby's question: "No" keeps the file and the
+// next is asked for; "Yes" asks the host for it.
+TEST_F(ClientLobbyUpdateTest, AnInstalledFileTheHostHasOtherwiseWaitsForThePlayersAnswer) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const GameSettings settings = twoLanguageSettings();
+  MenuStateConnectedGame &screen = openWith(settings);
+  const std::string tech = settings.getTech();
+  std::string installed;
+  for (std::string folder : Config::getInstance().getPathListForType(dfTechs)) {
+    Shared::PlatformCommon::ensureTrailingSlash(folder);
+    const std::string candidate = folder + tech + "/" + tech + ".xml";
+    if (installed.empty() && std::filesystem::exists(candidate)) installed = candidate;
+  }
+  ASSERT_FALSE(installed.empty());
+  const std::string before = KorvaneTest::readFile(installed);
+  const std::string name = "techs/" + tech + "/" + tech + ".xml";
+  for (const int answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    const uint32_t index = answer == 1 ? 1 : 2;
+    NetworkMessageSynchNetworkGameDataFileCRCCheck offered(3, index, 1, name);
+    host->send(offered);
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      screen.update();
+      return screen.ftpMessageBox.getEnabled();
+    }));
+    EXPECT_EQ(screen.missingDataKind, MenuStateConnectedGame::mdkInstalledFile);
+    EXPECT_NE(screen.ftpMessageBox.getText().find(installed), std::string::npos)
+        << screen.ftpMessageBox.getText();
+    for (const int8_t type : host->drain(150)) EXPECT_NE(type, nmtSynchNetworkGameDataFileGet);
+    const GraphicButton &button = screen.ftpMessageBox.getButton(answer);
+    screen.mouseClick(button.getX() + 2, button.getY() + 2, 1);
+    EXPECT_FALSE(screen.ftpMessageBox.getEnabled());
+    EXPECT_EQ(client->getContentReplaceQuestion(), "");
+    if (answer == 1) {
+      NetworkMessageSynchNetworkGameDataFileCRCCheck next;
+      ASSERT_TRUE(host->receive(next, nmtSynchNetworkGameDataFileCRCCheck));
+      EXPECT_EQ(next.getFileIndex(), 2u);
+    } else {
+      NetworkMessageSynchNetworkGameDataFileGet request;
+      ASSERT_TRUE(host->receive(request, nmtSynchNetworkGameDataFileGet));
+      EXPECT_EQ(request.getFileName(), name);
+    }
+    EXPECT_EQ(KorvaneTest::readFile(installed), before);
+  }
 }
 
 // The host's side of the file service: every client trusted, every file allowed.

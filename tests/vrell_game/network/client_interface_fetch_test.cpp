@@ -1,6 +1,7 @@
 // The client fetching a tech tree from the project's host, each in a process and a working folder
-// of its own with the same relative layout: the client writes the host's own relative paths below
-// its folder. The test program is started again in the client's role.
+// of its own: the host names its files by its own relative paths, and the client writes them below
+// its user folder, where its copy of the tree lies, replacing an installed file only as the player
+// agrees. The test program is started again in the client's role.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -79,20 +80,30 @@ class ClientFetchTest : public ClientTest {
   // its tree has the host's files, and then waits on without asking for more.
   void runClient(uint32_t hostSum) {
     workIn(scratchDir() + "client");
-    overrideGameSettings({{"NetPlayerName", "fetcher"}, {"PlayerId", "fetcher-uuid"}});
+    const std::string user = scratchDir() + "client/user/";
+    overrideGameSettings({{"NetPlayerName", "fetcher"},
+                          {"PlayerId", "fetcher-uuid"},
+                          {"UserData_Root", user.c_str()}});
     ClientInterface client;
     client.connect(Shared::Platform::IpAddress("127.0.0.1"), port);
     const auto fetched = [&] {
-      return !client.getFileTransferInProgress() && readFile(changedFile) == hostChanged &&
-             readFile(missingFile) == hostMissing;
+      return !client.getFileTransferInProgress() && readFile(user + changedFile) == hostChanged &&
+             readFile(user + missingFile) == hostMissing;
     };
+    std::vector<std::string> asked;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!fetched() && std::chrono::steady_clock::now() < deadline) {
       client.updateLobby();
+      // The player agrees to take the host's copy of the installed file.
+      if (const std::string question = client.getContentReplaceQuestion(); !question.empty()) {
+        asked.push_back(question);
+        client.answerContentReplace(true);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_TRUE(fetched()) << "changed: " << readFile(changedFile)
-                           << "\nmissing: " << readFile(missingFile);
+    ASSERT_TRUE(fetched()) << "changed: " << readFile(user + changedFile)
+                           << "\nmissing: " << readFile(user + missingFile);
+    EXPECT_EQ(asked, std::vector<std::string>{user + changedFile});
     // The sum the client worked out for its answer stays cached until the clear.
     EXPECT_NE(techTreeSum(), hostSum);
     Shared::PlatformCommon::clearContentTreeCheckSums(
@@ -155,8 +166,8 @@ TEST_F(ClientFetchTest, ATechTreeDifferingInTwoFilesIsFetchedAndMatchesAfterTheC
                   scratchDir() + side + "maps/drill_square.kvq");
     writeFile(scratchDir() + side + "tilesets/moss/moss.xml", "<tileset/>");
   }
-  writeFile(scratchDir() + "client/" + sameFile, "<tech-tree name=\"duel\"/>");
-  writeFile(scratchDir() + "client/" + changedFile, "<faction name=\"reds\" hp=\"10\"/>");
+  writeFile(scratchDir() + "client/user/" + sameFile, "<tech-tree name=\"duel\"/>");
+  writeFile(scratchDir() + "client/user/" + changedFile, "<faction name=\"reds\" hp=\"10\"/>");
   workIn(scratchDir() + "host");
   writeFile(sameFile, "<tech-tree name=\"duel\"/>");
   writeFile(changedFile, hostChanged);

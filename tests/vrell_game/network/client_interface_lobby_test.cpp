@@ -4,8 +4,10 @@
 // file names and setups are refused without a file written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_settings.h"
@@ -198,45 +200,80 @@ TEST_F(ClientLobbyTest, TheRequestsReachTheHostAsSent) {
   EXPECT_FALSE(client.getJoinedGameInProgressLaunched());
 }
 
-// The one-file checksums, with content folders below the test's working folder.
+// The one-file checksums, with content folders below the test's working folder: the game's data
+// folder at root, the user's folder at root + "user/", and the host's copies under root + "host/"
+// (a host names its files as they lie in its own folders).
 class ClientFileCheckTest : public ClientLobbyTest {
  protected:
   void SetUp() override {
     ClientLobbyTest::SetUp();
     root = scratchDir() + "filecheck/";
+    user = root + "user/";
     fs::remove_all(root);
-    fs::create_directories(root + "techs/tideforge");
+    fs::create_directories(user + "techs/tideforge");
     fs::create_directories(root + "outside");
-    fs::create_directory_symlink(root + "outside", root + "techs/linked");
+    fs::create_directory_symlink(root + "outside", user + "techs/tideforge/linked");
     writeFile(root + "techs/tideforge/tideforge.xml", "<tech-tree/>");
+    writeFile(root + "maps/unused.kvq", "an installed map the match does not use");
     setPathCache("data", root);
+    overrideGameSettings({{"UserData_Root", user.c_str()}});
     fs::current_path(root);
+    settings.setMap("stone_ring");
+    settings.setTileset("reedmere");
+    settings.setTech("tideforge");
   }
   void TearDown() override {
     fs::current_path(scratchDir());
     ClientLobbyTest::TearDown();
   }
+  // Every file below folder with its content.
+  static std::vector<std::pair<std::string, std::string>> filesBelow(const std::string &folder) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file() && !entry.is_symlink())
+        files.emplace_back(entry.path().string(), readFile(entry.path().string()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  // The host's sending side serves one file of its own; true once the client's transfer ended.
+  bool serve(ClientInterface &client, const std::string &name) {
+    FileTransferInfo info;
+    info.hostType = fileTransferSendingSide;
+    info.serverPort = port;
+    info.fileName = name;
+    (new FileTransferSocketThread(info))->start();
+    return eventually([&] {
+      client.updateLobby();
+      return !client.getFileTransferInProgress();
+    });
+  }
+  static uint32_t sumOf(const std::string &path) {
+    Shared::Util::Checksum checksum;
+    checksum.addFile(path);
+    return checksum.getSum();
+  }
   std::string root;
+  std::string user;
+  GameSettings settings;
 };
 
-TEST_F(ClientFileCheckTest, NamesOutsideTheOwnContentFoldersAreIgnoredAndWriteNothing) {
+TEST_F(ClientFileCheckTest, NamesBeyondTheMatchsOwnContentAreRefusedAndWriteNothing) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
   join(host, client);
-  // A scenario of the host's choosing that would make the working folder a content folder.
-  GameSettings settings;
-  settings.setScenario("x");
-  settings.setScenarioDir(root + "x.xml");
   client.setGameSettings(&settings);
-  const std::string names[] = {"vrell.ini",
-                               "../x",
-                               root + "techs/tideforge/absolute.xml",
-                               "techs/../../x",
-                               "techs/tideforge/../../../x",
-                               "techs/linked/through.xml",
-                               "techs//tideforge/empty.xml",
-                               "techs/./tideforge/dot.xml"};
+  const auto before = filesBelow(root);
+  const std::string names[] = {
+      "vrell.ini", "../x", root + "techs/tideforge/absolute.xml", "techs/../../x",
+      "techs/tideforge/../../../x", "techs/tideforge/linked/through.xml",
+      "techs//tideforge/empty.xml", "techs/./tideforge/dot.xml",
+      // A map, a tech tree and a tileset the match does not use.
+      "maps/unused.kvq", "techs/victim/victim.xml", "tilesets/other/other.xml",
+      // The match's own names in the wrong shape.
+      "techs/tideforge", "maps/stone_ring.kvq/x.xml", "maps/stone_ring.txt",
+      "scenarios/tideforge/tideforge.xml"};
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
     NetworkMessageSynchNetworkGameDataFileCRCCheck check(3, 1, 1234, name);
@@ -245,11 +282,10 @@ TEST_F(ClientFileCheckTest, NamesOutsideTheOwnContentFoldersAreIgnoredAndWriteNo
     // Neither a file request nor the request for the next file.
     EXPECT_TRUE(host.drain().empty());
     EXPECT_FALSE(client.getFileTransferInProgress());
+    EXPECT_EQ(client.getContentReplaceQuestion(), "");
   }
-  EXPECT_FALSE(fs::exists(root + "vrell.ini"));
+  EXPECT_EQ(filesBelow(root), before);
   EXPECT_FALSE(fs::exists(scratchDir() + "x"));
-  EXPECT_FALSE(fs::exists(root + "x"));
-  EXPECT_TRUE(fs::is_empty(root + "outside"));
   EXPECT_FALSE(client.getQuit());
 }
 
@@ -258,16 +294,11 @@ TEST_F(ClientFileCheckTest, AnEqualFileAsksForTheNextAndTheLastAsksForNothing) {
   ScriptedHost host(port);
   ClientInterface client;
   join(host, client);
-  // A file of the scenario's own folder, which lies in this client's scenarios.
-  writeFile(root + "scenarios/river/river.xml", "<scenario/>");
-  GameSettings settings;
-  settings.setScenario("river");
-  settings.setScenarioDir(root + "scenarios/river/river.xml");
   client.setGameSettings(&settings);
-  const std::string name = "scenarios/river/river.xml";
-  Shared::Util::Checksum checksum;
-  checksum.addFile(name);
-  NetworkMessageSynchNetworkGameDataFileCRCCheck first(2, 1, checksum.getSum(), name);
+  // The host's copy lies elsewhere in its folders; the client's installed one is equal.
+  const std::string name = "host/techs/tideforge/tideforge.xml";
+  const uint32_t sum = sumOf(root + "techs/tideforge/tideforge.xml");
+  NetworkMessageSynchNetworkGameDataFileCRCCheck first(2, 1, sum, name);
   host.send(first);
   NetworkMessageSynchNetworkGameDataFileCRCCheck next;
   ASSERT_TRUE(lobbyUntil(client, [&] { return host.peekType(10) != nmtInvalid; }));
@@ -277,44 +308,82 @@ TEST_F(ClientFileCheckTest, AnEqualFileAsksForTheNextAndTheLastAsksForNothing) {
   EXPECT_EQ(next.getFileCRC(), 0u);
   EXPECT_EQ(next.getFileName(), "");
 
-  NetworkMessageSynchNetworkGameDataFileCRCCheck last(2, 2, checksum.getSum(), name);
+  NetworkMessageSynchNetworkGameDataFileCRCCheck last(2, 2, sum, name);
   host.send(last);
   for (int i = 0; i < 5; ++i) client.updateLobby();
   EXPECT_TRUE(host.drain().empty());
+  EXPECT_EQ(client.getContentReplaceQuestion(), "");
 }
 
-TEST_F(ClientFileCheckTest, TheNextFileIsAskedForOnlyAfterTheRunningTransferEnded) {
+// A missing file of the match comes at once, into the user's folder; an installed one that
+// differs waits for the player, who may keep it or take the host's copy, which then lands in the
+// user's folder and leaves the game's data folder as it was.
+TEST_F(ClientFileCheckTest, FilesLandInTheUserFolderAndInstalledOnesWaitForThePlayer) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
   join(host, client);
-  const std::string name = "techs/tideforge/tideforge.xml";
-  // The host claims another checksum than the client's file has.
-  NetworkMessageSynchNetworkGameDataFileCRCCheck first(2, 1, 1, name);
+  client.setGameSettings(&settings);
+  const std::string missing = "host/techs/tideforge/units/new.xml";
+  const std::string installed = "host/techs/tideforge/tideforge.xml";
+  const std::string map = "host/maps/stone_ring.kvq";
+  writeFile(root + missing, "<unit/>");
+  writeFile(root + installed, "<tech-tree of='host'/>");
+  writeFile(root + map, "the host's map");
+
+  // The next file is asked for only once the transfer ended.
+  NetworkMessageSynchNetworkGameDataFileCRCCheck first(4, 1, sumOf(root + missing), missing);
   host.send(first);
   NetworkMessageSynchNetworkGameDataFileGet request;
   ASSERT_TRUE(lobbyUntil(client, [&] { return host.peekType(10) != nmtInvalid; }));
   ASSERT_TRUE(host.receive(request, nmtSynchNetworkGameDataFileGet, false));
-  EXPECT_EQ(request.getFileName(), name);
+  EXPECT_EQ(request.getFileName(), missing);
   EXPECT_TRUE(client.getFileTransferInProgress());
   for (int i = 0; i < 10; ++i) client.updateLobby();
   EXPECT_TRUE(host.drain().empty()) << "asked for the next file while the transfer runs";
-
-  // The host's sending side serves the file; its own copy is the client's here.
-  FileTransferInfo info;
-  info.hostType = fileTransferSendingSide;
-  info.serverPort = port;
-  info.fileName = name;
-  (new FileTransferSocketThread(info))->start();
-  NetworkMessageSynchNetworkGameDataFileCRCCheck next;
-  ASSERT_TRUE(eventually([&] {
-    client.updateLobby();
-    return !client.getFileTransferInProgress();
-  }));
+  ASSERT_TRUE(serve(client, missing));
   client.updateLobby();
+  NetworkMessageSynchNetworkGameDataFileCRCCheck next;
   ASSERT_TRUE(host.receive(next, nmtSynchNetworkGameDataFileCRCCheck, false));
   EXPECT_EQ(next.getFileIndex(), 2u);
-  EXPECT_EQ(readFile(root + name), "<tech-tree/>");
+  EXPECT_EQ(readFile(user + "techs/tideforge/units/new.xml"), "<unit/>");
+  EXPECT_EQ(client.getContentReplaceQuestion(), "");
+
+  const std::string dataCopy = root + "techs/tideforge/tideforge.xml";
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree);
+    const uint32_t index = agree ? 3 : 2;
+    NetworkMessageSynchNetworkGameDataFileCRCCheck differing(4, index, sumOf(root + installed),
+                                                             installed);
+    host.send(differing);
+    ASSERT_TRUE(lobbyUntil(client, [&] { return !client.getContentReplaceQuestion().empty(); }));
+    EXPECT_EQ(client.getContentReplaceQuestion(), dataCopy);
+    for (int i = 0; i < 5; ++i) client.updateLobby();
+    EXPECT_TRUE(host.drain().empty()) << "fetched or went on before the player answered";
+    client.answerContentReplace(agree);
+    EXPECT_EQ(client.getContentReplaceQuestion(), "");
+    if (agree) {
+      ASSERT_TRUE(host.receive(request, nmtSynchNetworkGameDataFileGet, false));
+      EXPECT_EQ(request.getFileName(), installed);
+      ASSERT_TRUE(serve(client, installed));
+      client.updateLobby();
+    }
+    ASSERT_TRUE(host.receive(next, nmtSynchNetworkGameDataFileCRCCheck, false));
+    EXPECT_EQ(next.getFileIndex(), index + 1);
+    EXPECT_EQ(fs::exists(user + "techs/tideforge/tideforge.xml"), agree);
+    EXPECT_EQ(readFile(dataCopy), "<tech-tree/>");
+  }
+  EXPECT_EQ(readFile(user + "techs/tideforge/tideforge.xml"), "<tech-tree of='host'/>");
+
+  // The match's map, missing here, comes as the match's one map file.
+  NetworkMessageSynchNetworkGameDataFileCRCCheck last(4, 4, sumOf(root + map), map);
+  host.send(last);
+  ASSERT_TRUE(lobbyUntil(client, [&] { return host.peekType(10) != nmtInvalid; }));
+  ASSERT_TRUE(host.receive(request, nmtSynchNetworkGameDataFileGet, false));
+  ASSERT_TRUE(serve(client, map));
+  EXPECT_EQ(readFile(user + "maps/stone_ring.kvq"), "the host's map");
+  EXPECT_TRUE(host.drain().empty());
+  EXPECT_EQ(readFile(root + "maps/unused.kvq"), "an installed map the match does not use");
 }
 
 }  // namespace KorvaneTest

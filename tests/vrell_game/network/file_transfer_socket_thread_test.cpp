@@ -143,7 +143,7 @@ PeerSocket connectTo(int port) {
 
 FileTransferSocketThread *startTransfer(int hostType, int gamePort, const std::string &fileName) {
   auto *thread =
-      new FileTransferSocketThread(FileTransferInfo{hostType, "127.0.0.1", gamePort, fileName});
+      new FileTransferSocketThread(FileTransferInfo{hostType, "127.0.0.1", gamePort, fileName, ""});
   thread->start();
   return thread;
 }

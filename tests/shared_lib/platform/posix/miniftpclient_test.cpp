@@ -428,10 +428,10 @@ TEST_F(FtpClientTest, AnArchivedTechtreeUnpacksAndItsChecksumIsNewAfterTheClear)
   EXPECT_EQ(event.result, FTPClientResult(Result::Success, ""));
   EXPECT_EQ(KorvaneTest::readFile(client + "techtrees/ironwood/ironwood.xml"),
             "<tech-tree version='2'/>");
-  // The archive stays; the staging folder is gone.
+  // The archive and the staging folder are gone.
   EXPECT_EQ(tree(client + "techtrees"),
-            (std::vector<std::string>{"ironwood", "ironwood.7z", "ironwood/factions",
-                                      "ironwood/factions/a.xml", "ironwood/ironwood.xml"}));
+            (std::vector<std::string>{"ironwood", "ironwood/factions", "ironwood/factions/a.xml",
+                                      "ironwood/ironwood.xml"}));
   // The notice, then the command's lines, each under the item's name.
   std::vector<Event> extraction;
   for (const Event &e : recorder.all())
@@ -449,6 +449,42 @@ TEST_F(FtpClientTest, AnArchivedTechtreeUnpacksAndItsChecksumIsNewAfterTheClear)
   clearContentTreeCheckSums(folders, "/ironwood/*", ".xml");
   EXPECT_EQ(getFolderTreeContentsCheckSumRecursively(folders, "/ironwood/*", ".xml", nullptr),
             newSum);
+}
+
+// An item's archive that also carries another item and a loose file is refused before anything
+// of it moves; an installed item of the same kind stays as it was.
+TEST_F(FtpClientTest, AnArchiveWithMoreThanItsOwnItemIsRefusedWhole) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::writeFile(base + "pack/ironwood/ironwood.xml", "<tech-tree/>");
+  KorvaneTest::writeFile(base + "pack/victim/victim.xml", "<tech-tree of='the host'/>");
+  KorvaneTest::writeFile(base + "pack/loose.txt", "loose");
+  ASSERT_EQ(run("cd '" + base + "pack' && 7z a -bd -y '" + host +
+                "techtrees_custom/ironwood.7z' ironwood victim loose.txt"),
+            0);
+  KorvaneTest::writeFile(base + "only/ironwood/ironwood.xml", "<tech-tree/>");
+  KorvaneTest::writeFile(base + "only/loose.txt", "loose");
+  ASSERT_EQ(run("cd '" + base + "only' && 7z a -bd -y '" + host +
+                "tilesets_custom/reeds.7z' ironwood loose.txt"),
+            0);
+  KorvaneTest::writeFile(client + "techtrees/victim/victim.xml", "<tech-tree/>");
+  startServer();
+  startClient();
+  thread->queueTechtreeDownload({"ironwood", ""});
+  // The own folder missing altogether: another item under the tileset's archive name.
+  thread->queueTilesetDownload({"reeds", ""});
+  Event techtree, tileset;
+  ASSERT_TRUE(recorder.waitFor(Kind::Techtree, "ironwood", techtree));
+  ASSERT_TRUE(recorder.waitFor(Kind::Tileset, "reeds", tileset));
+  EXPECT_EQ(techtree.result, FTPClientResult(Result::Fail, "failed to extract archive!"));
+  EXPECT_EQ(tileset.result.first, Result::Fail);
+  EXPECT_EQ(tree(client + "techtrees"),
+            (std::vector<std::string>{"ironwood.7z", "victim", "victim/victim.xml"}));
+  EXPECT_EQ(KorvaneTest::readFile(client + "techtrees/victim/victim.xml"), "<tech-tree/>");
+  for (const std::string &entry : tree(client + "tilesets")) {
+    EXPECT_EQ(entry.find("ironwood"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("loose"), std::string::npos) << entry;
+    EXPECT_EQ(entry.find(".unpack-"), std::string::npos) << entry;
+  }
 }
 
 TEST_F(FtpClientTest, WithoutTheExtractorArchivesFailWithoutTraffic) {
@@ -626,6 +662,30 @@ TEST_F(FtpClientTest, LinksAndSpecialEntriesOfEveryArchiveKindAreRefused) {
 
 // Archives bounded by their listing: each is refused before anything of it is written, so the
 // older copy stays and nothing grows past the lowered byte limit.
+// Python's zipfile gives a file no Unix type: it is taken by its name, and unpacks.
+TEST_F(FtpClientTest, ZipEntriesWithoutAFileTypeAreTakenByTheirName) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ASSERT_EQ(run("python3 -c \"import zipfile\n"
+                "z = zipfile.ZipFile('" +
+                host +
+                "techtrees_custom/plain.7z', 'w')\n"
+                "z.writestr('plain/', '')\n"
+                "z.writestr('plain/plain.xml', '<tech-tree/>')\n"
+                "z.writestr('plain/factions/a.xml', '<faction/>')\n"
+                "z.close()\""),
+            0);
+  startServer();
+  startClient();
+  thread->queueTechtreeDownload({"plain", ""});
+  Event event;
+  ASSERT_TRUE(recorder.waitFor(Kind::Techtree, "plain", event));
+  EXPECT_EQ(event.result, FTPClientResult(Result::Success, ""));
+  EXPECT_EQ(tree(client + "techtrees"),
+            (std::vector<std::string>{"plain", "plain/factions", "plain/factions/a.xml",
+                                      "plain/plain.xml"}));
+  EXPECT_EQ(KorvaneTest::readFile(client + "techtrees/plain/plain.xml"), "<tech-tree/>");
+}
+
 TEST_F(FtpClientTest, ArchivesPastTheLimitsAreRefusedBeforeAnyWrite) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const int64_t bytes = FTPClientThread::maxDownloadBytes;
@@ -717,6 +777,23 @@ TEST_F(FtpClientTest, EqualRequestsAreQueuedOnceUntilServed) {
   thread->queueMapDownload({"last", ""});
   ASSERT_TRUE(recorder.waitFor(Kind::Map, "last", event));
   EXPECT_EQ(recorder.count(Kind::Map, "twice"), 2);
+}
+
+// A host that stops sending frees the download thread after the low-speed time, not the whole
+// transfer timeout, and leaves no file.
+TEST_F(FtpClientTest, ATransferBelowTheLowSpeedEndsAsFailed) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  HttpServer http;
+  const long kept = FTPClientThread::lowSpeedSeconds;
+  FTPClientThread::lowSpeedSeconds = 2;
+  startClient();
+  thread->queueMapDownload({"dripping", http.url("/stall")});
+  Event event;
+  const bool ended = recorder.waitFor(Kind::Map, "dripping", event, 20);
+  FTPClientThread::lowSpeedSeconds = kept;
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(event.result.first, Result::Fail) << event.result.second;
+  EXPECT_FALSE(exists(client + "maps/dripping"));
 }
 
 TEST_F(FtpClientTest, QuitEndsAStalledTransferAndRemovesWhatItMade) {

@@ -114,6 +114,11 @@ class FTPClientThread : public BaseThread, public ShellCommandOutputCallbackInte
 
   // Every transfer has this long at most (seconds).
   static constexpr long transferTimeoutSeconds = 600;
+  // A transfer slower than lowSpeedBytesPerSecond for lowSpeedSeconds ends: a host that drips
+  // bytes would hold the one download thread, and every queue behind it, for the whole timeout.
+  // Tests shorten the time.
+  static constexpr long lowSpeedBytesPerSecond = 1024;
+  static long lowSpeedSeconds;
   // A download that grows past this many bytes stops as failed: content is far smaller, and a
   // host that streams without end would fill the player's disk. Tests lower it.
   static int64_t maxDownloadBytes;
@@ -169,8 +174,10 @@ class FTPClientThread : public BaseThread, public ShellCommandOutputCallbackInte
   FTPClientResult downloadTempFile(const FTPClientRequest &request);
   bool extractorInstalled();
   bool isArchiveFile(const std::string &path) const;
-  // Unpacks archive into outputFolder (through an empty staging folder there); with notify, the
-  // ExtractProgress notice goes first and each entry's path follows as an event.
+  // Unpacks archive into outputFolder (through an empty staging folder there). With notify the
+  // archive is the item's own: the ExtractProgress notice goes first and each entry's path
+  // follows as an event, an archive that holds anything beside the item's folder is refused
+  // before anything moves, and the archive is removed once it unpacked.
   FTPClientResult unpackArchive(const std::string &itemName, const std::string &outputFolder,
                                 const std::string &archive, bool notify,
                                 const FTPClientResult &downloaded);

@@ -85,9 +85,10 @@ bool parseArchiveListing(const std::string &listing, std::vector<ArchiveEntry> &
       std::string word;
       while (words >> word) {
         if (isFileMode(word)) {
-          if (word[0] == 'd')
+          // "0": the entry carries no file type (a zip written without one); its name tells.
+          if (word[0] == 'd' || (word[0] == '0' && !entry.path.empty() && entry.path.back() == '/'))
             entry.folder = true;
-          else if (word[0] != '-')
+          else if (word[0] != '-' && word[0] != '0')
             entry.special = true;
         } else if (key == "Attributes" && word.find('D') != std::string::npos) {
           entry.folder = true;

@@ -25,6 +25,7 @@ using Shared::Platform::ScopedMutexLock;
 using Shared::Util::SystemFlags;
 
 int64_t FTPClientThread::maxDownloadBytes = int64_t{1} << 30;
+long FTPClientThread::lowSpeedSeconds = 30;
 
 namespace {
 
@@ -321,6 +322,8 @@ FTPClientResult FTPClientThread::transfer(
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, ftpClientProgressCallback);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &target);
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, transferTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, verboseTrace);

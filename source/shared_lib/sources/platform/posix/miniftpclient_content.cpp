@@ -127,21 +127,39 @@ FTPClientResult FTPClientThread::unpackArchive(const std::string &itemName,
           FTPClientResult(FTPClientResultKind::Success, "extracting"), nullptr);
     }
   }
-  const std::string refusal = extractInto(itemName, staging, archive, notify);
-  bool ok = refusal.empty();
-  if (!ok) std::printf("Archive [%s] refused: %s\n", archive.c_str(), refusal.c_str());
-  if (ok && !stagedEntriesAreSafe(staging)) ok = false;
-  if (ok) {
-    std::error_code error;
-    std::vector<fs::path> entries;
+  std::string refusal = extractInto(itemName, staging, archive, notify);
+  if (refusal.empty() && !stagedEntriesAreSafe(staging))
+    refusal = "an entry is neither a plain file nor a folder";
+  std::error_code error;
+  std::vector<fs::path> entries;
+  if (refusal.empty()) {
     for (const fs::directory_entry &entry : fs::directory_iterator(staging, error))
       entries.push_back(entry.path());
-    ok = !error;
+    if (error) refusal = "cannot read the unpacked entries";
+  }
+  // An item's archive holds the item's own folder and nothing beside it: anything else would
+  // land among the player's other content.
+  for (std::size_t i = 0; notify && refusal.empty() && i < entries.size(); ++i) {
+    if (entries[i].filename() != fs::path(Shared::Platform::utf8PathToWide(itemName)) ||
+        !fs::is_directory(fs::symlink_status(entries[i], error)))
+      refusal = "entry [" + entries[i].filename().string() + "] is not the item's own folder";
+  }
+  if (notify && refusal.empty() && entries.empty()) refusal = "the item's own folder is missing";
+  bool ok = refusal.empty();
+  if (!ok) {
+    std::printf("Archive [%s] from %s refused: %s\n", archive.c_str(), serverUrl.c_str(),
+                refusal.c_str());
+    SystemFlags::handleDebug(SystemFlags::debugError, "Archive [%s] from %s refused: %s\n",
+                             archive.c_str(), serverUrl.c_str(), refusal.c_str());
+  }
+  if (ok) {
     const fs::path destination(Shared::Platform::utf8PathToWide(outputFolder));
     for (std::size_t i = 0; ok && i < entries.size(); ++i)
       ok = moveInto(entries[i], destination / entries[i].filename());
   }
   removeWholeTree(staging.string());
+  // Unpacked, the archive of an item is nothing but a second copy in the content folder.
+  if (ok && notify) removeFile(archive);
   return ok ? downloaded : failed(extractFailedText);
 }
 

@@ -377,6 +377,30 @@ TEST_F(FtpEngine, ClimbingPathsStayInsideTheRoot) {
   for (const ReplyCase &c : cases) EXPECT_EQ(control.command(c.sent), c.reply) << c.sent;
 }
 
+// Links inside the served folder reach outside it: they are listed as links and never followed,
+// whether named directly or as a folder on the way.
+TEST_F(FtpEngine, NothingIsServedOrListedThroughALink) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::writeFile(base + "b/beyond.txt", "beyond the root");
+  fs::create_directory_symlink(base + "b", root + "outside");
+  fs::create_symlink(base + "secret", root + "secret.txt");
+  start();
+  int status = 0;
+  for (const char *path : {"outside/beyond.txt", "secret.txt", "outside/"}) {
+    SCOPED_TRACE(path);
+    const std::string got = curl(url(path), &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(got.find("beyond"), std::string::npos) << got;
+    EXPECT_EQ(got.find("outside the root"), std::string::npos) << got;
+  }
+  Connection control(serverPort);
+  control.login();
+  EXPECT_EQ(control.command("CWD outside"), "550 Failed to change directory");
+  EXPECT_EQ(control.command("SIZE secret.txt"), "550 Invalid path");
+  const std::string listing = curl(url(""));
+  EXPECT_NE(listing.find("lrwxrwxrwx"), std::string::npos) << listing;
+}
+
 TEST(FtpPathMapping, VirtualPathsNormaliseWithoutClimbingAboveTheRoot) {
   struct Case {
     const char *workingDir;
@@ -613,21 +637,73 @@ TEST_F(FtpEngine, UntrustedAndSurplusClientsAreClosedWithoutAGreeting) {
   Connection untrusted(serverPort, loopback(3));
   EXPECT_TRUE(untrusted.closedByPeer());
 
+  // Each address holds a few sessions at most; all of them together hold every session.
+  const auto from = [](int i) { return loopback(10 + i / ftpMaxSessionsPerAddress); };
   std::vector<std::unique_ptr<Connection>> clients;
   for (int i = 0; i < ftpMaxSessions; ++i) {
-    clients.push_back(std::make_unique<Connection>(serverPort));
+    clients.push_back(std::make_unique<Connection>(serverPort, from(i)));
     EXPECT_EQ(clients.back()->line(), "220 Hi") << i;
+    if (i % ftpMaxSessionsPerAddress == ftpMaxSessionsPerAddress - 1) {
+      Connection oneTooMany(serverPort, from(i));
+      EXPECT_TRUE(oneTooMany.closedByPeer()) << i;
+    }
   }
-  Connection surplus(serverPort);
+  Connection surplus(serverPort, loopback(2));
   EXPECT_TRUE(surplus.closedByPeer());
   // A closed session's slot serves the next client, once the engine has seen the close.
   clients.front().reset();
   std::string greeting;
   for (int tries = 0; tries < 100 && greeting != "220 Hi"; ++tries) {
-    Connection next(serverPort);
+    Connection next(serverPort, from(0));
     greeting = next.line();
   }
   EXPECT_EQ(greeting, "220 Hi");
+}
+
+// A session that pipelines data commands it never connects for, and one that floods commands and
+// never reads the replies, keep another player's session waiting no longer than a moment; the
+// one that does not read is dropped.
+TEST_F(FtpEngine, OnePlayerCannotStallTheServiceForAnother) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  start();
+  Connection other(serverPort, loopback(2));
+  other.login();
+  const auto answeredSoon = [&] {
+    other.send("NOOP\r\n");
+    return other.line(2000) == "200 NOOP command successful";
+  };
+
+  Connection pipelining(serverPort, loopback(3));
+  pipelining.login();
+  std::string pairs;
+  for (int i = 0; i < 20; ++i) pairs += "PASV\r\nLIST\r\n";
+  pipelining.send(pairs);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(answeredSoon()) << i;
+
+  Connection deaf(serverPort, loopback(4));
+  deaf.login();
+  std::atomic<bool> sendFailed{false};
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    std::string noops;
+    for (int i = 0; i < 10000; ++i) noops += "NOOP\r\n";
+    // Until the engine drops the session (the send then fails), or about 12 MB went out.
+    for (int i = 0; i < 200 && !sendFailed; ++i)
+      sendFailed = ::send(deaf.fd(), noops.data(), noops.size(), MSG_NOSIGNAL) <= 0;
+    flooding = false;
+  });
+  const auto begun = std::chrono::steady_clock::now();
+  bool answered = true;
+  while (answered && flooding &&
+         std::chrono::steady_clock::now() - begun < std::chrono::seconds(60))
+    answered = answeredSoon();
+  const bool dropped = !flooding && sendFailed;
+  // A send blocked for good means the engine neither read nor dropped the session.
+  shutdown(deaf.fd(), SHUT_RDWR);
+  flood.join();
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(dropped) << "the session that does not read was kept";
+  EXPECT_TRUE(answeredSoon());
 }
 
 TEST_F(FtpEngine, ASilentSessionTimesOut) {

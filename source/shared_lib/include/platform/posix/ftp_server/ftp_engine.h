@@ -26,17 +26,22 @@ inline constexpr int ftpMaxPathLen = 1024;  // a local path holds at most ftpMax
 inline constexpr int ftpRxBufferSize = 1034;
 inline constexpr int ftpTransferChunkBytes = 1024;
 inline constexpr int ftpIdleLimitSeconds = 600;
-// The listener and every control connection fit the wait's set.
+// One address may hold this many sessions: a player's download thread needs one, and one player
+// must not take every session from the others.
+inline constexpr int ftpMaxSessionsPerAddress = 4;
+// The listener, every control connection and every awaited data connection fit the wait's set.
 inline constexpr int ftpMaxWatchedSockets = 64;
-static_assert(1 + ftpMaxSessions <= ftpMaxWatchedSockets);
+static_assert(1 + 2 * ftpMaxSessions <= ftpMaxWatchedSockets);
 inline constexpr int ftpListenBacklog = 100;
 // Active-mode data connections leave from this local port.
 inline constexpr int ftpActiveDataPort = 20;
-// How long one data command waits for its data connection: the engine blocks meanwhile, so one
-// client cannot stall the others for longer.
+// How long one data command waits for its data connection; the session waits alone, the engine
+// serves the others meanwhile.
 inline constexpr int ftpDefaultDataConnectionWaitMillis = 3000;
 // A peer that stops reading cannot hold the engine in a send for longer than this.
 inline constexpr int ftpSendTimeoutSeconds = 10;
+// A transfer whose peer takes nothing for this long ends with 426.
+inline constexpr int ftpDataStallSeconds = 30;
 
 // Rights bits of an account.
 inline constexpr int FTP_ACC_RD = 1;
@@ -89,6 +94,17 @@ struct FtpSession {
   uint32_t passiveIp;
   uint16_t passivePort;
   FtpTransfer activeTrans;
+  // A reply could not be sent whole at once: the peer does not read, and the session closes at
+  // the end of the step.
+  bool dropping;
+  // A data command waiting for its data connection (0 none), the socket awaited (the passive
+  // listener, or the active connection under way), and when the wait ends (steady
+  // milliseconds).
+  int pendingData;
+  int pendingDataSocket;
+  int64_t pendingDeadlineMillis;
+  char pendingPath[ftpMaxPathLen];
+  uint32_t pendingSize;
 };
 
 // The lock of the account table, and of the owner's tables that the engine's hooks read.

@@ -16,6 +16,7 @@
 #include "ftp_internal.h"
 #include "platform/posix/socket.h"
 #include "platform/sdl/wall_clock.h"
+#include "util/system_flags.h"
 
 namespace Shared {
 namespace Platform {
@@ -24,22 +25,38 @@ namespace {
 
 FtpSession sessions[ftpMaxSessions];
 
-struct SessionTableInit {
-  SessionTableInit() {
-    for (FtpSession &session : sessions) {
-      std::memset(&session, 0, sizeof(session));
-      session.ctrlSocket = -1;
-      session.passiveDataSocket = -1;
-      session.activeTrans.dataSocket = -1;
-    }
-  }
-} sessionTableInit;
-
 void clearSession(FtpSession &session) {
   std::memset(&session, 0, sizeof(session));
   session.ctrlSocket = -1;
   session.passiveDataSocket = -1;
   session.activeTrans.dataSocket = -1;
+  session.pendingDataSocket = -1;
+}
+
+struct SessionTableInit {
+  SessionTableInit() {
+    for (FtpSession &session : sessions) clearSession(session);
+  }
+} sessionTableInit;
+
+int sessionsOfAddress(uint32_t ip) {
+  int count = 0;
+  for (const FtpSession &session : sessions) count += session.open && session.remoteIp == ip;
+  return count;
+}
+
+// Where the held bytes' first CR LF begins, or -1.
+int heldLineEnd(const FtpSession &session) {
+  for (int i = 0; i + 1 < session.rxBufWriteIdx; ++i) {
+    if (session.rxBuf[i] == '\r' && session.rxBuf[i + 1] == '\n') return i;
+  }
+  return -1;
+}
+
+// A session that waits for its data connection, or has a line to dispatch, takes no more bytes
+// until it is served: a client that pipelines commands gets them served one per step.
+bool readyForLine(const FtpSession &session) {
+  return session.open && !session.dropping && session.pendingData == 0;
 }
 
 void ftpAcceptServerConnection() {
@@ -65,8 +82,12 @@ void ftpAcceptServerConnection() {
     ftpCloseSocket(client);
     return;
   }
-  const timeval sendLimit{ftpSendTimeoutSeconds, 0};
-  setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof(sendLimit));
+  if (sessionsOfAddress(clientIp) >= ftpMaxSessionsPerAddress) {
+    ftpRefusal("a connection from %s: it holds %d sessions already\n", formatIPv4(clientIp).c_str(),
+               ftpMaxSessionsPerAddress);
+    ftpCloseSocket(client);
+    return;
+  }
   const int sessionId = ftpOpenSession(client, clientIp, clientPort);
   if (sessionId < 0) {
     ftpTrace("ERROR: Connection refused; Session limit reached, about to close socket = %d\n",
@@ -90,23 +111,19 @@ void receiveControl(int sessionId) {
     return;
   }
   session.rxBufWriteIdx += static_cast<int>(received);
-  ftpHandleReceived(sessionId, nullptr, 0);
+  if (session.rxBufWriteIdx >= ftpRxBufferSize && heldLineEnd(session) < 0) {
+    session.rxBufWriteIdx = 0;
+    ftpSendReply(ftpReplyPlain, sessionId, 500, "Line too long.");
+  }
 }
 
-// Dispatches every complete line held, in order; false when the session closed.
-bool processHeld(int sessionId) {
+// Dispatches up to maxLines complete lines held, in order; false when the session closed.
+bool processHeld(int sessionId, int maxLines) {
   FtpSession &session = sessions[sessionId];
   char line[ftpRxBufferSize + 1];
-  while (session.open) {
-    const char *end = nullptr;
-    for (int i = 0; i + 1 < session.rxBufWriteIdx; ++i) {
-      if (session.rxBuf[i] == '\r' && session.rxBuf[i + 1] == '\n') {
-        end = session.rxBuf + i;
-        break;
-      }
-    }
-    if (end == nullptr) break;
-    const int length = static_cast<int>(end - session.rxBuf);
+  for (int done = 0; done < maxLines && readyForLine(session); ++done) {
+    const int length = heldLineEnd(session);
+    if (length < 0) break;
     std::memcpy(line, session.rxBuf, static_cast<std::size_t>(length));
     line[length] = '\0';
     const int consumed = length + 2;
@@ -119,11 +136,17 @@ bool processHeld(int sessionId) {
     }
   }
   if (!session.open) return false;
-  if (session.rxBufWriteIdx >= ftpRxBufferSize) {
+  if (session.rxBufWriteIdx >= ftpRxBufferSize && heldLineEnd(session) < 0) {
     session.rxBufWriteIdx = 0;
     ftpSendReply(ftpReplyPlain, sessionId, 500, "Line too long.");
   }
   return true;
+}
+
+void closeDroppedSessions() {
+  for (int i = 0; i < ftpMaxSessions; ++i) {
+    if (sessions[i].open && sessions[i].dropping) ftpCloseSession(i);
+  }
 }
 
 }  // namespace
@@ -149,6 +172,17 @@ uint32_t ftpNow() {
 bool ftpClientIsTrusted(uint32_t clientIp) {
   const FtpIsValidClientFunc hook = ftpState().isValidClient;
   return hook == nullptr || hook(clientIp);
+}
+
+void ftpRefusal(const char *format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ftpTrace("Refused %s", text);
+  Shared::Util::SystemFlags::handleDebug(Shared::Util::SystemFlags::debugError,
+                                         "File service refused %s", text);
 }
 
 bool ftpSendAll(int socket, const char *data, std::size_t length) {
@@ -236,6 +270,7 @@ bool ftpExecute() {
       ftpExecTransmission(i);
       didSomething = true;
     }
+    if (sessions[i].open && sessions[i].pendingData != 0) ftpAdvancePendingData(i);
   }
   const uint32_t now = ftpNow();
   for (int i = 0; i < ftpMaxSessions; ++i) {
@@ -249,6 +284,15 @@ bool ftpExecute() {
       didSomething = true;
     }
   }
+  // One line of each session per step: a session with many lines queued waits its turn.
+  bool linesLeft = false;
+  for (int i = 0; i < ftpMaxSessions; ++i) {
+    if (!readyForLine(sessions[i]) || heldLineEnd(sessions[i]) < 0) continue;
+    processHeld(i, 1);
+    didSomething = true;
+    linesLeft = linesLeft || (readyForLine(sessions[i]) && heldLineEnd(sessions[i]) >= 0);
+  }
+  closeDroppedSessions();
   if (state.listenSocket < 0) return didSomething;
 
   pollfd watched[ftpMaxWatchedSockets];
@@ -257,21 +301,32 @@ bool ftpExecute() {
   watched[count] = {state.listenSocket, POLLIN, 0};
   sessionOfEntry[count++] = -1;
   for (int i = 0; i < ftpMaxSessions; ++i) {
-    if (!sessions[i].open) continue;
-    watched[count] = {sessions[i].ctrlSocket, POLLIN, 0};
+    const FtpSession &session = sessions[i];
+    if (!session.open) continue;
+    if (session.pendingData != 0) {
+      // Wakes the wait when the awaited data connection comes; served by the next step.
+      const bool listening = session.pendingDataSocket == session.passiveDataSocket;
+      watched[count] = {session.pendingDataSocket, static_cast<short>(listening ? POLLIN : POLLOUT),
+                        0};
+      sessionOfEntry[count++] = -1;
+    }
+    if (!readyForLine(session) || heldLineEnd(session) >= 0) continue;
+    watched[count] = {session.ctrlSocket, POLLIN, 0};
     sessionOfEntry[count++] = i;
   }
-  const int ready = poll(watched, static_cast<nfds_t>(count), state.transfersRunning > 0 ? 0 : 1);
+  const int wait = state.transfersRunning > 0 || linesLeft ? 0 : 1;
+  const int ready = poll(watched, static_cast<nfds_t>(count), wait);
   if (ready <= 0) return didSomething;
   for (int entry = 1; entry < count; ++entry) {
     const int sessionId = sessionOfEntry[entry];
     // A line dispatched before may have closed this session, or its slot serves another client.
-    if (watched[entry].revents == 0 || !sessions[sessionId].open ||
+    if (sessionId < 0 || watched[entry].revents == 0 || !sessions[sessionId].open ||
         sessions[sessionId].ctrlSocket != watched[entry].fd)
       continue;
     receiveControl(sessionId);
   }
   if (watched[0].revents != 0) ftpAcceptServerConnection();
+  closeDroppedSessions();
   return true;
 }
 
@@ -305,6 +360,8 @@ void ftpCloseSession(int sessionId) {
   if (sessionId < 0 || sessionId >= ftpMaxSessions) return;
   FtpSession &session = sessions[sessionId];
   if (session.activeTrans.op != 0) ftpCloseTransmission(sessionId);
+  if (session.pendingDataSocket != session.passiveDataSocket)
+    ftpCloseSocket(session.pendingDataSocket);
   ftpCloseSocket(session.ctrlSocket);
   ftpCloseSocket(session.passiveDataSocket);
   clearSession(session);
@@ -336,22 +393,24 @@ bool ftpFollowAccount(int sessionId) {
 bool ftpHandleReceived(int sessionId, const char *bytes, std::size_t length) {
   FtpSession *session = ftpGetSession(sessionId);
   if (session == nullptr || !session->open) return false;
-  if (bytes == nullptr) return processHeld(sessionId);
+  if (bytes == nullptr) return processHeld(sessionId, ftpRxBufferSize);
   while (length > 0) {
     const std::size_t room = static_cast<std::size_t>(ftpRxBufferSize - session->rxBufWriteIdx);
+    // Lines held behind an awaited data connection: what does not fit is not taken.
+    if (room == 0) return true;
     const std::size_t piece = length < room ? length : room;
     std::memcpy(session->rxBuf + session->rxBufWriteIdx, bytes, piece);
     session->rxBufWriteIdx += static_cast<int>(piece);
     bytes += piece;
     length -= piece;
-    if (!processHeld(sessionId)) return false;
+    if (!processHeld(sessionId, ftpRxBufferSize)) return false;
   }
   return true;
 }
 
 void ftpSendReply(FtpReplyKind kind, int sessionId, int code, const char *text) {
   FtpSession *session = ftpGetSession(sessionId);
-  if (session == nullptr || !session->open) return;
+  if (session == nullptr || !session->open || session->dropping) return;
   char reply[ftpRxBufferSize + 64];
   const char *quote = kind == ftpReplyQuoted ? "\"" : "";
   const int length =
@@ -360,9 +419,21 @@ void ftpSendReply(FtpReplyKind kind, int sessionId, int code, const char *text) 
   const std::size_t size = static_cast<std::size_t>(length) < sizeof(reply)
                                ? static_cast<std::size_t>(length)
                                : sizeof(reply) - 1;
-  if (!ftpSendAll(session->ctrlSocket, reply, size))
-    ftpTrace("Reply %03d to session %d could not be sent%s\n", code, sessionId,
-             Socket::describeSocketError().c_str());
+  // Never waits: a client that does not read its replies loses its session, not the others
+  // their service.
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t piece =
+        ::send(session->ctrlSocket, reply + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (piece < 0 && errno == EINTR) continue;
+    if (piece <= 0) break;
+    sent += static_cast<std::size_t>(piece);
+  }
+  if (sent < size) {
+    ftpRefusal("session %d of %s: it does not read its replies%s\n", sessionId,
+               formatIPv4(session->remoteIp).c_str(), Socket::describeSocketError().c_str());
+    session->dropping = true;
+  }
 }
 
 }  // namespace Platform

@@ -28,6 +28,8 @@ FtpEngineState &ftpState();
 
 // The verbose console trace.
 void ftpTrace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// A client refused, with the reason and its address: the trace and the error log.
+void ftpRefusal(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 uint32_t ftpNow();
 bool ftpClientIsTrusted(uint32_t clientIp);
@@ -55,6 +57,8 @@ int ftpCmdStor(int sessionId, const char *arg, int length);
 
 int ftpEstablishDataConnection(bool passive, uint32_t *ip, uint16_t *port, int sessionId);
 int ftpAcceptDataConnection(int listener, int sessionId);
+// Serves a data command whose data connection has come, or answers 425 once its wait is over.
+void ftpAdvancePendingData(int sessionId);
 void ftpExecTransmission(int sessionId);
 void ftpCloseTransmission(int sessionId);
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "ftp_internal.h"
+#include "platform/posix/socket.h"
 
 namespace Shared {
 namespace Platform {
@@ -88,6 +89,24 @@ const char *ftpGetRealPath(int sessionId, const char *path, bool normalize) {
     return nullptr;
   }
   if (used > 1 && pathScratchBuf[used - 1] == '/') pathScratchBuf[--used] = '\0';
+  // The root itself may be a link (a shared content store); nothing served beneath it may be,
+  // or a link in the folder would reach past it.
+  std::size_t rootEnd = std::strlen(root);
+  while (rootEnd > 0 && root[rootEnd - 1] == '/') --rootEnd;
+  for (std::size_t at = rootEnd + 1; at <= used; ++at) {
+    if (at != used && pathScratchBuf[at] != '/') continue;
+    const char kept = pathScratchBuf[at];
+    pathScratchBuf[at] = '\0';
+    struct stat status {};
+    const bool link = lstat(pathScratchBuf, &status) == 0 && S_ISLNK(status.st_mode);
+    pathScratchBuf[at] = kept;
+    if (link) {
+      ftpRefusal("a path of session %d of %s: [%s] goes through a link\n", sessionId,
+                 formatIPv4(session->remoteIp).c_str(), path);
+      pathScratchBuf[0] = '\0';
+      return nullptr;
+    }
+  }
   return pathScratchBuf;
 }
 
@@ -104,7 +123,8 @@ int ftpChangeDir(int sessionId, const char *path) {
 
 bool ftpStat(const char *localPath, FtpPathInfo *info) {
   struct stat status {};
-  if (stat(localPath, &status) != 0) return false;
+  // A link is shown as one and never followed.
+  if (lstat(localPath, &status) != 0) return false;
   info->type = S_ISREG(status.st_mode) ? 1 : S_ISDIR(status.st_mode) ? 2 : 4;
   info->size = static_cast<uint32_t>(status.st_size);
   info->links = static_cast<uint16_t>(status.st_nlink);

@@ -24,6 +24,10 @@ namespace Platform {
 namespace {
 
 enum ListingFormat { listingList, listingNlst, listingMlsd };
+// The data commands that wait for their data connection (a session's pendingData).
+enum PendingData { pendingNone, pendingList, pendingNlst, pendingMlsd, pendingRetr, pendingStor };
+// A listing is sent without waiting for its reader: it goes whole into the socket's buffer.
+constexpr int listingSendBufferBytes = 1 << 20;
 
 const char *const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -35,13 +39,10 @@ void setBlocking(int socket, bool blocking) {
   if (flags >= 0) fcntl(socket, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
-bool waitFor(int socket, short events) {
-  pollfd entry{socket, events, 0};
-  int ready;
-  do {
-    ready = poll(&entry, 1, ftpState().dataConnectionWaitMillis);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
+int64_t steadyMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void boundReceives(int socket) {
@@ -58,22 +59,35 @@ sockaddr_in ipv4(uint32_t ip, uint16_t port) {
   return address;
 }
 
-// The data connection of a command, or -1 after its 425 reply.
-int openDataConnection(int sessionId) {
+void reply425(int sessionId, bool passive) {
+  ftpSendReply(ftpReplyPlain, sessionId, 425,
+               passive ? "Could not establish passive data connection."
+                       : "Could not establish data connection.");
+}
+
+// Waits for the data connection of a command without holding the engine: the command is served
+// by a later step once the connection came (or answered 425 when the wait ended first).
+void beginDataCommand(int sessionId, PendingData kind, const char *path, uint32_t size) {
   FtpSession &session = *ftpGetSession(sessionId);
+  int awaited = -1;
   if (session.passive) {
-    const int data = session.passiveDataSocket >= 0
-                         ? ftpAcceptDataConnection(session.passiveDataSocket, sessionId)
-                         : -1;
-    if (data < 0)
-      ftpSendReply(ftpReplyPlain, sessionId, 425, "Could not establish passive data connection.");
-    return data;
+    awaited = session.passiveDataSocket;
+  } else {
+    uint32_t ip = session.remoteIp;
+    uint16_t port = session.remoteDataPort;
+    awaited = ftpEstablishDataConnection(false, &ip, &port, sessionId);
   }
-  uint32_t ip = session.remoteIp;
-  uint16_t port = session.remoteDataPort;
-  const int data = ftpEstablishDataConnection(false, &ip, &port, sessionId);
-  if (data < 0) ftpSendReply(ftpReplyPlain, sessionId, 425, "Could not establish data connection.");
-  return data;
+  if (awaited < 0) {
+    reply425(sessionId, session.passive);
+    return;
+  }
+  session.pendingData = kind;
+  session.pendingDataSocket = awaited;
+  session.pendingDeadlineMillis = steadyMillis() + ftpState().dataConnectionWaitMillis;
+  std::snprintf(session.pendingPath, sizeof(session.pendingPath), "%s",
+                path != nullptr ? path : "");
+  session.pendingSize = size;
+  ftpAdvancePendingData(sessionId);
 }
 
 int formatEntry(char *line, std::size_t size, ListingFormat format, const char *name,
@@ -149,11 +163,9 @@ void sendListing(int sessionId, int dataSocket, const char *localFolder, Listing
     ftpSendReply(ftpReplyPlain, sessionId, 451, "Could not read directory.");
 }
 
-// Opens the data connection and the local file of RETR (op 1) or STOR (op 2), and runs the
+// Opens the local file of RETR (op 1) or STOR (op 2) over the data connection, and runs the
 // transfer's first step.
-void startTransfer(int sessionId, const char *path, int op, uint32_t fileSize) {
-  const int data = openDataConnection(sessionId);
-  if (data < 0) return;
+void startTransfer(int sessionId, int data, const char *path, int op, uint32_t fileSize) {
   ftpSendReply(ftpReplyPlain, sessionId, 150, op == 1 ? "Sending file..." : "Receiving file...");
   FILE *file = std::fopen(path, op == 1 ? "rb" : "wb");
   if (file == nullptr) {
@@ -166,14 +178,12 @@ void startTransfer(int sessionId, const char *path, int op, uint32_t fileSize) {
   ftpExecTransmission(sessionId);
 }
 
-int listing(int sessionId, ListingFormat format) {
+int listing(int sessionId, PendingData kind) {
   FtpSession &session = *ftpGetSession(sessionId);
-  const int data = openDataConnection(sessionId);
-  if (data < 0) return 0;
   char workingDir[ftpMaxPathLen];
   std::memcpy(workingDir, session.workingDir, sizeof(workingDir));
-  sendListing(sessionId, data, ftpGetRealPath(sessionId, workingDir, true), format);
-  ftpCloseSocket(data);
+  const char *folder = ftpGetRealPath(sessionId, workingDir, true);
+  beginDataCommand(sessionId, kind, folder, 0);
   return 0;
 }
 
@@ -209,23 +219,18 @@ int ftpEstablishDataConnection(bool passive, uint32_t *ip, uint16_t *port, int s
   }
   setBlocking(handle, false);
   const sockaddr_in remote = ipv4(*ip, *port);
-  int error = 0;
-  socklen_t errorLength = sizeof(error);
+  // The connection completes while the engine serves the others (ftpAdvancePendingData).
   if (::connect(handle, reinterpret_cast<const sockaddr *>(&remote), sizeof(remote)) != 0 &&
-      (errno != EINPROGRESS || !waitFor(handle, POLLOUT) ||
-       getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0 || error != 0)) {
+      errno != EINPROGRESS) {
     ftpTrace("ERROR: active data connection to %s:%d failed\n", formatIPv4(*ip).c_str(), *port);
     ftpCloseSocket(handle);
     return -1;
   }
-  setBlocking(handle, true);
-  boundReceives(handle);
   return handle;
 }
 
 int ftpAcceptDataConnection(int listener, int sessionId) {
   const FtpSession &session = *ftpGetSession(sessionId);
-  if (!waitFor(listener, POLLIN)) return -1;
   sockaddr_in peer{};
   socklen_t length = sizeof(peer);
   const int data = accept4(listener, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
@@ -238,12 +243,66 @@ int ftpAcceptDataConnection(int listener, int sessionId) {
         "ERROR: Connection with %s is NOT a valid trusted client, dropping connection "
         "closing socket = %d.\n",
         formatIPv4(peerIp).c_str(), data);
+    ftpRefusal("a data connection from %s for session %d of %s\n", formatIPv4(peerIp).c_str(),
+               sessionId, formatIPv4(session.remoteIp).c_str());
     ftpCloseSocket(data);
     return -1;
   }
+  return data;
+}
+
+void ftpAdvancePendingData(int sessionId) {
+  FtpSession &session = *ftpGetSession(sessionId);
+  if (session.pendingData == pendingNone) return;
+  const bool passive = session.pendingDataSocket == session.passiveDataSocket;
+  pollfd entry{session.pendingDataSocket, static_cast<short>(passive ? POLLIN : POLLOUT), 0};
+  const bool ready = poll(&entry, 1, 0) > 0;
+  if (!ready && steadyMillis() < session.pendingDeadlineMillis) return;
+  int data = -1;
+  if (ready && passive) {
+    data = ftpAcceptDataConnection(session.pendingDataSocket, sessionId);
+  } else if (ready) {
+    int error = 0;
+    socklen_t errorLength = sizeof(error);
+    if (getsockopt(session.pendingDataSocket, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 &&
+        error == 0)
+      data = session.pendingDataSocket;
+    else
+      ftpCloseSocket(session.pendingDataSocket);
+  } else if (!passive) {
+    ftpCloseSocket(session.pendingDataSocket);
+  }
+  const PendingData kind = static_cast<PendingData>(session.pendingData);
+  char path[ftpMaxPathLen];
+  std::memcpy(path, session.pendingPath, sizeof(path));
+  const uint32_t size = session.pendingSize;
+  session.pendingData = pendingNone;
+  session.pendingDataSocket = -1;
+  if (data < 0) {
+    if (!ready) ftpTrace("Session %d: no data connection came in time\n", sessionId);
+    reply425(sessionId, passive);
+    return;
+  }
   setBlocking(data, true);
   boundReceives(data);
-  return data;
+  switch (kind) {
+    case pendingRetr:
+    case pendingStor:
+      startTransfer(sessionId, data, path, kind == pendingRetr ? 1 : 2, size);
+      return;
+    default: {
+      setsockopt(data, SOL_SOCKET, SO_SNDBUF, &listingSendBufferBytes,
+                 sizeof(listingSendBufferBytes));
+      // A reader that takes nothing gets what fits, never the engine's time.
+      setBlocking(data, false);
+      const ListingFormat format = kind == pendingList   ? listingList
+                                   : kind == pendingNlst ? listingNlst
+                                                         : listingMlsd;
+      sendListing(sessionId, data, path[0] != '\0' ? path : nullptr, format);
+      ftpCloseSocket(data);
+      return;
+    }
+  }
 }
 
 int ftpCmdPort(int sessionId, const char *arg, int) {
@@ -296,15 +355,15 @@ int ftpCmdPasv(int sessionId, const char *, int) {
 }
 
 int ftpCmdList(int sessionId, const char *, int) {
-  return listing(sessionId, listingList);
+  return listing(sessionId, pendingList);
 }
 
 int ftpCmdNlst(int sessionId, const char *, int) {
-  return listing(sessionId, listingNlst);
+  return listing(sessionId, pendingNlst);
 }
 
 int ftpCmdMlsd(int sessionId, const char *, int) {
-  return listing(sessionId, listingMlsd);
+  return listing(sessionId, pendingMlsd);
 }
 
 int ftpCmdRetr(int sessionId, const char *arg, int) {
@@ -325,7 +384,7 @@ int ftpCmdRetr(int sessionId, const char *arg, int) {
     ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
     return 0;
   }
-  startTransfer(sessionId, path, 1, info.size);
+  beginDataCommand(sessionId, pendingRetr, path, info.size);
   return 0;
 }
 
@@ -337,14 +396,24 @@ int ftpCmdStor(int sessionId, const char *arg, int) {
   }
   char path[ftpMaxPathLen];
   std::memcpy(path, mapped, sizeof(path));
-  startTransfer(sessionId, path, 2, 0);
+  beginDataCommand(sessionId, pendingStor, path, 0);
   return 0;
 }
 
 void ftpExecTransmission(int sessionId) {
   FtpSession &session = *ftpGetSession(sessionId);
   FtpTransfer &transfer = session.activeTrans;
-  session.timeLastCmd = ftpNow();
+  const uint32_t now = ftpNow();
+  // A peer that takes or gives nothing for a while ends its transfer; the engine never waits
+  // for it.
+  const auto stalled = [&] {
+    if (now - session.timeLastCmd <= static_cast<uint32_t>(ftpDataStallSeconds)) return false;
+    ftpRefusal("session %d of %s: its data connection moved nothing for %d seconds\n", sessionId,
+               formatIPv4(session.remoteIp).c_str(), ftpDataStallSeconds);
+    ftpSendReply(ftpReplyPlain, sessionId, 426, "Data connection error");
+    ftpCloseTransmission(sessionId);
+    return true;
+  };
   if (transfer.op == 1) {
     if (transfer.fileSize == 0) {
       ftpSendReply(ftpReplyPlain, sessionId, 226, "File send OK");
@@ -359,12 +428,27 @@ void ftpExecTransmission(int sessionId) {
       ftpCloseTransmission(sessionId);
       return;
     }
-    if (!ftpSendAll(transfer.dataSocket, transferBuffer, read)) {
-      ftpSendReply(ftpReplyPlain, sessionId, 426, "Data connection error");
-      ftpCloseTransmission(sessionId);
+    std::size_t sent = 0;
+    while (sent < read) {
+      const ssize_t piece = ::send(transfer.dataSocket, transferBuffer + sent, read - sent,
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (piece < 0 && errno == EINTR) continue;
+      if (piece < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (piece <= 0) {
+        ftpSendReply(ftpReplyPlain, sessionId, 426, "Data connection error");
+        ftpCloseTransmission(sessionId);
+        return;
+      }
+      sent += static_cast<std::size_t>(piece);
+    }
+    // What the peer did not take yet is read again by the next step.
+    if (sent < read) std::fseek(transfer.fsHandle, -static_cast<long>(read - sent), SEEK_CUR);
+    if (sent == 0) {
+      stalled();
       return;
     }
-    transfer.fileSize -= static_cast<uint32_t>(read);
+    session.timeLastCmd = now;
+    transfer.fileSize -= static_cast<uint32_t>(sent);
     if (transfer.fileSize == 0) {
       ftpSendReply(ftpReplyPlain, sessionId, 226, "File send OK");
       ftpCloseTransmission(sessionId);
@@ -375,9 +459,10 @@ void ftpExecTransmission(int sessionId) {
     std::size_t held = 0;
     bool ended = false;
     while (held < sizeof(transferBuffer)) {
-      const ssize_t received =
-          recv(transfer.dataSocket, transferBuffer + held, sizeof(transferBuffer) - held, 0);
+      const ssize_t received = recv(transfer.dataSocket, transferBuffer + held,
+                                    sizeof(transferBuffer) - held, MSG_DONTWAIT);
       if (received < 0 && errno == EINTR) continue;
+      if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (received <= 0) {
         ended = true;
         break;
@@ -392,7 +477,12 @@ void ftpExecTransmission(int sessionId) {
     if (ended) {
       ftpSendReply(ftpReplyPlain, sessionId, 226, "File received OK");
       ftpCloseTransmission(sessionId);
+      return;
     }
+    if (held > 0)
+      session.timeLastCmd = now;
+    else
+      stalled();
   }
 }
 
