@@ -9,6 +9,7 @@
 #include "game/commander.h"
 #include "game/console.h"
 #include "game/game.h"
+#include "game/saved_game_bounds.h"
 #include "game/scenario.h"
 #include "game/script_manager.h"
 #include "global/config.h"
@@ -98,6 +99,7 @@ XmlNode *startDocument(XmlTree &tree, const std::tm &now) {
 }
 
 std::unique_ptr<XmlTree> loadDocument(const std::string &path) {
+  checkSavedGameBounds(path);
   auto tree = std::make_unique<XmlTree>(Shared::Xml::xmlEngineRapidXml);
   tree->load(path, Shared::Util::Properties::buildTagReplacementMap(), false, true);
   return tree;

@@ -38,6 +38,7 @@ void ScriptManager::init(World *world, GameCamera *gameCamera,
   currentEventId = 1;
   CellTriggerEventList.clear();
   TimerTriggerEventList.clear();
+  scriptMarkedCells.clear();
 
   registerLuaFunctions();
 

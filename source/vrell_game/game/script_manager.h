@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,14 @@ struct ScriptManagerMessage {
   int teamIndex;  // 0-based
 };
 
+// What one scenario's script may hold at once of each kind. Every frame visits every running
+// timer and every unit step every cell trigger, so a script that starts them by the million stalls
+// the match on every peer. Far above any scenario written by hand; a fixed number, not a setting,
+// since peers that refused at different counts would no longer play the same match.
+constexpr std::size_t maxScriptTimers = 10000;
+constexpr std::size_t maxScriptCellTriggers = 10000;
+constexpr std::size_t maxScriptCellMarkers = 10000;
+
 class ScriptManager {
  public:
   // The functions every scenario can call, in their order of registration.
@@ -202,6 +211,9 @@ class ScriptManager {
   // Deferred while a pass runs; outside one it also carries out the deferred removals.
   void unregisterCellTriggerEvent(int eventId);
   int getCellTriggerEventCount(int eventId) const;
+  // The script's own cell markers: a new one past maxScriptCellMarkers is refused.
+  void countCellMarker(const Shared::Graphics::Vec2i &surfacePos);
+  void uncountCellMarker(const Shared::Graphics::Vec2i &surfacePos);
   int getCurrentCellTriggeredEventId() const { return currentCellTriggeredEventId; }
   int getCurrentCellTriggeredUnitId() const { return currentCellTriggeredUnitId; }
   int getCurrentAreaEntryUnitId() const { return currentAreaEntryUnitId; }
@@ -332,6 +344,9 @@ class ScriptManager {
   // Cell passes running, nested ones included: only the outermost one ends the deferral.
   int cellTriggerPassDepth = 0;
   std::vector<int> unRegisterCellTriggerEventList;
+  // The cells the script has marked and not unmarked. Player markers are not counted: they arrive
+  // at other times on each peer.
+  std::set<std::pair<int, int>> scriptMarkedCells;
   bool registeredDayNightEvent = false;
   int lastDayNightTriggerStatus = 0;  // 0 nothing reported yet, 1 day, 2 night
   std::map<int, int> UnitTriggerEventList;

@@ -3,6 +3,7 @@
 // unregister, so removals wait until no pass runs.
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "game/script_manager.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -67,6 +68,10 @@ int ScriptManager::newEventId() {
 }
 
 int ScriptManager::addCellTriggerEvent(const CellTriggerEvent &event) {
+  if (CellTriggerEventList.size() >= maxScriptCellTriggers) {
+    throw korvane_runtime_error("too many cell triggers (at most " +
+                                std::to_string(maxScriptCellTriggers) + ")");
+  }
   const int id = newEventId();
   CellTriggerEventList[id] = event;
   return id;
@@ -131,6 +136,19 @@ int ScriptManager::registerCellAreaTriggerEvent(const Vec4i &area) {
                 " trigger cell event when any unit reaches area: %s, eventId = %d\n",
                 area.toString().c_str(), id);
   return id;
+}
+
+void ScriptManager::countCellMarker(const Vec2i &surfacePos) {
+  const std::pair<int, int> key(surfacePos.x, surfacePos.y);
+  if (scriptMarkedCells.size() >= maxScriptCellMarkers && scriptMarkedCells.count(key) == 0) {
+    throw korvane_runtime_error("too many cell markers (at most " +
+                                std::to_string(maxScriptCellMarkers) + ")");
+  }
+  scriptMarkedCells.insert(key);
+}
+
+void ScriptManager::uncountCellMarker(const Vec2i &surfacePos) {
+  scriptMarkedCells.erase(std::pair<int, int>(surfacePos.x, surfacePos.y));
 }
 
 int ScriptManager::getCellTriggerEventCount(int eventId) const {

@@ -2,9 +2,11 @@
 // the match; seconds are whole ones at the current update rate.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "game/script_manager.h"
 #include "global/game_constants.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 #include "world/world.h"
@@ -24,6 +26,10 @@ int secondsBetween(int from, int to) {
 }
 
 int startTimer(std::map<int, TimerTriggerEvent> &timers, int id, int frame, int seconds) {
+  if (timers.size() >= maxScriptTimers) {
+    throw Shared::Platform::korvane_runtime_error("too many timers (at most " +
+                                                  std::to_string(maxScriptTimers) + ")");
+  }
   TimerTriggerEvent timer;
   timer.running = true;
   timer.startFrame = frame;

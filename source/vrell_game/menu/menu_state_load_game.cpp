@@ -6,6 +6,7 @@
 #include "facilities/game_util.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/saved_game_bounds.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
@@ -160,6 +161,7 @@ std::string MenuStateLoadGame::selectedFile() const {
 
 std::string MenuStateLoadGame::describeSavedGame(const std::string &file) {
   if (!Shared::PlatformCommon::fileExists(file)) return "";
+  checkSavedGameBounds(file);
   Shared::Xml::XmlTree tree(Shared::Xml::xmlEngineRapidXml);
   tree.load(file, Shared::Util::Properties::buildTagReplacementMap(), false, true);
   const Shared::Xml::XmlNode *root = tree.getRootNode();

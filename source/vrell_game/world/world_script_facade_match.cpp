@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "game/marked_cell.h"
+#include "game/script_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "sound/sound.h"
@@ -221,6 +222,7 @@ void World::addCellMarker(const Vec2i &pos, int factionIndex, const std::string 
   const Faction *faction = markerFaction(factionIndex, "addCellMarker");
   const Vec2i surfacePos = markerSurfacePos(pos);
   const MarkedCell cell = markerAt(markerSurfaceCell(map, surfacePos), faction, note);
+  if (scriptManager != nullptr) scriptManager->countCellMarker(surfacePos);
   if (game != nullptr) game->addCellMarker(surfacePos, cell);
 }
 
@@ -236,7 +238,9 @@ void World::showMarker(const Vec2i &pos, int factionIndex, const std::string &no
 
 void World::removeCellMarker(const Vec2i &pos, int factionIndex) {
   const Faction *faction = markerFaction(factionIndex, "removeCellMarker");
-  if (game != nullptr) game->removeCellMarker(markerSurfacePos(pos), faction);
+  const Vec2i surfacePos = markerSurfacePos(pos);
+  if (scriptManager != nullptr) scriptManager->uncountCellMarker(surfacePos);
+  if (game != nullptr) game->removeCellMarker(surfacePos, faction);
 }
 
 void World::addConsoleText(const std::string &key) {

@@ -75,6 +75,22 @@ TEST_F(LuaScriptBoundsTest, RunawayCallsEndWithTheBoundsErrorAndTheStateStaysUsa
        "xpcall(function() while true do end end, function() while true do end end) "
        "finished = 1",
        instructionError},
+      // Work inside one library call: backtracking patterns and strings built again and again.
+      {"quantifiers that backtrack",
+       "local n = 40 string.find(('a'):rep(n), ('a?'):rep(n) .. ('a'):rep(n)) finished = 1",
+       instructionError},
+      {"two lazy items", "string.find(('a'):rep(3000), '.-.-b') finished = 1", instructionError},
+      {"three lazy items", "pcall(string.match, ('a'):rep(3000), '.-.-.-b') finished = 1",
+       instructionError},
+      {"lazy items in gsub", "string.gsub(('a'):rep(3000), '.-.-b', '') finished = 1",
+       instructionError},
+      {"lazy items in gmatch",
+       "for w in string.gmatch(('a'):rep(3000), '.-.-b') do end finished = 1", instructionError},
+      {"big strings again and again",
+       "for i = 1, 200 do local s = string.rep('x', 33554432) end finished = 1", instructionError},
+      {"growing concatenation",
+       "local s = '' for i = 1, 100000 do s = s .. string.rep('y', 1000) end finished = 1",
+       instructionError},
       {"huge string", "local s = string.rep('x', 2^30) finished = 1", memoryError},
       {"hoard of fresh strings",
        "local t = {} local i = 0 "

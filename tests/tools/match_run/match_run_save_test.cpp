@@ -2,7 +2,9 @@
 // its own, inside the test program's own network namespace.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -292,6 +294,55 @@ TEST(MatchRunSaveTest, BadSaveArgumentsEndWithOneAndTheError) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr(c.error));
     EXPECT_TRUE(run.frames.empty());
+  }
+}
+
+// The peak resident memory in kilobytes of the tool resuming path, which must fail with error.
+long peakKilobytesOfRefusedResume(const std::string &name, const std::string &path,
+                                  const std::string &error) {
+  const std::string dir = folder(name);
+  std::filesystem::create_directories(dir);
+  const std::string command =
+      "cd '" + dir + "' && exec '" KORVANE_BINARY_DIR "/tools/korvane_match_run' --data='" +
+      KorvaneTest::contentRoot() + "' --resume='" + path + "' --frames=100 >out.txt 2>err.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << name;
+  EXPECT_THAT(KorvaneTest::readFile(dir + "/err.txt"), HasSubstr(error)) << name;
+  return usage.ru_maxrss;
+}
+
+// A save of empty elements takes tens of times its size as a tree: it is measured and refused
+// before its document is built, costing no more than a resume of a file that is not there.
+TEST(MatchRunSaveTest, ASaveOfTooManyElementsOrBytesIsRefusedBeforeItsDocumentIsBuilt) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string missing = folder("bombs") + "/none.xml";
+  const long baseline = peakKilobytesOfRefusedResume("baseline", missing, "none.xml");
+
+  std::filesystem::create_directories(folder("bombs"));
+  const std::string head = "<?xml version=\"1.0\"?><korvane-saved-game><Game>";
+  std::string elements = head;
+  for (int i = 0; i < 1500000; ++i) elements += "<J/>";
+  elements += "</Game></korvane-saved-game>";
+  const std::string manyElements = KorvaneTest::writeFile(folder("bombs") + "/j.xml", elements);
+  // Beyond the byte bound without writing it: the file is sparse.
+  const std::string manyBytes = KorvaneTest::writeFile(folder("bombs") + "/big.xml", head);
+  std::filesystem::resize_file(manyBytes, 65 * 1024 * 1024);
+
+  struct Case {
+    std::string name, path, error;
+  };
+  for (const Case &c : {Case{"elements", manyElements, "Saved game has too many elements to load"},
+                        Case{"bytes", manyBytes, "Saved game is too large to load"}}) {
+    SCOPED_TRACE(c.name);
+    const long peak = peakKilobytesOfRefusedResume(c.name, c.path, c.error);
+    EXPECT_LT(peak, baseline + 50 * 1024) << "kilobytes, against " << baseline;
   }
 }
 

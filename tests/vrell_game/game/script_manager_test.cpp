@@ -604,6 +604,32 @@ TEST_F(ScriptTimerTest, IdsComeFromOneCounterSharedWithTheCellTriggers) {
   EXPECT_EQ(call("startTimerEvent()"), 1);
 }
 
+TEST_F(ScriptTimerTest, TimersAndCellTriggersStopAtTheirBoundWithAClearError) {
+  start(timerLog);
+  const struct {
+    const char *start;
+    std::size_t bound;
+    const char *error;
+    std::size_t (*count)(const ScriptManager &);
+  } kinds[] = {
+      {"startTimerEvent()", Vrell::Game::maxScriptTimers, "too many timers (at most 10000)",
+       [](const ScriptManager &m) { return m.getTimerTriggerEventList().size(); }},
+      {"registerCellAreaTriggerEvent({0, 0, 1, 1})", Vrell::Game::maxScriptCellTriggers,
+       "too many cell triggers (at most 10000)",
+       [](const ScriptManager &m) { return m.getCellTriggerEventList().size(); }},
+  };
+  for (const auto &kind : kinds) {
+    SCOPED_TRACE(kind.start);
+    // A script that starts them by the million ends at the bound, in one call.
+    EXPECT_THAT(run(std::string("for i = 1, 1000000 do ") + kind.start + " end"),
+                HasSubstr(kind.error));
+    EXPECT_EQ(kind.count(manager), kind.bound);
+    EXPECT_EQ(run("record('still running')"), "") << "the script itself goes on";
+  }
+  // A stopped timer still counts: its seconds can be asked for later.
+  EXPECT_THAT(run("stopTimerEvent(1) startTimerEvent()"), HasSubstr("too many timers"));
+}
+
 TEST_F(ScriptTimerTest, APlainTimerFiresEveryFrameAndCountsWholeSecondsUntilStopped) {
   start(timerLog);
   EXPECT_EQ(call("startTimerEvent()"), 1);

@@ -27,8 +27,14 @@ using LuaFunction = int (*)(LuaHandle *);
 
 // Work bounds of one outermost loadCode or endCall run, nested calls and coroutines included: a
 // downloaded scenario's endless loop or hoard would otherwise freeze every peer of the match.
-// Only script instructions count, so every peer stops a script at the same instruction.
+// Script instructions count, and so does the work that one library call does inside itself: each
+// step of the pattern matchers and each allocationBytesPerInstruction bytes allocated (string.rep
+// and concatenation build their results in one call). None of it depends on time or the machine,
+// so every peer stops a script at the same instruction.
 constexpr int64_t maxScriptInstructions = 100000000;
+// A run may allocate some 1.6 GB in all before the bound stops it (building a string of n bytes
+// in a library buffer allocates it some log2(n / 8 KiB) times over).
+constexpr std::size_t allocationBytesPerInstruction = 16;
 // Instructions between two looks at the count; the count moves by this step.
 constexpr int scriptInstructionCheckInterval = 1000;
 static_assert(maxScriptInstructions % scriptInstructionCheckInterval == 0);
@@ -73,8 +79,11 @@ class LuaScript {
   static void setDisableSandbox(bool value) { disableSandbox = value; }
   static bool getDisableSandbox() { return disableSandbox; }
 
-  // The instructions counted in the current (or last) outermost run, in steps of the interval.
+  // The work counted in the current (or last) outermost run.
   int64_t getInstructionCount() const { return instructionCount; }
+  // Adds units of work done inside a library call to the running script's count; past the bound
+  // raises the bound's error (by longjmp, as every Lua error).
+  static void chargeWork(LuaHandle *state, int64_t units);
   std::size_t getAllocatedBytes() const { return allocatedBytes; }
 
  private:
@@ -92,6 +101,8 @@ class LuaScript {
 
   static void *allocate(void *owner, void *block, std::size_t oldSize, std::size_t newSize);
   static void countHook(LuaHandle *state, lua_Debug *debug);
+  // Raises the bound's error; from then on every instruction of every thread fails too.
+  [[noreturn]] void raiseBoundError(LuaHandle *state);
   // Every thread of the state looks at the count after interval instructions.
   void setHookInterval(LuaHandle *state, int interval);
   static int callRegisteredFunction(LuaHandle *state);

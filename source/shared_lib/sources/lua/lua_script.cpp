@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "lua/lua_arguments.h"
+#include "lua/lua_pattern.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "util/source_file.h"
@@ -326,6 +327,7 @@ LuaScript::LuaScript() {
   lua_atpanic(luaState, panicHandler);
   setHookInterval(luaState, scriptInstructionCheckInterval);
   luaL_openlibs(luaState);
+  installCountedPatternFunctions(luaState);
   lua_getglobal(luaState, "xpcall");
   lua_pushcclosure(luaState, boundedXpcall, 1);
   lua_setglobal(luaState, "xpcall");
@@ -402,6 +404,15 @@ void *LuaScript::allocate(void *owner, void *block, std::size_t oldSize, std::si
   void *grown = std::realloc(block, newSize);
   if (grown == nullptr) return nullptr;
   script->allocatedBytes = others + newSize;
+  // An allocator may not raise errors: past the bound the very next instruction looks, and
+  // raises the bound's error.
+  if (newSize > oldSize) {
+    script->instructionCount +=
+        static_cast<int64_t>((newSize - oldSize) / allocationBytesPerInstruction);
+    if (script->instructionCount > maxScriptInstructions) {
+      script->setHookInterval(script->luaState, 1);
+    }
+  }
   return grown;
 }
 
@@ -417,11 +428,24 @@ void LuaScript::countHook(lua_State *state, lua_Debug *) {
     }
     return;
   }
+  script->raiseBoundError(state);
+}
+
+void LuaScript::chargeWork(lua_State *state, int64_t units) {
+  void *owner = nullptr;
+  lua_getallocf(state, &owner);
+  auto *script = static_cast<LuaScript *>(owner);
+  script->instructionCount += units;
+  if (script->instructionCount > maxScriptInstructions) script->raiseBoundError(state);
+}
+
+void LuaScript::raiseBoundError(lua_State *state) {
   // From here on every instruction of every thread fails until the outermost run returns, so a
   // pcall that catches the error gains nothing.
-  script->setHookInterval(state, 1);
-  if (state != script->luaState) script->setHookInterval(script->luaState, 1);
+  setHookInterval(state, 1);
+  if (state != luaState) setHookInterval(luaState, 1);
   luaL_error(state, "script exceeded %d instructions", static_cast<int>(maxScriptInstructions));
+  __builtin_unreachable();
 }
 
 void LuaScript::loadCode(const std::string &code, const std::string &name) {

@@ -3,6 +3,7 @@
 // confirmed late, a connection that drops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <vector>
@@ -256,6 +257,46 @@ TEST_F(ScriptedIrcChat, ALostConnectionEndsTheRemainingAttemptsAtOnceAndTellsThe
   EXPECT_EQ(countOf(output, "===> IRC Could not run the session: "), IRCThread::eventLoopAttempts)
       << output;
   EXPECT_EQ(countOf(output, "run_result = 1\n"), IRCThread::eventLoopAttempts - 1) << output;
+}
+
+TEST_F(ScriptedIrcChat, NamesRepliesThatNeverEndFillTheListOnlyUpToItsBound) {
+  join();
+  std::vector<std::string> first;
+  // Forty names keep each reply within a chat line; seventy-five replies name 3,000 people.
+  for (int reply = 0; reply < 75; ++reply) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back("user" + std::to_string(reply * 40 + i));
+    if (first.size() < IRCThread::maxNickListSize) {
+      first.insert(first.end(), names.begin(), names.end());
+    }
+    sendNames(names);
+  }
+  // The last reply's names are the last to arrive; the list is full long before.
+  server->sendLine(std::string(":latecomer!l@h JOIN ") + ircTestChannel);
+  server->sendLine(std::string(":alice!alice@h PRIVMSG ") + ircTestChannel + " :after");
+  ASSERT_TRUE(
+      eventually([&] { return callback.countOf(Shared::PlatformCommon::ChatMessage) == 1; }));
+  EXPECT_EQ((*thread)->getNickList(), first) << "the first thousand, no one beyond";
+}
+
+TEST_F(ScriptedIrcChat, AnOverLongLineIsDroppedAndTheChatGoesOn) {
+  join();
+  for (const std::size_t length : {std::size_t{3600}, std::size_t{100 * 1024}}) {
+    SCOPED_TRACE(length);
+    const int before = callback.countOf(Shared::PlatformCommon::ChatMessage);
+    server->sendLine(std::string(":bob!bob@h PRIVMSG ") + ircTestChannel + " :" +
+                     std::string(length, 'x'));
+    server->sendLine(std::string(":alice!alice@h PRIVMSG ") + ircTestChannel + " :still here");
+    ASSERT_TRUE(eventually(
+        [&] { return callback.countOf(Shared::PlatformCommon::ChatMessage) == before + 1; }));
+    const std::vector<RecordedIrcEvent> events = callback.taken();
+    const auto said = std::find_if(events.rbegin(), events.rend(), [](const RecordedIrcEvent &e) {
+      return e.type == Shared::PlatformCommon::ChatMessage;
+    });
+    EXPECT_EQ(said->params, (std::vector<std::string>{"#korvane", "still here"}));
+    EXPECT_TRUE((*thread)->getHasJoinedChannel());
+  }
+  EXPECT_EQ((*thread)->droppedServerLines(), 2u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/common/base_thread.h"
+#include "platform/posix/irc_line_filter.h"
 #include "platform/sdl/mutex.h"
 
 typedef struct irc_session_s irc_session_t;
@@ -53,6 +54,9 @@ class IRCThread : public BaseThread {
   static constexpr int eventLoopAttempts = 7;
   // Libraries' nick extraction writes at most this many characters and a terminating zero.
   static constexpr std::size_t maxNickLength = 128;
+  // The people a chat server may list: far above any lobby's channel, and a server that never
+  // ends its names replies cannot grow the list past it.
+  static constexpr std::size_t maxNickListSize = 1000;
 
   // The object-cache key under which the owner keeps the thread; the destructor clears the entry.
   static void setGlobalCacheContainerName(const std::string &name);
@@ -108,6 +112,8 @@ class IRCThread : public BaseThread {
   static std::string extractRealNick(const char *origin);
 
   int runEventLoop();
+  // The lines of the server that were too long for the chat and were dropped.
+  std::size_t droppedServerLines() const { return lineFilter.droppedLines(); }
 
   // The library's event handlers. They find their thread as the session's context (none: they do
   // nothing) and run on the IRC thread inside the processing pass.
@@ -143,6 +149,8 @@ class IRCThread : public BaseThread {
 
   Shared::Platform::Mutex mutexIRCSession;
   irc_session_t *ircSession = nullptr;
+  // Between the session's socket and the server from the welcome on; used on the IRC thread only.
+  IrcLineFilter lineFilter;
 
   std::string username;
   std::string channel;

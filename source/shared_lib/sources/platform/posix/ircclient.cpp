@@ -217,6 +217,7 @@ std::vector<std::string> IRCThread::GetIRCConnectedNickList(const std::string &t
 void IRCThread::connectToServer() {
   ScopedMutexLock lock(&mutexIRCSession, KORVANE_MUTEX_OWNER_ID);
   if (ircSession == nullptr || irc_is_connected(ircSession)) return;
+  lineFilter.reset();
   if (irc_connect(ircSession, argv[0].c_str(), ircPort, nullptr, nick.c_str(), username.c_str(),
                   realName) != 0) {
     if (verbose()) {
@@ -352,6 +353,7 @@ void IRCThread::execute() {
 
     if (!getQuitStatus()) {
       ScopedMutexLock lock(&mutexIRCSession, KORVANE_MUTEX_OWNER_ID);
+      lineFilter.reset();
       if (irc_connect(ircSession, argv[0].c_str(), ircPort, nullptr, nick.c_str(), username.c_str(),
                       realName) != 0) {
         if (verbose()) {
@@ -419,6 +421,7 @@ int IRCThread::runEventLoop() {
       ScopedMutexLock lock(&mutexIRCSession, KORVANE_MUTEX_OWNER_ID);
       if (!isConnected(false)) break;
       irc_add_select_descriptors(ircSession, &inSet, &outSet, &maxfd);
+      lineFilter.addDescriptors(&inSet, &outSet, &maxfd);
     }
     timeval wait{0, selectWaitMillis * 1000};
     if (select(maxfd + 1, &inSet, &outSet, nullptr, &wait) < 0) {
@@ -426,7 +429,11 @@ int IRCThread::runEventLoop() {
       return 2;
     }
     ScopedMutexLock lock(&mutexIRCSession, KORVANE_MUTEX_OWNER_ID);
+    // The filter's own pass first hands the library what the server sent, and after the
+    // library's pass sends on what it wrote, the QUIT of a last pass among it.
+    lineFilter.process();
     if (irc_process_select_descriptors(ircSession, &inSet, &outSet) != 0) return 3;
+    lineFilter.process();
     if (!isConnected(false)) break;
   }
   return 0;
@@ -460,13 +467,26 @@ void IRCThread::onConnect(irc_session_t *session, const char *event, const char 
   IRCThread *thread = threadOf(session);
   if (thread == nullptr) return;
   logIrcEvent(session, event, origin, params, count);
+  // The welcome came through the library's own socket: from here on it reads through the filter.
+  if (!thread->lineFilter.installed()) {
+    fd_set inSet;
+    fd_set outSet;
+    FD_ZERO(&inSet);
+    FD_ZERO(&outSet);
+    int socket = -1;
+    irc_add_select_descriptors(session, &inSet, &outSet, &socket);
+    if (socket >= 0 && FD_ISSET(socket, &inSet) && !thread->lineFilter.install(socket)) {
+      ircPrint("%s", "Could not filter the server's lines: over-long lines may stop the chat");
+    }
+  }
   irc_cmd_join(session, thread->channel.c_str(), nullptr);
 }
 
 void IRCThread::addJoinedNick(const char *origin) {
   const std::string realNick = extractRealNick(origin);
   ScopedMutexLock lock(&mutexNickList, KORVANE_MUTEX_OWNER_ID);
-  if (std::find(nickList.begin(), nickList.end(), realNick) == nickList.end()) {
+  if (nickList.size() < maxNickListSize &&
+      std::find(nickList.begin(), nickList.end(), realNick) == nickList.end()) {
     if (verbose()) {
       std::printf("===> IRC: user joined channel realNick [%s] origin [%s]\n", realNick.c_str(),
                   orNull(origin));
@@ -577,7 +597,8 @@ void IRCThread::addNamesReply(const char **params, unsigned int count) {
     nickList.clear();
     namesReplyStartsNewList = false;
   }
-  nickList.insert(nickList.end(), names.begin(), names.end());
+  const std::size_t room = maxNickListSize - std::min(nickList.size(), maxNickListSize);
+  nickList.insert(nickList.end(), names.begin(), names.begin() + std::min(names.size(), room));
 }
 
 void IRCThread::onNumeric(irc_session_t *session, unsigned int event, const char *origin,
