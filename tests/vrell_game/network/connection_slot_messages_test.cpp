@@ -863,6 +863,45 @@ TEST_F(SlotContentTest, ATechTreeDifferingInOneFileIsWalkedAndTheFileTransferred
   EXPECT_NE(after.st_ino, before.st_ino) << "the file was never received";
 }
 
+TEST_F(SlotContentTest, ATransferThreadThatCannotStartLeavesTheNextRequestFree) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  NetworkInterface::setAllowDownloadDataSynch(true);
+  auto client = seatIntroduced(0);
+  sendStatus(*client, answer(true));
+  const std::string differing = server->getSlot(0)->getFileCRCList()[1].first;
+  NetworkMessageSynchNetworkGameDataFileGet get(differing);
+  const auto request = [&] {
+    client->send(get);
+    updateSlot(0, get.getDataSize());
+  };
+  {
+    // A stack larger than any address space: no thread can be made.
+    struct StackSize {
+      StackSize() { setenv("SDL_THREAD_STACK_SIZE", "4611686018427387904", 1); }
+      ~StackSize() { unsetenv("SDL_THREAD_STACK_SIZE"); }
+    } hugeStacks;
+    request();
+  }
+  EXPECT_FALSE(transferPortListens());
+  EXPECT_TRUE(server->isClientConnected(0));
+
+  const std::string next = errorLogWhile(request);
+  EXPECT_EQ(next.find("a transfer is under way"), std::string::npos) << next;
+  struct stat before {};
+  ASSERT_EQ(::stat(differing.c_str(), &before), 0);
+  FileTransferInfo receiving;
+  receiving.serverIp = loopbackAddress;
+  receiving.serverPort = port;
+  receiving.fileName = differing;
+  auto *receiver = new FileTransferSocketThread(receiving);
+  receiver->start();
+  EXPECT_TRUE(
+      eventually([&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(receiver); }));
+  struct stat after {};
+  ASSERT_EQ(::stat(differing.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "the file was never received";
+}
+
 TEST_F(SlotContentTest, FileRequestsOutsideTheListOrWithoutDownloadsStartNoTransfer) {
   KORVANE_REQUIRE_OWN_NETWORK();
   NetworkInterface::setAllowDownloadDataSynch(true);
