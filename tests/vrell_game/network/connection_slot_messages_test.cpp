@@ -777,6 +777,22 @@ class SlotContentTest : public SlotMessagesTest {
     client.send(status);
     updateSlot(0, sizeof(NetworkMessageSynchNetworkGameDataStatusHeader));
   }
+  // A receiving transfer of the file from the host's slot, which writes it anew (the host and
+  // the client share the folder): whether it was.
+  bool receivedFromTheHost(const std::string &file) {
+    struct stat before {};
+    if (::stat(file.c_str(), &before) != 0) return false;
+    FileTransferInfo receiving;
+    receiving.serverIp = loopbackAddress;
+    receiving.serverPort = port;
+    receiving.fileName = file;
+    auto *receiver = new FileTransferSocketThread(receiving);
+    receiver->start();
+    if (!eventually([&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(receiver); }))
+      return false;
+    struct stat after {};
+    return ::stat(file.c_str(), &after) == 0 && after.st_ino != before.st_ino;
+  }
   bool transferPortListens() {
     Shared::Platform::ClientSocket probe;
     probe.connect(Shared::Platform::IpAddress(loopbackAddress), port + fileTransferPortOffset);
@@ -847,20 +863,8 @@ TEST_F(SlotContentTest, ATechTreeDifferingInOneFileIsWalkedAndTheFileTransferred
   });
   EXPECT_NE(log.find("a transfer is under way"), std::string::npos) << log;
   const std::string content = readFile(differing);
-  struct stat before {};
-  ASSERT_EQ(::stat(differing.c_str(), &before), 0);
-  FileTransferInfo receiving;
-  receiving.serverIp = loopbackAddress;
-  receiving.serverPort = port;
-  receiving.fileName = differing;
-  auto *receiver = new FileTransferSocketThread(receiving);
-  receiver->start();
-  EXPECT_TRUE(
-      eventually([&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(receiver); }));
+  EXPECT_TRUE(receivedFromTheHost(differing));
   EXPECT_EQ(readFile(differing), content);
-  struct stat after {};
-  ASSERT_EQ(::stat(differing.c_str(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino) << "the file was never received";
 }
 
 TEST_F(SlotContentTest, ATransferThreadThatCannotStartLeavesTheNextRequestFree) {
@@ -887,19 +891,7 @@ TEST_F(SlotContentTest, ATransferThreadThatCannotStartLeavesTheNextRequestFree) 
 
   const std::string next = errorLogWhile(request);
   EXPECT_EQ(next.find("a transfer is under way"), std::string::npos) << next;
-  struct stat before {};
-  ASSERT_EQ(::stat(differing.c_str(), &before), 0);
-  FileTransferInfo receiving;
-  receiving.serverIp = loopbackAddress;
-  receiving.serverPort = port;
-  receiving.fileName = differing;
-  auto *receiver = new FileTransferSocketThread(receiving);
-  receiver->start();
-  EXPECT_TRUE(
-      eventually([&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(receiver); }));
-  struct stat after {};
-  ASSERT_EQ(::stat(differing.c_str(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino) << "the file was never received";
+  EXPECT_TRUE(receivedFromTheHost(differing));
 }
 
 TEST_F(SlotContentTest, FileRequestsOutsideTheListOrWithoutDownloadsStartNoTransfer) {
