@@ -33,7 +33,7 @@ class ContentArchives {
  public:
   void configure(const ContentArchiveSettings &settings);
   bool enabled();
-  const ContentArchiveSettings settings();
+  ContentArchiveSettings settings();
 
   // The archive of folder, whose entries lie below the folder's own name: the one made before
   // while the folder's contents are unchanged, else a new one. Links and anything but plain

@@ -161,7 +161,7 @@ bool ContentArchives::enabled() {
   return !current.command.empty() && !current.extension.empty() && !current.workFolder.empty();
 }
 
-const ContentArchiveSettings ContentArchives::settings() {
+ContentArchiveSettings ContentArchives::settings() {
   ScopedMutexLock lock(&access, KORVANE_MUTEX_OWNER_ID);
   return current;
 }
