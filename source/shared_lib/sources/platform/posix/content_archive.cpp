@@ -42,9 +42,11 @@ std::string listFolder(const std::string &folder, int64_t maxEntries, int64_t ma
     if (::lstat(it->path().c_str(), &info) != 0) continue;
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) continue;
     FolderEntry entry;
-    entry.relative = fs::relative(it->path(), folder, error).generic_string();
-    if (error || entry.relative.empty() || entry.relative.compare(0, 2, "..") == 0)
-      return "cannot read [" + it->path().string() + "]";
+    // The iterator builds each path from folder and the names below it.
+    const std::string path = it->path().generic_string();
+    if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0)
+      return "cannot read [" + path + "]";
+    entry.relative = path.substr(folder.size() + 1);
     entry.folder = S_ISDIR(info.st_mode);
     entry.size = entry.folder ? 0 : static_cast<int64_t>(info.st_size);
     bytes += entry.size;
