@@ -243,7 +243,7 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
   clearChatInfo();
   setName("");
   setNetworkPlayerLanguage("");
-  playerUUID.clear();
+  setPlayerUUID("");
   networkPlayerStatus = 1;
   ready = false;
   receivedNetworkGameStatus = false;
@@ -254,7 +254,7 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
   currentLagCount = 0;
   lastReceiveCommandListTime = 0;
   lagWarningSent = false;
-  versionString.clear();
+  setVersionString("");
   serverInterface->refreshListenBacklog();
 
   if (!isConnected()) return;

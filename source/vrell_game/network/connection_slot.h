@@ -166,7 +166,8 @@ class ConnectionSlot : public NetworkInterface {
   void resetJoinGameInProgressFlags();
 
   // The player's name: the client gives it, and the host lobby writes back what its row shows.
-  // Under nameMutex, as the slot's thread and the host's main thread both write it.
+  // Under nameMutex, as the slot's thread and the host's main thread both write it (and so are
+  // the player id and the version text below).
   std::string getName() const {
     Shared::Platform::ScopedMutexLock lock(&nameMutex, KORVANE_MUTEX_OWNER_ID);
     return name;
@@ -189,7 +190,16 @@ class ConnectionSlot : public NetworkInterface {
   void setLastReceiveCommandListTime(int64_t value) { lastReceiveCommandListTime = value; }
   bool getLagWarningSent() const { return lagWarningSent; }
   void setLagWarningSent(bool value) { lagWarningSent = value; }
-  const std::string &getVersionString() const { return versionString; }
+  // The client's identity texts are written by the slot's thread and read by the host's
+  // threads (status reports, the publishing task, the seat search): under nameMutex, as name.
+  std::string getVersionString() const {
+    Shared::Platform::ScopedMutexLock lock(&nameMutex, KORVANE_MUTEX_OWNER_ID);
+    return versionString;
+  }
+  void setVersionString(const std::string &value) {
+    Shared::Platform::ScopedMutexLock lock(&nameMutex, KORVANE_MUTEX_OWNER_ID);
+    versionString = value;
+  }
   int getSessionKey() const { return sessionKey; }
   uint32_t getConnectedRemoteIPAddress() const { return connectedRemoteIPAddress; }
   int getNetworkPlayerStatus() const { return networkPlayerStatus; }
@@ -203,8 +213,14 @@ class ConnectionSlot : public NetworkInterface {
     Shared::Platform::ScopedMutexLock lock(&sendMessageMutex, KORVANE_MUTEX_OWNER_ID);
     networkPlayerLanguage = value;
   }
-  const std::string &getPlayerUUID() const { return playerUUID; }
-  void setPlayerUUID(const std::string &value) { playerUUID = value; }
+  std::string getPlayerUUID() const {
+    Shared::Platform::ScopedMutexLock lock(&nameMutex, KORVANE_MUTEX_OWNER_ID);
+    return playerUUID;
+  }
+  void setPlayerUUID(const std::string &value) {
+    Shared::Platform::ScopedMutexLock lock(&nameMutex, KORVANE_MUTEX_OWNER_ID);
+    playerUUID = value;
+  }
   bool getSkipLagCheck() const { return skipLagCheck; }
   bool getJoinGameInProgress() const { return joinGameInProgress; }
   bool getCanAcceptConnections() const { return canAcceptConnections; }

@@ -263,10 +263,12 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
   NetworkMessageIntro intro;
   if (!receiveOrReject(intro, held, nmtIntro)) return Handled::ended;
   setName(cleanPlayerName(intro.getName()));
-  versionString = intro.getVersionString();
+  const std::string clientVersion = intro.getVersionString();
+  setVersionString(clientVersion);
   connectedRemoteIPAddress = intro.getExternalIp();
   setNetworkPlayerLanguage(intro.getLanguage());
-  playerUUID = intro.getPlayerUUID();
+  const std::string clientUuid = intro.getPlayerUUID();
+  setPlayerUUID(clientUuid);
   const int sessionId = intro.getSessionId();
 
   if (sessionId != sessionKey) {
@@ -277,25 +279,25 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
     close();
     return Handled::ended;
   }
-  if (playerUUID.empty()) {
+  if (clientUuid.empty()) {
     std::printf("%s\n", ("Client gave an invalid UUID for player [" + getName() + "]").c_str());
     close();
     return Handled::ended;
   }
 
   const std::string hostVersion = getNetworkVersionWithRevision();
-  if (!Shared::Util::checkVersionComptability(versionString, hostVersion)) {
+  if (!Shared::Util::checkVersionComptability(clientVersion, hostVersion)) {
     const std::string gameVersion = getGameVersion();
-    const bool binariesDiffer = versionString.compare(0, gameVersion.size(), gameVersion) != 0;
+    const bool binariesDiffer = clientVersion.compare(0, gameVersion.size(), gameVersion) != 0;
     if (binariesDiffer) {
       std::printf("%s\n",
                   ("Server and client binary mismatch!\nYou have to use the exactly same "
                    "binaries!\n\nServer: " +
-                   hostVersion + "\nClient: " + versionString + " player [" + getName() + "]")
+                   hostVersion + "\nClient: " + clientVersion + " player [" + getName() + "]")
                       .c_str());
       for (const std::string &line :
            {std::string("Server and client binary mismatch!!"), " Server:" + hostVersion,
-            " Client: " + versionString, " Client player [" + getName() + "]"}) {
+            " Client: " + clientVersion, " Client player [" + getName() + "]"}) {
         serverInterface->sendTextMessage(line, -1, true, "", lockedSlotIndex);
       }
       if (Config::getInstance().getBool("PlatformConsistencyChecks", "true")) {
@@ -307,7 +309,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
           SystemFlags::debugNetwork, "%s\n",
           ("Warning, Server and client are using the same version but "
            "different platforms.\n\nServer: " +
-           hostVersion + "\nClient: " + versionString + " player [" + getName() + "]")
+           hostVersion + "\nClient: " + clientVersion + " player [" + getName() + "]")
               .c_str());
     }
   }
@@ -322,7 +324,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
   const bool joinsRunningMatch =
       serverInterface->getGameInitiated() && serverInterface->getAllowInGameConnections();
   if (settings != nullptr && isInSlotRange(factionIndex)) {
-    settings->setNetworkPlayerUUID(factionIndex, playerUUID);
+    settings->setNetworkPlayerUUID(factionIndex, getPlayerUUID());
   }
   if (settings != nullptr && joinsRunningMatch) {
     settings->setNetworkPlayerStatuses(factionIndex, playingPlayerStatus);
@@ -332,7 +334,7 @@ ConnectionSlot::Handled ConnectionSlot::handleIntro(Socket *held, int lockedSlot
     sendMessage(&checksums);
   }
 
-  ConnectionSlot *reserved = serverInterface->findSlotByUuid(playerUUID, true);
+  ConnectionSlot *reserved = serverInterface->findSlotByUuid(clientUuid, true);
   if (reserved == this) reserved = nullptr;
   if (joinsRunningMatch) {
     // The flags belong to this connection: a switch to the reserved seat moves this object
@@ -405,7 +407,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
   const int factionIndex = slotFactionIndex();
   settings->setFactionControl(factionIndex, ctNetwork);
   settings->setNetworkPlayerName(factionIndex, getName());
-  settings->setNetworkPlayerUUID(factionIndex, playerUUID);
+  settings->setNetworkPlayerUUID(factionIndex, getPlayerUUID());
   if (settings->getNetworkPlayerStatuses(factionIndex) == disconnectedPlayerStatus) {
     settings->setNetworkPlayerStatuses(factionIndex, playingPlayerStatus);
   }
@@ -576,10 +578,25 @@ ConnectionSlot::Handled ConnectionSlot::handleFileRequest(Socket *held) {
   info.hostType = fileTransferSendingSide;
   info.serverPort = Config::getInstance().getInt("PortServer", "61357");
   info.fileName = fileName;
-  // Deletes itself when the transfer ends.
-  auto *thread = new FileTransferSocketThread(info);
-  thread->setInProgressFlag(fileTransferInProgress);
-  thread->start();
+  // Only the thread's end clears the flag: a thread that cannot be made or started must clear
+  // it here, or the client could never fetch another file over this connection.
+  std::unique_ptr<FileTransferSocketThread> thread;
+  try {
+    thread = std::make_unique<FileTransferSocketThread>(info);
+    thread->setInProgressFlag(fileTransferInProgress);
+    thread->start();
+    // Deletes itself when the transfer ends.
+    thread.release();
+  } catch (const std::exception &e) {
+    // A thread that never began counts as running until it does: its deletion would wait out
+    // the whole stop limit for it.
+    if (thread != nullptr) thread->setHasBeginExecution(true);
+    thread.reset();
+    *fileTransferInProgress = false;
+    SystemFlags::handleDebug(SystemFlags::debugError,
+                             "Slot %d [%s]: file transfer: [%s] was not sent: %s\n",
+                             playerIndex.load(), getName().c_str(), fileName.c_str(), e.what());
+  }
   return Handled::next;
 }
 

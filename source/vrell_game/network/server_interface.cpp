@@ -153,6 +153,16 @@ void ServerInterface::startFtpServer(bool publishEnabled) {
   if (Shared::Platform::RuntimeFlags::verbose) {
     std::printf("Temp files path [%s]\n", tempFilesPath.c_str());
   }
+  // Clients ask for tech trees and tilesets as archives; the host keeps them as folders.
+  Shared::PlatformCommon::ContentArchiveSettings archives;
+  archives.extension = config.getString("FileArchiveExtension", "");
+  archives.command = config.getString("FileArchiveCompressCommand", "");
+  archives.parameters = config.getString("FileArchiveCompressCommandParameters", "");
+  archives.successResult = config.getInt("FileArchiveExtractCommandSuccessResult", "0");
+  archives.maxBytes = config.getInt("FileDownloadMaxBytes", "1073741824");
+  archives.maxEntries = config.getInt("FileArchiveMaxEntries", "20000");
+  archives.workFolder = tempFilesPath + "archives/";
+  Shared::PlatformCommon::FTPServerThread::setContentArchives(archives);
   ftpServer = std::make_unique<Shared::PlatformCommon::FTPServerThread>(
       firstTwo(config.getPathListForType(dfMaps)), firstTwo(config.getPathListForType(dfTilesets)),
       firstTwo(config.getPathListForType(dfTechs)), publishEnabled, tilesetTransfers,

@@ -34,6 +34,7 @@
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/miniftpserver.h"
 #include "platform/sdl/runtime_flags.h"
+#include "support/child_network_namespace.h"
 #include "support/child_process.h"
 #include "support/content_pack.h"
 #include "support/fake_renderer.h"
@@ -46,6 +47,8 @@
 #include "support/test_support.h"
 #include "util/checksum.h"
 #include "util/system_flags.h"
+#include "vrell_game/main/korvane_process.h"
+#include "vrell_game/menu/lan_host_process.h"
 #include "world/map.h"
 
 namespace {
@@ -186,19 +189,26 @@ class ClientLobbyDownloadsTest : public testing::Test {
   }
 
   void connect() {
-    const int port = 47500 + 10 * portBlock++;
-    host = std::make_unique<ScriptedHost>(port);
     auto own = std::make_unique<ClientInterface>();
     client = own.get();
-    client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
-    ASSERT_TRUE(host->accept());
-    host->introduce(KorvaneTest::HostIntro());
+    if (realHostPort != 0) {
+      // A real host introduces itself.
+      client->connect(Shared::Platform::IpAddress(realHostAddress.c_str()), realHostPort);
+    } else {
+      const int port = 47500 + 10 * portBlock++;
+      host = std::make_unique<ScriptedHost>(port);
+      client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
+      ASSERT_TRUE(host->accept());
+      host->introduce(KorvaneTest::HostIntro());
+    }
     ASSERT_TRUE(KorvaneTest::eventually([&] {
       client->updateLobby();
       return client->getIntroDone();
     }));
-    NetworkMessageIntro answer;
-    ASSERT_TRUE(host->receive(answer, nmtIntro, false));
+    if (realHostPort == 0) {
+      NetworkMessageIntro answer;
+      ASSERT_TRUE(host->receive(answer, nmtIntro, false));
+    }
     NetworkManager::getInstance().adoptGameNetworkInterface(nrClient, std::move(own));
   }
   // Connected and opened, the client's settings holding these languages.
@@ -244,6 +254,9 @@ class ClientLobbyDownloadsTest : public testing::Test {
   std::unique_ptr<ScriptedHost> host;
   ClientInterface *client = nullptr;  // the network manager's
   std::unique_ptr<MenuStateConnectedGame> lobby;
+  // Set to join the built program as the host in place of the scripted one.
+  std::string realHostAddress;
+  int realHostPort = 0;
   static inline int portBlock = 0;
 };
 
@@ -662,6 +675,132 @@ TEST_F(ClientLobbyDownloadsTest, AMissingTilesetAskedForComesFromTheHostsFileSer
             Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
                 hostRoot + "tilesets/fenland/*", ".xml", nullptr, true));
   lobby.reset();
+}
+
+// The built program as the headless host on another machine of the LAN (a second namespace
+// over a veth pair) with the pack's content, and this lobby without its tileset and tech tree:
+// both arrive, the tileset also from a host without the packing program, folder by folder.
+TEST_F(ClientLobbyDownloadsTest, TheHostsTilesetAndTechTreeComeFromTheBuiltProgramAsHost) {
+  if (inFileServiceRole()) return;
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::ChildNetworkNamespace child("198.18.7.21/24", "198.18.7.20/24");
+  KORVANE_REQUIRE_CHILD_NETWORK(child);
+  namespace fs = std::filesystem;
+  fs::remove_all(content.dataRoot + "techs/tideforge");
+  const Config &config = Config::getInstance();
+  const std::string extension = config.getString("FileArchiveExtension", "");
+  const std::string extractor = config.getString("FileArchiveExtractCommand", "");
+  KorvaneTest::overrideGameSettings({{"EnableFTPXfer", "true"},
+                                     {"PlayerId", "joiner-id"},
+                                     {"FileArchiveExtension", ".7z"},
+                                     {"FileArchiveExtractCommand", "7z"}});
+  struct Restore {
+    std::string extension, extractor;
+    ~Restore() {
+      KorvaneTest::overrideGameSettings({{"FileArchiveExtension", extension.c_str()},
+                                         {"FileArchiveExtractCommand", extractor.c_str()}});
+    }
+  } restore{extension, extractor};
+  const std::string userTilesets = content.userDataRoot + "tilesets/";
+  const std::string userTechs = content.userDataRoot + "techs/";
+  const std::vector<std::string> tilesetFolders =
+      Config::getInstance().getPathListForType(dfTilesets);
+  const std::vector<std::string> techFolders = Config::getInstance().getPathListForType(dfTechs);
+  ASSERT_FALSE(tilesetFolders.empty());
+  ASSERT_FALSE(techFolders.empty());
+  // The content checksums as the tool mode computes them, of the host's data or this lobby's.
+  const auto toolChecksum = [](const std::string &option, const std::string &settings) {
+    const KorvaneTest::KorvaneResult run = KorvaneTest::runKorvane(
+        {option}, KorvaneTest::folderWithSettings("archives-checksum", settings));
+    const std::size_t at = run.out.find("CRC value for");
+    return at == std::string::npos ? run.out + run.err
+                                   : run.out.substr(at, run.out.find('\n', at) - at);
+  };
+  const std::string clientSettings =
+      "DataPath=" + content.dataRoot + "\nUserData_Root=" + content.userDataRoot + "\n";
+
+  struct Case {
+    const char *packer;
+    bool techTreeArrives;
+  };
+  const Case cases[] = {{"7z", true}, {"korvane-no-packer", false}};
+  int port = 46700;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.packer);
+    port += 20;
+    fs::remove_all(tilesetFolders.back() + "/reedmere");
+    fs::remove_all(techFolders.back() + "/tideforge");
+    const std::string hostFolder = KorvaneTest::folderWithSettings(
+        std::string("archives-host-") + c.packer,
+        "PortServer=" + std::to_string(port) + "\nServerAdminPort=" + std::to_string(port + 9) +
+            "\nPlayerId=host-id\nNetPlayerName=Host\nFileArchiveCompressCommand=" + c.packer +
+            "\n");
+    const pid_t hostProcess = KorvaneTest::spawnKorvane(
+        child, hostFolder, {"--headless-server-mode=lan,vps"}, hostFolder + "out.txt");
+    ASSERT_GT(hostProcess, 0);
+    struct Reap {
+      pid_t pid;
+      ~Reap() {
+        kill(pid, SIGKILL);
+        KorvaneTest::waitForProcess(pid, 20000);
+      }
+    } reap{hostProcess};
+    ASSERT_TRUE(
+        KorvaneTest::fileComesToHold(hostFolder + "out.txt", "Headless server is now running"))
+        << KorvaneTest::readFile(hostFolder + "out.txt");
+
+    realHostAddress = "198.18.7.20";
+    realHostPort = port;
+    MenuStateConnectedGame &screen = open();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    settings.setMap("split_estuary");
+    settings.setTileset("reedmere");
+    settings.setTech("tideforge");
+    // Each missing item is asked for in turn; the answer is to fetch it from the host.
+    bool techTreeAsked = false;
+    const auto finished = [&] {
+      screen.update();
+      if (screen.ftpMessageBox.getEnabled()) {
+        techTreeAsked |= screen.ftpMessageBox.getText().find("tideforge") != std::string::npos;
+        const GraphicButton &yes = screen.ftpMessageBox.getButton(0);
+        screen.mouseClick(yes.getX() + 2, yes.getY() + 2, 1);
+      } else if (!screen.missingTilesetDownloadInProgress &&
+                 !screen.missingTechtreeDownloadInProgress) {
+        const bool tilesetThere = fs::exists(tilesetFolders.back() + "/reedmere/reedmere.xml");
+        const bool techThere = fs::exists(techFolders.back() + "/tideforge/tideforge.xml");
+        if (tilesetThere && (techThere || (!c.techTreeArrives && techTreeAsked))) return true;
+        screen.setupUIFromGameSettings(&settings, false);
+      }
+      return false;
+    };
+    bool done = false;
+    for (int i = 0; i < 1200 && !(done = finished()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(done) << KorvaneTest::readFile(hostFolder + "out.txt");
+
+    EXPECT_EQ(toolChecksum("--show-tileset-crc=reedmere", clientSettings),
+              toolChecksum("--show-tileset-crc=reedmere", ""));
+    EXPECT_THAT(screen.tilesetFiles, testing::Contains("reedmere"));
+    if (c.techTreeArrives) {
+      EXPECT_EQ(toolChecksum("--show-techtree-crc=tideforge", clientSettings),
+                toolChecksum("--show-techtree-crc=tideforge", ""));
+      EXPECT_THAT(screen.techTreeFiles, testing::Contains("tideforge"));
+      // The next check finds nothing missing.
+      screen.ftpMessageBox.setEnabled(false);
+      screen.missingTilesetLastPrompted = 0;
+      screen.missingTechtreeLastPrompted = 0;
+      screen.setupUIFromGameSettings(&settings, false);
+      EXPECT_FALSE(screen.ftpMessageBox.getEnabled()) << screen.ftpMessageBox.getText();
+    } else {
+      EXPECT_FALSE(fs::exists(techFolders.back() + "/tideforge"));
+      EXPECT_NE(
+          KorvaneTest::readFile(hostFolder + "out.txt").find("The file service does not offer"),
+          std::string::npos);
+    }
+    lobby.reset();
+    NetworkManager::getInstance().end();
+  }
+  realHostPort = 0;
 }
 
 }  // namespace

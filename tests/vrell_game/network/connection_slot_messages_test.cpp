@@ -812,6 +812,22 @@ class SlotContentTest : public SlotMessagesTest {
     client.send(status);
     updateSlot(0, sizeof(NetworkMessageSynchNetworkGameDataStatusHeader));
   }
+  // A receiving transfer of the file from the host's slot, which writes it anew (the host and
+  // the client share the folder): whether it was.
+  bool receivedFromTheHost(const std::string &file) {
+    struct stat before {};
+    if (::stat(file.c_str(), &before) != 0) return false;
+    FileTransferInfo receiving;
+    receiving.serverIp = loopbackAddress;
+    receiving.serverPort = port;
+    receiving.fileName = file;
+    auto *receiver = new FileTransferSocketThread(receiving);
+    receiver->start();
+    if (!eventually([&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(receiver); }))
+      return false;
+    struct stat after {};
+    return ::stat(file.c_str(), &after) == 0 && after.st_ino != before.st_ino;
+  }
   bool transferPortListens() {
     Shared::Platform::ClientSocket probe;
     probe.connect(Shared::Platform::IpAddress(loopbackAddress), port + fileTransferPortOffset);
@@ -882,20 +898,35 @@ TEST_F(SlotContentTest, ATechTreeDifferingInOneFileIsWalkedAndTheFileTransferred
   });
   EXPECT_NE(log.find("a transfer is under way"), std::string::npos) << log;
   const std::string content = readFile(differing);
-  struct stat before {};
-  ASSERT_EQ(::stat(differing.c_str(), &before), 0);
-  FileTransferInfo receiving;
-  receiving.serverIp = loopbackAddress;
-  receiving.serverPort = port;
-  receiving.fileName = differing;
-  auto *receiver = new FileTransferSocketThread(receiving);
-  receiver->start();
-  EXPECT_TRUE(
-      eventually([&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(receiver); }));
+  EXPECT_TRUE(receivedFromTheHost(differing));
   EXPECT_EQ(readFile(differing), content);
-  struct stat after {};
-  ASSERT_EQ(::stat(differing.c_str(), &after), 0);
-  EXPECT_NE(after.st_ino, before.st_ino) << "the file was never received";
+}
+
+TEST_F(SlotContentTest, ATransferThreadThatCannotStartLeavesTheNextRequestFree) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  NetworkInterface::setAllowDownloadDataSynch(true);
+  auto client = seatIntroduced(0);
+  sendStatus(*client, answer(true));
+  const std::string differing = server->getSlot(0)->getFileCRCList()[1].first;
+  NetworkMessageSynchNetworkGameDataFileGet get(differing);
+  const auto request = [&] {
+    client->send(get);
+    updateSlot(0, get.getDataSize());
+  };
+  {
+    // A stack larger than any address space: no thread can be made.
+    struct StackSize {
+      StackSize() { setenv("SDL_THREAD_STACK_SIZE", "4611686018427387904", 1); }
+      ~StackSize() { unsetenv("SDL_THREAD_STACK_SIZE"); }
+    } hugeStacks;
+    request();
+  }
+  EXPECT_FALSE(transferPortListens());
+  EXPECT_TRUE(server->isClientConnected(0));
+
+  const std::string next = errorLogWhile(request);
+  EXPECT_EQ(next.find("a transfer is under way"), std::string::npos) << next;
+  EXPECT_TRUE(receivedFromTheHost(differing));
 }
 
 TEST_F(SlotContentTest, FileRequestsOutsideTheListOrWithoutDownloadsStartNoTransfer) {

@@ -474,6 +474,55 @@ TEST_F(ServerPublishTest, AnIntroducedClientIsReportedOnEveryLine) {
                 "=========================================\n");
 }
 
+// The slot threads write each client's id and version as it connects and introduces itself,
+// while other threads read them (run under the thread sanitizer).
+TEST_F(ServerPublishTest, TheReportIsReadWhileClientsConnectAndIntroduceThemselves) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ServerInterface server(false);
+  constexpr int slots = 4;
+  std::atomic<bool> stop{false};
+  std::atomic<int> reports{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const std::string report = server.buildStatusReport(true);
+      server.findSlotByUuid("u-1", false);
+      reports += report.empty() ? 0 : 1;
+    }
+  });
+  // Also when an assertion leaves the test early.
+  struct Join {
+    std::atomic<bool> &stop;
+    std::thread &reader;
+    ~Join() {
+      stop = true;
+      if (reader.joinable()) reader.join();
+    }
+  } join{stop, reader};
+  std::vector<std::unique_ptr<WireClient>> clients;
+  for (int index = 0; index < slots; ++index) {
+    clients.push_back(KorvaneTest::seatWireClient(server, port, index));
+    WireIntro intro;
+    intro.name = "P" + std::to_string(index);
+    intro.playerUUID = "u-" + std::to_string(index);
+    clients.back()->introduce(intro);
+  }
+  ASSERT_TRUE(eventually([&] {
+    server.update();
+    for (int index = 0; index < slots; ++index)
+      if (!server.getSlot(index)->getGotIntro()) return false;
+    return true;
+  }));
+  stop = true;
+  reader.join();
+  EXPECT_GT(reports.load(), 0);
+  const std::string report = server.buildStatusReport(true);
+  for (int index = 0; index < slots; ++index) {
+    EXPECT_NE(report.find("Player uuid: u-" + std::to_string(index) + "\n"), std::string::npos)
+        << report;
+  }
+  EXPECT_EQ(server.findSlotByUuid("u-1", false), server.getSlot(1));
+}
+
 TEST_F(ServerPublishTest, TheLogGoesToTheLogsFolderElseTheUserDataRoot) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const std::string logs = scratchDir() + "report_logs/";

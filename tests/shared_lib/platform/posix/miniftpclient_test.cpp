@@ -158,6 +158,7 @@ class HttpServer {
     return "http://127.0.0.1:" + std::to_string(port) + path;
   }
   std::string listing = "";
+  std::atomic<int> loopRequests{0};
 
  private:
   void serve() {
@@ -176,6 +177,9 @@ class HttpServer {
         reply = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789";
       } else if (path == "/big") {
         reply = KorvaneTest::httpResponse("200 OK", std::string(1000, 'b'));
+      } else if (path == "/loop") {
+        ++loopRequests;
+        reply = KorvaneTest::httpResponse("302 Found", "", "Location: /loop\r\n");
       } else if (path == "/to-file") {
         reply = KorvaneTest::httpResponse("302 Found", "", "Location: file:///etc/hostname\r\n");
       } else if (path == "/listing") {
@@ -390,6 +394,28 @@ TEST_F(FtpClientTest, AFolderTilesetComesFolderByFolderWithEachSubfolderOnce) {
   EXPECT_TRUE(tilesetProgress);
 }
 
+TEST_F(FtpClientTest, EverySubfolderThatAListingNamesComesInFolderMode) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string t = host + "tilesets/marsh/";
+  KorvaneTest::writeFile(t + "marsh.xml", "<tileset/>");
+  KorvaneTest::writeFile(t + "particles/mist.xml", "mist");
+  KorvaneTest::writeFile(t + "water/deep/wave.bmp", "wave");
+  KorvaneTest::writeFile(t + "lang/marsh_english.lng", "name=Marsh");
+  KorvaneTest::writeFile(t + "models/reed.v3d", "reed");
+  startServer();
+  startClient(missingExtractor);
+  thread->queueTilesetDownload({"marsh", ""});
+  Event event;
+  ASSERT_TRUE(recorder.waitFor(Kind::Tileset, "marsh", event));
+  EXPECT_EQ(event.result, FTPClientResult(Result::Success, ""));
+  EXPECT_EQ(tree(client + "tilesets"),
+            (std::vector<std::string>{"marsh", "marsh/lang", "marsh/lang/marsh_english.lng",
+                                      "marsh/marsh.xml", "marsh/models", "marsh/models/reed.v3d",
+                                      "marsh/particles", "marsh/particles/mist.xml", "marsh/water",
+                                      "marsh/water/deep", "marsh/water/deep/wave.bmp"}));
+  EXPECT_EQ(KorvaneTest::readFile(client + "tilesets/marsh/water/deep/wave.bmp"), "wave");
+}
+
 TEST_F(FtpClientTest, OneFailingFileStopsTheTilesetAndLeavesNoFolder) {
   KORVANE_REQUIRE_OWN_NETWORK();
   for (const char *account : {"tilesets_custom", "tilesets"}) {
@@ -549,6 +575,24 @@ TEST_F(FtpClientTest, UrlSourcesSpeakOnlyWebAndFtpAndKeepNoFailedFile) {
     EXPECT_EQ(exists(client + "maps/" + c.name), c.result == Result::Success);
   }
   EXPECT_EQ(KorvaneTest::readFile(client + "maps/ok"), "map bytes");
+}
+
+TEST_F(FtpClientTest, ARedirectLoopEndsAfterTheRedirectLimitAndTheNextRequestIsServed) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  HttpServer http;
+  startClient();
+  const auto queued = std::chrono::steady_clock::now();
+  thread->queueMapDownload({"loop", http.url("/loop")});
+  thread->queueMapDownload({"after", http.url("/ok")});
+  Event event;
+  ASSERT_TRUE(recorder.waitFor(Kind::Map, "loop", event, 5));
+  EXPECT_LT(std::chrono::steady_clock::now() - queued, std::chrono::seconds(5));
+  EXPECT_EQ(event.result.first, Result::Fail);
+  // The first request and at most the limit's redirects.
+  EXPECT_LE(http.loopRequests.load(), FTPClientThread::maxRedirects + 1);
+  EXPECT_FALSE(exists(client + "maps/loop"));
+  ASSERT_TRUE(recorder.waitFor(Kind::Map, "after", event, 5));
+  EXPECT_EQ(event.result.first, Result::Success);
 }
 
 TEST_F(FtpClientTest, ADownloadPastTheSizeLimitFails) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/archive_listing.h"
+#include "platform/posix/content_archive.h"
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/socket.h"
 #include "platform/posix/upnp_tools.h"
@@ -25,12 +28,14 @@
 #include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "support/upnp_gateway.h"
+#include "util/properties.h"
 
 namespace {
 
 using Shared::Platform::FTPClientValidationInterface;
 using Shared::Platform::ServerSocket;
 using Shared::Platform::UPNP_Tools;
+using Shared::PlatformCommon::ContentArchiveSettings;
 using Shared::PlatformCommon::FTPServerThread;
 namespace fs = std::filesystem;
 
@@ -104,6 +109,48 @@ std::string curlList(const std::string &account) {
   return output;
 }
 
+// Fetches path from the account into file with curl; curl's exit status (78: no such file).
+int curlGet(const std::string &account, const std::string &path, const std::string &file) {
+  return KorvaneTest::runCommand("curl -s -S --max-time 60 -o '" + file + "' 'ftp://" + account +
+                                 ":" + FTPServerThread::defaultAccountPassword + "@127.0.0.1:" +
+                                 std::to_string(ftpPort) + "/" + path + "' 2>/dev/null");
+}
+
+// The entries of an archive, as the extraction tool lists them, sorted.
+std::vector<std::string> archivePaths(const std::string &archive) {
+  std::string listing;
+  KorvaneTest::runCommand("7z l -slt '" + archive + "' 2>/dev/null", &listing);
+  std::vector<Shared::PlatformCommon::ArchiveEntry> entries;
+  Shared::PlatformCommon::parseArchiveListing(listing, entries);
+  std::vector<std::string> paths;
+  for (const auto &entry : entries) paths.push_back(entry.path);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// Every entry below folder, dot files included.
+std::vector<std::string> entriesBelow(const std::string &folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error))
+    found.push_back(entry->path().string());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The shipped packing settings, archives kept in workFolder.
+ContentArchiveSettings packing(const std::string &workFolder) {
+  Shared::Util::Properties shipped;
+  shipped.load(KORVANE_SOURCE_DIR "/vrell.ini");
+  ContentArchiveSettings settings;
+  settings.extension = shipped.getString("FileArchiveExtension");
+  settings.command = shipped.getString("FileArchiveCompressCommand");
+  settings.parameters = shipped.getString("FileArchiveCompressCommandParameters");
+  settings.workFolder = workFolder;
+  return settings;
+}
+
 class FtpServerThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +165,7 @@ class FtpServerThreadTest : public ::testing::Test {
     if (server) server->shutdownAndWait();
     server.reset();
     for (const char *name : accountNames) Shared::Platform::ftpRemoveAccount(name);
+    FTPServerThread::setContentArchives(ContentArchiveSettings());
   }
   void make(bool internet, bool allowTilesets, bool allowTechtrees,
             FTPClientValidationInterface *validator) {
@@ -281,19 +329,121 @@ TEST_F(FtpServerThreadTest, WithoutAHostNobodyIsTrusted) {
   close(control);
 }
 
-TEST_F(FtpServerThreadTest, APortInUseLeavesTheThreadRunningUntilQuit) {
+TEST_F(FtpServerThreadTest, APortInUseIsToldOnceAndEndsTheThread) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ServerSocket taken(true);
   taken.bind(ftpPort);
   taken.listen(1);
   make(false, false, false, &host);
-  startAndWaitForAccounts();
-  EXPECT_TRUE(server->getRunningStatus());
+  testing::internal::CaptureStdout();
+  server->start();
+  // The thread ends by itself rather than step an engine that has no listener (which would not
+  // wait and so spin).
+  bool ended = false;
+  for (int tries = 0; tries < 500 && !ended; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = server->getHasBeginExecution() && !server->getRunningStatus();
+  }
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(ended);
+  const std::string told =
+      "The file service cannot listen on port " + std::to_string(ftpPort) + ": it is in use.";
+  EXPECT_NE(printed.find(told), std::string::npos) << printed;
+  EXPECT_EQ(printed.find(told), printed.rfind(told)) << printed;
+  EXPECT_FALSE(Shared::Platform::ftpIsServerRunning());
   // The port's own listener takes the connection and says nothing.
   const int control = connectControl();
   EXPECT_EQ(replyLine(control, 300), "");
   close(control);
   EXPECT_TRUE(server->shutdownAndWait());
+}
+
+TEST_F(FtpServerThreadTest, AFolderAskedForAsItsArchiveIsPackedOnceWithoutItsLinks) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string tide = base + "techtrees/tide/";
+  KorvaneTest::writeFile(tide + "tide.xml", "<tech-tree/>");
+  KorvaneTest::writeFile(tide + "factions/kin/kin.xml", "<faction/>");
+  KorvaneTest::writeFile(base + "outside/secret.txt", "secret");
+  fs::create_symlink(base + "outside/secret.txt", tide + "secret.txt");
+  fs::create_directory_symlink(base + "outside", tide + "factions/outside");
+  // A real archive is served as it is.
+  KorvaneTest::writeFile(base + "techtrees_custom/ready.7z", "archive bytes");
+  fs::create_directories(base + "maps/m");
+  const std::string work = base + "temp/archives/";
+  FTPServerThread::setContentArchives(packing(work));
+  make(false, false, false, &host);
+  startAndWaitForAccounts();
+
+  ASSERT_EQ(curlGet("techtrees", "tide.7z", base + "first.7z"), 0);
+  EXPECT_EQ(archivePaths(base + "first.7z"),
+            (std::vector<std::string>{"tide", "tide/factions", "tide/factions/kin",
+                                      "tide/factions/kin/kin.xml", "tide/tide.xml"}));
+  const std::vector<std::string> kept = entriesBelow(work);
+  ASSERT_EQ(kept.size(), 1u);
+  const auto madeAt = fs::last_write_time(kept[0]);
+  // The folder unchanged: the same archive, not packed again.
+  ASSERT_EQ(curlGet("techtrees", "tide.7z", base + "second.7z"), 0);
+  EXPECT_EQ(entriesBelow(work), kept);
+  EXPECT_EQ(fs::last_write_time(kept[0]), madeAt);
+  EXPECT_EQ(KorvaneTest::readFile(base + "second.7z"), KorvaneTest::readFile(base + "first.7z"));
+  // Changed: packed anew, in place of the old one.
+  KorvaneTest::writeFile(tide + "tide.xml", "<tech-tree changed=\"yes\"/>");
+  ASSERT_EQ(curlGet("techtrees", "tide.7z", base + "third.7z"), 0);
+  ASSERT_EQ(entriesBelow(work).size(), 1u);
+  EXPECT_NE(entriesBelow(work), kept);
+  std::string unpacked;
+  KorvaneTest::runCommand("7z x -so '" + base + "third.7z' tide/tide.xml 2>/dev/null", &unpacked);
+  EXPECT_EQ(unpacked, "<tech-tree changed=\"yes\"/>");
+
+  EXPECT_EQ(curlGet("techtrees_custom", "ready.7z", base + "ready.7z"), 0);
+  EXPECT_EQ(KorvaneTest::readFile(base + "ready.7z"), "archive bytes");
+  // Only a folder at the top of a tech-tree or tileset account stands for an archive.
+  for (const auto &[account, path] :
+       std::vector<std::pair<std::string, std::string>>{{"techtrees", "tide/factions.7z"},
+                                                        {"maps", "m.7z"},
+                                                        {"techtrees", "none.7z"},
+                                                        {"techtrees", "tide.zip"}}) {
+    EXPECT_EQ(curlGet(account, path, base + "refused"), 78) << account << " " << path;
+  }
+  EXPECT_EQ(entriesBelow(work).size(), 1u);
+  // The host is asked about the archive's own name.
+  EXPECT_EQ(host.askedAccounts().front(), "techtrees");
+}
+
+TEST_F(FtpServerThreadTest, AFolderAboveALimitOrWithoutItsPackerIsRefusedAndLeavesNothing) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  KorvaneTest::writeFile(base + "tilesets/large/a.bin", std::string(300, 'a'));
+  for (const char *name : {"a.xml", "b.xml", "c.xml"})
+    KorvaneTest::writeFile(base + "tilesets/many/" + std::string(name), "x");
+  KorvaneTest::writeFile(base + "tilesets/plain/a.xml", "x");
+  const std::string work = base + "temp/archives/";
+  make(false, false, false, &host);
+  startAndWaitForAccounts();
+  struct Case {
+    const char *folder;
+    int64_t maxBytes, maxEntries;
+    const char *command;
+  };
+  const Case cases[] = {
+      {"large", 299, 100, nullptr},
+      {"many", 1000, 2, nullptr},
+      {"plain", 1000, 100, "/nonexistent/7z"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.folder);
+    ContentArchiveSettings settings = packing(work);
+    settings.maxBytes = c.maxBytes;
+    settings.maxEntries = c.maxEntries;
+    if (c.command != nullptr) settings.command = c.command;
+    FTPServerThread::setContentArchives(settings);
+    EXPECT_EQ(curlGet("tilesets", std::string(c.folder) + ".7z", base + "refused"), 78);
+    EXPECT_TRUE(entriesBelow(work).empty()) << entriesBelow(work).front();
+  }
+  // At the limits it is packed.
+  ContentArchiveSettings settings = packing(work);
+  settings.maxBytes = 300;
+  FTPServerThread::setContentArchives(settings);
+  EXPECT_EQ(curlGet("tilesets", "large.7z", base + "large.7z"), 0);
 }
 
 TEST_F(FtpServerThreadTest, TheDestructorRemovesTheFileServicesMappings) {

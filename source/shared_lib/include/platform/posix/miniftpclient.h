@@ -119,6 +119,8 @@ class FTPClientThread : public BaseThread, public ShellCommandOutputCallbackInte
   // Tests shorten the time.
   static constexpr long lowSpeedBytesPerSecond = 1024;
   static long lowSpeedSeconds;
+  // As the engine's other HTTP requests: a longer chain of redirects is a loop.
+  static constexpr long maxRedirects = 20;
   // A download that grows past this many bytes stops as failed: content is far smaller, and a
   // host that streams without end would fill the player's disk. Tests lower it.
   static int64_t maxDownloadBytes;

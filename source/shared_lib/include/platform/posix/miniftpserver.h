@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/common/base_thread.h"
+#include "platform/posix/content_archive.h"
 
 namespace Shared {
 namespace Platform {
@@ -52,6 +53,10 @@ class FTPServerThread : public BaseThread {
   // The address under which a client reached the host, which PASV replies carry.
   static void addClientToServerIPAddress(uint32_t clientIp, uint32_t serverIp);
   static uint32_t lookupServerAddressForClient(uint32_t clientIp);
+
+  // How tech trees and tilesets kept as folders are packed for clients that ask for their
+  // archives; process-wide, like the engine. Without a packing program they are not.
+  static void setContentArchives(const ContentArchiveSettings &settings);
 
   // The one password of every account, a setting shared by the host and its clients.
   static void setAccountPassword(const std::string &password);

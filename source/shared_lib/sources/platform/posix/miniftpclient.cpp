@@ -112,6 +112,19 @@ int verboseTrace(CURL *, curl_infotype type, char *data, std::size_t size, void 
   return 0;
 }
 
+// What every download handle is held to, whatever it fetches: the protocols it may speak, also
+// after a redirect, and how many redirects it follows (a redirect loop would otherwise hold the
+// one download thread, and every queue behind it, until the transfer's time-out).
+void limitDownloadHandle(CURL *handle, const char *protocols) {
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, FTPClientThread::maxRedirects);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, FTPClientThread::transferTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, FTPClientThread::lowSpeedBytesPerSecond);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, FTPClientThread::lowSpeedSeconds);
+}
+
 // The highest folder along path that does not exist yet, or "" when the whole path exists.
 std::string firstMissingFolder(const std::string &folder) {
   std::string missing;
@@ -311,8 +324,7 @@ FTPClientResult FTPClientThread::transfer(
   const std::string url = fromHost ? hostUrl(ftpUser, ftpUserPassword, remotePath) : request.second;
   const char *protocols = fromHost ? hostProtocols : urlProtocols;
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  limitDownloadHandle(handle, protocols);
   if (!fromHost) curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(handle, CURLOPT_FTP_USE_EPSV, 0L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, ftpClientWriteCallback);
@@ -321,9 +333,6 @@ FTPClientResult FTPClientThread::transfer(
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, ftpClientProgressCallback);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &target);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, transferTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, lowSpeedBytesPerSecond);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds);
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
     curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, verboseTrace);

@@ -1,5 +1,6 @@
 // Where the download thread looks for each kind of content on the lobby host, how it fetches
 // it (one file, one archive, or a folder tree through name listings) and how archives unpack.
+#include <curl/curl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +37,12 @@ FTPClientResult failed(const std::string &text = "") {
 std::string withSlash(std::string folder) {
   ensureTrailingSlash(folder);
   return folder;
+}
+
+// What a transfer's result says when the host has no file of that name.
+const std::string &fileNotFoundText() {
+  static const std::string text = curl_easy_strerror(CURLE_REMOTE_FILE_NOT_FOUND);
+  return text;
 }
 
 bool isTilesetSubfolder(const std::string &name) {
@@ -254,6 +261,16 @@ FTPClientResult FTPClientThread::getFolderContents(const FTPClientRequest &reque
       } else {
         result = getFileFromServer(FTPClientEventKind::Tileset, request, remotePath + name,
                                    destFolder + name, user, password);
+        // A name list tells no folder from a file: a name that is no file to fetch may be a
+        // folder of the tileset, which comes in place.
+        const std::string nested = subfolder.empty() ? name : subfolder + "/" + name;
+        if (result.first == FTPClientResultKind::Fail && result.second == fileNotFoundText() &&
+            std::find(fetchedSubfolders.begin(), fetchedSubfolders.end(), nested) ==
+                fetchedSubfolders.end()) {
+          fetchedSubfolders.push_back(nested);
+          result =
+              getTilesetFromServer(request, nested, user, password, findArchive, fetchedSubfolders);
+        }
       }
       if (result.first != FTPClientResultKind::Success) break;
       if (getQuitStatus()) {

@@ -1,11 +1,15 @@
 // The file service's thread, its accounts and the process-wide tables its engine reads.
 #include "platform/posix/miniftpserver.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
+#include "platform/posix/content_archive.h"
 #include "platform/posix/ftp_server/ftp_engine.h"
 #include "platform/posix/socket.h"
 #include "platform/posix/upnp_tools.h"
@@ -48,6 +52,53 @@ void trace(const char *text) {
   SystemFlags::handleDebug(SystemFlags::debugNetwork, "%s", text);
 }
 
+ContentArchives &contentArchives() {
+  static ContentArchives archives;
+  return archives;
+}
+
+// A client asks for a tech tree or tileset as its archive, and the host keeps them as folders:
+// "<name>" + the archive extension at the top of one of these accounts, naming no file, stands for
+// the archive of the folder "<name>" there.
+bool substituteFolderArchive(const char *accountName, const char *localPath, char *substitute) {
+  static const char *const archiveAccounts[] = {"techtrees", "techtrees_custom", "tilesets",
+                                                "tilesets_custom"};
+  bool archiveAccount = false;
+  for (const char *name : archiveAccounts) archiveAccount |= std::strcmp(name, accountName) == 0;
+  if (!archiveAccount || !contentArchives().enabled()) return false;
+  const std::string extension = contentArchives().settings().extension;
+  const std::string path = localPath;
+  if (path.size() <= extension.size() ||
+      path.compare(path.size() - extension.size(), extension.size(), extension) != 0)
+    return false;
+  const std::string folder = path.substr(0, path.size() - extension.size());
+  char rootText[Shared::Platform::ftpMaxPathLen];
+  if (Shared::Platform::ftpAccountRoot(Shared::Platform::ftpFindAccountId(accountName), rootText) <
+      0)
+    return false;
+  std::string root = rootText;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  if (slash == std::string::npos || folder.substr(0, slash) != root || slash + 1 == folder.size())
+    return false;
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  std::string refusal;
+  const std::string archive = contentArchives().archiveOf(folder, &refusal);
+  if (archive.empty()) {
+    std::printf("The file service does not offer [%s] as an archive: %s\n", folder.c_str(),
+                refusal.c_str());
+    std::fflush(stdout);
+    SystemFlags::handleDebug(SystemFlags::debugNetwork,
+                             "The file service does not offer [%s] as an archive: %s\n",
+                             folder.c_str(), refusal.c_str());
+    return false;
+  }
+  if (archive.size() >= static_cast<std::size_t>(Shared::Platform::ftpMaxPathLen)) return false;
+  std::memcpy(substitute, archive.c_str(), archive.size() + 1);
+  return true;
+}
+
 }  // namespace
 
 FTPServerThread::FTPServerThread(std::pair<std::string, std::string> mapsPath,
@@ -72,6 +123,7 @@ FTPServerThread::FTPServerThread(std::pair<std::string, std::string> mapsPath,
                                      Shared::Platform::UPNP_Tools::AddUPNPPortForward,
                                      Shared::Platform::UPNP_Tools::DeleteUPNPPortForward,
                                      isTrustedClient, isClientAllowedToGetFile);
+  Shared::Platform::ftpRegisterSubstituteFileHook(substituteFolderArchive);
   Shared::Platform::ftpSetVerbose(verbose());
   if (verbose()) std::printf("***FTP SERVER STARTED [%p]\n", static_cast<void *>(this));
 }
@@ -94,6 +146,10 @@ void FTPServerThread::setAccountPassword(const std::string &password) {
 std::string FTPServerThread::getAccountPassword() {
   std::lock_guard<std::mutex> lock(passwordAccess);
   return accountPassword;
+}
+
+void FTPServerThread::setContentArchives(const ContentArchiveSettings &settings) {
+  contentArchives().configure(settings);
 }
 
 void FTPServerThread::addAccount(const char *name, const std::string &root) {
@@ -179,9 +235,20 @@ void FTPServerThread::execute() {
     addAccount("maps_custom", mapsPath.second);
     addAccount("temp", tempFilesPath);
     if (!getQuitStatus()) {
-      // A port that cannot be listened on leaves the loop serving nobody until quit.
-      Shared::Platform::ftpStartServer(static_cast<uint16_t>(port));
-      while (!getQuitStatus()) Shared::Platform::ftpExecute();
+      if (Shared::Platform::ftpStartServer(static_cast<uint16_t>(port)) == 0) {
+        while (!getQuitStatus()) Shared::Platform::ftpExecute();
+      } else {
+        // Another program holds the port: the engine's step would not wait and the loop would
+        // spin for nothing, so the service ends and the game goes on without it.
+        std::printf(
+            "The file service cannot listen on port %d: it is in use. Clients cannot "
+            "download content from this host.\n",
+            port);
+        std::fflush(stdout);
+        SystemFlags::handleDebug(SystemFlags::debugError,
+                                 "The file service cannot listen on port %d: it is in use.\n",
+                                 port);
+      }
     }
     Shared::Platform::ftpShutdownServer();
     if (verbose()) std::printf("===> FTP Server exiting!\n");

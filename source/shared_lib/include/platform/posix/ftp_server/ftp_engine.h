@@ -116,6 +116,12 @@ void ftpRegisterHooks(FtpFindExternalFtpServerIpFunc findServerIp,
                       FtpIsValidClientFunc isValidClient,
                       FtpIsClientAllowedToGetFileFunc isClientAllowedToGetFile);
 // The console trace of the engine's events; it never shows a password.
+// Asked for a RETR whose path names no file: the local path of a file to send in its place
+// (into substitute, ftpMaxPathLen bytes), or false for the usual 550. The file test is still
+// asked with the requested path.
+using FtpSubstituteFileFunc = bool (*)(const char *accountName, const char *localPath,
+                                       char *substitute);
+void ftpRegisterSubstituteFileHook(FtpSubstituteFileFunc substituteFile);
 void ftpSetVerbose(bool verbose);
 bool ftpIsVerbose();
 void ftpSetDataConnectionWaitMillis(int millis);

@@ -146,6 +146,9 @@ int cmdRmd(int sessionId, const char *arg, int) {
 bool examineArgument(int sessionId, const char *arg, FtpPathInfo &info) {
   const char *path = ftpGetRealPath(sessionId, arg, true);
   if (path != nullptr && ftpStat(path, &info)) return true;
+  // What RETR would send in its place (a client asks for the size before it fetches).
+  char sent[ftpMaxPathLen];
+  if (path != nullptr && ftpSubstituteFile(sessionId, path, sent, info)) return true;
   ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
   return false;
 }

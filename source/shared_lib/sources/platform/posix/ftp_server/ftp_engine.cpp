@@ -223,6 +223,10 @@ void ftpRegisterHooks(FtpFindExternalFtpServerIpFunc findServerIp,
   state.isClientAllowedToGetFile = isClientAllowedToGetFile;
 }
 
+void ftpRegisterSubstituteFileHook(FtpSubstituteFileFunc substituteFile) {
+  ftpState().substituteFile = substituteFile;
+}
+
 void ftpSetVerbose(bool verbose) {
   ftpState().verbose = verbose;
 }

@@ -23,6 +23,7 @@ struct FtpEngineState {
   FtpRemoveUPNPPortForwardFunc removePortForward = nullptr;
   FtpIsValidClientFunc isValidClient = nullptr;
   FtpIsClientAllowedToGetFileFunc isClientAllowedToGetFile = nullptr;
+  FtpSubstituteFileFunc substituteFile = nullptr;
 };
 FtpEngineState &ftpState();
 
@@ -42,6 +43,10 @@ int ftpCreateTcpSocket();
 // Checks that a session's account still exists: a logged-in session whose account is gone is
 // closed (false); one that only chose it by USER forgets it.
 bool ftpFollowAccount(int sessionId);
+
+// The file that the owner's substitute hook offers for a local path that names no file, into
+// sent (ftpMaxPathLen bytes) with its information; false when none.
+bool ftpSubstituteFile(int sessionId, const char *localPath, char *sent, FtpPathInfo &info);
 
 // Dispatches one command line; -1 asks for the session to be closed.
 int execFtpCmd(int sessionId, char *line, int length);

@@ -369,8 +369,7 @@ int ftpCmdMlsd(int sessionId, const char *, int) {
 int ftpCmdRetr(int sessionId, const char *arg, int) {
   FtpSession &session = *ftpGetSession(sessionId);
   const char *mapped = ftpGetRealPath(sessionId, arg, true);
-  FtpPathInfo info;
-  if (mapped == nullptr || !ftpStat(mapped, &info) || info.type != 1) {
+  if (mapped == nullptr) {
     ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
     return 0;
   }
@@ -378,14 +377,35 @@ int ftpCmdRetr(int sessionId, const char *arg, int) {
   std::memcpy(path, mapped, sizeof(path));
   char accountName[ftpMaxNameLen + 1] = "";
   ftpAccountName(session.userId, accountName);
+  char sent[ftpMaxPathLen];
+  std::memcpy(sent, path, sizeof(sent));
+  FtpPathInfo info;
+  const bool found =
+      (ftpStat(sent, &info) && info.type == 1) || ftpSubstituteFile(sessionId, path, sent, info);
+  if (!found) {
+    ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
+    return 0;
+  }
   const FtpIsClientAllowedToGetFileFunc allowed = ftpState().isClientAllowedToGetFile;
   if (allowed != nullptr && !allowed(session.remoteIp, accountName, path)) {
     ftpTrace("Session %d may not fetch %s\n", sessionId, path);
     ftpSendReply(ftpReplyPlain, sessionId, 550, "Invalid path");
     return 0;
   }
-  beginDataCommand(sessionId, pendingRetr, path, info.size);
+  beginDataCommand(sessionId, pendingRetr, sent, info.size);
   return 0;
+}
+
+bool ftpSubstituteFile(int sessionId, const char *localPath, char *sent, FtpPathInfo &info) {
+  // A path that names no file may stand for one that the owner makes, such as a folder's
+  // archive.
+  const FtpSubstituteFileFunc substitute = ftpState().substituteFile;
+  if (substitute == nullptr) return false;
+  char accountName[ftpMaxNameLen + 1] = "";
+  ftpAccountName(ftpGetSession(sessionId)->userId, accountName);
+  char requested[ftpMaxPathLen];
+  std::snprintf(requested, sizeof(requested), "%s", localPath);
+  return substitute(accountName, requested, sent) && ftpStat(sent, &info) && info.type == 1;
 }
 
 int ftpCmdStor(int sessionId, const char *arg, int) {
