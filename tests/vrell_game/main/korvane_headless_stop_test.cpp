@@ -114,11 +114,19 @@ TEST(KorvaneHeadlessStop, InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
     int network = 0;
     for (int i = 0; i < setup.getFactionCount(); ++i) {
       if (setup.getFactionControl(static_cast<uint32_t>(i)) == Vrell::Game::ctNetwork &&
-          !setup.getNetworkPlayerName(static_cast<uint32_t>(i)).empty()) {
+          !setup.getNetworkPlayerUUID(static_cast<uint32_t>(i)).empty()) {
         ++network;
       }
     }
     full = setup.getMasterserver_admin() == session && network == 3;
+  }
+  // The map's slot that nobody holds goes to the computer.
+  for (int i = 0; i < setup.getFactionCount(); ++i) {
+    const uint32_t slot = static_cast<uint32_t>(i);
+    if (setup.getFactionControl(slot) == Vrell::Game::ctNetwork &&
+        setup.getNetworkPlayerUUID(slot).empty()) {
+      setup.setFactionControl(slot, Vrell::Game::ctCpu);
+    }
   }
   ASSERT_TRUE(full) << setup.toString() << server.output() << players[0]->output()
                     << players[0]->errorOutput() << players[1]->errorOutput();
