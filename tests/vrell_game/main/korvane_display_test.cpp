@@ -90,6 +90,17 @@ int ignoreXErrors(Display *, XErrorEvent *) {
   return 0;
 }
 
+// The program's window once it shows, within a minute; none when the program ended first.
+std::optional<FoundWindow> awaitWindow(Display *display, KorvaneProcess &game) {
+  std::optional<FoundWindow> window;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
+    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return window;
+}
+
 // What a window manager sends when the user closes a window.
 void closeWindow(Display *display, Window window) {
   XEvent event{};
@@ -116,12 +127,7 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
   XSetErrorHandler(ignoreXErrors);
-  std::optional<FoundWindow> window;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
-    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::optional<FoundWindow> window = awaitWindow(display, game);
   ASSERT_TRUE(window.has_value()) << game.output() << game.errorOutput();
   EXPECT_EQ(window->width, 1024) << "ScreenWidth of the shipped settings";
   EXPECT_EQ(window->height, 768);
@@ -144,12 +150,7 @@ TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenWaitsInTheRootMenu) {
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
   XSetErrorHandler(ignoreXErrors);
-  std::optional<FoundWindow> window;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
-    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::optional<FoundWindow> window = awaitWindow(display, game);
   ASSERT_TRUE(window.has_value()) << game.errorOutput();
   // The intro lasts its 16 seconds.
   std::this_thread::sleep_for(std::chrono::seconds(24));
@@ -177,12 +178,7 @@ TEST(KorvaneWindow, AReadOnlyHomeStillPlaysAndSaysSoOnce) {
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
   XSetErrorHandler(ignoreXErrors);
-  std::optional<FoundWindow> window;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
-    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::optional<FoundWindow> window = awaitWindow(display, game);
   ::chmod(home.c_str(), 0755);
   ASSERT_TRUE(window.has_value()) << game.output() << game.errorOutput();
   // Past the intro's 16 seconds, into the root menu.
