@@ -629,6 +629,8 @@ class Game : public ProgramState,
   bool renderNetworkStatus = false;
   bool showFullConsole = false;
   bool highlightKeyDown = false;
+  // Down since its last key-down, so that the key's repeats do not save again.
+  bool saveKeyHeld = false;
   bool leftPressOnMap = false;
   bool cameraDragged = false;
   float scrollSpeed = 1.5f;

@@ -463,6 +463,12 @@ void Game::mouseMove(int x, int y, const Shared::Platform::MouseState *mouseStat
 void Game::keyDown(SDL_KeyboardEvent key) {
   if (masterserverMode || inputBlocked()) return;
   try {
+    // A held key comes again as key-downs without a key-up between them, and only the last key
+    // pressed repeats. A save blocks the loop for about a second, so every repeat queued meanwhile
+    // would write one more save: only a fresh press saves.
+    const bool saveKey = keyMatches("SaveGame", key, true);
+    const bool savePress = saveKey && !saveKeyHeld;
+    saveKeyHeld = saveKey;
     if (inGameMenuState != nullptr) {
       inGameMenuState->keyDown(key);
       return;
@@ -490,7 +496,7 @@ void Game::keyDown(SDL_KeyboardEvent key) {
       gameCamera->setMoveY(-1.0f);
     }
 
-    if (keyMatches("SaveGame", key, true)) saveGameFromMenu();
+    if (savePress) saveGameFromMenu();
   } catch (const std::exception &e) {
     handleInputError(e, KORVANE_INPUT_LOCATION);
   }
@@ -593,7 +599,9 @@ void Game::toggleMusic() {
 }
 
 void Game::keyUp(SDL_KeyboardEvent key) {
-  if (masterserverMode || inputBlocked()) return;
+  if (masterserverMode) return;
+  if (keyMatches("SaveGame", key, true)) saveKeyHeld = false;
+  if (inputBlocked()) return;
   try {
     if (inGameMenuState != nullptr) {
       inGameMenuState->keyUp(key);
@@ -704,7 +712,6 @@ void Game::recallGroupSelection(int groupIndex) {
     handleSelectionError(e, KORVANE_INPUT_LOCATION);
   }
 }
-
 
 }  // namespace Game
 }  // namespace Vrell

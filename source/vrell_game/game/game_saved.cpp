@@ -24,6 +24,7 @@
 #include "menu/main_menu.h"
 #include "network/client_interface.h"
 #include "network/network_manager.h"
+#include "platform/common/folder_operations.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/runtime_flags.h"
@@ -165,6 +166,10 @@ std::string Game::saveGame(const std::string &name, const std::string &folder) {
   const std::tm now = localClock();
   const std::string path = savedGamePath(folder, savedGameFileName(name, now));
   if (RuntimeFlags::verbose) std::printf("Saving game to [%s]\n", path.c_str());
+  // The folder may have been removed since the start.
+  const std::string::size_type slash = path.find_last_of('/');
+  if (slash != std::string::npos)
+    Shared::PlatformCommon::createDirectoryPaths(path.substr(0, slash));
 
   if (Config::getInstance().getBool("SaveCommandsForReplay", "false")) {
     XmlTree replay(Shared::Xml::xmlEngineRapidXml);

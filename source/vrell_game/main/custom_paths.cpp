@@ -1,8 +1,10 @@
 #include "main/custom_paths.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "global/config.h"
@@ -120,6 +122,48 @@ int setupCustomPaths(int argc, char **argv, const Config *config) {
       break;
   }
   return 0;
+}
+
+int locateSettingsFolder() {
+  constexpr const char *settingsFile = "vrell.ini";
+  PathCache &pathCache =
+      *Shared::PlatformCommon::ObjectCache::getItem<PathCache>(GameConstants::pathCacheKey);
+  const auto given = pathCache.find(GameConstants::iniPathKey);
+  std::vector<std::string> looked;
+  if (given != pathCache.end() && !given->second.empty()) {
+    std::string folder = given->second;
+    Shared::PlatformCommon::ensureTrailingSlash(folder);
+    if (Shared::PlatformCommon::fileExists(folder + settingsFile)) return 0;
+    looked.push_back(folder);
+  } else {
+    if (Shared::PlatformCommon::fileExists(settingsFile)) return 0;
+    std::error_code error;
+    looked.push_back(std::filesystem::current_path(error).string() + "/");
+    std::filesystem::path folder =
+        std::filesystem::path(Shared::PlatformCommon::getDirectoryFromPath(
+                                  Shared::Util::Properties::getApplicationPath()))
+            .lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
+      const std::string candidate = folder.string() + "/";
+      looked.push_back(candidate);
+      if (!Shared::PlatformCommon::fileExists(candidate + settingsFile)) continue;
+      pathCache[GameConstants::iniPathKey] = candidate;
+      std::string &data = pathCache[GameConstants::dataPathKey];
+      if (data.empty()) data = candidate;
+      Shared::Graphics::fontSearchDataPath = data;
+      verboseLine("Using the settings and data of [%s]\n", candidate);
+      return 0;
+    }
+  }
+  std::string places;
+  for (const std::string &folder : looked) places += (places.empty() ? "[" : ", [") + folder + "]";
+  std::fprintf(stderr,
+               "No %s in %s: start korvane from the folder that holds its data (the "
+               "repository root), or name that folder with --ini-path=<folder> and "
+               "--data-path=<folder>.\n",
+               settingsFile, places.c_str());
+  return 1;
 }
 
 }  // namespace Game

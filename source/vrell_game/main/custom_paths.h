@@ -14,5 +14,12 @@ class Config;
 // without a value; what the options before it stored stays stored.
 int setupCustomPaths(int argc, char **argv, const Config *config);
 
+// Finds the settings file "vrell.ini" before the settings are read: in the "--ini-path" folder
+// when one is given, else in the working folder, else in the program's own folder or one of the
+// two above it (the checkout of a build in "build/<configuration>/"), which then becomes the
+// settings and (unless "--data-path" names another) the data folder. Returns 0, or 1 after one
+// line on standard error that says where it looked and how to run the program.
+int locateSettingsFolder();
+
 }  // namespace Game
 }  // namespace Vrell

@@ -263,7 +263,9 @@ void MainWindow::render() {
 std::string MainWindow::nextScreenshotPath() {
   const bool verbose = Shared::Platform::RuntimeFlags::verbose;
   const Config &config = Config::getInstance();
-  std::string folder = config.getString("UserData_Root", "");
+  // Where the saved games go: the logs folder when there is one (a read-only home's stand-in).
+  std::string folder = getReadWriteDataPath(GameConstants::logsPathKey);
+  if (folder.empty()) folder = config.getString("UserData_Root", "");
   if (!folder.empty()) Shared::PlatformCommon::ensureTrailingSlash(folder);
   folder += "screens/";
   if (verbose) std::printf("Screenshot checking path [%s]\n", folder.c_str());

@@ -1,8 +1,13 @@
 #include "main/startup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "network/network_interface.h"
 #include "platform/common/folder_operations.h"
 #include "platform/common/folder_tree_checksum.h"
+#include "platform/common/object_cache.h"
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/posix/miniftpserver.h"
@@ -90,9 +96,13 @@ std::string intText(int value) {
   return std::to_string(value);
 }
 
+// Set once the user-data folder was found unwritable, which has been said then.
+bool userDataUnwritable = false;
+
 // A start-up that cannot keep a setting goes on without it, and says which file it could not
-// write and why.
+// write and why (unless the unwritable folder was told of already).
 void saveSettingsOrWarn(Config &config, const char *what) {
+  if (userDataUnwritable) return;
   std::string failure;
   if (config.save("", &failure)) return;
   std::printf("WARNING: %s could not be saved to [%s]: %s\n", what,
@@ -160,7 +170,29 @@ void applyProcessSettings(Config &config, int argc, char **argv, int64_t &shutdo
   shutdownFadeMillis = config.getInt("ShutdownFadeSoundMilliseconds", "1000");
 }
 
-std::string setupUserDataFolders(const Config &config) {
+namespace {
+
+// The reason the folder cannot take new files (made first when missing), 0 when it can.
+int unwritableReason(const std::string &folder) {
+  int error = Shared::PlatformCommon::isDirectory(folder)
+                  ? 0
+                  : Shared::PlatformCommon::createDirectoryPaths(folder);
+  if (error == 0 && ::access(folder.c_str(), W_OK | X_OK) != 0) error = errno;
+  if (error == 0 && !Shared::PlatformCommon::isDirectory(folder)) error = ENOTDIR;
+  return error;
+}
+
+// A fresh folder of this run's own under the system's temporary folder, "" when none is made.
+std::string makeRunFolder() {
+  std::error_code error;
+  std::string pattern = (std::filesystem::temp_directory_path(error) / "korvane-XXXXXX").string();
+  if (error || ::mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern + "/";
+}
+
+}  // namespace
+
+std::string setupUserDataFolders(const Config &config, std::string *unwritable) {
   std::string root = config.getString("UserData_Root", "");
   const std::string logsFolder = getReadWriteDataPath(GameConstants::logsPathKey);
   if (!logsFolder.empty()) root = logsFolder;
@@ -175,7 +207,23 @@ std::string setupUserDataFolders(const Config &config) {
   Shared::PlatformCommon::ensureTrailingSlash(root);
   using Shared::PlatformCommon::createDirectoryPaths;
   using Shared::PlatformCommon::isDirectory;
-  if (!isDirectory(root)) createDirectoryPaths(root);
+  // A read-only home still plays: what the run writes goes to a folder of its own, and the
+  // settings stay in memory (their saves fail quietly once this has been said).
+  if (const int error = unwritableReason(root); error != 0) {
+    const std::string runFolder = makeRunFolder();
+    std::string text = "The user-data folder [" + root +
+                       "] cannot be written: " + std::strerror(error) +
+                       ". The settings are kept in memory for this run";
+    text += runFolder.empty() ? ", and nothing else is kept."
+                              : "; logs, saved games and screenshots go to [" + runFolder + "].";
+    std::fprintf(stderr, "WARNING: %s\n", text.c_str());
+    userDataUnwritable = true;
+    if (unwritable != nullptr) *unwritable = text;
+    if (runFolder.empty()) return root;
+    (*Shared::PlatformCommon::ObjectCache::getItem<std::map<std::string, std::string>>(
+        GameConstants::pathCacheKey))[GameConstants::logsPathKey] = runFolder;
+    root = runFolder;
+  }
 
   const std::string cacheFolder = root + "cache/";
   if (!isDirectory(cacheFolder)) createDirectoryPaths(cacheFolder);

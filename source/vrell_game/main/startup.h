@@ -26,7 +26,11 @@ void applyProcessSettings(Config &config, int argc, char **argv, int64_t &shutdo
 // The user-data root ("UserData_Root", replaced by the logs folder when one is set) with a
 // trailing "/", its "cache/" (the checksum cache files) and "saved/" created, and "temp/" made
 // afresh. With no root at all nothing is touched and a warning is printed; the result is "".
-std::string setupUserDataFolders(const Config &config);
+// A root that cannot be written is replaced for this run by a new temporary folder, which
+// becomes the logs folder: unwritable then holds the one warning that names both folders and
+// the system's reason, also printed on standard error; the start-up's own settings saves then
+// fail without another warning.
+std::string setupUserDataFolders(const Config &config, std::string *unwritable = nullptr);
 
 // "--use-ports": the hosted game's ports as temporary overrides.
 int applyPortsOption(Config &config, int argc, char **argv);

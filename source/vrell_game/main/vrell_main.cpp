@@ -1,7 +1,10 @@
 #include "main/vrell_main.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -119,6 +122,35 @@ void notifyStartupStep(const char *step) {
   if (startupStepObserver != nullptr) startupStepObserver(step);
 }
 
+volatile std::sig_atomic_t stopSignalNumber = 0;
+
+void noteStopSignal(int number) {
+  stopSignalNumber = number;
+}
+
+// While the headless server's loop runs, Ctrl+C and SIGTERM end the loop as "quit" does: ended by
+// the signal itself, the server would vanish without closing its lobby or match, and its clients
+// would only see the connection drop. Outside the loop a signal does what it did before.
+class StopSignals {
+ public:
+  StopSignals() {
+    stopSignalNumber = 0;
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < numbers.size(); ++i) sigaction(numbers[i], &action, &previous[i]);
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < numbers.size(); ++i) sigaction(numbers[i], &previous[i], nullptr);
+  }
+  StopSignals(const StopSignals &) = delete;
+  StopSignals &operator=(const StopSignals &) = delete;
+
+ private:
+  static constexpr std::array<int, 2> numbers = {SIGINT, SIGTERM};
+  std::array<struct sigaction, 2> previous{};
+};
+
 }  // namespace
 
 StartupStepObserver startupStepObserver = nullptr;
@@ -128,8 +160,11 @@ void runMainLoop(Program &program) {
   HeadlessConsole console(STDIN_FILENO);
   if (!disableHeadlessConsole) console.flush();
   if (RuntimeFlags::headless) std::printf("Headless server is now running...\n");
+  std::optional<StopSignals> stopSignals;
+  if (RuntimeFlags::headless) stopSignals.emplace();
 
   while (!program.isQuitRequested() && Shared::Platform::Window::handleEvent()) {
+    if (stopSignalNumber != 0) break;
     if (readConsole && console.isOpen()) {
       std::string command;
       if (console.readLine(command)) {
@@ -244,12 +279,14 @@ int vrellMain(int argc, char **argv) {
 
   try {
     if (const int status = setupCustomPaths(argc, argv, nullptr); status != 0) return status;
+    if (const int status = locateSettingsFolder(); status != 0) return status;
     Config &config = Config::getInstance();
     setupCustomPaths(argc, argv, &config);
-    ensurePlayerId(config);
     applyProcessSettings(config, argc, argv, shutdownFadeSoundMillis);
     notifyStartupStep(startupStepUserDataFolders);
-    const std::string userDataRoot = setupUserDataFolders(config);
+    std::string unwritableHome;
+    const std::string userDataRoot = setupUserDataFolders(config, &unwritableHome);
+    ensurePlayerId(config);
     if (const int status = applyPortsOption(config, argc, argv); status != 0) return status;
     if (hasOption(argc, argv, "--headless-server-status")) return queryHeadlessServerStatus(config);
     if (const int status = applyDisplaySwitches(config, argc, argv); status != 0) return status;
@@ -333,6 +370,9 @@ int vrellMain(int argc, char **argv) {
       program->startScenario(mainWindow.get(), scenarioName);
     } else {
       program->initNormal(mainWindow.get());
+    }
+    if (!unwritableHome.empty() && !RuntimeFlags::headless) {
+      program->showMessage(unwritableHome.c_str());
     }
     KORVANE_TRACE(SystemFlags::debugSystem, " OpenGL Info:\n%s\n",
                   Renderer::getInstance().getGlInfo().c_str());

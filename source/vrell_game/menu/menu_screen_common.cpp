@@ -48,6 +48,12 @@ void setCaptions(std::initializer_list<std::pair<GraphicComponent *, const char 
   for (const auto &[widget, key] : captions) widget->setText(lang.get(key));
 }
 
+void replaceItemsKeepingSelection(GraphicListBox &list, const std::vector<std::string> &items) {
+  const int selected = list.getSelectedItemIndex();
+  list.setItems(items);
+  if (selected >= 0 && selected < list.getItemCount()) list.setSelectedItemIndex(selected);
+}
+
 void playClickSound(Shared::Sound::StaticSound *sound) {
   SoundRenderer::getInstance().playFx(sound);
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "menu/menu_options_tabs.h"
 
@@ -45,6 +46,10 @@ void showMenuMessageBox(GraphicMessageBox &box, const std::string &text, const s
 
 // Gives each widget the text of its language key.
 void setCaptions(std::initializer_list<std::pair<GraphicComponent *, const char *>> captions);
+
+// New items select the first one; the list's choice survives when the new items still have it,
+// so that a change of language changes no setting.
+void replaceItemsKeepingSelection(GraphicListBox &list, const std::vector<std::string> &items);
 
 // The menus' click sounds: the given one, or the usual click (the core data's first).
 void playClickSound(Shared::Sound::StaticSound *sound);

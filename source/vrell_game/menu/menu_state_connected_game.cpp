@@ -221,7 +221,7 @@ MenuStateConnectedGame::MenuStateConnectedGame(Program *program, MainMenu *mainM
     place(checkBoxScenario, "checkBoxScenario", 410, 670, 22, 22);
     checkBoxScenario.setValue(false);
 
-    // Captions, item lists and their first selections: the same as after a language change.
+    // Captions and item lists, set again by a change of language; new lists select their first.
     setCaptionsAndItems();
     listBoxControls[0].setSelectedItemIndex(ctHuman);
     listBoxAISwitchTeamAcceptPercent.setSelectedItem("30");
@@ -321,17 +321,19 @@ void MenuStateConnectedGame::setCaptionsAndItems() {
   Lang &lang = Lang::getInstance();
   buttonCancelDownloads.setText(lang.get("CancelDownloads"));
   labelFogOfWar.setText(lang.get("FogOfWar"));
-  listBoxFogOfWar.setItems({lang.get("Enabled"), lang.get("Explored"), lang.get("Disabled")});
+  replaceItemsKeepingSelection(listBoxFogOfWar,
+                               {lang.get("Enabled"), lang.get("Explored"), lang.get("Disabled")});
   labelAllowObservers.setText(lang.get("AllowObservers"));
   labelFallbackCpuMultiplier.setText(lang.get("FallbackCpuMultiplier"));
   labelEnableSwitchTeamMode.setText(lang.get("EnableSwitchTeamMode"));
   labelAISwitchTeamAcceptPercent.setText(lang.get("AISwitchTeamAcceptPercent"));
-  listBoxAISwitchTeamAcceptPercent.setItems(percentItems());
-  listBoxFallbackCpuMultiplier.setItems(multiplierItems());
+  replaceItemsKeepingSelection(listBoxAISwitchTeamAcceptPercent, percentItems());
+  replaceItemsKeepingSelection(listBoxFallbackCpuMultiplier, multiplierItems());
   labelMap.setText(lang.get("Map"));
   labelTileset.setText(lang.get("Tileset"));
   labelTechTree.setText(lang.get("TechTree"));
-  listBoxPlayerStatus.setItems({lang.get("PlayerStatusSetup"), lang.get("PlayerStatusBeRightBack"),
+  replaceItemsKeepingSelection(listBoxPlayerStatus,
+                               {lang.get("PlayerStatusSetup"), lang.get("PlayerStatusBeRightBack"),
                                 lang.get("PlayerStatusReady")});
   CoreData &coreData = CoreData::getInstance();
   for (GraphicLabel *header : {&labelControl, &labelFaction, &labelTeam}) {
@@ -346,7 +348,7 @@ void MenuStateConnectedGame::setCaptionsAndItems() {
   for (int i = 0; i < slotCount; ++i) {
     const std::size_t s = static_cast<std::size_t>(i);
     labelPlayers[s].setText(lang.get("Player") + " " + std::to_string(i));
-    listBoxControls[s].setItems(controls);
+    replaceItemsKeepingSelection(listBoxControls[s], controls);
   }
   labelScenario.setText(lang.get("Scenario"));
   buttonPlayNow.setText(lang.get("PlayNow"));

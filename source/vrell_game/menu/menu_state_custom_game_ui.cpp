@@ -19,13 +19,6 @@ namespace {
 
 const Shared::Graphics::Vec3f white(1.0f, 1.0f, 1.0f);
 
-// New items select the first one; the caller's choice survives when the list still has it.
-void replaceItemsKeepingSelection(GraphicListBox &list, const std::vector<std::string> &items) {
-  const int selected = list.getSelectedItemIndex();
-  list.setItems(items);
-  if (selected >= 0 && selected < list.getItemCount()) list.setSelectedItemIndex(selected);
-}
-
 }  // namespace
 
 std::string MenuStateCustomGame::localAddressText() const {

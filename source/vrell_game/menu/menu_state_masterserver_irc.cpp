@@ -255,6 +255,10 @@ void MenuStateMasterserver::renderIrcLabels() {
   if (ircChannelJoined()) {
     if (!ircOnlinePeopleStatusLabel.getText().empty()) ircOnlinePeopleStatusLabel.setText("");
     renderer.renderLabel(&ircOnlinePeopleLabel, &green);
+  } else if (processIrcServer().empty()) {
+    // Without a chat server nothing connects: "Connecting" would wait for ever.
+    if (!ircOnlinePeopleStatusLabel.getText().empty()) ircOnlinePeopleStatusLabel.setText("");
+    renderer.renderLabel(&ircOnlinePeopleLabel, &red);
   } else {
     const std::string connecting = Lang::getInstance().get("Connecting");
     if (ircOnlinePeopleStatusLabel.getText() != connecting) {

@@ -37,9 +37,10 @@ void ClientInterface::update() {
   applyMatchSettings();
   const bool wasConnected = isConnected();
   if (gotIntro && !wasConnected) {
+    // The one who left is the host, named as its introduction named it; not this player.
     const std::string text = formatTranslation(
         translatedOr("PlayerDisconnected", "", "Player %s, disconnected from the game."),
-        {getHumanPlayerName(-1)});
+        {serverName.empty() ? getHumanPlayerName(-1) : serverName});
     DisplayErrorMessage(text.substr(0, joinTextBufferSize - 1));
     setQuit(true);
     return;

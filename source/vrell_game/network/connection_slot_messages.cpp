@@ -384,7 +384,7 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
       for (const std::string &language : settings->getUniqueNetworkPlayerLanguages()) {
         const std::string format = textInLanguage(
             "HeadlessAdminRequiresMorePlayers",
-            "You must have have at least %d player(s) connected to start this game!", language);
+            "You must have at least %d player(s) connected to start this game!", language);
         char text[refusalTextBufferSize];
         std::snprintf(text, sizeof(text), format.c_str(), minimumPlayers);
         serverInterface->sendTextMessage(text, -1, Lang::getInstance().isCurrentLanguage(language),

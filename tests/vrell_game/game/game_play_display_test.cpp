@@ -540,6 +540,41 @@ TEST_F(GamePlayDisplayTest, TheSaveKeySavesWithAPictureAndTheWindowResumesCamera
   Config::getInstance().setString("LastSavedGame", "");
 }
 
+TEST_F(GamePlayDisplayTest, AHeldSaveKeySavesOnceAndTheNextPressSavesAgain) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  const std::string savedDir = KorvaneTest::scratchDir() + "saved";
+  std::filesystem::remove_all(savedDir);
+  stepFrames(3);
+  const Console *console = game->getConsole();
+  const auto saves = [&] {
+    int count = 0;
+    for (int i = 0; i < console->getLineCount(); ++i) {
+      if (console->getLine(i).text.rfind("Game saved to: ", 0) == 0) ++count;
+    }
+    return count;
+  };
+  const int before = saves();
+
+  // Held for two seconds: SDL repeats the key-down every 30 ms after half a second, and a save
+  // takes long enough for repeats to queue up behind it.
+  const Uint32 start = SDL_GetTicks();
+  key(SDLK_F12, true);
+  step();
+  while (SDL_GetTicks() - start < 2000) {
+    for (int i = 0; i < 3; ++i) key(SDLK_F12, true);
+    step();
+    SDL_Delay(30);
+  }
+  key(SDLK_F12, false);
+  stepFrames(2);
+  EXPECT_EQ(saves(), before + 1);
+  EXPECT_TRUE(std::filesystem::is_directory(savedDir)) << "a removed folder is made again";
+
+  press(SDLK_F12);
+  EXPECT_EQ(saves(), before + 2) << "a fresh press saves again";
+  Config::getInstance().setString("LastSavedGame", "");
+}
+
 TEST_F(GamePlayDisplayTest, APlayerWhoseLastBuildingFallsIsToldSoAndLeavesForTheBattleEnd) {
   ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
   stepFrames(5);

@@ -2,9 +2,11 @@
 // ends with status 0 when the window is closed; the shell's first frames draw the message box.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -88,6 +90,17 @@ int ignoreXErrors(Display *, XErrorEvent *) {
   return 0;
 }
 
+// The program's window once it shows, within a minute; none when the program ended first.
+std::optional<FoundWindow> awaitWindow(Display *display, KorvaneProcess &game) {
+  std::optional<FoundWindow> window;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
+    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return window;
+}
+
 // What a window manager sends when the user closes a window.
 void closeWindow(Display *display, Window window) {
   XEvent event{};
@@ -114,12 +127,7 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
   XSetErrorHandler(ignoreXErrors);
-  std::optional<FoundWindow> window;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
-    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::optional<FoundWindow> window = awaitWindow(display, game);
   ASSERT_TRUE(window.has_value()) << game.output() << game.errorOutput();
   EXPECT_EQ(window->width, 1024) << "ScreenWidth of the shipped settings";
   EXPECT_EQ(window->height, 768);
@@ -142,12 +150,7 @@ TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenWaitsInTheRootMenu) {
   Display *display = XOpenDisplay(displayName);
   ASSERT_NE(display, nullptr);
   XSetErrorHandler(ignoreXErrors);
-  std::optional<FoundWindow> window;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!window && game.running() && std::chrono::steady_clock::now() < deadline) {
-    window = findWindow(display, DefaultRootWindow(display), "Korvane", game.processId());
-    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::optional<FoundWindow> window = awaitWindow(display, game);
   ASSERT_TRUE(window.has_value()) << game.errorOutput();
   // The intro lasts its 16 seconds.
   std::this_thread::sleep_for(std::chrono::seconds(24));
@@ -157,6 +160,47 @@ TEST(KorvaneWindow, ANormalStartShowsTheIntroAndThenWaitsInTheRootMenu) {
   closeWindow(display, window->id);
   EXPECT_EQ(game.wait(), 0) << game.errorOutput();
   XCloseDisplay(display);
+}
+
+// A home the game cannot write: the game still opens and reaches the root menu, says once which
+// folder and why, and writes its log to the folder of its own that it names.
+TEST(KorvaneWindow, AReadOnlyHomeStillPlaysAndSaysSoOnce) {
+  const char *displayName = std::getenv("DISPLAY");
+  ASSERT_NE(displayName, nullptr) << "run under xvfb-run";
+  const std::string folder = folderWithSettings("read-only-home-window");
+  const std::string home = folder + "home/";
+  std::filesystem::create_directories(home);
+  ASSERT_EQ(::chmod(home.c_str(), 0555), 0);
+  KorvaneProcess::Environment environment = displayEnvironment();
+  environment["HOME"] = folder + "home";
+  const BoundByFolderModes bound = boundByFolderModes({"--disable-sound"});
+  KorvaneProcess game(bound.arguments, folder, environment, bound.program);
+  Display *display = XOpenDisplay(displayName);
+  ASSERT_NE(display, nullptr);
+  XSetErrorHandler(ignoreXErrors);
+  const std::optional<FoundWindow> window = awaitWindow(display, game);
+  ::chmod(home.c_str(), 0755);
+  ASSERT_TRUE(window.has_value()) << game.output() << game.errorOutput();
+  // Past the intro's 16 seconds, into the root menu.
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  EXPECT_TRUE(game.running()) << game.errorOutput();
+  closeWindow(display, window->id);
+  EXPECT_EQ(game.wait(), 0) << game.output() << game.errorOutput();
+  XCloseDisplay(display);
+
+  const std::string err = game.errorOutput();
+  const std::string said =
+      "WARNING: The user-data folder [" + home + ".korvane/] cannot be written: Permission denied.";
+  const std::size_t at = err.find(said);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find("WARNING", at + 1), std::string::npos) << "said once: " << err;
+  const std::string marker = "screenshots go to [";
+  const std::size_t named = err.find(marker, at);
+  ASSERT_NE(named, std::string::npos) << err;
+  const std::size_t start = named + marker.size();
+  const std::string runFolder = err.substr(start, err.find(']', start) - start);
+  EXPECT_EQ(readFile(runFolder + "vrell.log").rfind("Log file\n\n", 0), 0u) << runFolder;
+  std::filesystem::remove_all(runFolder);
 }
 
 TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {

@@ -76,12 +76,13 @@ struct ScreenRun {
   long ticks = 0;
 };
 
-// The first screen at a cap, watched over a span of five seconds once it draws: the frames it
-// reports in its performance log and the processor time it takes.
-ScreenRun watchFirstScreen(const std::string &name, const std::string &cap) {
+// The first screen at a cap, watched over a span of seconds (five unless told) once it draws: the
+// frames it reports in its performance log and the processor time it takes. An empty cap keeps the
+// shipped one.
+ScreenRun watchFirstScreen(const std::string &name, const std::string &cap, int spanSeconds = 5) {
   const std::string folder =
-      folderWithSettings(name, "RenderFPSCap=" + cap +
-                                   "\nDebugPerformance=true\nDebugLogFilePerformance=frames.log\n"
+      folderWithSettings(name, (cap.empty() ? std::string() : "RenderFPSCap=" + cap + "\n") +
+                                   "DebugPerformance=true\nDebugLogFilePerformance=frames.log\n"
                                    "ThreadedLogging=false\n");
   const std::string log = folder + ".korvane/frames.log";
   const std::string frameLine = "MAIN LOOP START";
@@ -101,7 +102,7 @@ ScreenRun watchFirstScreen(const std::string &name, const std::string &cap) {
   const auto start = std::chrono::steady_clock::now();
   const long framesBefore = countOf(readFile(log), frameLine);
   const long ticksBefore = processorTicks(game.processId());
-  game.waitForOutput("\x01", 5000);
+  game.waitForOutput("\x01", spanSeconds * 1000);
   const long framesAfter = countOf(readFile(log), frameLine);
   run.ticks = processorTicks(game.processId()) - ticksBefore;
   const double seconds =
@@ -124,6 +125,15 @@ TEST(KorvaneFirstScreen, TheFrameCapHoldsTheRateAndSavesTheProcessorTime) {
   EXPECT_LE(capped.framesPerSecond, 66.0);
   EXPECT_GT(ungated.framesPerSecond, 66.0) << "the empty screen can draw faster than the cap";
   EXPECT_LT(capped.ticks * 2, ungated.ticks);
+}
+
+TEST(KorvaneFirstScreen, TheShippedSettingsHoldTheMenuAtTheDisplaysRate) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const ScreenRun shipped = watchFirstScreen("shipped-cap", "", 10);
+  std::printf("first screen with the shipped settings: %.1f frames/s, %ld ticks in 10 s\n",
+              shipped.framesPerSecond, shipped.ticks);
+  EXPECT_GE(shipped.framesPerSecond, 54.0);
+  EXPECT_LE(shipped.framesPerSecond, 66.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What a new user's first runs of korvane meet, without a window: the user's settings file keeps
-// its own lines when the program writes it, a read-only home is reported with the file and the
-// system's reason, and a bad option value ends with the error alone, naming no crash dump.
+// its own lines when the program writes it, a read-only home is reported once with the folder and
+// the system's reason and the run writes to a folder of its own, and a bad option value ends with
+// the error alone, naming no crash dump.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,22 +67,21 @@ TEST(KorvaneFirstRun, AReadOnlyHomeIsReportedWithTheUserFileAndTheSystemsReason)
   KorvaneProcess::Environment environment = plainLocale;
   // The shipped settings put the user's folder at "$HOME/.korvane/".
   environment["HOME"] = folder + "home";
-  // Root passes permissions by: as root the program runs without the two capabilities that let
-  // it, so the folder's own mode refuses it as it refuses any other user.
-  const bool root = ::geteuid() == 0;
-  std::vector<std::string> arguments = {"--list-maps"};
-  if (root) {
-    arguments.insert(arguments.begin(),
-                     {"--bounding-set=-dac_override,-dac_read_search", korvaneBinary()});
-  }
-  const KorvaneResult run = runKorvane(arguments, folder, environment,
-                                       root ? std::string("/usr/bin/setpriv") : korvaneBinary());
+  const BoundByFolderModes bound = boundByFolderModes({"--list-maps"});
+  const KorvaneResult run = runKorvane(bound.arguments, folder, environment, bound.program);
   ::chmod(home.c_str(), 0755);
   EXPECT_EQ(run.status, 0) << both(run);
-  EXPECT_NE(run.out.find("WARNING: the new player id could not be saved to [" + home +
-                         ".korvane/vrelluser.ini]: Permission denied\n"),
-            std::string::npos)
-      << both(run);
+  const std::regex warning("WARNING: The user-data folder \\[" + home +
+                           "\\.korvane/\\] cannot be written: Permission denied\\. The settings "
+                           "are kept in memory for this run; logs, saved games and screenshots go "
+                           "to \\[(/[^\\]]*/korvane-[^\\]/]+/)\\]\\.\n");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(run.err, found, warning)) << both(run);
+  EXPECT_EQ(run.err.find("WARNING", found.position(0) + 1), std::string::npos) << "said once";
+  EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << both(run);
+  const std::string runFolder = found[1];
+  EXPECT_TRUE(std::filesystem::is_directory(runFolder + "saved")) << runFolder;
+  std::filesystem::remove_all(runFolder);
   EXPECT_NE(run.out.find("Maps found:"), std::string::npos) << "the listing still runs";
   EXPECT_EQ(readFile(folder + "vrell.ini"), shipped) << "the shipped settings stay as shipped";
 }

@@ -245,6 +245,19 @@ inline KorvaneProcess::Environment displayEnvironment() {
           {"LC_MESSAGES", ""}};
 }
 
+// The program and arguments that run korvane as a user whom folder modes bind: root passes them
+// by, so as root it runs without the two capabilities that let it.
+struct BoundByFolderModes {
+  std::string program;
+  std::vector<std::string> arguments;
+};
+inline BoundByFolderModes boundByFolderModes(std::vector<std::string> arguments) {
+  if (::geteuid() != 0) return {korvaneBinary(), std::move(arguments)};
+  arguments.insert(arguments.begin(),
+                   {"--bounding-set=-dac_override,-dac_read_search", korvaneBinary()});
+  return {"/usr/bin/setpriv", std::move(arguments)};
+}
+
 // Runs korvane to its end with no input.
 inline KorvaneResult runKorvane(const std::vector<std::string> &arguments,
                                 const std::string &folder,

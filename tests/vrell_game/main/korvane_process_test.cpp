@@ -229,11 +229,28 @@ TEST(KorvaneStart, WithoutADisplayAWindowedStartFailsWithStatus3) {
   EXPECT_EQ(run.out, "") << "nothing runs after SDL failed";
 }
 
-TEST(KorvaneStart, AMissingSettingsFileEndsWithAMessageAndStatus1) {
-  const KorvaneResult run = runKorvane({"--headless-server-mode"}, freshFolder("nosettings"));
+TEST(KorvaneStart, AMissingSettingsFileEndsWithOneLineAndStatus1) {
+  const std::string folder = freshFolder("nosettings");
+  const std::string empty = freshFolder("nosettings-ini");
+  const KorvaneResult run = runKorvane({"--headless-server-mode", "--ini-path=" + empty}, folder);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("File NOT FOUND, can't open file: ["), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("vrell.ini]"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "No vrell.ini in [" + empty +
+                         "]: start korvane from the folder that holds its data (the repository "
+                         "root), or name that folder with --ini-path=<folder> and "
+                         "--data-path=<folder>.\n")
+      << both(run);
+}
+
+// Started from another folder the program takes the settings and data of the checkout it was
+// built in: the folder above its build folder.
+TEST(KorvaneStart, FromAnotherFolderTheProgramFindsTheDataOfItsOwnCheckout) {
+  const std::string folder = freshFolder("elsewhere");
+  const KorvaneResult run = runKorvane({"--list-scenarios"}, folder);
+  EXPECT_EQ(run.status, 0) << both(run);
+  EXPECT_NE(run.out.find("Scenarios found:\n"), std::string::npos) << both(run);
+  EXPECT_NE(run.out.find("hold_the_ford"), std::string::npos) << both(run);
+  EXPECT_EQ(run.err.find("File NOT FOUND"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder + "vrell.ini")) << "the checkout's file is read";
 }
 
 TEST(KorvaneHeadless, TheOptionListIsReadItemByItemAndVpsLeavesTheConsoleUnread) {

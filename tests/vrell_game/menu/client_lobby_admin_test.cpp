@@ -279,6 +279,47 @@ TEST_F(ClientLobbyAdminTest, ControllerClicksNeverStopOnAnUnassignedSlotOrHuman)
   }
 }
 
+TEST_F(ClientLobbyAdminTest, AChangeOfLanguageKeepsEveryChoiceAndSendsNothing) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateConnectedGame &screen = openAsAdmin(hostSettings());
+  clickRight(screen.listBoxControls[3]);
+  clickRight(screen.listBoxFogOfWar);
+  screen.listBoxFallbackCpuMultiplier.setSelectedItemIndex(6);
+  screen.listBoxAISwitchTeamAcceptPercent.setSelectedItem("70");
+  screen.listBoxPlayerStatus.setSelectedItemIndex(2);
+  screen.broadcastGameSettingsToHeadlessServer(true);
+  host->drain(300);
+  ASSERT_FALSE(screen.settingsBroadcastPending);
+  const auto choices = [&] {
+    std::vector<int> shown;
+    for (const GraphicListBox &list : screen.listBoxControls) {
+      shown.push_back(list.getSelectedItemIndex());
+    }
+    for (const GraphicListBox &list : screen.listBoxRMultiplier) {
+      shown.push_back(list.getSelectedItemIndex());
+    }
+    for (const GraphicListBox *list :
+         {&screen.listBoxFogOfWar, &screen.listBoxFallbackCpuMultiplier,
+          &screen.listBoxAISwitchTeamAcceptPercent, &screen.listBoxPlayerStatus}) {
+      shown.push_back(list->getSelectedItemIndex());
+    }
+    return shown;
+  };
+  const std::vector<int> before = choices();
+  const std::string sent = built().toString();
+  const int32_t status = screen.getNetworkPlayerStatus();
+  ASSERT_EQ(status, 3) << "ready";
+
+  screen.reloadUI();
+  EXPECT_EQ(choices(), before);
+  EXPECT_EQ(built().toString(), sent) << "what the next change request would carry";
+  EXPECT_EQ(screen.getNetworkPlayerStatus(), status);
+  EXPECT_FALSE(screen.settingsBroadcastPending);
+  clock += 10;
+  screen.broadcastGameSettingsToHeadlessServer(false);
+  EXPECT_TRUE(host->drain(300).empty());
+}
+
 TEST_F(ClientLobbyAdminTest, MultipliersFollowTheController) {
   KORVANE_REQUIRE_OWN_NETWORK();
   KorvaneTest::overrideGameSettings({{"EnableNetworkCpu", "true"}});

@@ -1,5 +1,6 @@
 // The server browser's lobby chat in the program's window, on the packaged IRC server of the
 // tests with other chatters: the people header red with "Connecting" until the channel is joined
+// (alone when no chat server is set)
 // and green after, the chat line drawn and fed keys only while joined, the people buttons that
 // put a nick into the line, the lines sent to the channel, and no deadlock while a chatter
 // floods the channel and the browser draws, sends and comes and goes.
@@ -111,12 +112,14 @@ class ServerBrowserChatDisplayTest : public MenuTest::MenuScreenWindowTest {
 TEST_F(ServerBrowserChatDisplayTest, TheHeaderTheChatLineAndThePeopleFollowTheChannel) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const std::string connecting = Lang::getInstance().get("Connecting");
-  // Without a chat server: red, "Connecting", no chat line, and keys open nothing.
+  // Without a chat server: the header red, no "Connecting" (nothing connects), no chat line, and
+  // keys open nothing.
+  ASSERT_EQ(MenuStateMasterserver::getIrcServer(), "");
   MenuStateMasterserver *screen = openBrowser();
-  EXPECT_EQ(screen->getPeopleStatusLabel().getText(), connecting);
+  EXPECT_EQ(screen->getPeopleStatusLabel().getText(), "");
   EXPECT_GT(countPixels(peopleHeader(), true), 20);
   EXPECT_EQ(countPixels(peopleHeader(), false), 0);
-  EXPECT_GT(countPixels(peopleStatus(), true), 20);
+  EXPECT_EQ(countPixels(peopleStatus(), true), 0);
   const Pixels noChatLine = chatLineArea();
   press(SDLK_RETURN);
   typeText("ab");

@@ -109,7 +109,7 @@ TEST_F(ClientMatchTest, FourSecondsWithoutASendSendAnEmptyListForTheFrame) {
   EXPECT_EQ(nextListFrame(host, nullptr, 200), -1) << "the heartbeat did not restart its wait";
 }
 
-TEST_F(ClientMatchTest, AHostLostAfterTheIntroductionIsShownWithThePlayersNameAndQuits) {
+TEST_F(ClientMatchTest, AHostLostAfterTheIntroductionIsShownWithTheHostsNameAndQuits) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ScriptedHost host(port);
   ClientInterface client;
@@ -122,7 +122,7 @@ TEST_F(ClientMatchTest, AHostLostAfterTheIntroductionIsShownWithThePlayersNameAn
     return client.getQuit();
   }));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], "Player joiner, disconnected from the game.");
+  EXPECT_EQ(shown[0], "Player scripted-host, disconnected from the game.") << "the one who left";
 }
 
 TEST_F(ClientMatchTest, AKeyframeTakesItsListAndAFrameTheHostSkippedGetsNothing) {

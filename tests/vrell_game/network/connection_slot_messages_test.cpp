@@ -283,8 +283,7 @@ TEST_F(SlotMessagesTest, OnlyTheAdministratorLaunchesAndOnlyWithEnoughPlayers) {
   updateSlot(1, launch.getDataSize());
   NetworkMessageText refusal;
   ASSERT_TRUE(admin->receive(refusal, nmtText));
-  EXPECT_EQ(refusal.getText(),
-            "You must have have at least 2 player(s) connected to start this game!");
+  EXPECT_EQ(refusal.getText(), "You must have at least 2 player(s) connected to start this game!");
   EXPECT_EQ(refusal.getTargetLanguage(), "english");
   EXPECT_FALSE(server->getLaunchRequestedByClient());
 
