@@ -91,6 +91,7 @@ TextFTGL::TextFTGL(TextHandlerKind kind) : Text(kind) {
     fontFile.clear();
     throw korvane_runtime_error(message);
   }
+  loadedFile = fontFile;
   fontFile.clear();
 
   ftFont->FaceSize(defaultFaceSize, static_cast<unsigned int>(faceResolution));
@@ -114,11 +115,16 @@ void TextFTGL::init(const std::string &requestedFile, const std::string &fontFam
     fontFile.clear();
     throw korvane_runtime_error("FTGL: error loading font");
   }
+  loadedFile = fontFile;
   fontFile.clear();
 
   const int size = faceSize < 1 ? static_cast<int>(defaultFaceSize) : faceSize;
-  ftFont->FaceSize(static_cast<unsigned int>(size), static_cast<unsigned int>(faceResolution));
-  KORVANE_REPORT_GL_ERROR(" for size = %d res = %d\n", size, faceResolution);
+  sizeFaceAndLoadSample(static_cast<unsigned int>(size));
+}
+
+void TextFTGL::sizeFaceAndLoadSample(unsigned int size) {
+  ftFont->FaceSize(size, static_cast<unsigned int>(faceResolution));
+  KORVANE_REPORT_GL_ERROR(" for size = %u res = %d\n", size, faceResolution);
   checkFaceSizeAndSetEncoding();
 
   // Loads the glyphs of the sample now rather than at the first draw.
@@ -128,6 +134,25 @@ void TextFTGL::init(const std::string &requestedFile, const std::string &fontFam
     throw korvane_runtime_error(
         formatText("FTGL: error advancing(a), #%d", static_cast<int>(ftFont->Error())));
   }
+}
+
+void TextFTGL::releaseFace() {
+  if (!ftFont) return;
+  releasedFaceSize = ftFont->FaceSize();
+  ftFont.reset();
+}
+
+void TextFTGL::reloadFace() {
+  if (ftFont) return;
+  if (loadedFile.empty()) throw korvane_runtime_error("FTGL: no font loaded");
+  fontFile = loadedFile;
+  createFont();
+  fontFile.clear();
+  if (ftFont->Error() != 0) {
+    ftFont.reset();
+    throw korvane_runtime_error("FTGL: error loading font: " + loadedFile);
+  }
+  sizeFaceAndLoadSample(releasedFaceSize < 1 ? defaultFaceSize : releasedFaceSize);
 }
 
 void TextFTGL::SetFaceSize(int size) {
