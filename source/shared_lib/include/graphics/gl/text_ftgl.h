@@ -53,15 +53,18 @@ class TextFTGL : public Text {
   void createFont();
   // After the face size is set: raises its error, then selects the Unicode character map.
   void checkFaceSizeAndSetEncoding();
-  // Sets the face size, selects the encoding and loads the sample's glyphs.
-  void sizeFaceAndLoadSample(unsigned int size);
+  // Sets the face size at the resolution, selects the encoding and loads the sample's glyphs.
+  void sizeFaceAndLoadSample(unsigned int size, unsigned int resolution);
   FTFont &font();
 
   std::unique_ptr<FTFont> ftFont;
   // The file the search chose; cleared once the face has loaded or failed.
   std::string fontFile;
-  // The file of the face loaded last, and the face size it had when it was released.
+  // The file of the face loaded last, the resolution (dpi) its size was last set at, and the
+  // face size it had when it was released: a face loaded again looks as it did, whatever the
+  // font settings have become since.
   std::string loadedFile;
+  unsigned int sizedResolution = 72;
   unsigned int releasedFaceSize = 0;
 };
 

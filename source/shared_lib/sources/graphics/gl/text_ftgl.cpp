@@ -94,7 +94,8 @@ TextFTGL::TextFTGL(TextHandlerKind kind) : Text(kind) {
   loadedFile = fontFile;
   fontFile.clear();
 
-  ftFont->FaceSize(defaultFaceSize, static_cast<unsigned int>(faceResolution));
+  sizedResolution = static_cast<unsigned int>(faceResolution);
+  ftFont->FaceSize(defaultFaceSize, sizedResolution);
   KORVANE_REPORT_GL_ERROR(" for size = %u res = %d\n", defaultFaceSize, faceResolution);
   checkFaceSizeAndSetEncoding();
 }
@@ -119,12 +120,13 @@ void TextFTGL::init(const std::string &requestedFile, const std::string &fontFam
   fontFile.clear();
 
   const int size = faceSize < 1 ? static_cast<int>(defaultFaceSize) : faceSize;
-  sizeFaceAndLoadSample(static_cast<unsigned int>(size));
+  sizeFaceAndLoadSample(static_cast<unsigned int>(size), static_cast<unsigned int>(faceResolution));
 }
 
-void TextFTGL::sizeFaceAndLoadSample(unsigned int size) {
-  ftFont->FaceSize(size, static_cast<unsigned int>(faceResolution));
-  KORVANE_REPORT_GL_ERROR(" for size = %u res = %d\n", size, faceResolution);
+void TextFTGL::sizeFaceAndLoadSample(unsigned int size, unsigned int resolution) {
+  sizedResolution = resolution;
+  ftFont->FaceSize(size, resolution);
+  KORVANE_REPORT_GL_ERROR(" for size = %u res = %u\n", size, resolution);
   checkFaceSizeAndSetEncoding();
 
   // Loads the glyphs of the sample now rather than at the first draw.
@@ -152,12 +154,13 @@ void TextFTGL::reloadFace() {
     ftFont.reset();
     throw korvane_runtime_error("FTGL: error loading font: " + loadedFile);
   }
-  sizeFaceAndLoadSample(releasedFaceSize < 1 ? defaultFaceSize : releasedFaceSize);
+  sizeFaceAndLoadSample(releasedFaceSize < 1 ? defaultFaceSize : releasedFaceSize, sizedResolution);
 }
 
 void TextFTGL::SetFaceSize(int size) {
   FTFont &f = font();
-  f.FaceSize(static_cast<unsigned int>(size), static_cast<unsigned int>(faceResolution));
+  sizedResolution = static_cast<unsigned int>(faceResolution);
+  f.FaceSize(static_cast<unsigned int>(size), sizedResolution);
   KORVANE_REPORT_GL_ERROR(" for facesize = %d\n", size);
   if (f.Error() != 0) {
     throw korvane_runtime_error(
