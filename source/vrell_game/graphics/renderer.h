@@ -195,8 +195,8 @@ class Renderer : public Shared::Graphics::RendererInterface,
   // number gives 0.
   static constexpr int allScopesPixelCount = Shared::Graphics::resourceScopeCount;
   uint64_t getCurrentPixelByteCount(int rs) const;
-  // After a change of video mode, which replaces the OpenGL context: every texture of the three
-  // scopes is made again in the driver. Nothing headless.
+  // After a change of video mode, which replaces the OpenGL context: every font and every texture
+  // of the three scopes is made again in the driver. Nothing headless.
   virtual void reloadResources();
   // Ends and initialises the model, texture and font managers of the three scopes again.
   void reinitAll();

@@ -122,6 +122,14 @@ uint64_t Renderer::getCurrentPixelByteCount(int rs) const {
 
 void Renderer::reloadResources() {
   if (RuntimeFlags::headless) return;
+  // Fonts first: a font that lets go of its glyph textures deletes them by name, which is only
+  // harmless while the new context holds none of the textures reloaded below.
+  for (int rs = 0; rs < resourceScopeCount; ++rs) {
+    if (fontManager[rs] != nullptr) fontManager[rs]->forgetContextObjects();
+  }
+  for (int rs = 0; rs < resourceScopeCount; ++rs) {
+    if (fontManager[rs] != nullptr) fontManager[rs]->rebuildContextObjects();
+  }
   for (int rs = 0; rs < resourceScopeCount; ++rs) {
     if (textureManager[rs] == nullptr) continue;
     ScopedMutexLock lock(rs == rsGlobal ? &globalTextureAccessor() : nullptr,

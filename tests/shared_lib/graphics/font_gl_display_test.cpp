@@ -141,6 +141,40 @@ TEST_F(FontGlDisplay, ForcedLegacyFontsReserveTheirListsOnceDrawWithFreeTypeAdva
   }
 }
 
+// What a video-mode change does when the context goes: forget without releasing, then build
+// again. Here the context stays, so what was forgotten is still there to see.
+TEST_F(FontGlDisplay, AFontRebuiltForANewContextKeepsItsFaceAndSizeAndReleasesNothingOld) {
+  for (const bool threeD : {false, true}) {
+    SCOPED_TRACE(threeD ? "3-D" : "2-D");
+    std::unique_ptr<Font> font = makeFont(threeD);
+    ASSERT_NE(font->getTextHandler(), nullptr);
+    font->getTextHandler()->init(KorvaneTest::dejaVuSans(), "", 30);
+    font->init();
+    const float advance = font->getTextHandler()->Advance("Hello");
+    font->forgetContextObjects();
+    font->rebuildContextObjects();
+    ASSERT_NE(font->getTextHandler(), nullptr);
+    EXPECT_EQ(font->getSize(), 30);
+    EXPECT_FLOAT_EQ(font->getTextHandler()->Advance("Hello"), advance);
+    font->end();
+  }
+
+  Font::forceLegacyFonts = true;
+  Font2DGl legacy;
+  legacy.setType("DejaVu Sans", "", "");
+  legacy.init();
+  const unsigned int lists = legacy.getHandle();
+  ASSERT_NE(lists, 0u);
+  legacy.forgetContextObjects();
+  EXPECT_EQ(legacy.getHandle(), 0u);
+  EXPECT_EQ(glIsList(lists), GL_TRUE) << "what went with the old context is not released";
+  legacy.rebuildContextObjects();
+  EXPECT_NE(legacy.getHandle(), 0u);
+  EXPECT_EQ(legacy.getListCount(), Font::charCount);
+  legacy.end();
+  glDeleteLists(lists, Font::charCount);
+}
+
 TEST_F(FontGlDisplay, LaterBitmapFontsTakeTheSystemsSpellingOrItsBestMatch) {
   Font::forceLegacyFonts = true;
   {

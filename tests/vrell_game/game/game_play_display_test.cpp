@@ -211,6 +211,65 @@ TEST_F(GamePlayDisplayTest, APersonSelectsATinkerSendsItForTimberAndUsesTheMenuA
       << "and moves again";
 }
 
+// The share of pixels whose every channel lies within the tolerance of the reference's.
+double matchingShare(const std::vector<unsigned char> &reference,
+                     const std::vector<unsigned char> &now) {
+  constexpr int tolerance = 24;
+  std::size_t matching = 0;
+  for (std::size_t i = 0; i + 2 < reference.size(); i += 3) {
+    bool close = true;
+    for (std::size_t c = i; c < i + 3; ++c)
+      close = close && std::abs(reference[c] - now[c]) <= tolerance;
+    if (close) ++matching;
+  }
+  return static_cast<double>(matching) / static_cast<double>(reference.size() / 3);
+}
+
+TEST_F(GamePlayDisplayTest, WithAUnitSelectedEveryFrameStillDrawsTheBuildingsForEachSelectionType) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  stepFrames(5);
+  Unit *hall = ownUnit("moot_hall");
+  Unit *tinker = ownUnit("tinker");
+  ASSERT_NE(hall, nullptr);
+  ASSERT_NE(tinker, nullptr);
+  // The middle of the building's walls, a little above its foot.
+  const auto atHall = [&] { return onScreen(hall->getCurrVector() + Vec3f(0.0f, 1.0f, 0.0f)); };
+  ASSERT_TRUE(inView(bringIntoView(hall->getCurrVector())));
+  ASSERT_TRUE(inView(onScreen(tinker->getCurrVector())));
+  constexpr int side = 24;
+  const Vec2i hallAt = atHall();
+  const auto hallPixels = [&] {
+    return pixels(hallAt.x - side / 2, screenH - hallAt.y - side / 2, side, side);
+  };
+  const auto nextFrame = [&] {
+    const int drawn = game->getFramesRendered();
+    ASSERT_TRUE(stepUntil([&] { return game->getFramesRendered() > drawn; }, 5000));
+  };
+
+  Selection *selection = game->getGui()->getSelection();
+  ASSERT_EQ(selection->getCount(), 0);
+  nextFrame();
+  const std::vector<unsigned char> shown = hallPixels();
+  for (const char *type : {"selectbuf", "color", "frustum"}) {
+    SCOPED_TRACE(type);
+    KorvaneTest::overrideGameSettings({{"SelectionType", type}});
+    selection->clear();
+    // Late enough after the last click that the window takes no double click.
+    const uint32_t lastClick = Shared::Platform::getTicks();
+    stepUntil([&] { return Shared::Platform::getTicks() - lastClick > 600; }, 5000);
+    const Vec2i atTinker = onScreen(tinker->getCurrVector());
+    click(atTinker.x, atTinker.y, SDL_BUTTON_LEFT);
+    ASSERT_GE(selection->getCount(), 1) << "the click selects the tinker";
+    int drawnFrames = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+      nextFrame();
+      if (matchingShare(shown, hallPixels()) > 0.8) ++drawnFrames;
+    }
+    EXPECT_EQ(drawnFrames, 20);
+  }
+  KorvaneTest::overrideGameSettings({{"SelectionType", ""}});
+}
+
 TEST_F(GamePlayDisplayTest, BeforeTheFirstFrameOnlyTheWheelZoomsAndTheKeySetupTakesEveryEvent) {
   ASSERT_EQ(game->getFramesRendered(), 0);
   GameCamera *camera = game->getGameCamera();

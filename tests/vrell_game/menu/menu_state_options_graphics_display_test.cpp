@@ -19,6 +19,7 @@
 #include "graphics/renderer.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state_graphic_info.h"
+#include "menu/menu_state_options.h"
 #include "menu/menu_state_options_graphics.h"
 #include "menu/menu_state_root.h"
 #include "platform/sdl/gl_wrap.h"
@@ -569,3 +570,79 @@ TEST_F(GraphicsTabTest, TheInformationScreenShowsTheDriverAndTheSwitches) {
 }
 
 }  // namespace
+
+TEST_F(GraphicsTabTest, AfterAModeChangeTheTextsReadAsBeforeAndSaveAndReturnStayInTheWindow) {
+  const std::vector<Shared::PlatformCommon::VideoModeInfo> modes = shown()->getVideoModes();
+  ASSERT_FALSE(modes.empty());
+  // What the general tab reads without a default.
+  KorvaneTest::overrideGameSettings({{"Lang", "english"}, {"FontSizeAdjustment", "0"}});
+  // A caption in the window's pixels, over the sky and away from the scene's turning mill.
+  const auto captionPixels = [&] {
+    const GraphicLabel &caption = widget<GraphicLabel>("labelScreenModes");
+    return pixels(caption.getX(), caption.getY(), 110, caption.getH());
+  };
+  const std::vector<unsigned char> before = captionPixels();
+  ASSERT_GT(MenuTest::changedPixels(before, std::vector<unsigned char>(before.size(), 0x66)), 20)
+      << "the caption shows over the grey sky";
+  // A new graphics tab applies the mode whose text starts so, then answers the
+  // confirmation with its first (keep) or second (withdraw) button.
+  const auto applyMode = [&](const std::string &wanted, int answer) {
+    open(new MenuStateOptionsGraphics(program, menu));
+    const GraphicListBox &list = widget<GraphicListBox>("listBoxScreenModes");
+    for (std::size_t i = 0; i <= modes.size() && list.getSelectedItem().rfind(wanted, 0) != 0;
+         ++i) {
+      stepList("listBoxScreenModes");
+    }
+    ASSERT_EQ(list.getSelectedItem().rfind(wanted, 0), 0u) << list.getSelectedItem();
+    clickWidget(widget<GraphicButton>("buttonOk"));
+    ASSERT_TRUE(shown()->getMainMessageBox().getVisible());
+    clickBoxButton(answer);
+    ASSERT_FALSE(shown()->getMainMessageBox().getVisible());
+  };
+
+  // 800 x 600 and the smallest mode offered.
+  const Shared::PlatformCommon::VideoModeInfo smallest = modes.front();
+  for (const auto &[width, height] :
+       {std::make_pair(800, 600), std::make_pair(smallest.width, smallest.height)}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::string wanted = std::to_string(width) + "x" + std::to_string(height) + "-";
+    // Withdrawn: back in the old mode, the caption reads as it did.
+    applyMode(wanted, 1);
+    ASSERT_EQ(windowSystemSize(), std::make_pair(1000, 750));
+    ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 1.0f; }));
+    stepFrames(2);
+    EXPECT_LT(MenuTest::changedShare(before, captionPixels()), 0.02)
+        << "the caption reads as it did before the change";
+
+    // Kept: the screens are laid out for the small window, and Return is reached there.
+    applyMode(wanted, 0);
+    ASSERT_EQ(windowSystemSize(), std::make_pair(width, height));
+    for (const bool general : {false, true}) {
+      SCOPED_TRACE(general ? "general tab" : "graphics tab");
+      if (general) {
+        open(new Vrell::Game::MenuStateOptions(program, menu));
+      } else {
+        open(new MenuStateOptionsGraphics(program, menu));
+      }
+      const SDL_Surface *surface = SDL_GetVideoSurface();
+      ASSERT_EQ(std::make_pair(surface->w, surface->h), std::make_pair(width, height));
+      for (const char *name : {"buttonOk", "buttonAbort"}) {
+        const GraphicButton &button = widget<GraphicButton>(name);
+        EXPECT_GE(button.getX(), 0) << name;
+        EXPECT_GE(button.getY(), 0) << name;
+        EXPECT_LE((button.getX() + button.getW()) * surface->w / 1000, surface->w) << name;
+        EXPECT_LE((button.getY() + button.getH()) * surface->h / 750, surface->h) << name;
+      }
+      clickWidget(widget<GraphicButton>("buttonAbort"));
+      EXPECT_NE(dynamic_cast<Vrell::Game::MenuStateRoot *>(menu->getState()), nullptr)
+          << "Return leaves the screen";
+    }
+    // The test's own mode again: any change withdrawn returns to the configured one.
+    for (const char *key : {"ScreenWidth", "ScreenHeight", "ColorBits"})
+      config().setString(key, "");
+    config().save();
+    applyMode(modes.front().toString(), 1);
+    ASSERT_EQ(windowSystemSize(), std::make_pair(1000, 750));
+  }
+  KorvaneTest::overrideGameSettings({{"Lang", ""}, {"FontSizeAdjustment", ""}});
+}

@@ -59,6 +59,14 @@ class Font {
   virtual void init() = 0;
   virtual void end() = 0;
 
+  // After the OpenGL context was replaced, in two steps over every font: the first forgets what
+  // the font held in the old context without releasing it (it is gone), the second builds the
+  // font again in the current one. Every font takes the first step before any takes the second
+  // (Text::releaseFace). A face that cannot be loaded again is logged to the error log and the
+  // font goes on with the legacy path.
+  virtual void forgetContextObjects();
+  void rebuildContextObjects();
+
   std::string getType() const { return type; }
   // With a handler, loads the face the search finds for the file and family at the handler's
   // face size and takes the file as the type; a failure is logged, the handler dropped, and the

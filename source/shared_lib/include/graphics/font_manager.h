@@ -32,6 +32,11 @@ class FontManager {
   void init();
   // Ends and deletes every font in creation order.
   void end();
+  // After the OpenGL context was replaced: every font of this manager forgets what it held in the
+  // old one, then, once every manager has done so, builds itself again
+  // (Font::rebuildContextObjects).
+  void forgetContextObjects();
+  void rebuildContextObjects();
 
   std::size_t getFontCount() const { return fonts.size(); }
 

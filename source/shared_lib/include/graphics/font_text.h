@@ -29,6 +29,11 @@ class Text {
   // at the given face size.
   virtual void init(const std::string & /*fontFile*/, const std::string & /*fontFamily*/,
                     int /*faceSize*/) {}
+  // After the OpenGL context was replaced, in two steps over every handler: the first lets go of
+  // the face (whatever it drew with in the old context is gone), the second loads the same face
+  // at the same size again in the current one.
+  virtual void releaseFace() {}
+  virtual void reloadFace() {}
   virtual void SetFaceSize(int /*size*/) {}
   virtual int GetFaceSize() { return 0; }
 

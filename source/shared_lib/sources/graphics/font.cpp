@@ -114,6 +114,24 @@ void Font::setType(const std::string &platformName, const std::string &fontFile,
   if (!textHandler) type = platformName;
 }
 
+void Font::forgetContextObjects() {
+  if (textHandler) textHandler->releaseFace();
+  inited = false;
+}
+
+void Font::rebuildContextObjects() {
+  if (textHandler) {
+    try {
+      textHandler->reloadFace();
+    } catch (const std::exception &e) {
+      KORVANE_TRACE(SystemFlags::debugError, " Error [%s]\n", e.what());
+      metrics.setTextHandler(nullptr);
+      textHandler.reset();
+    }
+  }
+  init();
+}
+
 int Font::getSize() const {
   return textHandler ? textHandler->GetFaceSize() : size;
 }

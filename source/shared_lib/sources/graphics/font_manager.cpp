@@ -50,6 +50,14 @@ void FontManager::init() {
   for (const std::unique_ptr<Font> &font : fonts) font->init();
 }
 
+void FontManager::forgetContextObjects() {
+  for (const std::unique_ptr<Font> &font : fonts) font->forgetContextObjects();
+}
+
+void FontManager::rebuildContextObjects() {
+  for (const std::unique_ptr<Font> &font : fonts) font->rebuildContextObjects();
+}
+
 void FontManager::end() {
   for (std::unique_ptr<Font> &font : fonts) {
     font->end();

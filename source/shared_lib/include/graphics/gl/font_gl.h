@@ -18,6 +18,11 @@ class FontGl {
  protected:
   void reserveLists();
   void releaseLists();
+  // The lists went with a context that is gone: nothing is released.
+  void forgetLists() {
+    handle = 0;
+    listCount = 0;
+  }
 
   unsigned int handle = 0;
   int listCount = 0;
@@ -30,6 +35,10 @@ class Font2DGl : public Font2D, public FontGl {
 
   void init() override;
   void end() override;
+  void forgetContextObjects() override {
+    Font2D::forgetContextObjects();
+    forgetLists();
+  }
 };
 
 class Font3DGl : public Font3D, public FontGl {
@@ -39,6 +48,10 @@ class Font3DGl : public Font3D, public FontGl {
 
   void init() override;
   void end() override;
+  void forgetContextObjects() override {
+    Font3D::forgetContextObjects();
+    forgetLists();
+  }
 };
 
 }  // namespace Gl

@@ -27,6 +27,11 @@ class TextFTGL : public Text {
 
   // Replaces the face; a face size below 1 means 24. Loads the glyphs of a 92-character sample.
   void init(const std::string &fontFile, const std::string &fontFamily, int faceSize) override;
+  // The glyph textures of a released face are deleted by name, so every handler releases its
+  // face before any of them loads again: the new context holds no texture of theirs by then.
+  void releaseFace() override;
+  // Throws korvane_runtime_error when the face cannot be loaded again.
+  void reloadFace() override;
   void SetFaceSize(int size) override;
   int GetFaceSize() override;
 
@@ -48,11 +53,19 @@ class TextFTGL : public Text {
   void createFont();
   // After the face size is set: raises its error, then selects the Unicode character map.
   void checkFaceSizeAndSetEncoding();
+  // Sets the face size at the resolution, selects the encoding and loads the sample's glyphs.
+  void sizeFaceAndLoadSample(unsigned int size, unsigned int resolution);
   FTFont &font();
 
   std::unique_ptr<FTFont> ftFont;
   // The file the search chose; cleared once the face has loaded or failed.
   std::string fontFile;
+  // The file of the face loaded last, the resolution (dpi) its size was last set at, and the
+  // face size it had when it was released: a face loaded again looks as it did, whatever the
+  // font settings have become since.
+  std::string loadedFile;
+  unsigned int sizedResolution = 72;
+  unsigned int releasedFaceSize = 0;
 };
 
 }  // namespace Gl

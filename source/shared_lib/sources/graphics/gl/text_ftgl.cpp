@@ -91,9 +91,11 @@ TextFTGL::TextFTGL(TextHandlerKind kind) : Text(kind) {
     fontFile.clear();
     throw korvane_runtime_error(message);
   }
+  loadedFile = fontFile;
   fontFile.clear();
 
-  ftFont->FaceSize(defaultFaceSize, static_cast<unsigned int>(faceResolution));
+  sizedResolution = static_cast<unsigned int>(faceResolution);
+  ftFont->FaceSize(defaultFaceSize, sizedResolution);
   KORVANE_REPORT_GL_ERROR(" for size = %u res = %d\n", defaultFaceSize, faceResolution);
   checkFaceSizeAndSetEncoding();
 }
@@ -114,11 +116,17 @@ void TextFTGL::init(const std::string &requestedFile, const std::string &fontFam
     fontFile.clear();
     throw korvane_runtime_error("FTGL: error loading font");
   }
+  loadedFile = fontFile;
   fontFile.clear();
 
   const int size = faceSize < 1 ? static_cast<int>(defaultFaceSize) : faceSize;
-  ftFont->FaceSize(static_cast<unsigned int>(size), static_cast<unsigned int>(faceResolution));
-  KORVANE_REPORT_GL_ERROR(" for size = %d res = %d\n", size, faceResolution);
+  sizeFaceAndLoadSample(static_cast<unsigned int>(size), static_cast<unsigned int>(faceResolution));
+}
+
+void TextFTGL::sizeFaceAndLoadSample(unsigned int size, unsigned int resolution) {
+  sizedResolution = resolution;
+  ftFont->FaceSize(size, resolution);
+  KORVANE_REPORT_GL_ERROR(" for size = %u res = %u\n", size, resolution);
   checkFaceSizeAndSetEncoding();
 
   // Loads the glyphs of the sample now rather than at the first draw.
@@ -130,9 +138,29 @@ void TextFTGL::init(const std::string &requestedFile, const std::string &fontFam
   }
 }
 
+void TextFTGL::releaseFace() {
+  if (!ftFont) return;
+  releasedFaceSize = ftFont->FaceSize();
+  ftFont.reset();
+}
+
+void TextFTGL::reloadFace() {
+  if (ftFont) return;
+  if (loadedFile.empty()) throw korvane_runtime_error("FTGL: no font loaded");
+  fontFile = loadedFile;
+  createFont();
+  fontFile.clear();
+  if (ftFont->Error() != 0) {
+    ftFont.reset();
+    throw korvane_runtime_error("FTGL: error loading font: " + loadedFile);
+  }
+  sizeFaceAndLoadSample(releasedFaceSize < 1 ? defaultFaceSize : releasedFaceSize, sizedResolution);
+}
+
 void TextFTGL::SetFaceSize(int size) {
   FTFont &f = font();
-  f.FaceSize(static_cast<unsigned int>(size), static_cast<unsigned int>(faceResolution));
+  sizedResolution = static_cast<unsigned int>(faceResolution);
+  f.FaceSize(static_cast<unsigned int>(size), sizedResolution);
   KORVANE_REPORT_GL_ERROR(" for facesize = %d\n", size);
   if (f.Error() != 0) {
     throw korvane_runtime_error(
