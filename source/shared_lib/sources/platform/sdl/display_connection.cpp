@@ -16,8 +16,8 @@ namespace {
 
 std::atomic<bool> displayLost{false};
 
-// Returning keeps the process alive and marks the connection
-// unusable.
+// Returning keeps the process alive; Xlib marks the connection unusable, so that later calls on
+// it return at once.
 void onDisplayLost(Display * /*display*/, void * /*userData*/) {
   if (!displayLost.exchange(true)) {
     std::fprintf(stderr, "The connection to the display was lost: the program ends.\n");
