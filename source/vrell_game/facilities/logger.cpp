@@ -64,9 +64,24 @@ float widestLine(const Shared::Graphics::FontMetrics *metrics, const std::string
 
 }  // namespace
 
+namespace {
+
+// Set where the process-wide objects end. Loaders report from destructors, and a match that is
+// deleted after that (the display went away under it) must neither write nor draw: the file name
+// and the renderer may be gone.
+bool loggerEnded = false;
+
+struct LoggerEndMark {
+  ~LoggerEndMark() { loggerEnded = true; }
+};
+
+}  // namespace
+
 Logger &Logger::getInstance() {
-  static Logger logger;
-  return logger;
+  // Never destroyed, so that a late report finds a whole object and is only refused.
+  static Logger *const logger = new Logger();
+  static const LoggerEndMark endMark;
+  return *logger;
 }
 
 std::string Logger::defaultFileName() {
@@ -83,6 +98,7 @@ Logger::Logger() : fileName(defaultFileName()) {
 }
 
 void Logger::add(const std::string &text, bool renderScreen, const std::string &status) {
+  if (loggerEnded) return;
   if (FILE *file = openFile(fileName, "at+")) {
     std::fprintf(file, "%s\n", text.c_str());
     std::fclose(file);

@@ -28,6 +28,7 @@
 #include "network/game_network_interface.h"
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "platform/common/platform_exception_handler.h"
 #include "platform/sdl/ticks.h"
 #include "sound/sound_renderer.h"
 #include "type_instances/faction.h"
@@ -41,6 +42,8 @@
 #include "world/map.h"
 #include "world/tileset.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
+#include "xml/xml_node.h"
 
 namespace Vrell {
 namespace Game {
@@ -119,7 +122,9 @@ void Game::init(bool initForPreviewOnly) {
     if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
       SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", report.c_str());
     }
-    if (!errorMessageBox.getEnabled()) ErrorDisplayMessage(e.what(), true);
+    if (!errorMessageBox.getEnabled()) {
+      ErrorDisplayMessage(Shared::Platform::textWithoutStackTrace(e).c_str(), true);
+    }
     // A world that could not set itself up would start a match with factions missing, and the
     // peers would be told this one is ready for it.
     throw;
@@ -175,6 +180,17 @@ void Game::init(bool initForPreviewOnly) {
 
   yieldToWindow();
   Tileset *tileset = world->getTileset();
+  // The tileset draws its weather at every load: a resumed match takes the weather it was saved
+  // with from the size of its weather system (none: sunny).
+  if (loadGameNode != nullptr && withRainEffect) {
+    Weather saved = wSunny;
+    if (loadGameNode->hasOwnChild("ParticleSystem")) {
+      const int count =
+          Shared::Xml::savedIntAttribute(loadGameNode->getChild("ParticleSystem"), "particleCount");
+      saved = count == snowParticleCount ? wSnowy : wRainy;
+    }
+    tileset->setWeather(saved);
+  }
   if (world->getFactionCount() == 1 &&
       world->getFaction(0)->getPersonalityType() == observerPersonality) {
     withRainEffect = false;

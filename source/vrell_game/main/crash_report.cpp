@@ -20,6 +20,7 @@
 #include "main/program.h"
 #include "platform/common/fault_handlers.h"
 #include "platform/common/path_util.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/wide_path.h"
@@ -238,6 +239,9 @@ void deleteMainProgram() {
 void shutDownSdlOnce() {
   if (RuntimeFlags::sdlShutDown) return;
   RuntimeFlags::sdlShutDown = true;
+  // Closing the window on a lost display waits for an answer that never comes; the process's
+  // end releases what is left.
+  if (Shared::Platform::displayConnectionLost()) return;
   SDL_Quit();
 }
 

@@ -16,6 +16,7 @@
 #include "global/lang.h"
 #include "graphics/gl/particle_resources_gl.h"
 #include "graphics/renderer.h"
+#include "main/crash_report.h"
 #include "main/host_lobby_start.h"
 #include "main/intro.h"
 #include "main/main_window.h"
@@ -27,6 +28,7 @@
 #include "network/network_manager.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
+#include "platform/common/platform_exception_handler.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/runtime_flags.h"
@@ -70,6 +72,8 @@ Program::~Program() {
   if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   delete programState;
   programState = nullptr;
+  // A menu left for a match that failed to start lives on until now; its scene needs the renderer.
+  MainMenu::releaseRetired();
   if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   Renderer::getInstance().end();
   if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
@@ -423,36 +427,37 @@ void Program::setState(ProgramState *state, bool cleanupOldState) {
       }
     }
   } catch (const std::exception &e) {
+    KORVANE_TRACE(SystemFlags::debugError, "\nError [%s]\n", e.what());
+    KORVANE_TRACE(SystemFlags::debugSystem, "\nError [%s]\n", e.what());
+    if (Game *failedMatch = dynamic_cast<Game *>(state)) {
+      discardFailedMatch(failedMatch, stateTaken, cleanupOldState, e);
+      return;
+    }
     if (!stateTaken && state != programState) {
       // Whatever failed before the switch, the new state is the one to show the error over.
       if (cleanupOldState) delete programState;
       programState = state;
     }
-    KORVANE_TRACE(SystemFlags::debugError, "\nError [%s]\n", e.what());
-    KORVANE_TRACE(SystemFlags::debugSystem, "\nError [%s]\n", e.what());
     messageBoxIsSystemError = true;
-    std::string message = e.what();
-    Game *game = dynamic_cast<Game *>(state);
-    if (!RuntimeFlags::headless && game != nullptr) {
-      // The box is drawn over the failed match, which needs the renderer's match scope.
-      const bool runtimeError = dynamic_cast<const korvane_runtime_error *>(&e) != nullptr;
-      try {
-        Renderer::getInstance().initGame(game, game->getGameCamera());
-      } catch (const std::exception &second) {
-        // Nothing leaves the switch: an error that is not the engine's own is only logged, and
-        // the box shows the first error alone.
-        const bool secondIsRuntimeError =
-            dynamic_cast<const korvane_runtime_error *>(&second) != nullptr;
-        if (runtimeError && secondIsRuntimeError) {
-          message += "\n";
-          message += second.what();
-        } else {
-          KORVANE_TRACE(SystemFlags::debugError, "\nError [%s]\n", second.what());
-        }
-      }
-    }
-    showMessage(message.c_str());
+    showMessage(Shared::Platform::textWithoutStackTrace(e).c_str());
   }
+}
+
+void Program::discardFailedMatch(Game *failedMatch, bool stateTaken, bool cleanupOldState,
+                                 const std::exception &error) {
+  // A switch without clean-up leaves the old state to its caller, which may be running in it.
+  if (!stateTaken && cleanupOldState && programState != failedMatch) delete programState;
+  programState = nullptr;
+  // Its factions and units may be missing or half read: it is never updated, ticked or drawn.
+  delete failedMatch;
+  // The box shows the text alone (and writes it to standard error when drawn); the report with
+  // the stack goes to the error log.
+  writeErrorLog(error.what(), false);
+  const std::string message = Shared::Platform::textWithoutStackTrace(error);
+  setState(RuntimeFlags::headless ? newFirstScreen() : new MainMenu(this));
+  // The box stands over the menu's root, where its Ok leaves the player.
+  messageBoxIsSystemError = false;
+  showMessage(message.c_str());
 }
 
 ProgramState *Program::newFirstScreen() {

@@ -9,6 +9,7 @@
 
 #include <SDL/SDL.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ class WindowGl;
 namespace Vrell {
 namespace Game {
 
+class Game;
 class GameSettings;
 class ProgramState;
 
@@ -131,6 +133,10 @@ class Program {
   virtual ProgramState *newFirstScreen();
 
  private:
+  // A match that failed to load or start goes before it becomes the state; the error is shown
+  // over the menu.
+  void discardFailedMatch(Game *failedMatch, bool stateTaken, bool cleanupOldState,
+                          const std::exception &error);
   void applyDisplaySettings();
   void armTimers();
   void startSoundThread(const std::string &uniqueId);

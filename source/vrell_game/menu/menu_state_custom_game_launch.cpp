@@ -125,6 +125,12 @@ void MenuStateCustomGame::PlayNow(bool saveGame) {
   ServerInterface *server = NetworkManager::getInstance().getServerInterface();
   lock.relock();
 
+  if (record.getMap().empty()) {
+    // The match would fail at its start, after the peers were told to load it.
+    showMessageBox("Map not found []", "", false);
+    return;
+  }
+
   bool contentMismatch = false;
   const bool synchSetting = NetworkInterface::getAllowDownloadDataSynch() ||
                             NetworkInterface::getAllowGameDataSynchCheck();

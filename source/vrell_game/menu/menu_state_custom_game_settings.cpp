@@ -346,7 +346,13 @@ void MenuStateCustomGame::setupUIFromGameSettings(GameSettings *gameSettings) {
     listBoxMap.setItems(formattedPlayerSortedMaps.at(players));
     listBoxMap.setSelectedItem(formatNameForDisplay(scenarioInfo.mapName));
   } else {
-    const int filter = gameSettings->getMapFilterIndex();
+    int filter = gameSettings->getMapFilterIndex();
+    // A group left empty, as when the only map of its player count was removed, would leave the
+    // match without a map: the first group, which holds every map, stands in for it.
+    if (filter < 0 || filter >= mapFilterCount ||
+        formattedPlayerSortedMaps[static_cast<std::size_t>(filter)].empty()) {
+      filter = 0;
+    }
     if (filter == 0) {
       listBoxMapFilter.setSelectedItemIndex(0);
     } else {

@@ -239,7 +239,13 @@ void World::init(Game *game, bool createUnits, bool createFactions) {
       // The saved flags replaced what the units explored in initUnits.
       forgetExploredMarks();
     }
+    // The first frames are drawn before the first world step, and a match resumed while paused
+    // takes none: the fog's texture starts where its first computation leads. The units' cached
+    // sight is made by their first step, so this computation takes their sight afresh.
+    useCachedFogLists = false;
     computeFow(-1);
+    useCachedFogLists = true;
+    minimap.updateFowTexture(1.0f);
     for (Faction *faction : factions) faction->prepareCloseLookupGrid();
 
     if (caught) raisePreparedError(prepared);

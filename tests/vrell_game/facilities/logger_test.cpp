@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "global/lang.h"
 #include "graphics/gl/texture_gl.h"
 #include "platform/common/path_util.h"
@@ -13,6 +16,7 @@
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 #include "vrell_game/graphics/flat_recorder.h"
+#include "vrell_game/main/child_run.h"
 
 using FlatTest::DrawnText;
 using Shared::Graphics::Vec4f;
@@ -49,6 +53,33 @@ TEST(Logger, AFileThatCannotBeWrittenFailsTheClearButNeverALoad) {
             0u);
   logger.add("still loading");
   EXPECT_EQ(logger.getCurrent(), "still loading");
+}
+
+// A match deleted after the process-wide objects ended (the display went away under it) still
+// reports its unloading: the report is refused, and no file of any name is written.
+std::string lateLogFolder() {
+  return KorvaneTest::scratchDir() + "logger-late/";
+}
+
+TEST(Logger, AReportAfterTheProcessWideObjectsEndedWritesNothing) {
+  const KorvaneTest::ChildResult child = KorvaneTest::runInChild([] {
+    // Registered before the logger exists, so it runs after the logger ended.
+    std::atexit([] { Logger::getInstance().add("Unloading the match", true); });
+    KorvaneTest::registeredGameSettings();
+    std::filesystem::create_directories(lateLogFolder());
+    Logger &logger = Logger::getInstance();
+    logger.setFile(lateLogFolder() + "vrell.log");
+    logger.add("Loading the match");
+    std::exit(0);
+  });
+  EXPECT_EQ(child.status, 0) << child.err;
+  EXPECT_EQ(KorvaneTest::readFile(lateLogFolder() + "vrell.log"), "Loading the match\n");
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(lateLogFolder())) {
+    ++files;
+    EXPECT_EQ(entry.path().filename(), "vrell.log");
+  }
+  EXPECT_EQ(files, 1);
 }
 
 TEST(Logger, TheDefaultFileLiesInTheLogsFolderElseUnderTheUserDataFolder) {

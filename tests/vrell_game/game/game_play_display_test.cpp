@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@
 #include "util/properties.h"
 #include "vrell_game/game/play_window_support.h"
 #include "world/map.h"
+#include "world/tileset.h"
 #include "world/world.h"
 
 namespace {
@@ -632,6 +634,44 @@ TEST_F(GamePlayDisplayTest, AHeldSaveKeySavesOnceAndTheNextPressSavesAgain) {
   press(SDLK_F12);
   EXPECT_EQ(saves(), before + 2) << "a fresh press saves again";
   Config::getInstance().setString("LastSavedGame", "");
+}
+
+// A resumed paused match takes no world step before its first frames: its fog and terrain are
+// drawn at once, and its weather is the one it was saved with (the tileset draws another at every
+// load). The save is made rainy by its weather node, as a rain system writes it.
+TEST_F(GamePlayDisplayTest, AMatchSavedPausedInTheRainResumesInTheRainWithItsTerrainLit) {
+  ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+  std::filesystem::create_directories(KorvaneTest::scratchDir() + "saved");
+  stepFrames(5);
+  press(SDLK_p);
+  ASSERT_TRUE(stepUntil([&] { return game->getPaused(); }, 5000));
+  const std::string path = game->saveGame("korvane-saved.xml", "saved/");
+  std::string text = KorvaneTest::readFile(path);
+  text = std::regex_replace(text, std::regex("<ParticleSystem [^>]*/>"), "");
+  const std::size_t gameOpen = text.find('>', text.find("<Game ")) + 1;
+  text.insert(gameOpen, "<ParticleSystem particleCount=\"4000\"/>");
+  KorvaneTest::writeFile(path, text);
+
+  // Each load draws the tileset's weather anew; the save's rain comes back every time.
+  for (int resume = 0; resume < 3; ++resume) {
+    SCOPED_TRACE(resume);
+    Game::loadGame(path, program, false);
+    game = dynamic_cast<Game *>(program->getState());
+    ASSERT_NE(game, nullptr) << program->getMsgBox().getText();
+    ASSERT_TRUE(game->getGameStarted()) << program->getMsgBox().getText();
+    EXPECT_TRUE(game->getPaused());
+    EXPECT_EQ(game->getWorld()->getTileset()->getWeather(), wRainy);
+    const int frame = game->getWorld()->getFrameCount();
+    step();
+    EXPECT_EQ(game->getWorld()->getFrameCount(), frame) << "no world step before the frame";
+    // The 3D view above the panel: a fifth of it or more is lit terrain.
+    const std::vector<unsigned char> view = pixels(100, 300, 600, 300);
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i + 2 < view.size(); i += 3) {
+      if (view[i] + view[i + 1] + view[i + 2] > 30) ++lit;
+    }
+    EXPECT_GE(lit * 5, view.size() / 3) << "lit pixels: " << lit;
+  }
 }
 
 TEST_F(GamePlayDisplayTest, APlayerWhoseLastBuildingFallsIsToldSoAndLeavesForTheBattleEnd) {

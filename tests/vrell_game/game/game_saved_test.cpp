@@ -286,4 +286,25 @@ TEST_F(GameSavedTest, AJoiningClientTakesTheSlotOfItsPlayerIndex) {
   EXPECT_FALSE(worldNode->getChild("Minimap")->hasOwnChild("fowPixmap1"));
 }
 
+TEST_F(GameSavedTest, AJoinersSaveWithAFactionTooFewIsRefusedBeforeItIsRewritten) {
+  StepGame &match = startedMatch();
+  const std::string path = match.saveGame("korvane-saved.xml", "saved/");
+  auto tree = readDocument(path);
+  XmlNode *gameNode = tree->getRootNode()->getChild("Game");
+  ASSERT_EQ(gameNode->getChild("World")->getChildList("Faction").size(), 2u);
+
+  GameSettings settings = *match.getGameSettings();
+  settings.setFactionCount(3);
+  settings.setStartLocationIndex(2, 2);
+  try {
+    Game::rewriteSavedGameForJoin(gameNode, settings, 2);
+    ADD_FAILURE() << "a save of 2 factions was taken for settings of 3";
+  } catch (const Shared::Platform::korvane_runtime_error &e) {
+    EXPECT_THAT(e.what(), HasSubstr("The saved game holds fewer factions than its settings name"));
+  }
+  EXPECT_EQ(gameNode->getChild("World")->getAttribute("thisFactionIndex")->getValue(),
+            std::to_string(match.getWorld()->getThisFactionIndex()))
+      << "nothing of the save was rewritten";
+}
+
 }  // namespace

@@ -3,11 +3,16 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "facilities/graphic_component.h"
@@ -137,6 +142,103 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   XCloseDisplay(display);
   EXPECT_NE(game.output().find("korvane v3.8-dev"), std::string::npos) << "the version header";
   EXPECT_EQ(readFile(folder + ".korvane/vrell.log").rfind("Log file\n\n", 0), 0u);
+}
+
+// An X server of the test's own, which the test can end under the program: its display name
+// comes back through -displayfd, so that it never meets another test's server.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char text[32] = {};
+    std::size_t got = 0;
+    while (got < sizeof text - 1) {
+      const ssize_t n = read(fds[0], text + got, sizeof text - 1 - got);
+      if (n <= 0 || text[got + static_cast<std::size_t>(n) - 1] == '\n') {
+        if (n > 0) got += static_cast<std::size_t>(n);
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    close(fds[0]);
+    const std::string number = std::string(text, got);
+    if (!number.empty()) name = ":" + number.substr(0, number.find('\n'));
+  }
+  ~OwnXServer() { end(); }
+  void end() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  std::string name;  // empty when the server did not start
+
+ private:
+  pid_t pid = -1;
+};
+
+// The working folder's entries, but for the program's own folders.
+std::set<std::string> strayEntries(const std::string &folder, const std::set<std::string> &before) {
+  std::set<std::string> found;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (before.count(name) == 0 && name != ".korvane" && name != ".config" && name != ".cache") {
+      found.insert(name);
+    }
+  }
+  return found;
+}
+
+// A match in the window ends by SIGTERM or by the loss of its display (the X server ends, as when
+// a desktop session closes) as by closing the window: status 0, no signal, no sanitizer report,
+// and nothing written after the process-wide objects ended (a log line would make a file named by
+// freed memory in the working folder).
+TEST(KorvaneWindow, AMatchEndedBySigtermOrByTheLossOfItsDisplayEndsCleanly) {
+  for (const bool loseDisplay : {false, true}) {
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE(std::string(loseDisplay ? "display lost" : "SIGTERM") + " run " +
+                   std::to_string(run));
+      OwnXServer server;
+      ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+      const std::string folder = folderWithSettings("match-end");
+      std::set<std::string> before;
+      for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        before.insert(entry.path().filename().string());
+      }
+      KorvaneProcess::Environment environment = displayEnvironment();
+      environment["DISPLAY"] = server.name;
+      KorvaneProcess game({"--load-scenario=hold_the_ford"}, folder, environment);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (game.running() && std::chrono::steady_clock::now() < deadline &&
+             readFile(folder + ".korvane/vrell.log").find("Waiting for the other players") ==
+                 std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      ASSERT_TRUE(game.running()) << game.errorOutput();
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      if (loseDisplay) {
+        server.end();
+      } else {
+        game.signal(SIGTERM);
+      }
+      EXPECT_EQ(game.wait(), 0) << game.errorOutput();
+      for (const char *report : {"Sanitizer", "runtime error:", "An error occurred"}) {
+        EXPECT_EQ(game.errorOutput().find(report), std::string::npos) << game.errorOutput();
+      }
+      EXPECT_EQ(strayEntries(folder, before), std::set<std::string>{});
+    }
+  }
 }
 
 // The menus themselves are driven through the window's pump in the menu tests; here the

@@ -157,12 +157,11 @@ class KorvaneProcess {
   // Collects output until the standard output holds text; false at the time limit or when the
   // child ended without it.
   bool waitForOutput(const std::string &text, int timeoutMs = 30000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (out.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!drain(50) && finished()) return out.find(text) != std::string::npos;
-    }
-    return true;
+    return waitFor(out, text, timeoutMs);
+  }
+  // The same for the standard error.
+  bool waitForErrorOutput(const std::string &text, int timeoutMs = 30000) {
+    return waitFor(err, text, timeoutMs);
   }
 
   // True while the child runs.
@@ -188,6 +187,15 @@ class KorvaneProcess {
 
  private:
   // Reads what is waiting, up to waitMs; false when nothing came.
+  bool waitFor(const std::string &collected, const std::string &text, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (collected.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!drain(50) && finished()) return collected.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
   bool drain(int waitMs) {
     pollfd fds[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
     if (poll(fds, 2, waitMs) <= 0) return false;

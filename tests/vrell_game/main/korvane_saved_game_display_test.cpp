@@ -101,4 +101,67 @@ TEST(KorvaneSavedGame, MissingAndDamagedSavesEndWithStatus1AndAClearError) {
   }
 }
 
+// Saves that read as a document but whose world cannot be restored: the match is built and fails
+// in its start. The program shows the error in its box over the menu and runs on, and the match
+// tool refuses the same save with status 1.
+TEST(KorvaneSavedGame, AWorldThatCannotBeRestoredShowsItsErrorOverTheMenuAndRunsOn) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  ASSERT_FALSE(matchToolSave().empty());
+  const std::string save = readFile(matchToolSave());
+  // The first occurrence of from after the first occurrence of after, replaced.
+  const auto replaced = [&save](const std::string &after, const std::string &from,
+                                const std::string &to) {
+    std::string text = save;
+    const std::size_t at = text.find(from, text.find(after));
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const auto emptyWorld = [&save] {
+    const std::size_t open = save.find('>', save.find("<World ")) + 1;
+    return save.substr(0, open) + save.substr(save.find("</World>"));
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"count", replaced("<Stats ", "factionCount=\"2\"", "factionCount=\"-1\""),
+       "Saved attribute is out of range: factionCount: -1"},
+      {"hp", replaced("<Unit ", "hp=\"", "hp=\"zz"), "Saved attribute is not a number: hp: zz"},
+      {"type", replaced("<Unit ", "type=\"tinker\"", "type=\"golem\""),
+       "Unit type not found: [golem] in faction type [brinefolk]"},
+      {"faction", replaced("<Unit ", "unitTypeFactionIndex=\"0\"", "unitTypeFactionIndex=\"9\""),
+       "factionIndex >= world->getFactionCount() [9] : [2]"},
+      {"world", emptyWorld(), "\"World\" node doesn't have 1 children named \"TimeFlow\""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.text, save);
+    const std::string folder = folderWithSettings(std::string("unrestorable-") + c.name);
+    const std::string file = writeFile(folder + c.name + ".xml", c.text);
+
+    KorvaneProcess game({"--load-saved-game=" + file}, folder, displayEnvironment());
+    // The box reports its text when it is drawn.
+    ASSERT_TRUE(game.waitForErrorOutput(c.error, 90000)) << game.output() << game.errorOutput();
+    // A failed match that were kept would be updated and drawn within these frames.
+    EXPECT_FALSE(game.waitForOutput("New game has started", 4000));
+    EXPECT_TRUE(game.running()) << game.errorOutput();
+    game.signal(SIGTERM);
+    EXPECT_EQ(game.wait(), 0) << game.errorOutput();
+    EXPECT_THAT(game.errorOutput(), testing::Not(HasSubstr("Stack Trace")));
+    EXPECT_THAT(game.errorOutput(), testing::Not(HasSubstr("Sanitizer")));
+    EXPECT_THAT(readFile(folder + ".korvane/error.log"), HasSubstr(c.error));
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+      EXPECT_NE(entry.path().extension(), ".dmp") << entry.path();
+    }
+
+    const KorvaneTest::KorvaneResult tool =
+        runKorvane({"--data=" + KorvaneTest::contentRoot(), "--resume=" + file, "--frames=300"},
+                   folder, {}, KORVANE_BINARY_DIR "/tools/korvane_match_run");
+    EXPECT_EQ(tool.status, 1) << KorvaneTest::both(tool);
+    EXPECT_THAT(tool.err, HasSubstr("korvane_match_run: " + c.error));
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "main/battle_end.h"
 #include "main/intro.h"
 #include "menu/main_menu.h"
+#include "menu/menu_state_root.h"
 #include "platform/common/base_thread.h"
 #include "platform/sdl/window_gl.h"
 #include "shared_lib/platform/thread_test_support.h"
@@ -129,24 +130,37 @@ TEST_F(ProgramShell, AScreenThatAsksToQuitReachesTheBattleEndScreenWithEmptyStat
   EXPECT_EQ(screen->getStats().getFactionCount(), 0);
 }
 
-// A match whose map is missing: the switch shows the loader's error over the match, which stays
-// current without its start having run.
-TEST_F(ProgramShell, AMatchThatCannotLoadItsMapStaysBehindTheBoxUnstarted) {
+// A match that fails to load goes before it becomes the state, whatever its load had built: the
+// box stands over the root menu (headless: over the first screen) with the error's text alone,
+// and no frame reaches the match.
+TEST_F(ProgramShell, AMatchThatCannotLoadIsDiscardedAndItsErrorShownOverTheMenu) {
   ContentTest::enterContentRoot("shell-match");
   KorvaneTest::registeredKeyBindings();
   KorvaneTest::overrideGameSettings({{"DayTime", "1000"}});
-  Shared::Platform::RuntimeFlags::headless = true;
-  Vrell::Game::GameSettings gs = PackWorldTest::packSettings("nowhere_isle", 2);
-  auto *game = new Vrell::Game::Game(program.get(), gs);
-  program->setState(game);
+  program->setState(newState("menu"));
+  log.take();
+  const Vrell::Game::GameSettings gs = PackWorldTest::packSettings("nowhere_isle", 2);
+  program->setState(new Vrell::Game::Game(program.get(), gs));
 
-  // Headless the box is written out and the first screen comes back on the next frame.
-  EXPECT_EQ(program->getState(), game);
-  EXPECT_THAT(program->getMsgBox().getText(), testing::HasSubstr("Map not found [nowhere_isle]"));
-  EXPECT_FALSE(game->getGameStarted());
-  EXPECT_EQ(game->getWorld()->getFactionCount(), 0) << "the match's start did not run";
+  auto *menu = dynamic_cast<Vrell::Game::MainMenu *>(program->getState());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(dynamic_cast<Vrell::Game::MenuStateRoot *>(menu->getState()), nullptr);
+  EXPECT_TRUE(program->isMessageShowing());
+  const std::string text = program->getMsgBox().getText();
+  EXPECT_THAT(text, testing::HasSubstr("Map not found [nowhere_isle]"));
+  EXPECT_THAT(text, testing::Not(testing::HasSubstr("Stack Trace")));
+  EXPECT_EQ(entries("menu."), (std::vector<std::string>{"menu.deleted"}));
+
+  program->loop();
+  int button = -1;
+  const Vrell::Game::GraphicButton &ok = program->getMsgBox().getButton(0);
+  ASSERT_TRUE(program->getMsgBox().mouseClick(ok.getX() + 1, ok.getY() + 1, button));
+  program->messageBoxClick(ok.getX() + 1, ok.getY() + 1);
+  EXPECT_FALSE(program->isMessageShowing());
+  EXPECT_EQ(program->getState(), menu) << "Ok leaves the player in the root menu";
   program.reset();
   KorvaneTest::overrideGameSettings({{"DayTime", ""}});
+  KorvaneTest::setPathCache("data", "");
   ContentTest::leaveContentRoot();
 }
 

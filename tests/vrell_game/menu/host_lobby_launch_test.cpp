@@ -543,6 +543,17 @@ TEST_F(HostLobbyLaunchTest, ARandomSlotWithoutARealFactionRefusesWithAPendingErr
   EXPECT_EQ(host.getGeneralErrorText(), "[#2] There are no factions for the tech tree [tarnholm]");
 }
 
+TEST_F(HostLobbyLaunchTest, ARecordWithoutAMapIsRefusedAsAMissingMapAndTheLobbyStays) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  MenuStateCustomGame &host = open(false);
+  host.getControlList(0).setSelectedItemIndex(ctHuman);
+  host.getMapListBox().setItems({});
+  host.PlayNow(false);
+  EXPECT_TRUE(host.getMessageBox().getEnabled());
+  EXPECT_EQ(host.getMessageBox().getText(), "Map not found []");
+  EXPECT_TRUE(host.isOwningNetworkServer()) << "the lobby stays the host of its server";
+}
+
 // Two clients of two languages; the second language has its own texts for both refusals.
 TEST_F(HostLobbyLaunchTest, TheRefusalsReachEachPlayerOnceInItsLanguageAndKeepTheServer) {
   KORVANE_REQUIRE_OWN_NETWORK();

@@ -475,6 +475,27 @@ TEST_F(HostLobbySettingsTest, MissingContentAndTheFilterAreAppliedAsFarAsTheyGo)
   EXPECT_FALSE(host.getScenarioBox().getValue());
 }
 
+// A saved filter whose player count no installed map has (its only map was removed) would leave
+// the map list empty and the match without a map: the group of every map stands in.
+TEST_F(HostLobbySettingsTest, AFilterGroupWithoutMapsFallsBackToTheGroupOfEveryMap) {
+  MenuStateCustomGame &host = open();
+  setControls(host, {{0, ctHuman}, {1, ctCpu}});
+  GameSettings record;
+  host.loadGameSettings(&record);
+  ASSERT_FALSE(record.getMap().empty());
+  for (const int filter : {1, 5, 6, 7}) {
+    SCOPED_TRACE(filter);
+    record.setMapFilterIndex(filter);
+    host.setupUIFromGameSettings(&record);
+    EXPECT_EQ(host.getMapFilterList().getSelectedItemIndex(), 0);
+    EXPECT_EQ(host.getMapList().getItems().size(), LobbyContent::mapNames().size());
+    GameSettings back;
+    host.loadGameSettings(&back);
+    EXPECT_EQ(back.getMap(), record.getMap());
+    EXPECT_EQ(back.getMapFilterIndex(), 0);
+  }
+}
+
 TEST_F(HostLobbySettingsTest, HostileRecordsAreRefusedBeforeAnyWidgetChanges) {
   MenuStateCustomGame &host = open();
   setControls(host, {{0, ctHuman}, {1, ctCpu}});

@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/common/crash_dump_handler.h"
 #include "platform/common/korvane_runtime_error.h"
@@ -65,6 +67,13 @@ void writeAll(int fd, const char *text, size_t length) {
 }
 
 }  // namespace
+
+std::string textWithoutStackTrace(const std::exception &error) {
+  const std::string_view text = error.what();
+  std::size_t end = std::min(text.find(stackTraceHeading), text.size());
+  while (end > 0 && text[end - 1] == '\n') --end;
+  return std::string(text.substr(0, end));
+}
 
 std::string PlatformExceptionHandler::getStackTrace() {
   std::string text = stackTraceHeading;

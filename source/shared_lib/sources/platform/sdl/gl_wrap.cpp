@@ -8,6 +8,7 @@
 
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "platform/win32/window_style.h"
@@ -92,6 +93,7 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
     if (surface == nullptr) throw std::runtime_error(message);
   }
   screen = surface;
+  watchDisplayConnection();
   glViewport(0, 0, width, height);
 
   SDL_WM_GrabInput(SDL_GRAB_OFF);

@@ -10,6 +10,7 @@
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/chrono.h"
+#include "platform/sdl/display_connection.h"
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -147,6 +148,8 @@ void Window::setVisible(bool) {
 }
 
 bool Window::handleEvent() {
+  // A lost display ends the program as closing its window does.
+  if (displayConnectionLost()) return false;
   codeLocation = "a";
   SDL_GetMouseState(&pumpStartMousePos.x, &pumpStartMousePos.y);
   SDL_Event event;
@@ -170,7 +173,7 @@ bool Window::handleEvent() {
                                 "UNKNOWN ERROR", codeLocation);
     }
   }
-  return true;
+  return !displayConnectionLost();
 }
 
 bool Window::dispatch(SDL_Event &event) {
