@@ -186,8 +186,8 @@ class ClientLobbyDownloadsTest : public testing::Test {
   }
 
   void connect() {
-    const int port = 47500 + 10 * portBlock++;
-    host = std::make_unique<ScriptedHost>(port);
+    host = std::make_unique<ScriptedHost>();
+    const int port = host->port();
     auto own = std::make_unique<ClientInterface>();
     client = own.get();
     client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
@@ -244,7 +244,6 @@ class ClientLobbyDownloadsTest : public testing::Test {
   std::unique_ptr<ScriptedHost> host;
   ClientInterface *client = nullptr;  // the network manager's
   std::unique_ptr<MenuStateConnectedGame> lobby;
-  static inline int portBlock = 0;
 };
 
 TEST(ClientLobbyDownloadPercent, IsTheWholePartOfTheShareAndZeroWithoutATotal) {
