@@ -288,7 +288,7 @@ TEST_F(GameSavedTest, AJoiningClientPlaysTheFactionAtItsPlayerIndex) {
   EXPECT_TRUE(world.getFaction(0)->getThisFaction());
   EXPECT_FALSE(world.getFaction(1)->getThisFaction());
   EXPECT_EQ(world.getStats()->getThisFactionIndex(), 0);
-  EXPECT_TRUE(joiner.aiCreated.empty()) << "both human slots are peers: no computer player runs";
+  EXPECT_EQ(world.getFaction(0)->getControlType(), ctNetwork) << "a peer's slot, played here";
   // Its orders go to faction 0's units, never to the other side's.
   Selection *selection = joiner.getGui()->getSelection();
   ASSERT_GT(world.getFaction(0)->getUnitCount(), 0);
