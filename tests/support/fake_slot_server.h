@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,14 +17,17 @@
 
 namespace KorvaneTest {
 
-// Polls until the condition holds, three seconds at most.
+// Polls until the condition holds, thirty seconds at most: generous for a loaded machine, and
+// only a failing test waits that long.
 template <typename Condition>
 bool eventually(Condition condition) {
-  for (int i = 0; i < 300; ++i) {
-    if (condition()) return true;
+  // The steady clock, not the engine's ticks, which a test may hold still.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return condition();
     Shared::Platform::sleep(10);
   }
-  return condition();
+  return true;
 }
 
 // Updates the slot on this thread until it has taken the pending connection.

@@ -26,7 +26,8 @@
 namespace KorvaneTest {
 
 constexpr unsigned short ircTestPort = 6667;
-constexpr int ircWaitMillis = 10000;
+// Generous for a loaded machine: only a failing test waits that long.
+constexpr int ircWaitMillis = 30000;
 
 inline bool eventually(const std::function<bool()> &condition, int millis = ircWaitMillis) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);

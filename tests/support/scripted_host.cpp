@@ -1,6 +1,9 @@
 #include "support/scripted_host.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,10 +16,15 @@ namespace KorvaneTest {
 using namespace Vrell::Game;
 using Clock = std::chrono::steady_clock;
 
-ScriptedHost::ScriptedHost(int port) {
+ScriptedHost::ScriptedHost(int port) : listenPort(port) {
   listener.setBindAddress("127.0.0.1");
   listener.bind(port);
   listener.listen(1);
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(listener.getSocketId(), reinterpret_cast<sockaddr *>(&bound), &length) == 0) {
+    listenPort = ntohs(bound.sin_port);
+  }
 }
 
 bool ScriptedHost::accept(int waitMilliseconds) {

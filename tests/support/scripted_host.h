@@ -30,8 +30,10 @@ class ScriptedHost {
  public:
   static constexpr int defaultWaitMilliseconds = 3000;
 
-  // Listens on the port of 127.0.0.1.
-  explicit ScriptedHost(int port);
+  // Listens on the port of 127.0.0.1; on one the system picks when it is 0 (port() names it), so
+  // that hosts of tests run together never meet on a port.
+  explicit ScriptedHost(int port = 0);
+  int port() const { return listenPort; }
 
   // Accepts the client; false when none connected within the wait.
   bool accept(int waitMilliseconds = defaultWaitMilliseconds);
@@ -57,6 +59,7 @@ class ScriptedHost {
 
  private:
   Shared::Platform::ServerSocket listener{true};
+  int listenPort = 0;
   std::unique_ptr<Shared::Platform::Socket> peer;
 };
 

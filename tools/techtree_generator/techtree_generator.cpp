@@ -35,7 +35,7 @@ std::string value(const char *element, const std::string &text) {
 }
 
 std::string particleFile(const char *root, const std::string &extra) {
-  return "<" + std::string(root) +
+  return std::string("<").append(root) +
          ">\n"
          "\t<texture value=\"false\"/>\n\t<primitive value=\"quad\"/>\n"
          "\t<offset x=\"0\" y=\"1\" z=\"0\"/>\n"

@@ -289,7 +289,8 @@ std::string AiInterface::getLogFilename() const {
 void AiInterface::printLog(int level, const std::string &text) {
   // Level 0 turns the log off, lines of level 0 included.
   if (logLevel <= 0 || logLevel < level) return;
-  const std::string line = "(" + std::to_string(factionIndex) + ") " + text;
+  const std::string index = std::to_string(factionIndex);
+  const std::string line = "(" + index + ") " + text;
   ScopedMutexLock lock(aiMutex.get(), KORVANE_MUTEX_OWNER_ID);
   if (logFile != nullptr) {
     std::fprintf(logFile, "%s\n", line.c_str());

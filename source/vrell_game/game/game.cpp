@@ -374,7 +374,7 @@ void Game::reportSpeed() {
   Lang &lang = Lang::getInstance();
   const std::string name = speed == 0   ? lang.get("Slow")
                            : speed == 1 ? lang.get("Normal")
-                                        : "x" + std::to_string(speed);
+                                        : std::string("x").append(std::to_string(speed));
   console->addLine(lang.get("GameSpeedSet") + " " + name, false, -1, Vec4f(1.0f, 1.0f, 1.0f, 1.0f),
                    false, false);
 }

@@ -97,7 +97,7 @@ void Game::init(bool initForPreviewOnly) {
   Renderer &renderer = Renderer::getInstance();
   SoundRenderer &soundRenderer = SoundRenderer::getInstance();
 
-  GameSettings::aiPlayerNamePrefix = "*" + lang.get("AI") + "* ";
+  GameSettings::aiPlayerNamePrefix = std::string("*").append(lang.get("AI")) + "* ";
   logger.setState(lang.get("Initializing"));
 
   confirmMessageBox.init(lang.get("Yes"), lang.get("No"));

@@ -399,7 +399,8 @@ std::string Scenario::controllerTypeToStr(const ControlType &ct) {
 std::string Scenario::buildScriptName(const XmlNode *scriptNode) {
   std::string name = scriptNode->getName();
   for (unsigned int i = 0; i < scriptNode->getAttributeCount(); ++i) {
-    name += "_" + scriptNode->getAttributeAt(i)->getValue();
+    name += "_";
+    name += scriptNode->getAttributeAt(i)->getValue();
   }
   return name;
 }

@@ -35,6 +35,10 @@ class GameConstants {
   static constexpr const char *techsFolder = "techs";
   static constexpr const char *tilesetsFolder = "tilesets";
   static constexpr const char *tutorialsFolder = "tutorials";
+  // The data pack's own tech tree and tileset (folder names), which a new player's first game
+  // uses.
+  static constexpr const char *packTechTree = "tideforge";
+  static constexpr const char *packTileset = "reedmere";
 
   // Shown where a text is not known yet (lobbies, the game, the renderer, the server).
   static constexpr const char *placeholderText = "???";

@@ -93,7 +93,7 @@ Shared::Graphics::Vec2i resourceSlot(int k, int virtualHeight) {
 
 std::string resourceText(ResourceClass resourceClass, int amount, int storeCapacity, int balance) {
   std::string text = std::to_string(amount);
-  if (resourceClass != rcStatic) text += "/" + std::to_string(storeCapacity);
+  if (resourceClass != rcStatic) text.append("/").append(std::to_string(storeCapacity));
   if (resourceClass == rcConsumable) {
     text += "(";
     if (balance > 0) text += "+";

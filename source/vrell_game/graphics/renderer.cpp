@@ -78,6 +78,17 @@ static_assert(renderFpsSmoothingScale * (renderFpsSmoothingWeight + 1.0) == 1.0,
 constexpr float shadowsOffRenderFps = 15.0f;
 constexpr float shadowsOnRenderFps = 25.0f;
 
+// The writer of queued screenshots, running.
+Shared::PlatformCommon::SimpleTaskThread *startedScreenshotThread(
+    Shared::PlatformCommon::SimpleTaskCallbackInterface *task) {
+  static const std::string threadId = KORVANE_SITE_TAG;
+  auto thread = std::make_unique<Shared::PlatformCommon::SimpleTaskThread>(
+      task, 0, screenshotPassMilliseconds, false);
+  thread->setUniqueID(threadId);
+  thread->start();
+  return thread.release();
+}
+
 }  // namespace
 
 float Renderer::perspFarPlane = 1000000.0f;
@@ -132,14 +143,7 @@ Renderer::Renderer() : saveScreenShotThreadAccessor(KORVANE_MUTEX_OWNER_ID) {
     particleManager[i].reset(factory->newParticleManager());
   }
 
-  if (!RuntimeFlags::headless) {
-    static const std::string threadId = KORVANE_SITE_TAG;
-    auto thread = std::make_unique<Shared::PlatformCommon::SimpleTaskThread>(
-        &screenshotTask, 0, screenshotPassMilliseconds, false);
-    thread->setUniqueID(threadId);
-    thread->start();
-    saveScreenShotThread = thread.release();
-  }
+  if (!RuntimeFlags::headless) saveScreenShotThread = startedScreenshotThread(&screenshotTask);
   // Only a renderer that exists counts as not ended: the clean-up after a failed construction
   // must not ask for the renderer again.
   rendererEnded = false;
@@ -217,6 +221,9 @@ void Renderer::init() {
     autoConfig();
     config.save();
   }
+  // A renderer ended before (an earlier window of the process) writes screenshots again.
+  if (saveScreenShotThread == nullptr)
+    saveScreenShotThread = startedScreenshotThread(&screenshotTask);
   KORVANE_VERBOSE_STEP();
   modelManager[rsGlobal]->init();
   {

@@ -45,7 +45,7 @@ namespace {
 constexpr int observerTeam = GameSettings::maxTeam;
 
 std::string twoDigits(int value) {
-  return (value < 10 ? "0" : "") + std::to_string(value);
+  return std::string(value < 10 ? "0" : "").append(std::to_string(value));
 }
 
 std::string multiplierText(float multiplier) {

@@ -2,6 +2,7 @@
 
 #include "facilities/game_util.h"
 #include "global/config.h"
+#include "global/game_constants.h"
 #include "menu/menu_state_custom_game.h"
 
 namespace Vrell {
@@ -19,8 +20,8 @@ GameSettings previewMapSettings(const std::string &map) {
   const Config &config = Config::getInstance();
   GameSettings settings;
   settings.setMap(map);
-  settings.setTileset("forest");
-  settings.setTech("tarnholm");
+  settings.setTileset(GameConstants::packTileset);
+  settings.setTech(GameConstants::packTechTree);
   settings.setDefaultUnits(false);
   settings.setDefaultResources(false);
   settings.setFogOfWar(false);

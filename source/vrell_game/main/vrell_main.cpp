@@ -406,6 +406,7 @@ int vrellMain(int argc, char **argv) {
       static const std::string preCacheId = KORVANE_SITE_TAG;
       crcPreCacheThread->setUniqueID(preCacheId);
       crcPreCacheThread->setTechDataPaths(techDataPaths);
+      crcPreCacheThread->setDefaultTechPack(GameConstants::packTechTree);
       crcPreCacheThread->start();
       notifyStartupStep(startupStepChecksumPreCache);
     }

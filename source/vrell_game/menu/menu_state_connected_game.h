@@ -145,8 +145,8 @@ class MenuStateConnectedGame : public MenuState,
   void playFactionPreview(GameSettings *gameSettings);
   void loadFactionTexture(const std::string &filePath);
 
-  // The fields below are the lobby's data model; its operations, the renderer's tests and the
-  // later lobby steps use them directly.
+  // The fields below are the lobby's data model; its operations (menu_state_connected_game_*.cpp)
+  // and its tests use them directly.
 
   int32_t returnMenu;
   bool leavingScreen = false;

@@ -261,7 +261,7 @@ void MenuStateCustomGame::publishToMasterserver() {
   info["connectedClients"] = std::to_string(connectedClients);
   info["externalconnectport"] = config.getString("PortExternal", serverPort.c_str());
   info["privacyPlease"] = config.getBool("PrivacyPlease", "false") ? "1" : "0";
-  info["gameStatus"] = connectedClients >= networkSlots ? "1" : "0";
+  info["gameStatus"] = std::string(connectedClients >= networkSlots ? "1" : "0");
   publishInfo = std::move(info);
 }
 

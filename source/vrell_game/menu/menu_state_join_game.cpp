@@ -136,7 +136,7 @@ void MenuStateJoinGame::setUpMenu(bool connect, const Shared::Platform::IpAddres
   labelInfo.setText("");
 
   std::string field = connect ? serverIp.getString() : config.getString("ServerIp");
-  if (port > 0) field += ":" + std::to_string(port);
+  if (port > 0) field.append(":").append(std::to_string(port));
   field += cursorMark;
   labelServerIp.setText(field);
   if (connect) connectOnNextUpdate = true;
@@ -405,7 +405,7 @@ void MenuStateJoinGame::update() {
     buttonConnect.setText(lang.get("Disconnect"));
     std::string status = lang.get("ConnectedToServer");
     if (!client->getConnectedServerName().empty()) {
-      status += " " + client->getConnectedServerName();
+      status.append(" ").append(client->getConnectedServerName());
     }
     if (NetworkInterface::getAllowGameDataSynchCheck()) {
       const bool mapOk = client->getDataSynchCheckOkMap();

@@ -310,7 +310,7 @@ bool MenuStateMods::fetchCatalogue(BaseThread *callingThread, std::string replie
     replies[i] = SystemFlags::getHTTP(url, handle, -1, &code);
     if (code != 0) {
       replies[i].clear();
-      queueConsoleLine("#" + std::to_string(i + 1) + " " +
+      queueConsoleLine(std::string("#").append(std::to_string(i + 1)) + " " +
                        withValue(Lang::getInstance().get("ModErrorGettingServerData"),
                                  curl_easy_strerror(static_cast<CURLcode>(code))));
       // Without a resolvable or reachable server the other pages cannot come either.

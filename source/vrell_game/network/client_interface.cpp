@@ -831,12 +831,12 @@ void ClientInterface::handleContentChecksums() {
         gameSettings.getScenarioDir(), gameSettings.getScenario());
     const Config &config = Config::getInstance();
     tilesetCRC = Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
-        config.getPathListForType(dfTilesets, scenarioFolder), "/" + message.getTileset() + "/*",
-        ".xml", nullptr);
+        config.getPathListForType(dfTilesets, scenarioFolder),
+        std::string("/").append(message.getTileset()) + "/*", ".xml", nullptr);
     setDataSynchCheckOkTileset(tilesetCRC == message.getTilesetCRC());
 
     const std::vector<std::string> techFolders = config.getPathListForType(dfTechs, scenarioFolder);
-    const std::string techSearch = "/" + message.getTech() + "/*";
+    const std::string techSearch = std::string("/").append(message.getTech()) + "/*";
     techCRC = Shared::PlatformCommon::getFolderTreeContentsCheckSumRecursively(
         techFolders, techSearch, ".xml", nullptr);
     setDataSynchCheckOkTech(techCRC == message.getTechCRC());

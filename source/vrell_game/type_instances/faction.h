@@ -2,7 +2,8 @@
 // capacity of every resource, the units it owns, its upgrades, its votes on team switches, the
 // lists of its moving and path-searching units and the synchronisation entries its worker
 // queues, its worker thread (path-finder type 0) and its resource-target caches. Everything that
-// produces, pays, stores, counts or requires goes through it. The saved state is a later part.
+// produces, pays, stores, counts or requires goes through it. Its saved state is written and read
+// in faction_saved_game.cpp.
 //
 // Units are added and removed on the main thread only, never while the faction workers of a
 // frame run; the units mutex guards the list and the id map against the workers' walks.

@@ -2145,7 +2145,8 @@ std::string Unit::getDesc() const {
   for (int i = 0; i < type->getCostCount(); ++i) {
     const Resource *cost = type->getCost(i);
     if (cost->getType() == nullptr || cost->getType()->getClass() != rcConsumable) continue;
-    str += "\n" + label(cost->getAmount() < 0 ? "Produce" : "Consume") +
+    str += "\n";
+    str += label(cost->getAmount() < 0 ? "Produce" : "Consume") +
            formatInt64(std::abs(cost->getAmount())) + " " + cost->getType()->getName(true);
   }
   if (!commands.empty()) {

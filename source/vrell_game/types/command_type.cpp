@@ -67,7 +67,7 @@ std::string line(const char *key, int value) {
 
 // Nothing for no bonus; a negative one still follows the "+".
 std::string bonus(int value) {
-  return value != 0 ? "+" + std::to_string(value) : "";
+  return value != 0 ? std::string("+").append(std::to_string(value)) : "";
 }
 
 std::string costs(const SkillType *skill) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -92,13 +93,23 @@ TEST_F(GameLoadTest, AScenarioRestartKeepsTheTechTreeAndTheOtherLoadsRunAgain) {
   StepGame &game = newGame(packSettings("split_estuary", 2));
   game.load(Game::loadAll);
   const TechTree *tree = game.getWorld()->getTechTree();
-  const Tileset *tileset = game.getWorld()->getTileset();
+  // The loading screen tells a new tree from a kept one: a new tree may well take the address
+  // of the one freed before it.
+  const std::string unloading = Lang::getInstance().get("LogScreenGameUnLoadingTechtree");
+  const auto unloads = [&] {
+    const std::vector<std::string> lines = loadingLogLines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string &line) { return line.find(unloading) == 0; });
+  };
+  clearLoadingLog();
   game.load(Game::loadAll & ~Game::loadTechTree);
   EXPECT_EQ(game.getWorld()->getTechTree(), tree);
+  EXPECT_EQ(unloads(), 0) << "the tree is kept";
   EXPECT_EQ(game.getWorld()->getTileset()->getName(), "reedmere");
-  (void)tileset;
+  clearLoadingLog();
   game.load(Game::loadAll);
-  EXPECT_NE(game.getWorld()->getTechTree(), tree) << "a full load makes a new tree";
+  EXPECT_EQ(unloads(), 1) << "a full load makes a new tree";
+  EXPECT_EQ(game.getWorld()->getTechTree()->getName(), "tideforge");
 }
 
 TEST_F(GameLoadTest, AScenarioOfTheSetupIsLoadedAndOneOutsideTheScenarioFoldersIsNot) {

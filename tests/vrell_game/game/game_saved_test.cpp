@@ -14,9 +14,12 @@
 #include "game/game.h"
 #include "global/config.h"
 #include "global/game_constants.h"
+#include "gui/gui.h"
+#include "gui/selection.h"
 #include "platform/common/object_cache.h"
 #include "support/test_support.h"
 #include "vrell_game/game/match_start_support.h"
+#include "world/world.h"
 #include "xml/xml_node.h"
 #include "xml/xml_parser.h"
 
@@ -255,13 +258,14 @@ TEST_F(GameSavedTest, ForeignVersionsAndDamagedFilesAreRefusedBeforeAMatchExists
   }
 }
 
-TEST_F(GameSavedTest, AJoiningClientTakesTheSlotOfItsPlayerIndex) {
+TEST_F(GameSavedTest, AJoiningClientPlaysTheFactionAtItsPlayerIndex) {
   StepGame &match = startedMatch();
   const std::string path = match.saveGame("korvane-saved.xml", "saved/");
   auto tree = readDocument(path);
   XmlNode *gameNode = tree->getRootNode()->getChild("Game");
   gameNode->getChild("World")->getChild("Minimap")->addChild("fowPixmap1");
 
+  // The joiner is player 2, which plays faction 0; faction 1 was the saving player's.
   GameSettings settings = *match.getGameSettings();
   settings.setFactionControl(0, ctHuman);
   settings.setStartLocationIndex(0, 2);
@@ -269,21 +273,31 @@ TEST_F(GameSavedTest, AJoiningClientTakesTheSlotOfItsPlayerIndex) {
   settings.setStartLocationIndex(1, 1);
   settings.setThisFactionIndex(1);
   Game::rewriteSavedGameForJoin(gameNode, settings, 2);
+  EXPECT_FALSE(gameNode->getChild("World")->getChild("Minimap")->hasOwnChild("fowPixmap1"))
+      << "the saving player's explored map is not the joiner's";
 
-  EXPECT_EQ(settings.getThisFactionIndex(), 0);
-  EXPECT_EQ(settings.getFactionControl(0), ctNetwork);
-  EXPECT_EQ(settings.getFactionControl(1), ctNetwork) << "every human slot is a peer's now";
-  const XmlNode *worldNode = gameNode->getChild("World");
-  EXPECT_EQ(worldNode->getAttribute("thisFactionIndex")->getValue(), "0");
-  EXPECT_EQ(worldNode->getChild("Faction", 0)->getAttribute("thisFaction")->getValue(), "1");
-  EXPECT_EQ(worldNode->getChild("Faction", 0)->getAttribute("control")->getValue(),
-            std::to_string(ctNetwork));
-  EXPECT_EQ(worldNode->getChild("Faction", 1)->getAttribute("thisFaction")->getValue(), "0");
-  EXPECT_EQ(
-      gameNode->getChild("Gui")->getChild("Selection")->getAttribute("factionIndex")->getValue(),
-      "0");
-  EXPECT_EQ(worldNode->getChild("Stats")->getAttribute("thisFactionIndex")->getValue(), "0");
-  EXPECT_FALSE(worldNode->getChild("Minimap")->hasOwnChild("fowPixmap1"));
+  // The joiner's match, resumed from what the rewrite left.
+  StepGame &joiner = newGame(settings);
+  joiner.setLoadedFromSave(gameNode);
+  joiner.getWorld()->setLoadWorldNode(gameNode->getChild("World"));
+  joiner.load(Game::loadAll);
+  joiner.init(false);
+  const World &world = *joiner.getWorld();
+  ASSERT_EQ(world.getFactionCount(), 2);
+  EXPECT_EQ(world.getThisFactionIndex(), 0);
+  EXPECT_TRUE(world.getFaction(0)->getThisFaction());
+  EXPECT_FALSE(world.getFaction(1)->getThisFaction());
+  EXPECT_EQ(world.getStats()->getThisFactionIndex(), 0);
+  EXPECT_EQ(world.getFaction(0)->getControlType(), ctNetwork) << "a peer's slot, played here";
+  // Its orders go to faction 0's units, never to the other side's.
+  Selection *selection = joiner.getGui()->getSelection();
+  ASSERT_GT(world.getFaction(0)->getUnitCount(), 0);
+  ASSERT_GT(world.getFaction(1)->getUnitCount(), 0);
+  ASSERT_TRUE(selection->select(world.getFaction(0)->getUnit(0)));
+  EXPECT_TRUE(selection->isCommandable());
+  selection->clear();
+  ASSERT_TRUE(selection->select(world.getFaction(1)->getUnit(0)));
+  EXPECT_FALSE(selection->isCommandable()) << "the other side's unit is only looked at";
 }
 
 TEST_F(GameSavedTest, AJoinersSaveWithAFactionTooFewIsRefusedBeforeItIsRewritten) {

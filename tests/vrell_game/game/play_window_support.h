@@ -65,11 +65,18 @@ class ProgramWindowTest : public KorvaneTest::WindowShellTest {
   // The name of the test's content folders.
   std::string contentRootName() const override = 0;
 
+  // The menu scene without its rain, which moves pixels between any two frames: the tests
+  // compare what they read back exactly.
   void SetUp() override {
+    KorvaneTest::overrideGameSettings({{"RainEffectMenu", "false"}});
     WindowShellTest::SetUp();
     if (HasFatalFailure()) return;
     program->initNormal(window.get());
     KorvaneTest::keepGlDriverLoaded();
+  }
+  void TearDown() override {
+    WindowShellTest::TearDown();
+    KorvaneTest::overrideGameSettings({{"RainEffectMenu", ""}});
   }
 
   void stepFrames(int frames) {

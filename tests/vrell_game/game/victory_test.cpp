@@ -120,6 +120,10 @@ TEST_F(VictoryTest, TheStandardCheckDecidesWhenOneSideIsLeft) {
       {"an observer neither wins nor blocks",
        {{{0, true}, {1, false}, {8, true, true}}},
        {true, {0}, {true}, box("YouWin")}},
+      // On a team of its own, as a fallen player turned observer keeps its team.
+      {"an observer is no enemy that wins when the local faction falls",
+       {{{0, false}, {1, true}, {2, true, true}}},
+       {true, {1}, {false}, box("YouLose")}},
       {"a local observer watches the last team win",
        {{{8, false, true}, {1, true}, {2, false}}},
        {true, {1}, {true}, box("GameOver")}},

@@ -167,8 +167,11 @@ TEST(KorvaneStartup, TheChecksumPreCacheRunsOverTheTechTreeFoldersAndIsGoneAfter
   const std::string folder = folderWithSettings("precache", "PreCacheCRCThread=true\n");
   writeFile(folder + ".korvane/techs/testpack/testpack.xml", "<tech-tree/>\n");
   KorvaneProcess server({"--headless-server-mode", "--verbose"}, folder, withLang("C"));
-  // The game's own trees under the data root are counted too; testpack sorts first.
-  ASSERT_TRUE(server.waitForOutput("Spawning CRC thread for Tech [testpack] [1 of "))
+  // The game's own trees under the data root are counted too; the pack's own tree goes first,
+  // testpack sorts first among the rest.
+  ASSERT_TRUE(server.waitForOutput("Spawning CRC thread for Tech [tideforge] [1 of "))
+      << server.output();
+  ASSERT_TRUE(server.waitForOutput("Spawning CRC thread for Tech [testpack] [2 of "))
       << server.output();
   server.write("quit\n");
   ASSERT_EQ(server.wait(), 0) << server.errorOutput();

@@ -60,14 +60,15 @@ class ClientLobbyAdminFixture : public testing::Test {
     closeHeadlessMenu();
   }
 
-  // Each test takes the next block of ten ports from here; a fixture built on this one names a
-  // range apart from the other menu tests'.
+  // A fixture built on this one that runs a real host takes the next block of ten ports from
+  // here for it, in a range apart from the other menu tests'; the scripted host's port is the
+  // system's choice.
   virtual int firstPort() const { return 47500; }
 
   // The client past its introduction, as the network manager's client.
   void connect(const HostIntro &intro = HostIntro()) {
-    const int port = firstPort() + 10 * portBlock++;
-    host = std::make_unique<ScriptedHost>(port);
+    host = std::make_unique<ScriptedHost>();
+    const int port = host->port();
     auto own = std::make_unique<Vrell::Game::ClientInterface>();
     client = own.get();
     client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);

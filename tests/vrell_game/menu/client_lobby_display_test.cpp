@@ -87,8 +87,8 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
   }
   // A scripted host on loopback that says whether its match is already running.
   void connectToRunningMatch(bool running = true) {
-    const int port = 48000 + 10 * portBlock++;
-    scripted = std::make_unique<KorvaneTest::ScriptedHost>(port);
+    scripted = std::make_unique<KorvaneTest::ScriptedHost>();
+    const int port = scripted->port();
     auto own = std::make_unique<ClientInterface>();
     client = own.get();
     client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);

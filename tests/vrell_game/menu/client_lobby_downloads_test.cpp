@@ -195,8 +195,8 @@ class ClientLobbyDownloadsTest : public testing::Test {
       // A real host introduces itself.
       client->connect(Shared::Platform::IpAddress(realHostAddress.c_str()), realHostPort);
     } else {
-      const int port = 47500 + 10 * portBlock++;
-      host = std::make_unique<ScriptedHost>(port);
+      host = std::make_unique<ScriptedHost>();
+      const int port = host->port();
       client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
       ASSERT_TRUE(host->accept());
       host->introduce(KorvaneTest::HostIntro());
@@ -257,7 +257,6 @@ class ClientLobbyDownloadsTest : public testing::Test {
   // Set to join the built program as the host in place of the scripted one.
   std::string realHostAddress;
   int realHostPort = 0;
-  static inline int portBlock = 0;
 };
 
 TEST(ClientLobbyDownloadPercent, IsTheWholePartOfTheShareAndZeroWithoutATotal) {

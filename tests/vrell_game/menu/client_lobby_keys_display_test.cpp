@@ -45,8 +45,8 @@ class ClientLobbyKeysDisplayTest : public MenuTest::MenuScreenWindowTest {
                                        {"SoundVolumeMusic", ""}});
   }
   MenuStateConnectedGame *openLobby() {
-    const int port = 48500 + 10 * portBlock++;
-    scripted = std::make_unique<KorvaneTest::ScriptedHost>(port);
+    scripted = std::make_unique<KorvaneTest::ScriptedHost>();
+    const int port = scripted->port();
     auto own = std::make_unique<ClientInterface>();
     ClientInterface *client = own.get();
     client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
@@ -66,7 +66,6 @@ class ClientLobbyKeysDisplayTest : public MenuTest::MenuScreenWindowTest {
   }
 
   std::unique_ptr<KorvaneTest::ScriptedHost> scripted;
-  static inline int portBlock = 0;
 };
 
 TEST_F(ClientLobbyKeysDisplayTest, WhileTheNameIsEditedKeysOnlyEditItAndMarkItChanged) {

@@ -79,8 +79,8 @@ class ClientLobbyModelTest : public testing::Test {
 
   // The client past its introduction with a scripted host, as the network manager's client.
   void connect(const HostIntro &intro = HostIntro()) {
-    const int port = 47000 + 10 * portBlock++;
-    host = std::make_unique<ScriptedHost>(port);
+    host = std::make_unique<ScriptedHost>();
+    const int port = host->port();
     auto own = std::make_unique<ClientInterface>();
     client = own.get();
     client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
@@ -138,7 +138,6 @@ class ClientLobbyModelTest : public testing::Test {
   ClientInterface *client = nullptr;  // the network manager's
   std::unique_ptr<MenuStateConnectedGame> lobby;
   static inline std::time_t clock = 0;
-  static inline int portBlock = 0;
 };
 
 TEST_F(ClientLobbyModelTest, AFreshScreenShowsEightRowsWithDefaultsAndListsTheLocalContent) {

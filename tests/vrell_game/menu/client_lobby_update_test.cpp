@@ -525,12 +525,14 @@ TEST_F(ClientLobbyFetchTest, AMissingMapIsAskedForAgainOnlyLaterAndComesFromTheH
   EXPECT_EQ(screen.lastCheckedCRCMapValue, settings.getMapCRC());
   EXPECT_EQ(screen.labelDataSynchInfo.getText(), "");
 
-  // Cancel with a download running: a fresh worker, and every language is told.
-  const Shared::PlatformCommon::FTPClientThread *before = screen.ftpClientThread.get();
+  // Cancel with a download running: a fresh worker, and every language is told. The old worker
+  // is told by its name, since the new one may take its freed address.
+  ASSERT_NE(screen.ftpClientThread, nullptr);
+  screen.ftpClientThread->setUniqueID("the worker before the cancel");
   screen.downloadProgress["reedmarsh"] = {10, ""};
   click(screen.buttonCancelDownloads);
   ASSERT_NE(screen.ftpClientThread, nullptr);
-  EXPECT_NE(screen.ftpClientThread.get(), before);
+  EXPECT_NE(screen.ftpClientThread->getUniqueID(), "the worker before the cancel");
   EXPECT_THAT(texts(), ElementsAre("english: Player: Tester cancelled all file downloads.",
                                    "deutsch: Spieler: Tester hat alle Downloads abgebrochen."));
 }

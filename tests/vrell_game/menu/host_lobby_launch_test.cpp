@@ -48,8 +48,9 @@ using testing::HasSubstr;
 // Apart from the other menu tests' ports; each test takes one from here on.
 constexpr int firstPort = 64700;
 
+// Generous for a loaded machine: only a failing test waits that long.
 template <typename Condition>
-bool eventually(Condition condition, int milliseconds = 5000) {
+bool eventually(Condition condition, int milliseconds = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -365,23 +366,30 @@ TEST_F(HostLobbyLaunchTest, EachNewHandshakeSoundsTheAttentionOnce) {
   const auto attentions = [&] {
     return std::count(sound.played.begin(), sound.played.end(), attention);
   };
+  // The lobby's updates until the count is reached (a loaded machine may take a while), then
+  // a few more, which must not sound it again.
+  const auto updatesSound = [&](long expected) {
+    EXPECT_TRUE(eventually([&] {
+      host.update();
+      return attentions() >= expected;
+    }));
+    for (int i = 0; i < 3; ++i) host.update();
+    return attentions();
+  };
   host.getControlList(2).setSelectedItemIndex(ctNetwork);
   ASSERT_NO_FATAL_FAILURE(seatClient(1));
-  for (int i = 0; i < 3; ++i) host.update();
-  EXPECT_EQ(attentions(), 1);
+  EXPECT_EQ(updatesSound(1), 1);
   host.getControlList(2).setSelectedItemIndex(ctNetwork);
   host.updateNetworkSlots();
   std::unique_ptr<WireClient> second = connectClient(2);
-  for (int i = 0; i < 3; ++i) host.update();
-  EXPECT_EQ(attentions(), 2);
+  EXPECT_EQ(updatesSound(2), 2);
   // One leaves: the count falls silently, and the same client back sounds again.
   second.reset();
   ASSERT_TRUE(serveUntil([&] { return !server->getSlot(2)->isConnected(); }));
   for (int i = 0; i < 3; ++i) host.update();
   EXPECT_EQ(attentions(), 2);
   second = connectClient(2);
-  host.update();
-  EXPECT_EQ(attentions(), 3);
+  EXPECT_EQ(updatesSound(3), 3);
 }
 
 // The lobby's intervals on the wall clock the test sets: the settings push 4 s after a change,

@@ -639,12 +639,13 @@ TEST_F(HostLobbySettingsTest, AZeroSumIsTakenOnceMoreFromTheFiles) {
   KorvaneTest::writeFile(content.dataRoot + "tilesets/bare_ground/readme.txt", "nothing");
   MenuStateCustomGame &host = open();
   // Construction handed a record to its server: its tree sums are of another tree than the test's.
-  const std::string tree = host.getTechTreeList().getSelectedItem();
-  host.getTechTreeList().setSelectedItemIndex(host.getTechTreeList().getSelectedItemIndex() == 0);
+  // Both named: what the list selects first depends on what earlier tests of the process left in
+  // the content folders (a downloaded tree without factions, say).
+  host.getTechTreeList().setSelectedItem("Tarnholm");
   host.reloadFactions(false, "");
   GameSettings construction;
   host.loadGameSettings(&construction);
-  host.getTechTreeList().setSelectedItem(tree);
+  host.getTechTreeList().setSelectedItem("Tideforge");
   host.reloadFactions(false, "");
   checksums.clear();
   host.getTilesetList().setSelectedItem("Bare Ground");

@@ -178,14 +178,18 @@ TEST_F(SoundTabDisplayTest, SaveStoresTheChoicesAndRebuildsTheSoundSystem) {
   EXPECT_FLOAT_EQ(SoundRenderer::getInstance().getMusicVolume(), 0.55f);
   EXPECT_NE(dynamic_cast<MenuStateOptionsSound *>(menu->getState()), nullptr) << "the tab stays";
 
-  // OpenAL again: a new player, a new sound worker, the menu music.
-  const Shared::PlatformCommon::SimpleTaskThread *before = program->getSoundThread(false);
+  // OpenAL again: a new player, a new sound worker, the menu music. The old worker is told by
+  // its name, since the new one may take its freed address.
+  Shared::PlatformCommon::SimpleTaskThread *before = program->getSoundThread(false);
+  ASSERT_NE(before, nullptr);
+  before->setUniqueID("the worker before the save");
   clickAt(list("listBoxSoundFactory").getX() + 89, 661);
   clickNamed("buttonOk");
   EXPECT_EQ(stored("FactorySound"), "OpenAL");
   ASSERT_NE(dynamic_cast<Shared::Sound::OpenAL::SoundPlayerOpenAL *>(PlayerOf::program()), nullptr);
-  EXPECT_NE(program->getSoundThread(false), nullptr) << "a worker every 25 ms";
-  EXPECT_NE(program->getSoundThread(false), before) << "a new one";
+  ASSERT_NE(program->getSoundThread(false), nullptr) << "a worker every 25 ms";
+  EXPECT_NE(program->getSoundThread(false)->getUniqueID(), "the worker before the save")
+      << "a new one";
   EXPECT_EQ(menuMusicPlays(), !CoreData::getInstance().hasMainMenuVideoFilename());
 }
 

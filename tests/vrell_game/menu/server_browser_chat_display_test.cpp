@@ -125,8 +125,8 @@ TEST_F(ServerBrowserChatDisplayTest, TheHeaderTheChatLineAndThePeopleFollowTheCh
   typeText("ab");
   EXPECT_FALSE(screen->isTextInputActive());
   EXPECT_EQ(screen->getChatLine().getText(), "");
-  // The menu scene's rain crosses the area now and then; a drawn chat line changes more than 20.
-  EXPECT_LE(changedPixels(noChatLine, chatLineArea()), 15);
+  // The menu scene stands still without its rain: the area is as it was.
+  EXPECT_TRUE(noChatLine == chatLineArea()) << "no chat line is drawn";
 
   startServer();
   Chatter anna("KV_anna_12");
@@ -175,8 +175,8 @@ TEST_F(ServerBrowserChatDisplayTest, TheHeaderTheChatLineAndThePeopleFollowTheCh
   EXPECT_EQ(screen->getPeopleStatusLabel().getText(), connecting);
   EXPECT_GT(countPixels(peopleHeader(), true), 20);
   EXPECT_EQ(screen->getPeopleButtons().size(), 3u);
-  // The menu scene's rain crosses the area now and then; a drawn chat line changes more than 20.
-  EXPECT_LE(changedPixels(noChatLine, chatLineArea()), 15);
+  // The menu scene stands still without its rain: the area is as it was.
+  EXPECT_TRUE(noChatLine == chatLineArea()) << "no chat line is drawn";
 }
 
 TEST_F(ServerBrowserChatDisplayTest, LeavingTellsTheChannelOnlyWhileJoined) {

@@ -90,6 +90,9 @@ TEST_F(CommanderHostTest, OnlyTheClientsOwnOrdersRunAndTheClientGetsTheListThatR
           fromClient(NetworkCommand(nullptr, nctGiveCommand, ownUnit->getId(), 99, Vec2i(1, 1))),
           unitFactionOffset, 1),
       fromClient(NetworkCommand(world, 11, ownUnit->getId(), move)),
+      // Facings 0 to 3 only: the first one past them would throw on every peer.
+      fromClient(NetworkCommand(world, nctGiveCommand, ownUnit->getId(), build, Vec2i(2, 2),
+                                forgeHall, -1, 4)),
       fromClient(NetworkCommand(world, nctGiveCommand, ownUnit->getId(), build, Vec2i(2, 2),
                                 forgeHall, -1, 7)),
       fromClient(NetworkCommand(world, nctSetMeetingPoint, ownYard->getId(), -1, Vec2i(500, 3))),
@@ -140,7 +143,7 @@ TEST_F(CommanderHostTest, OnlyTheClientsOwnOrdersRunAndTheClientGetsTheListThatR
     ran.push_back(fieldsOf(*received.getCommand(i)));
   }
   std::vector<std::vector<int>> expected;
-  for (std::size_t i : {7u, 8u, 9u, 10u, 11u}) expected.push_back(fieldsOf(sent[i]));
+  for (std::size_t i : {8u, 9u, 10u, 11u, 12u}) expected.push_back(fieldsOf(sent[i]));
   std::sort(ran.begin(), ran.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ran, expected);

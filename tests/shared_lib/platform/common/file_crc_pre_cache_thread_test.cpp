@@ -160,6 +160,7 @@ TEST_F(FileCRCPreCache, SplitsTreesOverWorkersDefaultPackFirstAndFillsTheCaches)
 
     FileCRCPreCacheThread controller;
     controller.setTechDataPaths(roots);
+    controller.setDefaultTechPack("tarnholm");
     ::testing::internal::CaptureStdout();
     controller.start();
     const bool stopped = waitUntilStopped(controller, std::chrono::seconds(30));

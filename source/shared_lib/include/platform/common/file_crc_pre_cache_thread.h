@@ -1,8 +1,8 @@
 // Fills the folder-tree checksum caches (memory and cache files) of every tech tree and faction
 // in the background after start-up, so that a lobby comparing content with its peers finds the
 // answers ready. One object runs as the controller: it lists the tech trees, the default pack
-// first, splits them over at most three workers (further objects of this class, started one
-// after another with a pause between) and waits for them.
+// (the caller's) first, splits them over at most three workers (further objects of this class,
+// started one after another with a pause between) and waits for them.
 #pragma once
 
 #include <memory>
@@ -41,6 +41,9 @@ class FileCRCPreCacheThread : public BaseThread {
   bool canShutdown(bool deleteSelfIfShutdownDelayed = false) override;
 
   void setTechDataPaths(const std::vector<std::string> &techDataPaths);
+  // The tree that the controller processes first (the one a new player's first game uses, whose
+  // checksum is needed first); none when empty.
+  void setDefaultTechPack(const std::string &name) { defaultTechPack = name; }
 
  private:
   void runController();
@@ -48,6 +51,7 @@ class FileCRCPreCacheThread : public BaseThread {
   void waitForWorkers();
 
   std::vector<std::string> techDataPaths;
+  std::string defaultTechPack;
   // Empty for the controller: that is how an object knows its role.
   std::vector<std::string> workerThreadTechPaths;
   // Not owned; handed on to the workers.

@@ -29,8 +29,6 @@ namespace {
 // The trees are spread over at most this many workers (MAX_FileCRCPreCacheThread_WORKER_THREADS
 // in the traces), so that start-up keeps most of the machine.
 constexpr int kMaxWorkerThreads = 3;
-// The default tech pack, which a new player's first game uses: its checksum is needed first.
-const char *const kDefaultTechPack = "tarnholm";
 // Before each worker starts, the controller waits this long (wall-clock seconds), polling for
 // quit every kSpawnPollMilliseconds, so that the checksum work does not compete with loading.
 constexpr int64_t kSpawnDelaySeconds = 15;
@@ -141,13 +139,13 @@ void FileCRCPreCacheThread::runController() {
   }
   if (techPaths.empty()) return;
 
-  auto defaultPack = std::find(techPaths.begin(), techPaths.end(), kDefaultTechPack);
-  if (defaultPack != techPaths.end()) {
+  auto defaultPack = std::find(techPaths.begin(), techPaths.end(), defaultTechPack);
+  if (!defaultTechPack.empty() && defaultPack != techPaths.end()) {
     std::rotate(techPaths.begin(), defaultPack, defaultPack + 1);
     if (verbose) {
       std::printf(KORVANE_LOCATION_FORMAT
-                  " Found tarnholm techtree and placing it at the TOP of the list\n",
-                  KORVANE_LOCATION_ARGS);
+                  " Found %s techtree and placing it at the TOP of the list\n",
+                  KORVANE_LOCATION_ARGS, defaultTechPack.c_str());
     }
   }
 

@@ -108,7 +108,8 @@ bool FTPClientThread::extractorInstalled() {
 }
 
 bool FTPClientThread::isArchiveFile(const std::string &path) const {
-  return !fileArchiveExtension.empty() && "." + getFileExtension(path) == fileArchiveExtension;
+  const std::string extension = getFileExtension(path);
+  return !fileArchiveExtension.empty() && "." + extension == fileArchiveExtension;
 }
 
 FTPClientResult FTPClientThread::unpackArchive(const std::string &itemName,
