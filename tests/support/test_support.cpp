@@ -23,6 +23,11 @@
 #define KORVANE_TEST_ALLOCATION_HOOKS 1
 #endif
 #endif
+#if !defined(KORVANE_TEST_ALLOCATION_HOOKS) && !defined(__SANITIZE_THREAD__)
+// Without the address sanitizer the test programs watch allocations through malloc of their own
+// over the C library's (the thread sanitizer keeps malloc for itself).
+#define KORVANE_TEST_MALLOC_WATCH 1
+#endif
 #ifdef KORVANE_TEST_ALLOCATION_HOOKS
 // The sanitizer runtime's hook registry (g++ ships no header for it).
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void *,
@@ -171,7 +176,7 @@ void setPathCache(const std::string &key, const std::string &value) {
 }
 
 namespace {
-#ifdef KORVANE_TEST_ALLOCATION_HOOKS
+#if defined(KORVANE_TEST_ALLOCATION_HOOKS) || defined(KORVANE_TEST_MALLOC_WATCH)
 thread_local bool watchingAllocations = false;
 thread_local long long largestAllocation = 0;
 
@@ -180,14 +185,39 @@ void onMalloc(const volatile void *, std::size_t size) {
     largestAllocation = static_cast<long long>(size);
   }
 }
+#endif
+#ifdef KORVANE_TEST_ALLOCATION_HOOKS
 void onFree(const volatile void *) {}
 #endif
 }  // namespace
 
+#ifdef KORVANE_TEST_MALLOC_WATCH
+extern "C" {
+void *__libc_malloc(std::size_t size);
+void *__libc_calloc(std::size_t count, std::size_t size);
+void *__libc_realloc(void *block, std::size_t size);
+
+void *malloc(std::size_t size) noexcept {
+  onMalloc(nullptr, size);
+  return __libc_malloc(size);
+}
+void *calloc(std::size_t count, std::size_t size) noexcept {
+  onMalloc(nullptr, count * size);
+  return __libc_calloc(count, size);
+}
+void *realloc(void *block, std::size_t size) noexcept {
+  onMalloc(nullptr, size);
+  return __libc_realloc(block, size);
+}
+}
+#endif
+
 long long largestAllocationOf(const std::function<void()> &action) {
+#if defined(KORVANE_TEST_ALLOCATION_HOOKS) || defined(KORVANE_TEST_MALLOC_WATCH)
 #ifdef KORVANE_TEST_ALLOCATION_HOOKS
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
   if (!installed) return -1;
+#endif
   largestAllocation = 0;
   watchingAllocations = true;
   struct StopWatching {

@@ -47,7 +47,8 @@ std::string errorMessageOf(const std::function<void()> &action);
 std::string scriptErrorText(const std::string &error);
 
 // The largest single allocation of this thread while the action ran, seen through the address
-// sanitizer's allocation hooks; -1 where the build has none (the action still runs).
+// sanitizer's allocation hooks, or without it through the test programs' own malloc; -1 in the
+// thread sanitizer's builds (the action still runs).
 long long largestAllocationOf(const std::function<void()> &action);
 
 // One-line XML elements with edits applied, for tests that vary a data file one element at a
