@@ -6,8 +6,12 @@
 #include "global/core_data.h"
 #include "global/game_constants.h"
 #include "global/lang.h"
+#include "global/metrics.h"
+#include "graphics/font.h"
+#include "graphics/font_metrics.h"
 #include "graphics/renderer.h"
 #include "lua/lua_script.h"
+#include "main/crash_report.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state_options.h"
@@ -38,9 +42,21 @@ void showMenuMessageBox(GraphicMessageBox &box, const std::string &text, const s
     box.setVisible(false);
     return;
   }
-  box.setText(text);
+  box.setText(messageBoxText(text));
   box.setHeader(header);
   box.setVisible(true);
+}
+
+std::string textFittingScreenWidth(const GraphicLabel &label, const std::string &text) {
+  // Virtual pixels kept free before the edge.
+  constexpr int edgeMargin = 10;
+  Shared::Graphics::Font *font = Renderer::renderText3DEnabled
+                                     ? static_cast<Shared::Graphics::Font *>(label.getFont3D())
+                                     : static_cast<Shared::Graphics::Font *>(label.getFont());
+  if (font == nullptr) return text;
+  const int room = Metrics::getInstance().getVirtualWidth() - label.getX() - edgeMargin;
+  if (font->getMetrics()->getTextWidth(text) <= static_cast<float>(room)) return text;
+  return font->getMetrics()->wordWrapText(text, room);
 }
 
 void setCaptions(std::initializer_list<std::pair<GraphicComponent *, const char *>> captions) {

@@ -239,7 +239,8 @@ void MenuStateMods::setCaptions() {
   keyTilesetScrollBarTitle1.setText(lang.get("TilesetTitle1"));
   keyScenarioScrollBarTitle1.setText(lang.get("ScenarioTitle1"));
   mainMessageBox.init(lang.get("Yes"), lang.get("No"), messageBoxWidth);
-  modDescrLabel.setText("description is empty");
+  // Nothing is selected yet: no text at all rather than a note about the missing one.
+  modDescrLabel.setText("");
   pleaseWaitLabel.setText("");
   buttonReturn.setText(lang.get("Return"));
   buttonInstalled.setText(lang.get("ModInstalled"));

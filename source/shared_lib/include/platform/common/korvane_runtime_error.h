@@ -27,5 +27,10 @@ class korvane_runtime_error : public std::runtime_error {
 // this as its noStackTrace, so that the report keeps the first trace and adds none.
 bool carriesStackTrace(const std::exception &cause);
 
+// What a player is shown of an error: its text up to the stack trace that it or a cause it took
+// over carries, without the blank lines before the trace. The trace itself belongs in the log.
+std::string textWithoutStackTrace(const std::string &text);
+std::string errorTextWithoutTrace(const std::exception &error);
+
 }  // namespace Platform
 }  // namespace Shared
