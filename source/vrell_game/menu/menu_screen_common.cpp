@@ -1,5 +1,7 @@
 #include "menu/menu_screen_common.h"
 
+#include <algorithm>
+
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
 #include "global/config.h"
@@ -55,8 +57,21 @@ std::string textFittingScreenWidth(const GraphicLabel &label, const std::string 
                                      : static_cast<Shared::Graphics::Font *>(label.getFont());
   if (font == nullptr) return text;
   const int room = Metrics::getInstance().getVirtualWidth() - label.getX() - edgeMargin;
-  if (font->getMetrics()->getTextWidth(text) <= static_cast<float>(room)) return text;
-  return font->getMetrics()->wordWrapText(text, room);
+  // Only a line too long is broken; every other line stays as it is.
+  std::string fitted;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    if (font->getMetrics()->getTextWidth(line) > static_cast<float>(room)) {
+      line = font->getMetrics()->wordWrapText(line, room);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.pop_back();
+    }
+    fitted += line;
+    if (end < text.size()) fitted += '\n';
+    start = end + 1;
+  }
+  return fitted;
 }
 
 void setCaptions(std::initializer_list<std::pair<GraphicComponent *, const char *>> captions) {

@@ -40,7 +40,8 @@ namespace {
 constexpr const char *containerName = "Mods";
 
 // Layout of the fixed widgets, in virtual pixels (y upwards).
-constexpr int titleY = 730;
+// The big titles' glyphs rise about 25 above their label's y: from 712 they end inside the screen.
+constexpr int titleY = 712;
 constexpr int installButtonY = 490;
 constexpr int removeButtonY = 465;
 constexpr int legendButtonY = 435;

@@ -80,6 +80,11 @@ TEST(RuntimeError, TextWithoutTraceKeepsEveryMessageAndNoFrame) {
   const korvane_runtime_error disabled("oops");
   Shared::Platform::disableBacktrace = false;
   EXPECT_EQ(errorTextWithoutTrace(disabled), "oops");
+  // A box's text keeps its own end; a text cut inside a frame loses the rest of the frame too.
+  const std::string traced = korvane_runtime_error("cut").what();
+  EXPECT_EQ(Shared::Platform::textWithoutStackTrace(
+                "Error: " + traced.substr(0, traced.size() / 2) + "\n"),
+            "Error: cut\n");
 }
 
 class RecordingHandler : public PlatformExceptionHandler {

@@ -35,10 +35,11 @@ bool carriesStackTrace(const std::exception &cause) {
 
 namespace {
 // A line of getStackTrace: the frame's address in hexadecimal, a space, the next column.
+// A text cut to a length may end inside a frame's address: that rest counts as a frame too.
 bool isFrameLine(std::string_view line) {
   const std::size_t digits = line.find_first_not_of("0123456789abcdef");
-  return (digits != std::string_view::npos && digits >= 8 && line[digits] == ' ') ||
-         line == "disabled...";
+  if (digits == std::string_view::npos) return !line.empty();
+  return (digits >= 8 && line[digits] == ' ') || line == "disabled...";
 }
 }  // namespace
 
@@ -55,17 +56,20 @@ std::string textWithoutStackTrace(const std::string &text) {
       if (!isFrameLine(std::string_view(text).substr(line, end - line))) break;
       line = end + 1;
     }
-    shown += '\n';
     from = std::min(line, text.size());
+    // The heading's line break ended the message before it; a text that ends with the trace
+    // ends with the message.
+    if (from < text.size() || text.back() == '\n') shown += '\n';
   }
   shown.append(text, from);
-  const std::size_t end = shown.find_last_not_of(" \t\r\n");
-  shown.erase(end == std::string::npos ? 0 : end + 1);
   return shown;
 }
 
 std::string errorTextWithoutTrace(const std::exception &error) {
-  return textWithoutStackTrace(error.what());
+  std::string shown = textWithoutStackTrace(error.what());
+  const std::size_t end = shown.find_last_not_of(" \t\r\n");
+  shown.erase(end == std::string::npos ? 0 : end + 1);
+  return shown;
 }
 
 }  // namespace Platform
