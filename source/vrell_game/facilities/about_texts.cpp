@@ -11,8 +11,6 @@ namespace {
 
 constexpr const char *ownershipNotice =
     "Copyright (c) the Korvane developers. Korvane comes with ABSOLUTELY NO WARRANTY.";
-constexpr const char *webSite = "https://korvane.example.org/";
-constexpr const char *chatChannel = "irc://irc.example.org/#korvane";
 
 struct TeamMember {
   const char *name;
@@ -60,12 +58,10 @@ std::string getAboutText(int index) {
 
 std::string getAboutContactText(int index) {
   switch (index) {
-    case 0:
-      return std::string("Web: ") + webSite;
+    // The project has no web site and no chat channel of its own: their lines stay empty rather
+    // than send a player to an address that leads nowhere.
     case 1:
       return std::string("Bug reports: ") + " " + GameConstants::bugReportAddress;
-    case 2:
-      return std::string("IRC: ") + chatChannel;
     default:
       return "";
   }

@@ -651,6 +651,8 @@ class Game : public ProgramState,
   bool displayMessageHookInstalled = false;
   bool isFirstRender = true;
   bool quitRequested = false;
+  // The local player left through "Exit the game?" before the match was decided.
+  bool localPlayerLeft = false;
   bool quitAfterError = false;
   // quitGame's side effects ran; endGame ran.
   bool quitGameDone = false;

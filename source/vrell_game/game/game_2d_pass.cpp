@@ -56,7 +56,6 @@ void renderGame2dPass(Renderer &renderer, Game &game) {
   renderer.renderSelectionBox();
   renderer.renderHighlightedCellsOnMinimap();
 
-  for (const GraphicMessageBox *box : state.getMessageBoxes()) renderer.renderMessageBox(box);
   if (const std::string text = state.getScriptDisplayText(); !text.empty()) {
     // Opaque in the display's colour: the first display colours carry an alpha of 0, with which a
     // blended text would not show at all.
@@ -71,10 +70,6 @@ void renderGame2dPass(Renderer &renderer, Game &game) {
     }
   }
   if (state.isVideoPlaying()) state.playVideoFrame();
-  for (const PopupMenu *menu : state.getPopupMenus()) renderer.renderPopupMenu(menu);
-  if (Program *program = game.getProgram(); program != nullptr) {
-    program->renderMessageBoxAndPopup();
-  }
 
   renderer.renderChatManager(state.getChatManager());
 
@@ -125,6 +120,13 @@ void renderGame2dPass(Renderer &renderer, Game &game) {
         renderer.renderUnitTitles(font, white);
       }
     }
+  }
+
+  // The boxes and menus after the debug text: a player must read what they ask over it.
+  for (const GraphicMessageBox *box : state.getMessageBoxes()) renderer.renderMessageBox(box);
+  for (const PopupMenu *menu : state.getPopupMenus()) renderer.renderPopupMenu(menu);
+  if (Program *program = game.getProgram(); program != nullptr) {
+    program->renderMessageBoxAndPopup();
   }
 
   const NetworkManager &network = NetworkManager::getInstance();

@@ -71,6 +71,13 @@ void Game::leaveMatch(Game *game, Stats &endStats) {
     for (int i = 0; i < game->world->getFactionCount(); ++i) {
       if (game->getStats()->getVictory(i)) endStats.setVictorious(i);
     }
+    // Whoever leaves an undecided match is marked as gone at that moment; nobody lost by it.
+    const int self = game->world->getThisFactionIndex();
+    if (game->localPlayerLeft && !game->gameOver && self >= 0 &&
+        self < endStats.getFactionCount()) {
+      endStats.setPlayerLeftBeforeEnd(self, true);
+      endStats.setTimePlayerLeft(self, endStats.getFramesToCalculatePlaytime());
+    }
     game->endGame();
   }
   if ((game != nullptr && game->masterserverMode) ||

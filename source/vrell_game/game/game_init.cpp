@@ -146,7 +146,8 @@ void Game::init(bool initForPreviewOnly) {
     if (height != gameCamera->getCalculatedDefault()) gameCamera->setCalculatedDefault(height);
     if (const Faction *faction = localFaction()) {
       const Shared::Graphics::Vec2i start = map->getStartLocation(faction->getStartLocationIndex());
-      gameCamera->setPos(Vec2f(static_cast<float>(start.x), static_cast<float>(start.y)));
+      // The start in the middle of the view, so that the hall and its workers are seen at once.
+      gameCamera->centerOnXZ(static_cast<float>(start.x), static_cast<float>(start.y));
     }
   }
   KORVANE_PHASE_LINE(perf);

@@ -287,6 +287,7 @@ void Game::mouseDownLeft(int x, int y) {
       if (button == 0) {
         if (GameNetworkInterface *network = gameNetworkInterface()) network->quitGame(true);
         quitRequested = true;
+        localPlayerLeft = !gameOver;
       } else {
         confirmMessageBox.setEnabled(false);
       }

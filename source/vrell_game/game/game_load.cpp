@@ -18,6 +18,7 @@
 #include "global/config.h"
 #include "global/lang.h"
 #include "graphics/renderer.h"
+#include "main/crash_report.h"
 #include "network/network_interface.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
@@ -231,7 +232,7 @@ void Game::showErrorMessageBox(const std::string &text, const std::string &heade
     errorMessageBox.setEnabled(false);
     return;
   }
-  errorMessageBox.setText(text);
+  errorMessageBox.setText(messageBoxText(text));
   errorMessageBox.setHeader(header);
   errorMessageBox.setEnabled(true);
 }

@@ -7,6 +7,7 @@
 #include "global/lang.h"
 #include "global/text_format.h"
 #include "graphics/renderer.h"
+#include "main/crash_report.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state_keysetup.h"
 #include "network/client_interface.h"
@@ -111,33 +112,33 @@ void Game::setupPopupMenus(bool checkOnly) {
 
   Lang &lang = Lang::getInstance();
   std::vector<std::string> items;
-  const auto add = [&](const char *key, int &index) {
+  const auto add = [&](const std::string &text, int &index) {
     index = static_cast<int>(items.size());
-    items.push_back(lang.get(key));
+    items.push_back(text);
   };
-  add("ExitGame?", exitGamePopupMenuIndex);
+  add(lang.get("ExitGame?"), exitGamePopupMenuIndex);
   const int thisFactionIndex = world->getThisFactionIndex();
   const Faction *own = thisFactionIndex >= 0 && thisFactionIndex < world->getFactionCount()
                            ? world->getFaction(thisFactionIndex)
                            : nullptr;
   if ((gameSettings.getFlagTypes1() & GameSettings::ft1AllowTeamSwitching) != 0 && own != nullptr &&
       own->getPersonalityType() != observerPersonalityType) {
-    add("JoinOtherTeam", joinTeamPopupMenuIndex);
+    add(lang.get("JoinOtherTeam"), joinTeamPopupMenuIndex);
   }
   if (admin) {
-    add("PauseResumeGame", pauseGamePopupMenuIndex);
+    add(lang.get("PauseResumeGame"), pauseGamePopupMenuIndex);
     if (!gameSettings.isNetworkGame()) {
-      add("SaveGame", saveGamePopupMenuIndex);
+      add(lang.get("SaveGame"), saveGamePopupMenuIndex);
     } else {
-      add("DisconnectNetorkPlayer", disconnectPlayerPopupMenuIndex);
+      add(lang.get("DisconnectNetorkPlayer"), disconnectPlayerPopupMenuIndex);
     }
   }
-  add("Keyboardsetup", keyboardSetupPopupMenuIndex);
+  add(lang.get("Keyboardsetup"), keyboardSetupPopupMenuIndex);
   items.push_back(lang.get("Cancel"));
 
   popupMenu.setW(menuSize);
   popupMenu.setH(menuSize);
-  popupMenu.setMenuItems(lang.get("GameMenuTitle"), items);
+  popupMenu.setMenuItems(lang.get("GameMenu"), items);
   for (PopupMenu *menu : {&popupMenu, &popupMenuSwitchTeams, &popupMenuDisconnectPlayer}) {
     menu->setEnabled(false);
     menu->setVisible(false);
@@ -161,7 +162,7 @@ void Game::showMessageBox(const std::string &text, const std::string &header, bo
     confirmMessageBox.setEnabled(false);
     return;
   }
-  confirmMessageBox.setText(text);
+  confirmMessageBox.setText(messageBoxText(text));
   confirmMessageBox.setHeader(header);
   confirmMessageBox.setEnabled(true);
 }
@@ -169,7 +170,7 @@ void Game::showMessageBox(const std::string &text, const std::string &header, bo
 void Game::onGameMenuItem(int index) {
   Lang &lang = Lang::getInstance();
   if (index == exitGamePopupMenuIndex) {
-    showMessageBox(lang.get("ExitGame?"), "", true);
+    showMessageBox(lang.get("ExitGame?"), lang.get("Exit"), true);
   } else if (index == joinTeamPopupMenuIndex) {
     showSwitchTeamsMenu();
   } else if (index == pauseGamePopupMenuIndex) {

@@ -13,6 +13,8 @@
 #include "global/core_data.h"
 #include "global/metrics.h"
 #include "graphics/flat_draw_calls.h"
+#include "graphics/font.h"
+#include "graphics/font_metrics.h"
 #include "graphics/hud_geometry.h"
 #include "graphics/pixmap.h"
 #include "graphics/renderer.h"
@@ -42,7 +44,17 @@ namespace {
 
 // Markers without a faction.
 const Vec3f defaultMarkerColor(1.0f, 0.0f, 1.0f);
+// Virtual pixels kept free between the display's texts and the screen's right edge.
+constexpr int displayTextMargin = 8;
 constexpr float markerSquareAlpha = 0.65f;
+
+// text as it is when it fits in room virtual pixels, else broken into lines that do.
+std::string fitted(Shared::Graphics::Font *font, const std::string &text, int room) {
+  if (font == nullptr || font->getMetrics()->getTextWidth(text) <= static_cast<float>(room)) {
+    return text;
+  }
+  return font->getMetrics()->wordWrapText(text, room);
+}
 constexpr float markerIconAlpha = 0.8f;
 // The marker icon stands this far above its cell's screen point.
 constexpr int markerIconRise = 10;
@@ -173,11 +185,16 @@ void Renderer::renderDisplayPanel() {
   // First: a corrupt colour index then leaves nothing pushed.
   const Vec4f c = display->getColor();
   gl->pushAttrib(GL_ENABLE_BIT);
+  // Broken into lines that end before the screen's right edge: a long line (a unit's hit points
+  // with their regeneration, a long command description) would be cut there.
   const auto text = [&](const std::string &value, int x, int y) {
+    const int room = metrics.getVirtualWidth() - x - displayTextMargin;
     if (renderText3DEnabled) {
-      renderTextShadow3D(value, coreData.getDisplayFont3D(), c, x, y, false);
+      Shared::Graphics::Font3D *font = coreData.getDisplayFont3D();
+      renderTextShadow3D(fitted(font, value, room), font, c, x, y, false);
     } else {
-      renderTextShadow(value, coreData.getDisplayFont(), c, x, y, false);
+      Shared::Graphics::Font2D *font = coreData.getDisplayFont();
+      renderTextShadow(fitted(font, value, room), font, c, x, y, false);
     }
   };
   text(display->getInfoText(), dx, dy + 128);

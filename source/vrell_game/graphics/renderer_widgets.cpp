@@ -1,4 +1,5 @@
 // The widgets of the flat interface, the textured rectangles and the percentage bars.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -43,6 +44,19 @@ constexpr float glowEdgeAlpha = 0.1f;
 constexpr float boxBackdropAlpha = 0.8f;
 constexpr int boxTextIndent = 15;
 constexpr float boxWrapShare = 0.9f;
+
+// A text taller than its box keeps its first lines, the last of them ending in "...", so that
+// it never runs over the box's buttons.
+std::string linesThatFit(const std::string &text, int maxLines) {
+  std::size_t end = 0;
+  for (int line = 0; line < maxLines; ++line) {
+    end = text.find('\n', end);
+    if (end == std::string::npos) return text;
+    ++end;
+  }
+  if (text.find_first_not_of(" \n", end) == std::string::npos) return text;
+  return text.substr(0, end - 1) + "...";
+}
 // Progress bars: the default heights of the 3D and 2D forms, the default length, and the filled
 // part's green at its two ends.
 constexpr int progressBarHeight3D = 14;
@@ -453,6 +467,15 @@ void Renderer::renderMessageBoxContent(const GraphicMessageBox *box) {
                                          : static_cast<Shared::Graphics::Font *>(font);
     if (active != nullptr) {
       text = active->getMetrics()->wordWrapText(text, static_cast<int>(w * boxWrapShare));
+      int buttonsTop = y;
+      for (int i = 0; i < box->getButtonCount(); ++i) {
+        buttonsTop = std::max(buttonsTop, box->getButton(i).getY() + box->getButton(i).getH());
+      }
+      const float lineHeight = active->getMetrics()->getHeight(text);
+      if (lineHeight > 0.0f) {
+        const int room = static_cast<int>((y + 7 * h / 10 - buttonsTop) / lineHeight);
+        text = linesThatFit(text, std::max(1, room));
+      }
     }
   }
 

@@ -73,6 +73,19 @@ const PlayerStats &playerAt(const Stats &stats, int index) {
   return index >= 0 && index < GameSettings::maxSlots ? *stats.getPlayer(index) : none;
 }
 
+// The result of a player who did not win. A match that nobody won before a player left it was
+// not decided: the one who left is shown as gone and nobody else as beaten.
+const char *resultKey(const Stats &stats, const PlayerStats &player) {
+  bool someoneWon = false;
+  bool someoneLeft = false;
+  for (int i = 0; i < stats.getFactionCount(); ++i) {
+    someoneWon = someoneWon || stats.getPlayer(i)->victory;
+    someoneLeft = someoneLeft || stats.getPlayer(i)->playerLeftBeforeEnd;
+  }
+  if (someoneWon || !someoneLeft) return "Defeat";
+  return player.playerLeftBeforeEnd ? "ResultLeft" : "ResultUndecided";
+}
+
 // The best value of each statistic over the players with a side.
 struct BestValues {
   int kills = -1;
@@ -379,7 +392,7 @@ void BattleEnd::renderTable() {
     } else if (player.victory) {
       draw(lang.get("Victory"), x, 460, highlight, false);
     } else {
-      draw(lang.get("Defeat"), x, 460, plain, false);
+      draw(lang.get(resultKey(stats, player)), x, 460, plain, false);
     }
 
     std::string control;
@@ -419,7 +432,7 @@ void BattleEnd::renderTable() {
   if (self.teamIndex == observerTeam) {
     header += "Observer";
   } else {
-    header += lang.get(self.victory ? "Victory" : "Defeat");
+    header += lang.get(self.victory ? "Victory" : resultKey(stats, self));
   }
   draw(header, 270, 650, plain, true);
   draw(lang.get("GameDurationTime") + ": " +

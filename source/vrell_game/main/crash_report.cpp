@@ -19,6 +19,7 @@
 #include "main/main_window.h"
 #include "main/program.h"
 #include "platform/common/fault_handlers.h"
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
 #include "platform/sdl/display_connection.h"
 #include "platform/sdl/runtime_flags.h"
@@ -196,6 +197,12 @@ void writeErrorLog(const char *msg, bool printPath) {
                 path.c_str());
     std::fflush(stdout);
   }
+}
+
+std::string messageBoxText(const std::string &text) {
+  if (text.find(Shared::Platform::stackTraceHeading) == std::string::npos) return text;
+  writeErrorLog(text.c_str(), false);
+  return Shared::Platform::textWithoutStackTrace(text);
 }
 
 void fatalExit(const char *format, ...) {

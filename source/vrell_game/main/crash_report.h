@@ -47,6 +47,10 @@ void reportStructuredException(Shared::Platform::CrashContext &context, bool exi
 // what it held; with printPath says on the console where it went.
 void writeErrorLog(const char *msg, bool printPath);
 
+// The text a message box shows of text: one that holds a stack trace has the whole of it written
+// to "error.log" and shows its messages only, so that the box stays readable.
+std::string messageBoxText(const std::string &text);
+
 // The first five calls log the message with the last runtime error; the first also shows it
 // (not headless). Then the program goes, SDL quits once and the process ends with status 1.
 [[noreturn]] void fatalExit(const char *format, ...) __attribute__((format(printf, 1, 2)));

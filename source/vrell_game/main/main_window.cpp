@@ -114,7 +114,11 @@ void MainWindow::eventMouseDown(int x, int y, MouseButton button) {
     }
     return;
   }
-  if (button == Shared::Platform::mbLeft) program->messageBoxClick(vx, vy);
+  if (button == Shared::Platform::mbLeft && program->messageBoxClick(vx, vy)) {
+    // The press answered the box, and so does its release.
+    leftReleaseAnswersBox = true;
+    return;
+  }
   ProgramState *state = program->getState();
   if (state == nullptr) return;
   passButton(*state, button, vx, vy, &ProgramState::mouseDownLeft, &ProgramState::mouseDownCenter,
@@ -123,6 +127,10 @@ void MainWindow::eventMouseDown(int x, int y, MouseButton button) {
 
 void MainWindow::eventMouseUp(int x, int y, MouseButton button) {
   requireProgram(program, "In [MainWindow::eventMouseUp] ERROR, program == NULL!");
+  if (button == Shared::Platform::mbLeft && leftReleaseAnswersBox) {
+    leftReleaseAnswersBox = false;
+    return;
+  }
   ProgramState *state = program->getState();
   int vx = 0, vy = 0;
   if (state == nullptr || !toVirtual(x, y, vx, vy)) return;

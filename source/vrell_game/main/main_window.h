@@ -75,6 +75,8 @@ class MainWindow : public Shared::Platform::WindowGl {
   // The index of the menu's "Exit" item.
   int exitItemIndex = -1;
   bool languageChosen = false;
+  // The last left press closed the shell's message box: its release goes nowhere.
+  bool leftReleaseAnswersBox = false;
   // Empty: the language after the current one.
   std::string chosenLanguage;
 };

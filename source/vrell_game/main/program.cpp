@@ -485,7 +485,8 @@ void Program::restartFirstScreen() {
 void Program::showMessage(const char *msg) {
   const char *text = msg != nullptr ? msg : "";
   KORVANE_TRACE_SHORT(SystemFlags::debugSystem, " msg [%s]\n", text);
-  msgBox.setText(text);
+  msgBox.setText(messageBoxText(text));
+  msgBox.setHeader(Lang::getInstance().get("Notice"));
   msgBox.setVisible(true);
   if (!RuntimeFlags::headless) return;
   std::printf("Message:\n%s\n", text);
@@ -520,11 +521,12 @@ void Program::mouseMove(int x, int y, const Shared::Platform::MouseState * /*mou
   if (msgBox.getVisible()) msgBox.mouseMove(x, y);
 }
 
-void Program::messageBoxClick(int x, int y) {
+bool Program::messageBoxClick(int x, int y) {
   int button = -1;
-  if (!msgBox.getVisible() || !msgBox.mouseClick(x, y, button)) return;
+  if (!msgBox.getVisible() || !msgBox.mouseClick(x, y, button)) return false;
   msgBox.setVisible(false);
   if (messageBoxIsSystemError) returnAfterSystemError();
+  return true;
 }
 
 void Program::returnAfterSystemError() {

@@ -103,7 +103,8 @@ class Program {
   void keyPress(SDL_KeyboardEvent key);
   // Positions are virtual-screen pixels.
   void mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState);
-  void messageBoxClick(int x, int y);
+  // Whether the click closed the message box: it then belongs to the box, not to the screen.
+  bool messageBoxClick(int x, int y);
   // After a switching error: the failed screen goes and a new first screen comes.
   void returnAfterSystemError();
   void renderMessageBoxAndPopup();

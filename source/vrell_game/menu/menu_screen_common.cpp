@@ -1,13 +1,19 @@
 #include "menu/menu_screen_common.h"
 
+#include <algorithm>
+
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/game_constants.h"
 #include "global/lang.h"
+#include "global/metrics.h"
+#include "graphics/font.h"
+#include "graphics/font_metrics.h"
 #include "graphics/renderer.h"
 #include "lua/lua_script.h"
+#include "main/crash_report.h"
 #include "main/program.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state_options.h"
@@ -38,9 +44,34 @@ void showMenuMessageBox(GraphicMessageBox &box, const std::string &text, const s
     box.setVisible(false);
     return;
   }
-  box.setText(text);
+  box.setText(messageBoxText(text));
   box.setHeader(header);
   box.setVisible(true);
+}
+
+std::string textFittingScreenWidth(const GraphicLabel &label, const std::string &text) {
+  // Virtual pixels kept free before the edge.
+  constexpr int edgeMargin = 10;
+  Shared::Graphics::Font *font = Renderer::renderText3DEnabled
+                                     ? static_cast<Shared::Graphics::Font *>(label.getFont3D())
+                                     : static_cast<Shared::Graphics::Font *>(label.getFont());
+  if (font == nullptr) return text;
+  const int room = Metrics::getInstance().getVirtualWidth() - label.getX() - edgeMargin;
+  // Only a line too long is broken; every other line stays as it is.
+  std::string fitted;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    if (font->getMetrics()->getTextWidth(line) > static_cast<float>(room)) {
+      line = font->getMetrics()->wordWrapText(line, room);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.pop_back();
+    }
+    fitted += line;
+    if (end < text.size()) fitted += '\n';
+    start = end + 1;
+  }
+  return fitted;
 }
 
 void setCaptions(std::initializer_list<std::pair<GraphicComponent *, const char *>> captions) {

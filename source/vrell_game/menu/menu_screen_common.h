@@ -44,6 +44,10 @@ bool saveLayoutOnHotKey(const char *widgetContainer, const SDL_KeyboardEvent &ke
 void showMenuMessageBox(GraphicMessageBox &box, const std::string &text, const std::string &header,
                         bool toggle);
 
+// text broken into lines that end before the virtual screen's right edge when drawn from the
+// label's x in its font, for a label whose text (a description, a translation) may be long.
+std::string textFittingScreenWidth(const GraphicLabel &label, const std::string &text);
+
 // Gives each widget the text of its language key.
 void setCaptions(std::initializer_list<std::pair<GraphicComponent *, const char *>> captions);
 

@@ -179,7 +179,8 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
     const Shared::Graphics::Vec3f &textColor = GraphicComponent::getCustomMenuTextColor();
     place(labelMapFilter, "labelMapFilter", 380, 340, 80, 20);
     place(listBoxMapFilter, "listBoxMapFilter", 380, 315, 80, 22, textColor);
-    std::vector<std::string> filterItems{"-"};
+    // The first entry lists the maps of every size.
+    std::vector<std::string> filterItems{lang.get("All")};
     for (int players = 1; players < mapFilterCount; ++players) {
       filterItems.push_back(std::to_string(players));
     }

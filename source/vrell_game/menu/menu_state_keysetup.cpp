@@ -50,6 +50,14 @@ std::string storedKeyValue(int code, const std::string &name) {
   return Config::translateStringToSDLKey(name) == code ? name : std::to_string(code);
 }
 
+// The readable name the language files give a binding; a binding they do not name (one added
+// by the user's own key file) shows as it is stored.
+std::string bindingCaption(const std::string &binding) {
+  Lang &lang = Lang::getInstance();
+  const std::string key = "KeyBinding_" + binding;
+  return lang.hasString(key) ? lang.get(key) : binding;
+}
+
 // One byte as text; a byte above 127 is taken as Latin-1 so the label gets valid UTF-8.
 std::string byteAsUtf8(int code) {
   const auto byte = static_cast<unsigned char>(code);
@@ -126,7 +134,7 @@ void MenuStateKeysetup::build() {
     const std::string shown = shownKeyName(value);
     auto rowButton = std::make_unique<GraphicButton>();
     rowButton->init(rowX, firstRowY, rowW, rowH);
-    rowButton->setText(name);
+    rowButton->setText(bindingCaption(name));
     auto rowLabel = std::make_unique<GraphicLabel>();
     rowLabel->init(rowLabelX, firstRowY, 100, 20, false,
                    GraphicComponent::getCustomMenuTextColor());

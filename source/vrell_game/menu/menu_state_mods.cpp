@@ -40,7 +40,8 @@ namespace {
 constexpr const char *containerName = "Mods";
 
 // Layout of the fixed widgets, in virtual pixels (y upwards).
-constexpr int titleY = 730;
+// The big titles' glyphs rise about 25 above their label's y: from 712 they end inside the screen.
+constexpr int titleY = 712;
 constexpr int installButtonY = 490;
 constexpr int removeButtonY = 465;
 constexpr int legendButtonY = 435;
@@ -239,7 +240,8 @@ void MenuStateMods::setCaptions() {
   keyTilesetScrollBarTitle1.setText(lang.get("TilesetTitle1"));
   keyScenarioScrollBarTitle1.setText(lang.get("ScenarioTitle1"));
   mainMessageBox.init(lang.get("Yes"), lang.get("No"), messageBoxWidth);
-  modDescrLabel.setText("description is empty");
+  // Nothing is selected yet: no text at all rather than a note about the missing one.
+  modDescrLabel.setText("");
   pleaseWaitLabel.setText("");
   buttonReturn.setText(lang.get("Return"));
   buttonInstalled.setText(lang.get("ModInstalled"));

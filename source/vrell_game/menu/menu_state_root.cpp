@@ -179,7 +179,7 @@ void MenuStateRoot::mouseMove(int x, int y, const Shared::Platform::MouseState *
 
 void MenuStateRoot::keyDown(SDL_KeyboardEvent key) {
   if (Shared::Platform::isKeyPressed(menuKeyConfig().getSDLKey("ExitKey"), key, false)) {
-    showMessageBox(Lang::getInstance().get("ExitGame?"), "", true);
+    showMessageBox(Lang::getInstance().get("ExitGame?"), Lang::getInstance().get("Exit"), true);
     return;
   }
   if (mainMessageBox.getVisible() && Shared::Platform::isKeyPressed(SDLK_RETURN, key, true)) {

@@ -173,7 +173,7 @@ void MenuStateScenario::loadSelectedScenarioInfo() {
   loadScenarioInfo(
       Scenario::getScenarioPath(dirList, scenarioFiles[static_cast<std::size_t>(index)]),
       &scenarioInfo);
-  labelInfo.setText(scenarioInfo.description);
+  labelInfo.setText(textFittingScreenWidth(labelInfo, scenarioInfo.description));
 }
 
 void MenuStateScenario::setSelectedItemIndex(int index) {

@@ -29,9 +29,9 @@ TEST(AboutTextsTest, VersionBuildAndContactLines) {
   EXPECT_EQ(built.substr(7, 11), Game::getBuildDateTime().substr(0, 11)) << "no build time";
   EXPECT_FALSE(Game::getAboutText(2).empty());
 
-  EXPECT_THAT(Game::getAboutContactText(0), StartsWith("Web: http"));
+  EXPECT_EQ(Game::getAboutContactText(0), "") << "no web site to send a player to";
   EXPECT_THAT(Game::getAboutContactText(1), StartsWith("Bug reports:  http"));
-  EXPECT_THAT(Game::getAboutContactText(2), StartsWith("IRC: irc://"));
+  EXPECT_EQ(Game::getAboutContactText(2), "") << "no chat channel to send a player to";
   for (int index : {-1, 3}) {
     EXPECT_EQ(Game::getAboutText(index), "") << index;
     EXPECT_EQ(Game::getAboutContactText(index), "") << index;

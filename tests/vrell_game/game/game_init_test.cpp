@@ -116,10 +116,14 @@ TEST_F(GameInitTest, AMatchStartsInItsStepsOrderWithGameStartedLast) {
   EXPECT_EQ(world.getStats()->getPersonalityType(2), 1);
   EXPECT_NE(world.getFaction(1)->getPersonalityType(), 1);
 
-  // The camera stands over the local start; the error box sits above the confirm box.
+  // The camera frames the local start in the middle of the view, as centring on a unit does;
+  // the error box sits above the confirm box.
   const Shared::Graphics::Vec2i start = world.getMap()->getStartLocation(0);
-  EXPECT_FLOAT_EQ(game.getGameCamera()->getPos().x, static_cast<float>(start.x));
-  EXPECT_FLOAT_EQ(game.getGameCamera()->getPos().z, static_cast<float>(start.y));
+  Vrell::Game::GameCamera centred;
+  centred.centerOnXZ(static_cast<float>(start.x), static_cast<float>(start.y));
+  EXPECT_FLOAT_EQ(game.getGameCamera()->getPos().x, centred.getPos().x);
+  EXPECT_FLOAT_EQ(game.getGameCamera()->getPos().z, centred.getPos().z);
+  EXPECT_GT(game.getGameCamera()->getPos().z, static_cast<float>(start.y)) << "the eye south of it";
   GraphicMessageBox *confirm = game.getConfirmMessageBox();
   EXPECT_EQ(game.getErrorMessageBox()->getY(), confirm->getY() - confirm->getH() - 10);
   EXPECT_EQ(confirm->getButtonCount(), 2);

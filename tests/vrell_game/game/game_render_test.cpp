@@ -188,8 +188,9 @@ TEST_F(GameRenderTest, PhotoModeLeavesOutTheHudMinimapClockResourcesAndConsoleOn
   match.getPopupMenu()->setVisible(true);
   match.getConfirmMessageBox()->setHeader("quit");
   match.getConfirmMessageBox()->setEnabled(true);
-  const Steps interface = {"panel",      "markers",  "notes 300,420", "selection box",
-                           "highlights", "box quit", "menu game",     "chat"};
+  // The chat before the boxes and menus, which nothing may cover.
+  const Steps interface = {"panel",      "markers", "notes 300,420", "selection box",
+                           "highlights", "chat",    "box quit",      "menu game"};
 
   recorder.steps.clear();
   match.render2d();

@@ -162,6 +162,7 @@ class Game2dPass : public testing::Test {
   KorvaneTest::FakeGame game;
 };
 
+// The boxes and menus come after the debug text and the chat, so that nothing covers them.
 TEST_F(Game2dPass, DrawsInItsOrderAndPhotoModeLeavesOutTheHudParts) {
   PassState state;
   state.renderer = &renderer;
@@ -170,8 +171,8 @@ TEST_F(Game2dPass, DrawsInItsOrderAndPhotoModeLeavesOutTheHudParts) {
   renderer.note("");
   EXPECT_EQ(renderer.calls,
             (std::vector<std::string>{"reset2d", "hud", "panel", "minimap", "markers",
-                                      "notes 120 340", "selection", "highlights", "box confirm",
-                                      "box script", "text Hold", "video", "popup menu", "chat",
+                                      "notes 120 340", "selection", "highlights", "text Hold",
+                                      "video", "chat", "box confirm", "box script", "popup menu",
                                       "clock", "resources", "console", "mouse 120 340 7 0"}));
   const DrawnText &scriptText = renderer.recorder.texts.at(0);
   EXPECT_EQ(std::make_pair(scriptText.x, scriptText.y), std::make_pair(200.0f, 660.0f));
@@ -185,11 +186,10 @@ TEST_F(Game2dPass, DrawsInItsOrderAndPhotoModeLeavesOutTheHudParts) {
   renderer.setDebugDisplayLevels(3);
   Vrell::Game::renderGame2dPass(renderer, game);
   renderer.note("");
-  EXPECT_EQ(renderer.calls,
-            (std::vector<std::string>{"reset2d", "panel", "markers", "notes 120 340", "selection",
-                                      "highlights", "box confirm", "box script", "text Hold",
-                                      "popup menu", "chat", "text MouseXY:", "titles",
-                                      "mouse 120 340 7 1"}))
+  EXPECT_EQ(renderer.calls, (std::vector<std::string>{
+                                "reset2d", "panel", "markers", "notes 120 340", "selection",
+                                "highlights", "text Hold", "chat", "text MouseXY:", "titles",
+                                "box confirm", "box script", "popup menu", "mouse 120 340 7 1"}))
       << "the debug text before the titles; no video once it stopped";
   EXPECT_TRUE(renderer.getAllowRenderUnitTitles());
 }

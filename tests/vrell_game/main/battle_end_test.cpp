@@ -3,6 +3,7 @@
 // the button and a headless host take the program.
 #include "main/battle_end.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -246,6 +247,24 @@ TEST_F(BattleEndTest, NamesAndControlsOfPlayersWhoLeftOrHaveNoName) {
   EXPECT_EQ(textAt(280, 420), text("Network"));
   EXPECT_EQ(textAt(380, 500), text("Player") + " 3");
   EXPECT_EQ(textAt(380, 420), text("CpuEasy") + "\nx 1.5");
+}
+
+// Leaving a match that nobody has won yet beats nobody: the one who left is shown as gone, the
+// others as not decided; once a side has won, the others lost as before.
+TEST_F(BattleEndTest, LeavingAnUndecidedMatchMarksTheLeaverAndDefeatsNobody) {
+  Stats stats = twoPlayers();
+  stats.setPlayerLeftBeforeEnd(0, true);
+  stats.setTimePlayerLeft(0, 1800);
+  draw(*show(stats));
+  EXPECT_EQ(textAt(180, 500), "Ana\n(00:00:45)");
+  EXPECT_EQ(textAt(180, 460), text("ResultLeft"));
+  EXPECT_EQ(textAt(280, 460), text("ResultUndecided"));
+  EXPECT_THAT(textAt(270, 650), testing::EndsWith(" - " + text("ResultLeft")));
+
+  stats.setVictorious(1);
+  draw(*show(stats));
+  EXPECT_EQ(textAt(180, 460), text("Defeat"));
+  EXPECT_EQ(textAt(280, 460), text("Victory"));
 }
 
 TEST_F(BattleEndTest, DurationTextsAreTwoDigitPartsOfHoursMinutesAndSeconds) {

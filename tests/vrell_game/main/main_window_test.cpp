@@ -102,9 +102,12 @@ TEST_F(MainWindowForwarding, EachButtonReachesItsOwnHandler) {
   EXPECT_EQ(log.take(), (std::vector<std::string>{"s.wheel 20 720 -120"}));
 }
 
-TEST_F(MainWindowForwarding, ALeftClickOnTheBoxButtonClosesTheBoxAndStillReachesTheScreen) {
+// The Ok of a box over the intro must not skip the intro too: the click, press and release,
+// belongs to the box alone; the next click reaches the screen again.
+TEST_F(MainWindowForwarding, ALeftClickOnTheBoxButtonClosesTheBoxAndNeverReachesTheScreen) {
   Vrell::Game::Program &shell = *window->getProgram();
   shell.showMessage("note");
+  EXPECT_EQ(shell.getMsgBox().getHeader(), Vrell::Game::Lang::getInstance().get("Notice"));
   const Vrell::Game::GraphicButton &ok = shell.getMsgBox().getButton(0);
   const int x = (ok.getX() + 10) * 2;
   const int y = 1500 - (ok.getY() + 10) * 2;
@@ -112,12 +115,17 @@ TEST_F(MainWindowForwarding, ALeftClickOnTheBoxButtonClosesTheBoxAndStillReaches
   EXPECT_TRUE(shell.isMessageShowing()) << "only the left button clicks the box";
   window->eventMouseMove(x, y, nullptr);
   EXPECT_TRUE(ok.getLighted()) << "the shown box gets the move first";
+  log.take();
   window->eventMouseDown(x, y, Shared::Platform::mbLeft);
+  window->eventMouseUp(x, y, Shared::Platform::mbLeft);
   EXPECT_FALSE(shell.isMessageShowing());
-  const std::vector<std::string> calls = log.take();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), "s.mouseDownLeft " + std::to_string(ok.getX() + 10) + " " +
-                              std::to_string(ok.getY() + 10));
+  for (const std::string &call : log.take()) {
+    EXPECT_EQ(call.find("s.mouse"), std::string::npos) << call;
+  }
+  window->eventMouseDown(x, y, Shared::Platform::mbLeft);
+  window->eventMouseUp(x, y, Shared::Platform::mbLeft);
+  const std::string at = std::to_string(ok.getX() + 10) + " " + std::to_string(ok.getY() + 10);
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"s.mouseDownLeft " + at, "s.mouseUpLeft " + at}));
 }
 
 TEST_F(MainWindowForwarding, KeysGoThroughTheShell) {

@@ -11,6 +11,7 @@
 #include "facilities/logger.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/script_manager.h"
 #include "global/config.h"
 #include "graphics/renderer.h"
 #include "menu/main_menu.h"
@@ -19,6 +20,8 @@
 #include "support/content_pack.h"
 #include "support/gl_driver.h"
 #include "vrell_game/main/window_shell.h"
+#include "world/map.h"
+#include "world/world.h"
 
 namespace {
 
@@ -96,6 +99,45 @@ TEST_F(ScenarioStartDisplayTest, AScenarioNamedByItsFolderStartsWithItsPlayersMa
     EXPECT_EQ(settings->getThisFactionIndex(), 0);
     EXPECT_EQ(game->getWorld() != nullptr, true);
   }
+}
+
+// The pack's tutorial: the Tutorial entry finds it, and its lessons follow the player from
+// selecting and gathering to building, with the rival camp idle.
+TEST_F(ScenarioStartDisplayTest, TheTutorialTeachesGatheringThenBuildingOnAQuietField) {
+  program->initNormal(window.get());
+  KorvaneTest::keepGlDriverLoaded();
+  auto *menu = new MainMenu(program);
+  program->setState(menu);
+  auto *screen = new MenuStateScenario(
+      program, menu, true, Config::getInstance().getPathListForType(dfTutorials), "first_steps");
+  EXPECT_EQ(screen->getItems(), (std::vector<std::string>{"First Steps"}));
+  menu->setState(screen);
+  ASSERT_TRUE(stepUntil([&] { return current<Game>() != nullptr; })) << shown();
+  auto *game = current<Game>();
+  ASSERT_TRUE(stepUntil([&] { return game->getWorld() != nullptr; }, 60000));
+  for (int i = 0; i < 3; ++i) step();
+  EXPECT_EQ(game->getGameSettings()->getMap(), "drill_square");
+  ScriptManager &script = *game->getScriptManager();
+  const int learner = game->getWorld()->getThisFactionIndex();
+  EXPECT_FALSE(script.getPlayerModifiers(1 - learner)->getAiEnabled()) << "the rival stays idle";
+  EXPECT_EQ(script.getMessageBox()->getHeader(), "Selecting");
+  EXPECT_EQ(script.getDisplayText(), "Select a delver and right-click the ore.");
+
+  script.onResourceHarvested();
+  EXPECT_EQ(script.getDisplayText(), "Select a delver and right-click the ore.")
+      << "no ore brought home yet";
+  World &world = *game->getWorld();
+  world.giveResource("ore", learner, 10);
+  script.onResourceHarvested();
+  EXPECT_EQ(script.getDisplayText(), "Select a delver, choose Build and place a burrow.");
+
+  const Shared::Graphics::Vec2i home = world.getMap()->getStartLocation(learner);
+  world.createUnit("stilt_house", 1 - learner, home + Shared::Graphics::Vec2i(-12, 12));
+  world.createUnit("ore_cellar", learner, home + Shared::Graphics::Vec2i(-8, 8));
+  EXPECT_EQ(script.getDisplayText(), "Select a delver, choose Build and place a burrow.")
+      << "neither the rival's building nor another one teaches the lesson";
+  world.createUnit("burrow", learner, home + Shared::Graphics::Vec2i(8, 8));
+  EXPECT_EQ(script.getDisplayText(), "Play on, or leave through the game menu (Esc).");
 }
 
 TEST_F(ScenarioStartDisplayTest, ANameNeitherFolderNorEntryIsToldOverTheScreen) {

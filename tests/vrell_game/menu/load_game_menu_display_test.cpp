@@ -296,3 +296,30 @@ TEST_F(LoadGameMenuDisplayTest, UnderTheAutomaticTestTheDriverTakesTheUpdate) {
 }
 
 }  // namespace
+
+// A damaged save's box tells what went wrong in a few lines: the trace of the load error goes to
+// the error log, and the box keeps its Ok button inside its frame.
+TEST_F(LoadGameMenuDisplayTest, ADamagedSaveShowsItsErrorWithoutTheTraceAndItsOkInTheBox) {
+  const std::string whole = KorvaneTest::readFile(matchToolSave());
+  KorvaneTest::writeFile(saved + "korvane-saved_20261230_120000.xml",
+                         whole.substr(0, whole.size() / 3));
+  MenuStateLoadGame *screen = openLoadGame();
+  clickOn(entry(screen, "korvane-saved_20261230_120000"));
+  stepFrames(2);
+
+  const GraphicMessageBox &box = screen->getMessageBox();
+  ASSERT_TRUE(box.getVisible());
+  EXPECT_THAT(box.getText(), HasSubstr("korvane-saved_20261230_120000.xml"));
+  EXPECT_THAT(box.getText(), testing::Not(HasSubstr("Stack Trace")));
+  EXPECT_THAT(box.getText(), testing::Not(testing::ContainsRegex("[0-9a-f]{8} [0-9a-f]{8} ")))
+      << "no stack frame";
+  const GraphicButton &ok = box.getButton(0);
+  EXPECT_GE(ok.getX(), box.getX());
+  EXPECT_LE(ok.getX() + ok.getW(), box.getX() + box.getW());
+  EXPECT_GE(ok.getY(), box.getY());
+  EXPECT_LE(ok.getY() + ok.getH(), box.getY() + box.getH());
+  EXPECT_THAT(KorvaneTest::readFile(logs + "error.log"), HasSubstr("Stack Trace"));
+
+  clickOn(ok);
+  EXPECT_FALSE(box.getVisible()) << "its Ok answers where it is drawn";
+}

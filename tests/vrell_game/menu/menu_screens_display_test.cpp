@@ -200,7 +200,7 @@ TEST_F(MenuScreensDisplayTest, TheExitKeyAsksAndWithdrawsReturnConfirmsButNotWit
   press(SDLK_ESCAPE);
   EXPECT_TRUE(root->getMessageBox().getVisible());
   EXPECT_EQ(root->getMessageBox().getText(), Lang::getInstance().get("ExitGame?"));
-  EXPECT_EQ(root->getMessageBox().getHeader(), "");
+  EXPECT_EQ(root->getMessageBox().getHeader(), Lang::getInstance().get("Exit")) << "a titled box";
   press(SDLK_ESCAPE);
   EXPECT_FALSE(root->getMessageBox().getVisible()) << "pressed again it is withdrawn";
   press(SDLK_ESCAPE);

@@ -106,7 +106,8 @@ class KeySetupDisplayTest : public PlayWindow::ProgramWindowTest {
 TEST_F(KeySetupDisplayTest, RowsShowTheKeysAndScrollThirteenAtATime) {
   const MenuStateKeysetup &s = screen();
   ASSERT_EQ(s.getRowButtons().size(), 30u);
-  EXPECT_EQ(s.getRowButtons()[0]->getText(), "ExitKey");
+  EXPECT_EQ(s.getRowButtons()[0]->getText(), "Leave / back") << "the binding's readable name";
+  EXPECT_EQ(s.getRowButtons()[7]->getText(), "Action7") << "a binding without a name as stored";
   EXPECT_EQ(rowKey(0), "a") << "the capital letter names the letter's key";
   EXPECT_EQ(rowKey(1), "500") << "a code without a name shows as stored";
   EXPECT_EQ(rowKey(2), "f4");

@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include "game/game_settings.h"
 #include "global/config.h"
 #include "global/lang.h"
+#include "graphics/font.h"
+#include "graphics/font_metrics.h"
 #include "graphics/pixmap.h"
 #include "graphics/texture.h"
 #include "menu/menu_state_scenario.h"
@@ -94,7 +99,14 @@ TEST_F(ScenarioMenuDisplayTest,
     SCOPED_TRACE(i);
     EXPECT_EQ(screen->getSelectedItemIndex(), static_cast<int>(i));
     EXPECT_EQ(screen->getScenarioInfo().name, screen->getScenarioFiles()[i]);
-    EXPECT_EQ(screen->getInfoLabel().getText(), screen->getScenarioInfo().description);
+    // The description, its lines too long for the screen broken before the right edge.
+    const std::string shown = screen->getInfoLabel().getText();
+    const auto words = [](std::string text) {
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      std::istringstream in(text);
+      return std::vector<std::string>(std::istream_iterator<std::string>(in), {});
+    };
+    EXPECT_EQ(words(shown), words(screen->getScenarioInfo().description));
     EXPECT_THAT(screen->getInfoLabel().getText(), HasSubstr("Map: "));
     clickOn(screen->getListBox().getButton2());
   }

@@ -296,20 +296,23 @@ void writeCustomTexture(const std::string &folder, const Random &root) {
   custom.save(folder + "custom_texture.tga");
 }
 
-// A gold medal with a star of discs, for the winner's column.
+// A gold medal with a star of discs, for the winner's column. 96 pixels high, the medal shown at
+// its own size from the name row's top (520) ends below the header line at 650.
 void writeGameWinner(const std::string &folder) {
-  Image medal(128, 128, 4);
+  constexpr int size = 96;
+  constexpr float middle = size / 2.0f;
+  Image medal(size, size, 4);
   medal.fill(Rgba{0, 0, 0, 0});
-  medal.circle(64, 64, 56, Rgba{120, 80, 20});
-  medal.circle(64, 64, 50, Rgba{232, 190, 70});
-  medal.circle(64, 64, 40, Rgba{250, 220, 110});
+  medal.circle(middle, middle, 42, Rgba{120, 80, 20});
+  medal.circle(middle, middle, 37.5f, Rgba{232, 190, 70});
+  medal.circle(middle, middle, 30, Rgba{250, 220, 110});
   for (int ray = 0; ray < 5; ++ray) {
     const float angle = 90.0f + 72.0f * static_cast<float>(ray);
     const float c = DetMath::cos(angle * pi / 180.0f);
     const float s = DetMath::sin(angle * pi / 180.0f);
     for (int step = 0; step <= 10; ++step) {
-      const float along = 30.0f * static_cast<float>(step) / 10.0f;
-      medal.circle(64 + c * along, 64 + s * along, 8.0f - 0.6f * step, Rgba{176, 120, 30});
+      const float along = 22.5f * static_cast<float>(step) / 10.0f;
+      medal.circle(middle + c * along, middle + s * along, 6.0f - 0.45f * step, Rgba{176, 120, 30});
     }
   }
   medal.save(folder + "game_winner.png");

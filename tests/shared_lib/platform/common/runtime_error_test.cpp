@@ -63,6 +63,30 @@ TEST(RuntimeError, CarriesStackTraceOnlyWhenItsTextHoldsOne) {
   EXPECT_TRUE(Shared::Platform::carriesStackTrace(wrapper));
 }
 
+// What a player is shown: the messages, every frame of every trace gone, also of a cause that a
+// wrapper took over and then went on after.
+TEST(RuntimeError, TextWithoutTraceKeepsEveryMessageAndNoFrame) {
+  using Shared::Platform::errorTextWithoutTrace;
+  EXPECT_EQ(errorTextWithoutTrace(korvane_runtime_error("Saved game is damaged")),
+            "Saved game is damaged");
+  EXPECT_EQ(errorTextWithoutTrace(korvane_runtime_error("plain\n", true)), "plain");
+  EXPECT_EQ(errorTextWithoutTrace(std::runtime_error("foreign")), "foreign");
+  const korvane_runtime_error inner("Cannot read [a.xml]");
+  const korvane_runtime_error wrapper(
+      std::string("Error detected:\n") + inner.what() + "while loading the match", true);
+  EXPECT_EQ(errorTextWithoutTrace(wrapper),
+            "Error detected:\nCannot read [a.xml]\nwhile loading the match");
+  Shared::Platform::disableBacktrace = true;
+  const korvane_runtime_error disabled("oops");
+  Shared::Platform::disableBacktrace = false;
+  EXPECT_EQ(errorTextWithoutTrace(disabled), "oops");
+  // A box's text keeps its own end; a text cut inside a frame loses the rest of the frame too.
+  const std::string traced = korvane_runtime_error("cut").what();
+  EXPECT_EQ(Shared::Platform::textWithoutStackTrace(
+                "Error: " + traced.substr(0, traced.size() / 2) + "\n"),
+            "Error: cut\n");
+}
+
 class RecordingHandler : public PlatformExceptionHandler {
  public:
   void handle() override { ++handled; }

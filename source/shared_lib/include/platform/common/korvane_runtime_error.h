@@ -27,5 +27,11 @@ class korvane_runtime_error : public std::runtime_error {
 // this as its noStackTrace, so that the report keeps the first trace and adds none.
 bool carriesStackTrace(const std::exception &cause);
 
+// What a player is shown of an error: its text without the stack traces that it or the causes it
+// took over carry (the traces belong in the log); the text's own line ends stay.
+std::string textWithoutStackTrace(const std::string &text);
+// The error's text without its traces and without the line breaks and blanks at its end.
+std::string errorTextWithoutTrace(const std::exception &error);
+
 }  // namespace Platform
 }  // namespace Shared
