@@ -123,7 +123,7 @@ void Game::init(bool initForPreviewOnly) {
       SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", report.c_str());
     }
     if (!errorMessageBox.getEnabled()) {
-      ErrorDisplayMessage(Shared::Platform::textWithoutStackTrace(e).c_str(), true);
+      ErrorDisplayMessage(Shared::Platform::errorTextWithoutTrace(e).c_str(), true);
     }
     // A world that could not set itself up would start a match with factions missing, and the
     // peers would be told this one is ready for it.

@@ -439,7 +439,7 @@ void Program::setState(ProgramState *state, bool cleanupOldState) {
       programState = state;
     }
     messageBoxIsSystemError = true;
-    showMessage(Shared::Platform::textWithoutStackTrace(e).c_str());
+    showMessage(Shared::Platform::errorTextWithoutTrace(e).c_str());
   }
 }
 
@@ -453,7 +453,7 @@ void Program::discardFailedMatch(Game *failedMatch, bool stateTaken, bool cleanu
   // The box shows the text alone (and writes it to standard error when drawn); the report with
   // the stack goes to the error log.
   writeErrorLog(error.what(), false);
-  const std::string message = Shared::Platform::textWithoutStackTrace(error);
+  const std::string message = Shared::Platform::errorTextWithoutTrace(error);
   setState(RuntimeFlags::headless ? newFirstScreen() : new MainMenu(this));
   // The box stands over the menu's root, where its Ok leaves the player.
   messageBoxIsSystemError = false;

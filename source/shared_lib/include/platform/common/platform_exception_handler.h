@@ -12,10 +12,6 @@ namespace Platform {
 // The line that begins every stack-trace text.
 constexpr const char *stackTraceHeading = "\nStack Trace:\n";
 
-// An error's text without the stack trace that it may carry: what a player is shown, while the
-// whole text goes to the error log.
-std::string textWithoutStackTrace(const std::exception &error);
-
 // The frames a crash report keeps; deeper frames are left out.
 constexpr int maxCrashFrames = 128;
 

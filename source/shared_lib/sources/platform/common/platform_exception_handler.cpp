@@ -68,13 +68,6 @@ void writeAll(int fd, const char *text, size_t length) {
 
 }  // namespace
 
-std::string textWithoutStackTrace(const std::exception &error) {
-  const std::string_view text = error.what();
-  std::size_t end = std::min(text.find(stackTraceHeading), text.size());
-  while (end > 0 && text[end - 1] == '\n') --end;
-  return std::string(text.substr(0, end));
-}
-
 std::string PlatformExceptionHandler::getStackTrace() {
   std::string text = stackTraceHeading;
   if (disableBacktrace) return text + "disabled...";
