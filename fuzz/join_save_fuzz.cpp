@@ -11,7 +11,9 @@
 //   8); for a changed save, bytes 3-7: the change, the kind and which one of it (see the saved
 //   world's target); the rest: the packed save, or the attribute's new text.
 // A refused save ends with the project's error and leaves no file behind but the fetched one; no
-// file is written outside the client's own folder. Anything else is a finding.
+// file is written outside the client's own folder. Anything else is a finding. The process works
+// in an empty folder of its own, where a write to a relative path would show: the corpus folders
+// and the artifact prefix must be given as absolute paths (scripts/fuzz gives them so).
 #include <unistd.h>
 
 #include <algorithm>
