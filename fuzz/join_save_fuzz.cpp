@@ -31,6 +31,7 @@
 #include "fuzz_support.h"
 #include "game/game.h"
 #include "game/game_settings.h"
+#include "game/saved_game_bounds.h"
 #include "platform/common/compression_tool.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "saved_text.h"
@@ -124,9 +125,11 @@ Vrell::Game::GameSettings hostSettings(int factionCount) {
   return settings;
 }
 
-// The loaded document rewritten for the player's slot; a document the rewrite takes must come
+// The document loaded as the game loads a saved game (measured against the bounds first) and
+// rewritten for the player's slot; a document the rewrite takes must come
 // out naming that player's faction as this peer's, and only it.
 void rewriteForJoin(const std::string &path, int playerIndex, int factionCount) {
+  Vrell::Game::checkSavedGameBounds(path);
   XmlTree tree(Shared::Xml::xmlEngineRapidXml);
   tree.load(path, Shared::Util::Properties::buildTagReplacementMap(), false, true);
   XmlNode *root = tree.getRootNode();
