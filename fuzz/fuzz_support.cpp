@@ -66,4 +66,17 @@ void finding(const std::string &message) {
   std::abort();
 }
 
+KorvaneWorldRun::WorldRunOptions packMatchOptions(const std::string &orders) {
+  KorvaneWorldRun::WorldRunOptions options;
+  options.dataFolder = repositoryRoot();
+  options.techTree = "tideforge";
+  options.tileset = "reedmere";
+  options.map = "drill_square";
+  options.factions = {"brinefolk", "emberkin"};
+  options.handOff = Vrell::Game::FactionHandOff::inlineWalk;
+  options.unitsPerFaction = orders == "skirmish" ? 0 : 4;
+  options.orders = orders;
+  return options;
+}
+
 }  // namespace KorvaneFuzz

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world_run/world_run_match.h"
+
 namespace KorvaneFuzz {
 
 // The repository root (ending in "/"), where the pack's content lies.
@@ -24,6 +26,11 @@ void useFileReaders();
 // The settings of a headless run over the repository's data (the world-run tool's own), the
 // user's folder inside the scratch folder; errors without a stack trace.
 void useHeadlessGameSettings();
+
+// The pack's two-faction match on drill_square that the world-run tool plays with the orders
+// ("economy": four workers each and their buildings; "skirmish": the fighters alone), stepped
+// inline so that an input runs alike every time.
+KorvaneWorldRun::WorldRunOptions packMatchOptions(const std::string &orders);
 
 // Stops the process as a fuzzer finding (libFuzzer keeps the input) with the message.
 [[noreturn]] void finding(const std::string &message);

@@ -59,15 +59,7 @@ std::string clientFolder;   // where the lobby fetches and unpacks
 std::string workingFolder;  // the process's current folder: a relative write would land here
 
 WorldRunOptions matchOptions() {
-  WorldRunOptions options;
-  options.dataFolder = KorvaneFuzz::repositoryRoot();
-  options.techTree = "tideforge";
-  options.tileset = "reedmere";
-  options.map = "drill_square";
-  options.factions = {"brinefolk", "emberkin"};
-  options.handOff = Vrell::Game::FactionHandOff::inlineWalk;
-  options.unitsPerFaction = 4;
-  options.orders = "economy";
+  WorldRunOptions options = KorvaneFuzz::packMatchOptions("economy");
   options.networkMatch = true;
   return options;
 }

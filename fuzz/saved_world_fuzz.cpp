@@ -30,22 +30,9 @@ constexpr int savedAtFrame = 40;
 constexpr int steppedFrames = 30;
 constexpr std::size_t headerBytes = 6;
 
-WorldRunOptions matchOptions(const std::string &orders) {
-  WorldRunOptions options;
-  options.dataFolder = KorvaneFuzz::repositoryRoot();
-  options.techTree = "tideforge";
-  options.tileset = "reedmere";
-  options.map = "drill_square";
-  options.factions = {"brinefolk", "emberkin"};
-  options.handOff = Vrell::Game::FactionHandOff::inlineWalk;
-  options.unitsPerFaction = orders == "skirmish" ? 0 : 4;
-  options.orders = orders;
-  return options;
-}
-
 // The match of the orders, run up to the save frame as the world-run tool runs it, and saved.
 KorvaneFuzz::SaveIndex makeSave(const std::string &orders) {
-  WorldRunOptions options = matchOptions(orders);
+  WorldRunOptions options = KorvaneFuzz::packMatchOptions(orders);
   WorldRunMatch match(options);
   const bool economy = orders == "economy";
   if (economy) KorvaneWorldRun::placeEconomyBuildings(match.world());
@@ -89,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (!out) KorvaneFuzz::finding("cannot write " + path);
   }
 
-  WorldRunOptions options = matchOptions(saveOrders[choice]);
+  WorldRunOptions options = KorvaneFuzz::packMatchOptions(saveOrders[choice]);
   options.resumeFile = path;
   try {
     WorldRunMatch match(options);

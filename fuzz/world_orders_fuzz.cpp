@@ -46,19 +46,6 @@ constexpr int framesAfter = 10;
 
 enum class Road { replay, hostScreened, client };
 
-WorldRunOptions matchOptions(bool economy) {
-  WorldRunOptions options;
-  options.dataFolder = KorvaneFuzz::repositoryRoot();
-  options.techTree = "tideforge";
-  options.tileset = "reedmere";
-  options.map = "drill_square";
-  options.factions = {"brinefolk", "emberkin"};
-  options.handOff = Vrell::Game::FactionHandOff::inlineWalk;
-  options.unitsPerFaction = economy ? 4 : 0;
-  options.orders = economy ? "economy" : "skirmish";
-  return options;
-}
-
 void startMatch(WorldRunMatch &match, bool economy) {
   if (economy) KorvaneWorldRun::placeEconomyBuildings(match.world());
   if (!economy) KorvaneWorldRun::placeSkirmishFighters(match.world());
@@ -88,7 +75,7 @@ void play(const uint8_t *data, std::size_t size) {
   const std::size_t perFrame = std::max<std::size_t>(data[1], 1);
   std::vector<NetworkCommand> records = decodeRecords(data + headerBytes, size - headerBytes);
 
-  WorldRunMatch match(matchOptions(economy));
+  WorldRunMatch match(KorvaneFuzz::packMatchOptions(economy ? "economy" : "skirmish"));
   Vrell::Game::Game *game = match.world().getGame();
   Commander *commander = game->getCommander();
   // The match's own start binds the commander to its world (the tool's match skips that start).
