@@ -12,14 +12,16 @@
 //
 // The match is fed: every faction's hunger is off (the scripts' consume modifier, see feedMatch),
 // since the store holds less food than the topped-up units eat; the benchmark fails when a unit
-// starved all the same. Every unit has an order: after frame 1 the units the order set left idle
-// (the economy's topped-up fighters, the skirmish's workers) attack their way to their cells
-// mirrored through the map's centre, the towers guard. The inline play's live units at its end
-// and route searches (a floor, see MatchWatch) are printed ("alive", "searches"), and a full
-// skirmish that searched fewer than 10,000 routes fails: its units did not fight their way across.
+// starved or a faction ran out of food with its hunger on all the same. Every unit has an order:
+// after frame 1 the units the order set left idle (the economy's topped-up fighters, the skirmish's
+// workers) attack their way to their cells mirrored through the map's centre, the towers guard. The
+// inline play's live units at its end and route searches (a floor, see MatchWatch) are printed
+// ("alive", "searches"; "idle": the buildings that neither move nor guard, which take no order),
+// and a full skirmish that searched fewer than 10,000 routes fails: its
+// units did not fight their way across.
 //
-// A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction, and
-// only its starved units fail it; the full one is `build/release/bench/world_match_bench`.
+// A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction, , and
+// only hunger fails it; the full one is `build/release/bench/world_match_bench`.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -88,6 +90,7 @@ struct Play {
   int units = 0;
   int alive = 0;
   int starved = 0;
+  int hungry = 0;
   int idle = 0;
   long long searches = 0;
   bool fed = false;
@@ -119,6 +122,7 @@ Play play(const std::string &orders, FactionHandOff handOff, int cores, int unit
   result.digest = run.run().digest();
   result.alive = watch.aliveUnits();
   result.starved = watch.starved();
+  result.hungry = watch.hungry();
   result.searches = watch.searches();
   return result;
 }
@@ -160,6 +164,7 @@ void BM_WholeMatch(benchmark::State &state, const std::string &orders) {
   state.counters["searches"] = static_cast<double>(inlinePlay.searches);
   state.counters["idle"] = inlinePlay.idle;
   state.counters["starved"] = inlinePlay.starved;
+  state.counters["hungry"] = inlinePlay.hungry;
   state.counters["frames"] = static_cast<double>(millis.size());
   state.counters["inline_cores"] = inlinePlay.processors;
   state.counters["mean_ms"] = mean;
@@ -184,8 +189,9 @@ void BM_WholeMatch(benchmark::State &state, const std::string &orders) {
   state.counters["worst_over_goal"] = *worst / goalWorstMillis;
   state.counters["ratio_over_goal"] = ratio / goalThreadsRatio;
   std::string failure;
-  if (inlinePlay.starved > 0) {
-    failure = std::to_string(inlinePlay.starved) + " units starved in the fed match";
+  if (inlinePlay.starved > 0 || inlinePlay.hungry > 0) {
+    failure = std::to_string(inlinePlay.starved) + " units starved and " +
+              std::to_string(inlinePlay.hungry) + " factions went hungry in the fed match";
   } else if (!brief && orders == "skirmish" && inlinePlay.searches < leastSkirmishSearches) {
     failure = "the skirmish searched " + std::to_string(inlinePlay.searches) +
               " routes, fewer than " + std::to_string(leastSkirmishSearches);

@@ -16,9 +16,12 @@
 #include "game/script_manager.h"
 #include "type_instances/command.h"
 #include "type_instances/faction.h"
+#include "type_instances/resource.h"
 #include "type_instances/unit.h"
 #include "type_instances/unit_path.h"
 #include "types/command_type.h"
+#include "types/resource_type.h"
+#include "types/tech_tree.h"
 #include "types/unit_type.h"
 #include "world/map.h"
 #include "world_run/world_run_match.h"
@@ -135,18 +138,29 @@ inline int orderIdleUnits(Vrell::Game::World &world) {
   return idle;
 }
 
-// Watches a match between its frames: the units that starved, and the route searches, counted
-// from the routes the units hold (a search sets a unit's route anew or, finding none, raises its
-// block count), so a search that gives back the route the unit already walked goes uncounted:
-// the count is a floor. Looking costs the frames nothing: it runs between them.
+// Watches a match between its frames: the units that starved, the factions that ran out of food
+// while their hunger was on (the next consumption takes hit points), and the route searches,
+// counted from the routes the units hold (a search sets a unit's route anew or, finding none,
+// raises its block count), so a search that gives back the route the unit already walked goes
+// uncounted: the count is a floor. Looking costs the frames nothing: it runs between them.
 class MatchWatch {
  public:
   // After each frame; searches are counted only while counting is true (the timed window).
   void observe(const Vrell::Game::World &world, bool counting) {
     using namespace Vrell::Game;
     alive = 0;
+    ScriptManager *scripts = world.getScriptManager();
+    const TechTree *tech = world.getTechTree();
     for (int f = 0; f < world.getFactionCount(); ++f) {
       const Faction *faction = world.getFaction(f);
+      const bool hungerOn =
+          scripts == nullptr || scripts->getPlayerModifiers(f)->getConsumeEnabled();
+      for (int r = 0; hungerOn && r < tech->getResourceTypeCount(); ++r) {
+        const ResourceType *type = tech->getResourceType(r);
+        if (type->getClass() != rcConsumable) continue;
+        const Resource *stock = faction->getResource(type);
+        if (stock != nullptr && stock->getAmount() <= 0) hungryFactions.insert(f);
+      }
       for (int i = 0; i < faction->getUnitCount(); ++i) {
         const Unit *unit = faction->getUnit(i);
         if (unit->getCauseOfDeath() == ucodStarvedResource) starvedUnits.insert(unit->getId());
@@ -167,6 +181,7 @@ class MatchWatch {
   }
   int aliveUnits() const { return alive; }
   int starved() const { return static_cast<int>(starvedUnits.size()); }
+  int hungry() const { return static_cast<int>(hungryFactions.size()); }
   long long searches() const { return searchCount; }
 
  private:
@@ -183,6 +198,7 @@ class MatchWatch {
   }
   std::unordered_map<int, Route> routes;
   std::set<int> starvedUnits;
+  std::set<int> hungryFactions;
   long long searchCount = 0;
   int alive = 0;
 };

@@ -5,9 +5,9 @@
 // workers' route searches) and the main pass apart. Goal (Release): under 2.5 ms a frame, a tenth
 // of the 25 ms budget of 40 updates a second, so that a headless match runs ten times faster than
 // real time. The match is fed (every faction's hunger is off, see feedMatch) and fails when a unit
-// starved all the same; the live units at the window's end and its route searches (a floor, see
-// MatchWatch) are printed ("alive", "searches"). A brief run (CI's) times frames 41 to 60 of 25
-// units a faction.
+// starved or a faction ran out of food with its hunger on all the same; the live units at the
+// window's end and its route searches (a floor, see MatchWatch) are printed ("alive", "searches").
+// A brief run (CI's) times frames 41 to 60 of 25 units a faction.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -68,6 +68,7 @@ void BM_WorldStepOf1600Units(benchmark::State &state) {
   state.counters["alive"] = watch.aliveUnits();
   state.counters["searches"] = static_cast<double>(watch.searches());
   state.counters["starved"] = watch.starved();
+  state.counters["hungry"] = watch.hungry();
   state.counters["first_frame"] = firstFrame;
   state.counters["last_frame"] = lastFrame;
   state.counters["ms_per_frame"] = total / n;
@@ -76,8 +77,10 @@ void BM_WorldStepOf1600Units(benchmark::State &state) {
   state.counters["path_finder_share"] = total > 0.0 ? handOff / total : 0.0;
   state.counters["goal_ms"] = goalMillis;
   state.counters["time_over_goal"] = total / n / goalMillis;
-  if (watch.starved() > 0) {
-    const std::string failure = std::to_string(watch.starved()) + " units starved in the fed match";
+  if (watch.starved() > 0 || watch.hungry() > 0) {
+    const std::string failure = std::to_string(watch.starved()) + " units starved and " +
+                                std::to_string(watch.hungry()) +
+                                " factions went hungry in the fed match";
     state.SkipWithError(failure.c_str());
   }
 }
