@@ -10,8 +10,18 @@
 // Both plays give their frames' hand-off to the faction workers and main pass apart, a frame's
 // mean each (*_hand_off_ms, *_main_pass_ms): the ratio's cause.
 //
-// A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction; the
-// full one is `build/release/bench/world_match_bench`.
+// The match is fed: every faction's hunger is off (the scripts' consume modifier, see feedMatch),
+// since the store holds less food than the topped-up units eat; the benchmark fails when a unit
+// starved or a faction ran out of food with its hunger on all the same. Every unit has an order:
+// after frame 1 the units the order set left idle (the economy's topped-up fighters, the skirmish's
+// workers) attack their way to their cells mirrored through the map's centre, the towers guard. The
+// inline play's live units at its end and route searches (a floor, see MatchWatch) are printed
+// ("alive", "searches"; "idle": the buildings that neither move nor guard, which take no order),
+// and a full skirmish that searched fewer than 10,000 routes fails: its
+// units did not fight their way across.
+//
+// A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction, , and
+// only hunger fails it; the full one is `build/release/bench/world_match_bench`.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -40,6 +50,7 @@ constexpr double goalMeanMillis = 2.0;
 constexpr double goalP99Millis = 5.0;
 constexpr double goalWorstMillis = 8.0;
 constexpr double goalThreadsRatio = 0.8;
+constexpr long long leastSkirmishSearches = 10000;
 
 // Pins the calling thread, and every thread it starts from now on (the faction workers), to the
 // first count processors it may run on; the former set comes back when the object goes.
@@ -77,6 +88,12 @@ struct Play {
   double mainPassMillis = 0.0;
   uint64_t digest = 0;
   int units = 0;
+  int alive = 0;
+  int starved = 0;
+  int hungry = 0;
+  int idle = 0;
+  long long searches = 0;
+  bool fed = false;
   int processors = 0;
 
   double total() const { return std::accumulate(frameMillis.begin(), frameMillis.end(), 0.0); }
@@ -88,7 +105,9 @@ Play play(const std::string &orders, FactionHandOff handOff, int cores, int unit
       "world-match", KorvaneBench::packRunOptions(factionCount, units, "", orders, handOff));
   Play result;
   result.processors = pin.processors();
+  result.fed = KorvaneBench::feedMatch(run.world());
   result.units = run.run().unitCount();
+  KorvaneBench::MatchWatch watch;
   result.frameMillis.reserve(static_cast<std::size_t>(frames));
   result.frameCpuMillis.reserve(static_cast<std::size_t>(frames));
   while (run.frameCount() < frames) {
@@ -97,8 +116,14 @@ Play play(const std::string &orders, FactionHandOff handOff, int cores, int unit
     const Vrell::Game::World::FrameTimes &times = run.world().getLastFrameTimes();
     result.handOffMillis += times.handOffMillis;
     result.mainPassMillis += times.mainPassMillis;
+    if (run.frameCount() == 1) result.idle = KorvaneBench::orderIdleUnits(run.world());
+    watch.observe(run.world(), true);
   }
   result.digest = run.run().digest();
+  result.alive = watch.aliveUnits();
+  result.starved = watch.starved();
+  result.hungry = watch.hungry();
+  result.searches = watch.searches();
   return result;
 }
 
@@ -122,6 +147,10 @@ void BM_WholeMatch(benchmark::State &state, const std::string &orders) {
     threadsPlay = play(orders, FactionHandOff::threads, threadsCores, units, frames);
     state.SetIterationTime(inlinePlay.total() / 1000.0);
   }
+  if (!inlinePlay.fed) {
+    state.SkipWithError("the match has no scripts to switch its hunger off with");
+    return;
+  }
   if (inlinePlay.digest != threadsPlay.digest) {
     state.SkipWithError("the threads play ended on another digest than the inline one");
     return;
@@ -131,6 +160,11 @@ void BM_WholeMatch(benchmark::State &state, const std::string &orders) {
   const double mean = inlinePlay.total() / static_cast<double>(millis.size());
   const double ratio = inlinePlay.total() > 0.0 ? threadsPlay.total() / inlinePlay.total() : 0.0;
   state.counters["units"] = inlinePlay.units;
+  state.counters["alive"] = inlinePlay.alive;
+  state.counters["searches"] = static_cast<double>(inlinePlay.searches);
+  state.counters["idle"] = inlinePlay.idle;
+  state.counters["starved"] = inlinePlay.starved;
+  state.counters["hungry"] = inlinePlay.hungry;
   state.counters["frames"] = static_cast<double>(millis.size());
   state.counters["inline_cores"] = inlinePlay.processors;
   state.counters["mean_ms"] = mean;
@@ -154,6 +188,15 @@ void BM_WholeMatch(benchmark::State &state, const std::string &orders) {
   state.counters["p99_over_goal"] = percentile99(millis) / goalP99Millis;
   state.counters["worst_over_goal"] = *worst / goalWorstMillis;
   state.counters["ratio_over_goal"] = ratio / goalThreadsRatio;
+  std::string failure;
+  if (inlinePlay.starved > 0 || inlinePlay.hungry > 0) {
+    failure = std::to_string(inlinePlay.starved) + " units starved and " +
+              std::to_string(inlinePlay.hungry) + " factions went hungry in the fed match";
+  } else if (!brief && orders == "skirmish" && inlinePlay.searches < leastSkirmishSearches) {
+    failure = "the skirmish searched " + std::to_string(inlinePlay.searches) +
+              " routes, fewer than " + std::to_string(leastSkirmishSearches);
+  }
+  if (!failure.empty()) state.SkipWithError(failure.c_str());
 }
 BENCHMARK_CAPTURE(BM_WholeMatch, economy, std::string("economy"))
     ->Iterations(1)
