@@ -81,7 +81,7 @@ void transferOnce(int gamePort, std::vector<FileTransferSocketThread *> &threads
   const ino_t before = inodeOf(fileName);
   for (const int side : {Vrell::Game::fileTransferSendingSide, 0}) {
     auto *thread =
-        new FileTransferSocketThread(FileTransferInfo{side, "127.0.0.1", gamePort, fileName});
+        new FileTransferSocketThread(FileTransferInfo{side, "127.0.0.1", gamePort, fileName, ""});
     thread->start();
     threads.push_back(thread);
   }
