@@ -191,13 +191,19 @@ TEST_F(ClientLobbyModelTest, NetworkComputerControllersAddFourItemsAndLanguageCh
   KorvaneTest::overrideGameSettings({{"EnableNetworkCpu", "false"}});
   screen.listBoxFogOfWar.setSelectedItemIndex(2);
   screen.listBoxControls[0].setSelectedItemIndex(ctHuman);
+  const std::vector<GraphicListBox *> lists{
+      &screen.listBoxFogOfWar, &screen.listBoxAISwitchTeamAcceptPercent,
+      &screen.listBoxFallbackCpuMultiplier, &screen.listBoxPlayerStatus,
+      &screen.listBoxControls[0]};
+  std::vector<int> chosen;
+  for (GraphicListBox *list : lists) chosen.push_back(list->getSelectedItemIndex());
   screen.reloadUI();
   EXPECT_EQ(screen.listBoxControls[3].getItemCount(), 8);
-  for (GraphicListBox *list : {&screen.listBoxFogOfWar, &screen.listBoxAISwitchTeamAcceptPercent,
-                               &screen.listBoxFallbackCpuMultiplier, &screen.listBoxPlayerStatus,
-                               &screen.listBoxControls[0]}) {
-    EXPECT_EQ(list->getSelectedItemIndex(), 0) << list->getInstanceName();
+  // The texts are read again in the new language; every choice stays.
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    EXPECT_EQ(lists[i]->getSelectedItemIndex(), chosen[i]) << lists[i]->getInstanceName();
   }
+  EXPECT_EQ(screen.listBoxFogOfWar.getSelectedItemIndex(), 2);
 }
 
 TEST_F(ClientLobbyModelTest, TheModListThreadRunsWhileFileTransfersAreOffAndBothWorkersStop) {

@@ -79,11 +79,11 @@ TEST_F(HostLobbyModelTest, TheMapFilterSortsThePlayableMapsByPlayerCount) {
   EXPECT_EQ(host.getMapFiles(), LobbyContent::mapNames()) << "the 0- and 9-player maps are out";
   EXPECT_EQ(host.getMapList().getItems(), allMapsShown);
   struct Case {
-    const char *filter;
+    std::string filter;
     std::vector<std::string> maps;
   };
   const Case cases[] = {
-      {"-", LobbyContent::mapNames()},
+      {Lang::getInstance().get("All"), LobbyContent::mapNames()},
       {"2", {"duel_strait"}},
       {"3", {"three_fords"}},
       {"4", {"split_estuary"}},
