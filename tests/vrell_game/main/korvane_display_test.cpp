@@ -33,6 +33,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 using namespace KorvaneTest;
 
@@ -200,15 +201,97 @@ std::set<std::string> strayEntries(const std::string &folder, const std::set<std
   return found;
 }
 
-// A match in the window ends by SIGTERM or by the loss of its display (the X server ends, as when
-// a desktop session closes) as by closing the window: status 0, no signal, no sanitizer report,
-// and nothing written after the process-wide objects ended (a log line would make a file named by
-// freed memory in the working folder).
-TEST(KorvaneWindow, AMatchEndedBySigtermOrByTheLossOfItsDisplayEndsCleanly) {
-  for (const bool loseDisplay : {false, true}) {
+// Input as the X server delivers it to the program's window: the pointer really moves there, and
+// key and button events go to the window under it.
+void moveTo(Display *display, Window window, int x, int y) {
+  XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+  XFlush(display);
+}
+
+void sendInput(Display *display, Window window, int type, unsigned int detail, int x, int y) {
+  XEvent event{};
+  event.type = type;
+  event.xany.display = display;
+  event.xany.window = window;
+  if (type == KeyPress || type == KeyRelease) {
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.x = x;
+    event.xkey.y = y;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = detail;
+  } else {
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.same_screen = True;
+    event.xbutton.button = detail;
+    if (type == ButtonRelease) event.xbutton.state = Button1Mask;
+  }
+  const long mask = type == KeyPress      ? KeyPressMask
+                    : type == KeyRelease  ? KeyReleaseMask
+                    : type == ButtonPress ? ButtonPressMask
+                                          : ButtonReleaseMask;
+  XSendEvent(display, window, True, mask, &event);
+  XFlush(display);
+}
+
+void pressKey(Display *display, Window window, KeySym key) {
+  const unsigned int code = XKeysymToKeycode(display, key);
+  sendInput(display, window, KeyPress, code, 10, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  sendInput(display, window, KeyRelease, code, 10, 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+}
+
+void clickAt(Display *display, Window window, int x, int y) {
+  moveTo(display, window, x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sendInput(display, window, ButtonPress, Button1, x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  sendInput(display, window, ButtonRelease, Button1, x, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+bool matchUnloaded(const std::string &log) {
+  return readFile(log).find("Unloading") != std::string::npos;
+}
+
+// The player's own road out, as the README gives it, at the shipped 1024x768 window (one window
+// pixel per virtual pixel, the virtual y upwards): Escape opens the game menu, its first entry
+// (the exit, at the height it has for five or six entries) asks, Yes leaves the match; on the
+// battle-end screen and then in the root menu Escape asks "Exit the game?" and Return confirms.
+void leaveByTheExitKey(Display *display, Window window, KorvaneProcess &game,
+                       const std::string &log) {
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  moveTo(display, window, 500, 600);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  pressKey(display, window, XK_Escape);
+  clickAt(display, window, 500, 768 - 442);
+  clickAt(display, window, 465, 768 - 300);
+  // The match ends (it unloads its world) before the battle-end screen shows.
+  for (int wait = 0; wait < 300 && game.running() && !matchUnloaded(log); ++wait) game.wait(200);
+  // A pair the screen was not ready for is repeated.
+  for (int attempt = 0; attempt < 10 && game.running(); ++attempt) {
+    pressKey(display, window, XK_Escape);
+    pressKey(display, window, XK_Return);
+    game.wait(2000);
+  }
+}
+
+// A match in the window ends by the player's exit key, by SIGTERM or by the loss of its display
+// (the X server ends, as when a desktop session closes) as by closing the window: status 0, no
+// signal, no sanitizer report, and nothing written after the process-wide objects ended (a log
+// line would make a file named by freed memory in the working folder).
+TEST(KorvaneWindow, AMatchEndedByItsExitKeyBySigtermOrByTheLossOfItsDisplayEndsCleanly) {
+  enum class Ending { exitKey, sigterm, displayLost };
+  for (const Ending ending : {Ending::exitKey, Ending::sigterm, Ending::displayLost}) {
     for (int run = 0; run < 3; ++run) {
-      SCOPED_TRACE(std::string(loseDisplay ? "display lost" : "SIGTERM") + " run " +
-                   std::to_string(run));
+      SCOPED_TRACE(std::string(ending == Ending::exitKey   ? "exit key"
+                               : ending == Ending::sigterm ? "SIGTERM"
+                                                           : "display lost") +
+                   " run " + std::to_string(run));
       OwnXServer server;
       ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
       const std::string folder = folderWithSettings("match-end");
@@ -227,7 +310,19 @@ TEST(KorvaneWindow, AMatchEndedBySigtermOrByTheLossOfItsDisplayEndsCleanly) {
       }
       ASSERT_TRUE(game.running()) << game.errorOutput();
       std::this_thread::sleep_for(std::chrono::seconds(2));
-      if (loseDisplay) {
+      if (ending == Ending::exitKey) {
+        Display *display = XOpenDisplay(server.name.c_str());
+        ASSERT_NE(display, nullptr);
+        XSetErrorHandler(ignoreXErrors);
+        const std::optional<FoundWindow> window = awaitWindow(display, game);
+        ASSERT_TRUE(window.has_value()) << game.errorOutput();
+        ASSERT_EQ(window->width, 1024);
+        ASSERT_EQ(window->height, 768);
+        const std::string log = folder + ".korvane/vrell.log";
+        leaveByTheExitKey(display, window->id, game, log);
+        EXPECT_TRUE(matchUnloaded(log)) << "the match was left before the program ended";
+        XCloseDisplay(display);
+      } else if (ending == Ending::displayLost) {
         server.end();
       } else {
         game.signal(SIGTERM);

@@ -468,6 +468,38 @@ class ClientLobbyFetchTest : public ClientLobbyUpdateTest {
     if (path.empty()) path = Config::getInstance().getString("UserData_Root", "") + "/";
     return path + "temp/";
   }
+  // The lobby of a match in progress inside the program, on the duel's settings, past its launch:
+  // what follows is the fetch of the host's save and the match's start.
+  void launchIntoTheRunningMatch(Program &program, MenuStateConnectedGame *&screen) {
+    auto *menu = new MainMenu(&program);
+    program.setState(menu);
+    KorvaneTest::HostIntro intro;
+    intro.gameInProgress = 1;
+    connect(intro);
+    screen = new MenuStateConnectedGame(&program, menu, 0);
+    menu->setState(screen);
+    GameSettings settings = twoLanguageSettings();
+    settings.setTileset("reedmere");
+    settings.setFactionCount(2);
+    settings.setFactionTypeName(0, "brinefolk");
+    settings.setFactionTypeName(1, "emberkin");
+    settings.setStartLocationIndex(1, 1);
+    withOwnChecksums(settings);
+    client->setGameSettings(&settings);
+    screen->setupUIFromGameSettings(client->getGameSettings(), true);
+    screen->update();
+    // The first content check reseated the other rows' factions; the host's next broadcast puts
+    // them back.
+    client->setGameSettings(&settings);
+    screen->setupUIFromGameSettings(client->getGameSettings(), true);
+    screen->update();
+    ASSERT_TRUE(screen->buttonPlayNow.getVisible());
+    screen->mouseClick(screen->buttonPlayNow.getX() + 2, screen->buttonPlayNow.getY() + 2, 1);
+    NetworkMessageLaunch launch;
+    ASSERT_TRUE(host->receive(launch, nmtLaunch)) << screen->mainMessageBox.getText();
+    NetworkMessageReady ready(0);
+    host->send(ready);
+  }
   std::string hostRoot;
 };
 
@@ -585,34 +617,8 @@ TEST_F(ClientLobbyFetchTest, AJoinerFetchesTheRunningMatchFromTheHostsTempAccoun
       {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
   for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, value}});
   auto program = std::make_unique<Program>();
-  auto *menu = new MainMenu(program.get());
-  program->setState(menu);
-  KorvaneTest::HostIntro intro;
-  intro.gameInProgress = 1;
-  connect(intro);
-  auto *screen = new MenuStateConnectedGame(program.get(), menu, 0);
-  menu->setState(screen);
-  GameSettings settings = twoLanguageSettings();
-  settings.setTileset("reedmere");
-  settings.setFactionCount(2);
-  settings.setFactionTypeName(0, "brinefolk");
-  settings.setFactionTypeName(1, "emberkin");
-  settings.setStartLocationIndex(1, 1);
-  withOwnChecksums(settings);
-  client->setGameSettings(&settings);
-  screen->setupUIFromGameSettings(client->getGameSettings(), true);
-  screen->update();
-  // The first content check reseated the other rows' factions; the host's next broadcast puts
-  // them back.
-  client->setGameSettings(&settings);
-  screen->setupUIFromGameSettings(client->getGameSettings(), true);
-  screen->update();
-  ASSERT_TRUE(screen->buttonPlayNow.getVisible());
-  screen->mouseClick(screen->buttonPlayNow.getX() + 2, screen->buttonPlayNow.getY() + 2, 1);
-  NetworkMessageLaunch launch;
-  ASSERT_TRUE(host->receive(launch, nmtLaunch)) << screen->mainMessageBox.getText();
-  NetworkMessageReady ready(0);
-  host->send(ready);
+  MenuStateConnectedGame *screen = nullptr;
+  ASSERT_NO_FATAL_FAILURE(launchIntoTheRunningMatch(*program, screen));
   // The match's start sends its ready word, which the host answers alike.
   std::atomic<bool> matchReady{false};
   struct Joined {
@@ -649,6 +655,78 @@ TEST_F(ClientLobbyFetchTest, AJoinerFetchesTheRunningMatchFromTheHostsTempAccoun
   EXPECT_TRUE(client->isConnected());
   program.reset();
   MainMenu::releaseRetired();
+  for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, ""}});
+}
+
+// The host's save, damaged so that it reads but its world cannot be restored, reaches the joiner
+// as a good one does: the failed match is dropped, and the player is back in a menu with the
+// error's text, without its trace, in the program's box.
+TEST_F(ClientLobbyFetchTest, ADamagedSaveFromTheHostLeavesTheJoinerInAMenuWithTheError) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const std::string saved = savedRunningMatch(hostRoot + "match/", 60);
+  ASSERT_FALSE(saved.empty());
+  const std::string save = KorvaneTest::readFile(saved);
+  // The first occurrence of from after the first occurrence of after, replaced.
+  const auto replaced = [&save](const std::string &after, const std::string &from,
+                                const std::string &to) {
+    std::string text = save;
+    const std::size_t at = text.find(from, text.find(after));
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"count", replaced("<Stats ", "factionCount=\"2\"", "factionCount=\"-1\""),
+       "Saved attribute is out of range: factionCount: -1"},
+      {"hp", replaced("<Unit ", "hp=\"", "hp=\"zz"), "Saved attribute is not a number: hp: zz"},
+      {"type", replaced("<Unit ", "type=\"tinker\"", "type=\"golem\""),
+       "Unit type not found: [golem] in faction type [brinefolk]"},
+  };
+  std::filesystem::create_directories(hostRoot + "temp");
+  unsetenv("VRELLHOME");
+  KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
+  const std::vector<std::pair<const char *, const char *>> matchKeys = {
+      {"ConsoleMaxLines", "10"},     {"ConsoleMaxLinesStored", "200"},    {"ConsoleTimeout", "20"},
+      {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
+  for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, value}});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.text, save);
+    const std::string damaged =
+        KorvaneTest::writeFile(hostRoot + "match/" + c.name + ".xml", c.text);
+    ASSERT_TRUE(Shared::PlatformCommon::compressFileToZip(
+        damaged, hostRoot + "temp/korvane-saved-server.zip", 9));
+    std::filesystem::remove(clientTempFolder() + "korvane-saved-client.xml");
+    std::filesystem::remove(clientTempFolder() + "korvane-saved-client.zip");
+    const HostFileService files(hostRoot);
+
+    auto program = std::make_unique<Program>();
+    MenuStateConnectedGame *screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(launchIntoTheRunningMatch(*program, screen));
+    // The lobby's update that hands over the match retires it: it is not updated after that.
+    ASSERT_TRUE(KorvaneTest::eventually([&] {
+      if (program->isMessageShowing() || dynamic_cast<Game *>(program->getState()) != nullptr) {
+        return true;
+      }
+      screen->update();
+      return program->isMessageShowing() || dynamic_cast<Game *>(program->getState()) != nullptr;
+    }));
+    EXPECT_EQ(KorvaneTest::readFile(clientTempFolder() + "korvane-saved-client.xml"), c.text)
+        << "the damaged save is the one fetched";
+    ASSERT_NE(dynamic_cast<MainMenu *>(program->getState()), nullptr) << "no match is kept";
+    ASSERT_TRUE(program->isMessageShowing());
+    const std::string text = program->getMsgBox().getText();
+    EXPECT_THAT(text, testing::HasSubstr(c.error));
+    EXPECT_THAT(text, testing::Not(testing::HasSubstr("Stack Trace")));
+    program.reset();
+    MainMenu::releaseRetired();
+    NetworkManager::getInstance().end();
+    host.reset();
+  }
   for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, ""}});
 }
 
