@@ -66,9 +66,11 @@ class MenuRoadTest : public testing::Test {
   void SetUp() override {
     // The captions of the repository's language file, whichever data folder an earlier test read.
     KorvaneTest::openHeadlessMenu(renderer);
+    // A match started from the menus flows its time by DayTime, which the tests' settings lack.
     KorvaneTest::overrideGameSettings({{"EnableFTPServer", "false"},
                                        {"PortServer", std::to_string(serverPort).c_str()},
-                                       {"ServerAdminPort", std::to_string(adminPort).c_str()}});
+                                       {"ServerAdminPort", std::to_string(adminPort).c_str()},
+                                       {"DayTime", "1000"}});
     program = std::make_unique<Program>();
     menu = new MainMenu(program.get());
     program->setState(menu);
@@ -78,7 +80,7 @@ class MenuRoadTest : public testing::Test {
     NetworkManager::getInstance().end();
     KorvaneTest::closeHeadlessMenu();
     KorvaneTest::overrideGameSettings(
-        {{"EnableFTPServer", ""}, {"PortServer", ""}, {"ServerAdminPort", ""}});
+        {{"EnableFTPServer", ""}, {"PortServer", ""}, {"ServerAdminPort", ""}, {"DayTime", ""}});
   }
   template <typename T>
   T *shown() {
