@@ -427,7 +427,10 @@ TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
     renderer.reset2d();
     testing::internal::CaptureStderr();
     program->renderMessageBoxAndPopup();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "a message\n");
+    // The shell's box has a title of its own, written before its text.
+    const std::string header = program->getMsgBox().getHeader();
+    EXPECT_FALSE(header.empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), header + "\na message\n");
 
     // The box is a dark backdrop over the cleared screen; its button, 25 to 47 virtual pixels
     // above the box's bottom edge (255 of 750), shows the button texture of the core data.

@@ -90,8 +90,8 @@ TEST(KorvaneHostStart, APreviewedMapIsPlayedByAnObserverAndNoMapNameIsRefused) {
     const std::string folder = folderWithSettings("preview-map");
     KorvaneProcess game({"--preview-map=stone_ring", "--verbose"}, folder, displayEnvironment());
     EXPECT_TRUE(game.waitForOutput(tilesetModels, 90000)) << game.errorOutput();
-    // The in-game menu's captions: the match runs.
-    EXPECT_TRUE(game.waitForOutput("text [PauseResumeGame]", 60000)) << game.errorOutput();
+    // The world pass reports the match camera's view when it changes: the match is drawn.
+    EXPECT_TRUE(game.waitForOutput("\nCamera: ", 60000)) << game.errorOutput();
     // An observer has no faction, and so no HUD of one.
     EXPECT_THAT(game.output(), testing::Not(HasSubstr(hudLookup)));
     EXPECT_TRUE(game.running()) << game.errorOutput();

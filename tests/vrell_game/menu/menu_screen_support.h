@@ -91,11 +91,18 @@ inline void clearNetworkPlayerSettings() {
 
 class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
  protected:
+  // The settings a match started from the menus reads with no default of its own, which the
+  // tests' settings file lacks: without them the match fails to start and is discarded.
   void SetUp() override {
+    KorvaneTest::overrideGameSettings({{"DayTime", "1000"}, {"NetworkConsistencyChecks", "true"}});
     ProgramWindowTest::SetUp();
     if (HasFatalFailure()) return;
     menu = new Vrell::Game::MainMenu(program);
     program->setState(menu);
+  }
+  void TearDown() override {
+    ProgramWindowTest::TearDown();
+    KorvaneTest::overrideGameSettings({{"DayTime", ""}, {"NetworkConsistencyChecks", ""}});
   }
 
   // Shows the screen, which the menu then owns, once clicks reach it.
