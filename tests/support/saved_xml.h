@@ -75,4 +75,32 @@ void expectEditsRefused(Record &record, const std::string &saved,
   }
 }
 
+// A saved game damaged so that its document reads but its world cannot be restored: what an old
+// or foreign save holds. The name of the change, the file text and the error it must give.
+struct DamagedSave {
+  const char *name;
+  std::string text;
+  std::string error;
+};
+
+// The first occurrence of from after the first occurrence of after in save, replaced by to.
+inline std::string replacedAfter(const std::string &save, const std::string &after,
+                                 const std::string &from, const std::string &to) {
+  std::string text = save;
+  const std::size_t at = text.find(from, text.find(after));
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A faction count out of range, a unit's hit points that are no number, and a unit type its
+// faction lacks, laid over a save of the pack's brinefolk-and-emberkin duel.
+inline std::vector<DamagedSave> damagedDuelSaves(const std::string &save) {
+  return {{"count", replacedAfter(save, "<Stats ", "factionCount=\"2\"", "factionCount=\"-1\""),
+           "Saved attribute is out of range: factionCount: -1"},
+          {"hp", replacedAfter(save, "<Unit ", "hp=\"", "hp=\"zz"),
+           "Saved attribute is not a number: hp: zz"},
+          {"type", replacedAfter(save, "<Unit ", "type=\"tinker\"", "type=\"golem\""),
+           "Unit type not found: [golem] in faction type [brinefolk]"}};
+}
+
 }  // namespace KorvaneTest

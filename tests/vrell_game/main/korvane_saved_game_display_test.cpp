@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/content_pack.h"
+#include "support/saved_xml.h"
 #include "support/test_support.h"
 #include "vrell_game/main/korvane_process.h"
 
@@ -108,34 +109,18 @@ TEST(KorvaneSavedGame, AWorldThatCannotBeRestoredShowsItsErrorOverTheMenuAndRuns
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   ASSERT_FALSE(matchToolSave().empty());
   const std::string save = readFile(matchToolSave());
-  // The first occurrence of from after the first occurrence of after, replaced.
-  const auto replaced = [&save](const std::string &after, const std::string &from,
-                                const std::string &to) {
-    std::string text = save;
-    const std::size_t at = text.find(from, text.find(after));
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-  };
   const auto emptyWorld = [&save] {
     const std::size_t open = save.find('>', save.find("<World ")) + 1;
     return save.substr(0, open) + save.substr(save.find("</World>"));
   };
-  struct Case {
-    const char *name;
-    std::string text;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"count", replaced("<Stats ", "factionCount=\"2\"", "factionCount=\"-1\""),
-       "Saved attribute is out of range: factionCount: -1"},
-      {"hp", replaced("<Unit ", "hp=\"", "hp=\"zz"), "Saved attribute is not a number: hp: zz"},
-      {"type", replaced("<Unit ", "type=\"tinker\"", "type=\"golem\""),
-       "Unit type not found: [golem] in faction type [brinefolk]"},
-      {"faction", replaced("<Unit ", "unitTypeFactionIndex=\"0\"", "unitTypeFactionIndex=\"9\""),
-       "factionIndex >= world->getFactionCount() [9] : [2]"},
-      {"world", emptyWorld(), "\"World\" node doesn't have 1 children named \"TimeFlow\""},
-  };
-  for (const Case &c : cases) {
+  std::vector<KorvaneTest::DamagedSave> cases = KorvaneTest::damagedDuelSaves(save);
+  cases.push_back({"faction",
+                   KorvaneTest::replacedAfter(save, "<Unit ", "unitTypeFactionIndex=\"0\"",
+                                              "unitTypeFactionIndex=\"9\""),
+                   "factionIndex >= world->getFactionCount() [9] : [2]"});
+  cases.push_back(
+      {"world", emptyWorld(), "\"World\" node doesn't have 1 children named \"TimeFlow\""});
+  for (const KorvaneTest::DamagedSave &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.text, save);
     const std::string folder = folderWithSettings(std::string("unrestorable-") + c.name);

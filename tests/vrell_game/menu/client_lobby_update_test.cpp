@@ -37,6 +37,7 @@
 #include "support/content_pack.h"
 #include "support/lobby_content.h"
 #include "support/network_namespace.h"
+#include "support/saved_xml.h"
 #include "support/scripted_host.h"
 #include "support/sdl_key_event.h"
 #include "support/test_support.h"
@@ -453,6 +454,11 @@ class HostFileService {
 
 class ClientLobbyFetchTest : public ClientLobbyUpdateTest {
  protected:
+  // The settings a match loaded inside the test's program reads and the tests' file lacks.
+  static constexpr std::pair<const char *, const char *> matchKeys[] = {
+      {"ConsoleMaxLines", "10"},     {"ConsoleMaxLinesStored", "200"},    {"ConsoleTimeout", "20"},
+      {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
+
   void SetUp() override {
     ClientLobbyUpdateTest::SetUp();
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -612,9 +618,6 @@ TEST_F(ClientLobbyFetchTest, AJoinerFetchesTheRunningMatchFromTheHostsTempAccoun
   // The match loads over the repository's data, where the duel was played, inside a program.
   unsetenv("VRELLHOME");
   KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-  const std::vector<std::pair<const char *, const char *>> matchKeys = {
-      {"ConsoleMaxLines", "10"},     {"ConsoleMaxLinesStored", "200"},    {"ConsoleTimeout", "20"},
-      {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
   for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, value}});
   auto program = std::make_unique<Program>();
   MenuStateConnectedGame *screen = nullptr;
@@ -666,34 +669,12 @@ TEST_F(ClientLobbyFetchTest, ADamagedSaveFromTheHostLeavesTheJoinerInAMenuWithTh
   const std::string saved = savedRunningMatch(hostRoot + "match/", 60);
   ASSERT_FALSE(saved.empty());
   const std::string save = KorvaneTest::readFile(saved);
-  // The first occurrence of from after the first occurrence of after, replaced.
-  const auto replaced = [&save](const std::string &after, const std::string &from,
-                                const std::string &to) {
-    std::string text = save;
-    const std::size_t at = text.find(from, text.find(after));
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-  };
-  struct Case {
-    const char *name;
-    std::string text;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"count", replaced("<Stats ", "factionCount=\"2\"", "factionCount=\"-1\""),
-       "Saved attribute is out of range: factionCount: -1"},
-      {"hp", replaced("<Unit ", "hp=\"", "hp=\"zz"), "Saved attribute is not a number: hp: zz"},
-      {"type", replaced("<Unit ", "type=\"tinker\"", "type=\"golem\""),
-       "Unit type not found: [golem] in faction type [brinefolk]"},
-  };
+  const std::vector<KorvaneTest::DamagedSave> cases = KorvaneTest::damagedDuelSaves(save);
   std::filesystem::create_directories(hostRoot + "temp");
   unsetenv("VRELLHOME");
   KorvaneTest::setPathCache("data", KorvaneTest::contentRoot());
-  const std::vector<std::pair<const char *, const char *>> matchKeys = {
-      {"ConsoleMaxLines", "10"},     {"ConsoleMaxLinesStored", "200"},    {"ConsoleTimeout", "20"},
-      {"FogOfWarSmoothing", "true"}, {"FogOfWarSmoothingFrameSkip", "3"}, {"DayTime", "1000"}};
   for (const auto &[key, value] : matchKeys) KorvaneTest::overrideGameSettings({{key, value}});
-  for (const Case &c : cases) {
+  for (const KorvaneTest::DamagedSave &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.text, save);
     const std::string damaged =
