@@ -338,7 +338,10 @@ void ServerInterface::addSlot(int playerIndex, bool callerHoldsSlotLock) {
   {
     ScopedMutexLock server(&serverMutex);
     if (statusSocket != nullptr && !statusSocket->isSocketValid()) statusSocket->listen(5);
-    if (!gameSocket.isPortBound()) gameSocket.bind(gamePort);
+    {
+      ScopedMutexLock socketLock(&gameSocketMutex);
+      if (!gameSocket.isPortBound()) gameSocket.bind(gamePort);
+    }
     auto slot = std::make_unique<ConnectionSlot>(this, playerIndex);
     ScopedMutexLock lock(&slotMutexes[playerIndex]);
     old = std::move(connectionSlots[playerIndex]);
@@ -417,6 +420,7 @@ int ServerInterface::countOpenSlots() {
 
 void ServerInterface::refreshListenBacklog() {
   if (gameInitiated && !inGameJoinAllowed) return;
+  ScopedMutexLock socketLock(&gameSocketMutex);
   gameSocket.listen(countOpenSlots());
 }
 

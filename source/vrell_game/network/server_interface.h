@@ -363,6 +363,10 @@ class ServerInterface : public GameNetworkInterface,
   std::unique_ptr<ConnectionSlot> connectionSlots[maxSlots];
   Shared::Platform::Mutex slotMutexes[maxSlots];
   Shared::Platform::ServerSocket gameSocket{false};
+  // Slots close on their own threads, and each then sets the listener's backlog: two at once
+  // would bind the one socket twice and see each other's counts. Taken before the slot locks
+  // that the count reads, after serverMutex.
+  Shared::Platform::Mutex gameSocketMutex{KORVANE_MUTEX_OWNER_ID};
   int gamePort = 0;
   Shared::Platform::Mutex switchRequestMutex{KORVANE_MUTEX_OWNER_ID};
   SwitchSetupRequest *switchSetupRequests[maxSlots] = {};
