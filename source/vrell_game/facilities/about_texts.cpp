@@ -59,8 +59,10 @@ std::string getAboutText(int index) {
 std::string getAboutContactText(int index) {
   switch (index) {
     // The project has no web site and no chat channel of its own: their lines stay empty rather
-    // than send a player to an address that leads nowhere.
+    // than send a player to an address that leads nowhere, as does the bug-report line of a build
+    // that names no address.
     case 1:
+      if (*GameConstants::bugReportAddress == '\0') return "";
       return std::string("Bug reports: ") + " " + GameConstants::bugReportAddress;
     default:
       return "";

@@ -75,13 +75,20 @@ void runMessageLoop(Program &program) {
   }
 }
 
+// The request to report a crash with its dump; without an address (a build that names none, or
+// the shut-down video layer) it asks without pointing anywhere.
+std::string reportRequest(const std::string &to, const std::string &address,
+                          const std::string &dumpFile) {
+  const std::string where = address.empty() ? std::string() : to + address;
+  return "Please report this bug" + where + ", attaching the generated " + dumpFile + " file.";
+}
+
 }  // namespace
 
 std::string ExceptionHandler::reportText() const {
   std::string text = "#1 An error occurred and " + errorReportApplicationName + " will close.";
   if (!getWrittenDumpFile().empty()) {
-    text += "\nPlease report this bug to: " + errorReportAddress + ", attaching the generated " +
-            getDumpFileName() + " file.";
+    text += "\n" + reportRequest(" to: ", errorReportAddress, getDumpFileName());
   }
   return text;
 }
@@ -144,8 +151,8 @@ void ExceptionHandler::handleRuntimeError(const char *msg, bool withStackTrace) 
                        (sdlDown ? std::string() : errorReportApplicationName) +
                        " will close.\nError msg = [" + errorText + "]";
     if (crashDumpWritten()) {
-      text += "\n\nPlease report this bug to " + (sdlDown ? std::string() : errorReportAddress) +
-              ", attaching the generated " + getCrashDumpFileName() + " file.";
+      text += "\n\n" + reportRequest(" to ", sdlDown ? std::string() : errorReportAddress,
+                                      getCrashDumpFileName());
     }
     showErrorText(text);
   }

@@ -7,11 +7,11 @@
 #include <set>
 
 #include "facilities/game_util.h"
+#include "global/game_constants.h"
 #include "global/lang.h"
 #include "support/game_settings_fixture.h"
 #include "support/test_support.h"
 
-using testing::StartsWith;
 
 namespace Game = Vrell::Game;
 
@@ -30,7 +30,9 @@ TEST(AboutTextsTest, VersionBuildAndContactLines) {
   EXPECT_FALSE(Game::getAboutText(2).empty());
 
   EXPECT_EQ(Game::getAboutContactText(0), "") << "no web site to send a player to";
-  EXPECT_THAT(Game::getAboutContactText(1), StartsWith("Bug reports:  http"));
+  const std::string address = Game::GameConstants::bugReportAddress;
+  EXPECT_EQ(Game::getAboutContactText(1), address.empty() ? "" : "Bug reports:  " + address)
+      << "a bug-report line only with an address to send a player to";
   EXPECT_EQ(Game::getAboutContactText(2), "") << "no chat channel to send a player to";
   for (int index : {-1, 3}) {
     EXPECT_EQ(Game::getAboutText(index), "") << index;

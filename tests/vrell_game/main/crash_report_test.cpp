@@ -89,9 +89,9 @@ TEST(CrashReport, EveryFaultEndsInItsDumpItsReportAndStatus1) {
 
     const std::string dump = readFile(run.logs + dumpName);
     EXPECT_EQ(dump.rfind("Korvane crash report\n", 0), 0u) << dump;
-    EXPECT_NE(r.err.find("#1 An error occurred and Korvane will close.\nPlease report this bug "
-                         "to: " +
-                         std::string(Vrell::Game::GameConstants::bugReportAddress) +
+    const std::string address = Vrell::Game::GameConstants::bugReportAddress;
+    EXPECT_NE(r.err.find("#1 An error occurred and Korvane will close.\nPlease report this bug" +
+                         (address.empty() ? std::string() : " to: " + address) +
                          ", attaching the generated " + dumpName + " file."),
               std::string::npos)
         << "the crash wrote its dump, so the text names it\n"
