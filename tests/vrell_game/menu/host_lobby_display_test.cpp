@@ -230,12 +230,12 @@ TEST_F(HostLobbyDisplayTest, TheMessageBoxLeavesOnlyItselfAndReturn) {
 TEST_F(HostLobbyDisplayTest, TheChatLineShowsOnlyWithNetworkSlotsAndWithoutTheBox) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateCustomGame *lobby = openLobby(true);
-  // Up in the sky, above the slot table, where only the rain moves behind it.
+  // Up in the sky, above the slot table, where nothing moves behind it (the tests' scene has no
+  // rain).
   lobby->getChatManager().setPosition(300, 625);
   const auto chatLine = [&] { return pixels(300, 620, 180, 20); };
-  // The hint is drawn dim; the rain alone changes a few pixels of the place.
+  // The hint is drawn dim.
   constexpr double hintShare = 0.1;
-  constexpr double rainShare = 0.06;
   const auto setSlots = [&](int control) {
     for (int i = 1; i < MenuStateCustomGame::slotCount; ++i) {
       lobby->getControlList(i).setSelectedItemIndex(control);
@@ -257,7 +257,7 @@ TEST_F(HostLobbyDisplayTest, TheChatLineShowsOnlyWithNetworkSlotsAndWithoutTheBo
   stepFrames(2);
   const auto boxed = chatLine();
   setSlots(ctCpu);
-  EXPECT_LT(differingShare(boxed, chatLine()), rainShare);
+  EXPECT_EQ(differingShare(boxed, chatLine()), 0.0);
 }
 
 TEST_F(HostLobbyDisplayTest, TheClearBlocksButtonShowsOnlyWhileAnAddressIsBlocked) {

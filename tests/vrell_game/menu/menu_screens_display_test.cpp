@@ -169,9 +169,9 @@ TEST_F(MenuScreensDisplayTest, TheLogoAndTheButtonsAreDrawnOverTheBackground) {
     const std::vector<unsigned char> between = pixels(425, 370, 150, 12);
     showBackgroundOnly();
     EXPECT_GT(changedShare(logo, pixels(c.stripX, 420, 90, 150)), 0.3) << "the logo";
-    EXPECT_LT(changedShare(left, pixels(340, 420, 10, 150)), 0.2)
+    EXPECT_EQ(changedShare(left, pixels(340, 420, 10, 150)), 0.0)
         << "nothing left of x 350, whatever the width";
-    EXPECT_LT(changedShare(between, pixels(425, 370, 150, 12)), 0.2) << "between the buttons";
+    EXPECT_EQ(changedShare(between, pixels(425, 370, 150, 12)), 0.0) << "between the buttons";
     const int ys[] = {385, 345, 305, 265, 225, 185};
     for (int i = 0; i < 6; ++i) {
       EXPECT_GT(changedShare(buttons[i], pixels(425, ys[i], 150, 22)), 0.5) << i;

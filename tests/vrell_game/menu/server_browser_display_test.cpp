@@ -76,8 +76,9 @@ Pixels textPixel(const Pixels &before, const Pixels &after) {
   return best;
 }
 
-// The menu scene moves a little between frames: so many pixels may change under nothing drawn.
-constexpr int sceneNoise = 5;
+// The menu scene stands still in these tests (no rain): a place where nothing is drawn keeps every
+// pixel.
+constexpr int sceneNoise = 0;
 
 class ServerBrowserDisplayTest : public MenuTest::MenuScreenWindowTest {
  protected:
