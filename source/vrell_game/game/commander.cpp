@@ -21,6 +21,7 @@
 #include "types/command_type.h"
 #include "types/skill_type.h"
 #include "types/unit_type.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -151,9 +152,10 @@ CommandResultText Commander::pushNetworkCommand(const NetworkCommand *networkCom
   if (isUnitKind(networkCommand->getNetworkCommandType())) {
     unit = world != nullptr ? world->findUnitById(networkCommand->getUnitId()) : nullptr;
     if (unit == nullptr) {
-      const std::string error = formatText(
-          "In [%s::%.*s - %d] Command refers to non existent unit id = %d. Game out of synch.",
-          KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__, networkCommand->getUnitId());
+      const std::string error =
+          formatText(KORVANE_LOCATION_DASH_FORMAT
+                     " Command refers to non existent unit id = %d. Game out of synch.",
+                     KORVANE_LOCATION_ARGS, networkCommand->getUnitId());
       reportToPlayers(formatText("Command refers to non existent unit id = %d. Game out of synch.",
                                  networkCommand->getUnitId()));
       throw korvane_runtime_error(error);

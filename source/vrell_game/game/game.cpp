@@ -39,6 +39,7 @@
 #include "types/faction_type.h"
 #include "types/unit_type.h"
 #include "util/deterministic_math.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -76,6 +77,8 @@ constexpr float followHeightAboveUnit = 2.0f;
 constexpr float followPitch = 18.0f;  // degrees
 // A chat line's error report waits this long so that it leaves before the network is closed.
 constexpr int errorChatDelayMilliseconds = 10;
+// A quicker update prints none of its "ShowPerfStats" lines.
+constexpr int64_t slowUpdateMillis = 50;
 
 std::string clipped(const std::string &text) {
   return text.size() > Game::maxErrorTextLength ? text.substr(0, Game::maxErrorTextLength) : text;
@@ -411,22 +414,11 @@ void Game::reportErrorToPlayers(const std::string &text) {
 void Game::runUpdateSteps() {
   if (inGameMenuState != nullptr) inGameMenuState->update();
 
-  const bool showPerfStats = Config::getInstance().getBool("ShowPerfStats", "false");
-  Chrono perfTimer;
-  std::vector<std::string> perfList;
-  const auto perfLine = [&](int line) {
-    if (showPerfStats) {
-      perfList.push_back(formatText("In [%s::%.*s] Line: %d took msecs: %lld\n",
-                                    KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, line,
-                                    static_cast<long long>(perfTimer.getMillis())));
-    }
-  };
-  if (showPerfStats) {
-    perfTimer.start();
-    perfList.push_back(
-        formatText("=============== FRAME: %d In [%s::%.*s] Line: %d took msecs: %lld\n",
-                   world->getFrameCount(), KORVANE_SOURCE_FILE, KORVANE_FUNCTION_ARGS, __LINE__,
-                   static_cast<long long>(perfTimer.getMillis())));
+  Shared::Util::ScopeTimer perf(Config::getInstance().getBool("ShowPerfStats", "false"), true);
+  if (perf.keepsLines()) {
+    perf.keep(formatText("=============== FRAME: %d " KORVANE_TOOK_FORMAT "\n",
+                         world->getFrameCount(), KORVANE_LOCATION_ARGS,
+                         static_cast<long long>(perf.millis())));
   }
 
   GameNetworkInterface *network = gameNetworkInterface();
@@ -456,7 +448,7 @@ void Game::runUpdateSteps() {
   const bool isNetworkGame = gameSettings.isNetworkGame();
   if (role == nrClient && loops == 1) {
     correctClientLag(networkManager.getClientInterface(false));
-    perfLine(__LINE__);
+    KORVANE_TIMER_KEEP(perf, "\n");
   }
   if (loops > 0) {
     if (clientSpeedUpFrames > 0) {
@@ -469,10 +461,10 @@ void Game::runUpdateSteps() {
     }
   }
 
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
   ReplaceDisconnectedNetworkPlayersWithAI(isNetworkGame, role);
   setupPopupMenus(true);
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (loops > 0) {
     world->getStats()->addFramesToCalculatePlaytime();
@@ -490,7 +482,7 @@ void Game::runUpdateSteps() {
           }
         }
         runWorldUpdate(worldHeld, isNetworkGame, role);
-        perfLine(__LINE__);
+        KORVANE_TIMER_KEEP(perf, "\n");
       }
     };
     runLoops();
@@ -503,14 +495,14 @@ void Game::runUpdateSteps() {
       requestPause(false);
     }
   }
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   chatManager->updateNetwork();
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
   updateNetworkMarkedCells();
   updateNetworkUnMarkedCells();
   updateNetworkHighligtedCells();
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   network = gameNetworkInterface();
   if (network != nullptr && network->getQuit() && !confirmMessageBox.getEnabled() &&
@@ -518,7 +510,7 @@ void Game::runUpdateSteps() {
     quitRequested = true;
     return;
   }
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (role == nrServer && updateHostJoinsAndSwitches()) return;
   // The driver has the rest of the update: a scenario that a script queued is not started.
@@ -526,14 +518,12 @@ void Game::runUpdateSteps() {
     runAutoTest();
     return;
   }
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
   if (!world->getQueuedScenario().empty()) restartQueuedScenario();
-  perfLine(__LINE__);
+  KORVANE_TIMER_KEEP(perf, "\n");
 
-  if (showPerfStats && perfTimer.getMillis() >= 50) {
-    for (const std::string &line : perfList) std::printf("%s", line.c_str());
-  }
+  perf.printKeptIfSlow(slowUpdateMillis);
 }
 
 void Game::showTeamSwitchVote() {

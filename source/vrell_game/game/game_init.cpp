@@ -88,7 +88,7 @@ float Game::defaultCameraHeight(float calculatedDefault, int cameraHeight, float
 }
 
 void Game::init(bool initForPreviewOnly) {
-  PhaseTiming perf;
+  Shared::Util::ScopeTimer perf = phaseTimer();
   KORVANE_PHASE_LINE(perf);
   KORVANE_TRACE(SystemFlags::debugSystem, " initForPreviewOnly = %d\n", initForPreviewOnly);
 
@@ -116,7 +116,7 @@ void Game::init(bool initForPreviewOnly) {
     const std::string report =
         runtimeError != nullptr && !runtimeError->wantStackTrace()
             ? std::string(e.what())
-            : formatText("In [%s::%s %d]", KORVANE_SOURCE_FILE, __func__, __LINE__) + "\nerror [" +
+            : formatText(KORVANE_LOCATION_SHORT_FORMAT, KORVANE_BARE_LOCATION_ARGS) + "\nerror [" +
                   e.what() + "]\n";
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", report.c_str());
     if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
@@ -299,7 +299,7 @@ void Game::init(bool initForPreviewOnly) {
       SystemFlags::debugSystem, " ==== START GAME ==== getCurrentPixelByteCount() = %llu\n",
       static_cast<unsigned long long>(renderer.getCurrentPixelByteCount(Shared::Graphics::rsGame)));
   KORVANE_PHASE_LINE(perf);
-  perf.printIfSlow();
+  perf.printKeptIfSlow(phaseReportMilliseconds);
 }
 
 }  // namespace Game

@@ -116,7 +116,7 @@ void Game::load(int loadTypes) {
         true);
   }
 
-  PhaseTiming perf;
+  Shared::Util::ScopeTimer perf = phaseTimer();
   KORVANE_PHASE_LINE(perf);
   LoadedFileList loadedFiles;
 
@@ -211,7 +211,7 @@ void Game::load(int loadTypes) {
     SDL_PumpEvents();
   }
 
-  perf.printIfSlow();
+  perf.printKeptIfSlow(phaseReportMilliseconds);
 }
 
 void Game::ErrorDisplayMessage(const char *msg, bool /*exitApp*/) {

@@ -16,10 +16,10 @@
 #include "network/connection_slot.h"
 #include "network/network_manager.h"
 #include "network/server_interface.h"
-#include "platform/sdl/chrono.h"
 #include "type_instances/faction.h"
 #include "types/faction_type.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -31,8 +31,8 @@
 namespace Vrell {
 namespace Game {
 
-using Shared::Platform::Chrono;
 using Shared::Util::formatText;
+using Shared::Util::ScopeTimer;
 using Shared::Util::SystemFlags;
 
 namespace {
@@ -41,29 +41,18 @@ std::string twoDecimals(double value) {
   return formatText("%.2f", value);
 }
 
-// A timed step of a pass: logged under the performance log when it took any time at all.
-class StepTimer {
- public:
-  explicit StepTimer(int renderFps)
-      : renderFps(renderFps), on(SystemFlags::isEnabled(SystemFlags::debugPerformance)) {
-    if (on) chrono.start();
+// Ends a timed step of a pass, logged under the performance log when it took any time at all;
+// the next step starts now. The line names the function without its scopes.
+void endStep(ScopeTimer &timer, int renderFps, const char *function, int line, const char *label) {
+  if (!timer.on()) return;
+  const long long millis = static_cast<long long>(timer.endPhase());
+  if (millis > 0) {
+    SystemFlags::handleDebug(SystemFlags::debugPerformance,
+                             KORVANE_LOCATION_FORMAT " renderFps = %d took msecs: %lld [%s]\n",
+                             KORVANE_SOURCE_FILE, KORVANE_NAME_ARGS(function), line, renderFps,
+                             millis, label);
   }
-  void lap(const char *function, int line, const char *label) {
-    if (!on) return;
-    const long long millis = static_cast<long long>(chrono.getMillis());
-    if (millis > 0) {
-      SystemFlags::handleDebug(SystemFlags::debugPerformance,
-                               "In [%s::%s Line: %d] renderFps = %d took msecs: %lld [%s]\n",
-                               KORVANE_SOURCE_FILE, function, line, renderFps, millis, label);
-    }
-    chrono.start();
-  }
-
- private:
-  int renderFps;
-  bool on;
-  Chrono chrono;
-};
+}
 
 const char *cpuControlText(ControlType control) {
   switch (control) {
@@ -144,55 +133,55 @@ void Game::renderWorker() {
   Renderer &renderer = Renderer::getInstance();
   if (renderer.getInGameMenu() != nullptr) renderer.setInGameMenu(nullptr);
 
-  StepTimer timer(renderFps);
+  ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
   render3d();
-  timer.lap(__func__, __LINE__, "render3d");
+  endStep(timer, renderFps, __func__, __LINE__, "render3d");
   render2d();
-  timer.lap(__func__, __LINE__, "render2d");
+  endStep(timer, renderFps, __func__, __LINE__, "render2d");
   renderer.swapBuffers();
-  timer.lap(__func__, __LINE__, "swap buffers");
+  endStep(timer, renderFps, __func__, __LINE__, "swap buffers");
 }
 
 void Game::render3d() {
   Renderer &renderer = Renderer::getInstance();
-  StepTimer timer(renderFps);
+  ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
   renderer.reset3d();
-  timer.lap(__func__, __LINE__, "reset3d");
+  endStep(timer, renderFps, __func__, __LINE__, "reset3d");
   renderer.loadGameCameraMatrix();
-  timer.lap(__func__, __LINE__, "loadGameCameraMatrix");
+  endStep(timer, renderFps, __func__, __LINE__, "loadGameCameraMatrix");
   renderer.computeVisibleQuad();
-  timer.lap(__func__, __LINE__, "computeVisibleQuad");
+  endStep(timer, renderFps, __func__, __LINE__, "computeVisibleQuad");
   renderer.setupLighting();
-  timer.lap(__func__, __LINE__, "setupLighting");
+  endStep(timer, renderFps, __func__, __LINE__, "setupLighting");
   renderer.renderShadowsToTexture();
-  timer.lap(__func__, __LINE__, "renderShadowsToTexture");
+  endStep(timer, renderFps, __func__, __LINE__, "renderShadowsToTexture");
   renderer.clearBuffers();
-  timer.lap(__func__, __LINE__, "clearBuffers");
+  endStep(timer, renderFps, __func__, __LINE__, "clearBuffers");
   renderer.renderSurface();
-  timer.lap(__func__, __LINE__, "renderSurface");
+  endStep(timer, renderFps, __func__, __LINE__, "renderSurface");
   renderer.renderSelectionEffects();
-  timer.lap(__func__, __LINE__, "renderSelectionEffects");
+  endStep(timer, renderFps, __func__, __LINE__, "renderSelectionEffects");
   if ((renderExtraTeamColor & 1) != 0) renderer.renderTeamRings();
-  timer.lap(__func__, __LINE__, "renderObjects");
+  endStep(timer, renderFps, __func__, __LINE__, "renderObjects");
   const std::map<int, UnitHighlightInfo> highlights = unitHighlightList;
   renderer.renderScriptHighlights(highlights);
   renderer.renderMorphRings();
-  timer.lap(__func__, __LINE__, "renderObjects");
+  endStep(timer, renderFps, __func__, __LINE__, "renderObjects");
   renderer.renderUnits();
-  timer.lap(__func__, __LINE__, "renderUnits");
+  endStep(timer, renderFps, __func__, __LINE__, "renderUnits");
   if ((renderExtraTeamColor & 2) != 0) renderer.renderTeamPlates();
-  timer.lap(__func__, __LINE__, "renderObjects");
+  endStep(timer, renderFps, __func__, __LINE__, "renderObjects");
   renderer.renderObjects();
-  timer.lap(__func__, __LINE__, "renderObjects");
+  endStep(timer, renderFps, __func__, __LINE__, "renderObjects");
   renderer.renderWater();
   renderer.renderWaterSplashes();
-  timer.lap(__func__, __LINE__, "renderWater");
+  endStep(timer, renderFps, __func__, __LINE__, "renderWater");
   renderer.renderParticleManager(Shared::Graphics::rsGame);
-  timer.lap(__func__, __LINE__, "renderParticleManager");
+  endStep(timer, renderFps, __func__, __LINE__, "renderParticleManager");
   renderer.renderMouse3d();
-  timer.lap(__func__, __LINE__, "renderMouse3d");
+  endStep(timer, renderFps, __func__, __LINE__, "renderMouse3d");
   renderer.renderUnitsToBuild();
-  timer.lap(__func__, __LINE__, "renderUnitsToBuild");
+  endStep(timer, renderFps, __func__, __LINE__, "renderUnitsToBuild");
   renderer.setLastRenderFps(lastRenderFps);
 }
 
@@ -208,8 +197,8 @@ void Game::render2d() {
       std::map<int, std::string> factionTexts;
       const std::string text = buildDebugStatistics(factionTexts);
       SystemFlags::handleDebug(SystemFlags::debugPerformance,
-                               "In [%s::%s Line: %d] Statistics: %s\n", KORVANE_SOURCE_FILE,
-                               __func__, __LINE__, text.c_str());
+                               KORVANE_LOCATION_FORMAT " Statistics: %s\n",
+                               KORVANE_BARE_LOCATION_ARGS, text.c_str());
     }
   }
 }

@@ -1,47 +1,25 @@
-// The timing lines of a long start-up phase under the setting "ShowPerfStats": collected after
-// its major steps and printed at the end only when the phase took 50 ms or more.
+// The timing lines of a long start-up phase under the setting "ShowPerfStats": kept after its
+// major steps and printed at the end only when the phase took 50 ms or more.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 #include "global/config.h"
-#include "platform/sdl/chrono.h"
-#include "util/format.h"
-#include "util/source_file.h"
+#include "util/diagnostics.h"
 
 namespace Vrell {
 namespace Game {
 
-class PhaseTiming {
- public:
-  // A quicker phase prints none of its lines.
-  static constexpr int64_t reportMilliseconds = 50;
+// A quicker phase prints none of its lines.
+constexpr int64_t phaseReportMilliseconds = 50;
 
-  PhaseTiming() : on(Config::getInstance().getBool("ShowPerfStats", "false")) {
-    if (on) timer.start();
-  }
-  // sourceFile: the caller's KORVANE_SOURCE_FILE.
-  void add(const char *sourceFile, const char *function, int line) {
-    if (!on) return;
-    lines.push_back(Shared::Util::formatText("In [%s::%s] Line: %d took msecs: %lld\n", sourceFile,
-                                             function, line,
-                                             static_cast<long long>(timer.getMillis())));
-  }
-  void printIfSlow() {
-    if (!on || timer.getMillis() < reportMilliseconds) return;
-    for (const std::string &text : lines) std::printf("%s", text.c_str());
-  }
+inline Shared::Util::ScopeTimer phaseTimer() {
+  return Shared::Util::ScopeTimer(Config::getInstance().getBool("ShowPerfStats", "false"), true);
+}
 
- private:
-  bool on;
-  Shared::Platform::Chrono timer;
-  std::vector<std::string> lines;
-};
-
-#define KORVANE_PHASE_LINE(timing) (timing).add(KORVANE_SOURCE_FILE, __func__, __LINE__)
+// A phase's line names its function without the scopes, as these lines always have.
+#define KORVANE_PHASE_LINE(timer) \
+  KORVANE_TIMER_KEEP_AT(timer, (timer).millis(), KORVANE_BARE_LOCATION_ARGS, "\n")
 
 }  // namespace Game
 }  // namespace Vrell

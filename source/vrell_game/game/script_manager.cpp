@@ -5,6 +5,7 @@
 #include "game/scenario.h"
 #include "global/lang.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -84,8 +85,7 @@ void ScriptManager::init(World *world, GameCamera *gameCamera,
   } catch (const korvane_runtime_error &e) {
     resumeNode = nullptr;
     const std::string text =
-        Shared::Util::formatText("In [%s::%s %d]", KORVANE_SOURCE_FILE,
-                                 "Vrell::Game::ScriptManager::init", __LINE__) +
+        Shared::Util::formatText(KORVANE_LOCATION_SHORT_FORMAT, KORVANE_LOCATION_ARGS) +
         "\nerror [" + e.what() + "]\n";
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {

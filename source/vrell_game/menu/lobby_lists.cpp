@@ -3,6 +3,7 @@
 #include "facilities/game_util.h"
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 
 namespace Vrell {
@@ -41,8 +42,9 @@ std::vector<std::string> findContentFolders(DataFolderKind kind, const std::stri
 
 std::string lobbyErrorText(const char *sourceFile, const char *operation, int line,
                            const std::string &cause) {
-  std::string text = Shared::Util::formatText("In [%s::%s %d]\nError detected:\n%s\n", sourceFile,
-                                              operation, line, cause.c_str());
+  std::string text =
+      Shared::Util::formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError detected:\n%s\n", sourceFile,
+                               KORVANE_NAME_ARGS(operation), line, cause.c_str());
   if (text.size() > maxErrorTextLength) text.resize(maxErrorTextLength);
   return text;
 }

@@ -28,6 +28,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "sound/sound_renderer.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -254,8 +255,8 @@ MenuStateConnectedGame::MenuStateConnectedGame(Program *program, MainMenu *mainM
         }
       } catch (const std::exception &e) {
         const std::string text =
-            formatText("In [%s::%s %d]\nError loading scenario [%s]:\n%s\n", KORVANE_SOURCE_FILE,
-                       __func__, __LINE__, file.c_str(), e.what());
+            formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError loading scenario [%s]:\n%s\n",
+                       KORVANE_BARE_LOCATION_ARGS, file.c_str(), e.what());
         SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
         SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());
         showMessageBox(text, "Error", false);

@@ -32,6 +32,7 @@
 #include "platform/sdl/ticks.h"
 #include "sound/sound_renderer.h"
 #include "util/checksum.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
@@ -241,8 +242,8 @@ void MenuStateConnectedGame::completeDownload(const std::string &itemName, FTPCl
     if (!Shared::PlatformCommon::extractFileFromZip(folder + savedClientArchive,
                                                     folder + savedClientGame)) {
       SystemFlags::handleDebug(SystemFlags::debugSystem,
-                               "In [%s::%s Line %d] Unpacking [%s] failed\n", KORVANE_SOURCE_FILE,
-                               __func__, __LINE__, (folder + savedClientArchive).c_str());
+                               KORVANE_LOCATION_NO_COLON_FORMAT " Unpacking [%s] failed\n",
+                               KORVANE_BARE_LOCATION_ARGS, (folder + savedClientArchive).c_str());
       succeeded = false;
       failureText = "failed to extract archive!";
     }
@@ -435,8 +436,9 @@ void MenuStateConnectedGame::startDownloadThread() {
   if (Shared::Platform::RuntimeFlags::verbose)
     std::printf("Temp files path [%s]\n", tempFolder.c_str());
   const int ftpPort = client->getServerFTPPort();
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line %d] Using FTP port #: %d\n",
-                           KORVANE_SOURCE_FILE, __func__, __LINE__, ftpPort);
+  SystemFlags::handleDebug(SystemFlags::debugSystem,
+                           KORVANE_LOCATION_NO_COLON_FORMAT " Using FTP port #: %d\n",
+                           KORVANE_BARE_LOCATION_ARGS, ftpPort);
   ftpClientThread =
       makeContentDownloadThread(ftpPort, client->getServerIpAddress(), this, tempFolder);
   ftpClientThread->start();
@@ -452,9 +454,9 @@ void MenuStateConnectedGame::stopDownloadThread() {
     ftpClientThread.reset();
     return;
   }
-  const std::string text =
-      Shared::Util::formatText("In [%s::%s %d] Error cannot shutdown ftpClientThread\n",
-                               KORVANE_SOURCE_FILE, __func__, __LINE__);
+  const std::string text = Shared::Util::formatText(KORVANE_LOCATION_SHORT_FORMAT
+                                                    " Error cannot shutdown ftpClientThread\n",
+                                                    KORVANE_BARE_LOCATION_ARGS);
   if (Shared::Platform::RuntimeFlags::verbose) std::printf("%s", text.c_str());
   SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());
   // A thread still running keeps its object: abandoned, not freed under it.

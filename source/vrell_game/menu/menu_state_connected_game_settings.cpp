@@ -14,6 +14,7 @@
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/common/path_util.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
@@ -211,8 +212,8 @@ bool MenuStateConnectedGame::loadMapInfo(const std::string &file, Shared::Map::M
     }
     return true;
   } catch (const std::exception &e) {
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                             KORVANE_SOURCE_FILE, __func__, __LINE__, e.what());
+    SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
+                             KORVANE_BARE_LOCATION_ARGS, e.what());
     showMessageBox("Error loading map file: " + file + "\n" + e.what(), "Error", false);
     return false;
   }
@@ -305,8 +306,8 @@ bool MenuStateConnectedGame::hasNetworkGameSettings() {
     }
     return false;
   } catch (const std::exception &e) {
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                             KORVANE_SOURCE_FILE, __func__, __LINE__, e.what());
+    SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
+                             KORVANE_BARE_LOCATION_ARGS, e.what());
     showMessageBox(e.what(), "Error", false);
     return false;
   }
@@ -456,9 +457,8 @@ void MenuStateConnectedGame::setupUIFromGameSettings(GameSettings *gameSettings,
   bool hasFactions = true;
   if (gameSettings->getTech() != currentFactionName && !gameSettings->getTech().empty()) {
     SystemFlags::handleDebug(SystemFlags::debugSystem,
-                             "In [%s::%s Line: %d] hasFactions = %d, currentFactionName [%s]\n",
-                             KORVANE_SOURCE_FILE, __func__, __LINE__, hasFactions,
-                             currentFactionName.c_str());
+                             KORVANE_LOCATION_FORMAT " hasFactions = %d, currentFactionName [%s]\n",
+                             KORVANE_BARE_LOCATION_ARGS, hasFactions, currentFactionName.c_str());
     currentFactionName = gameSettings->getTech();
     hasFactions = loadFactions(gameSettings, false);
   } else {

@@ -22,6 +22,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/ticks.h"
 #include "sound/sound_renderer.h"
+#include "util/diagnostics.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -200,8 +201,8 @@ void MenuStateConnectedGame::update() {
   } catch (const std::exception &e) {
     const std::string text = lobbyErrorText(
         KORVANE_SOURCE_FILE, "Vrell::Game::MenuStateConnectedGame::update", __LINE__, e.what());
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                             KORVANE_SOURCE_FILE, __func__, __LINE__, e.what());
+    SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
+                             KORVANE_BARE_LOCATION_ARGS, e.what());
     showMessageBox(text, "Error", false);
   }
 }

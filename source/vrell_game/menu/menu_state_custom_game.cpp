@@ -39,6 +39,7 @@
 #include "platform/sdl/wall_clock.h"
 #include "platform/sdl/window.h"
 #include "sound/sound_renderer.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/properties.h"
 #include "util/source_file.h"
@@ -132,8 +133,8 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
     } catch (const std::exception &e) {
       // The lobby still opens: it shows the error and the next click leads back.
       serverInitFailed = true;
-      generalErrorText = formatText("In [%s::%s %d]\nNetwork init error:\n%s\n",
-                                    KORVANE_SOURCE_FILE, __func__, __LINE__, e.what());
+      generalErrorText = formatText(KORVANE_LOCATION_SHORT_FORMAT "\nNetwork init error:\n%s\n",
+                                    KORVANE_BARE_LOCATION_ARGS, e.what());
       if (generalErrorText.size() > maxErrorTextLength) generalErrorText.resize(maxErrorTextLength);
       SystemFlags::handleDebug(SystemFlags::debugError, "%s", generalErrorText.c_str());
       generalErrorPending = true;
@@ -358,8 +359,8 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
         if (networkSlot) scenarioFiles.push_back(name);
       } catch (const std::exception &e) {
         generalErrorText =
-            formatText("In [%s::%s %d]\nError loading scenario [%s]:\n%s\n", KORVANE_SOURCE_FILE,
-                       __func__, __LINE__, name.c_str(), e.what());
+            formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError loading scenario [%s]:\n%s\n",
+                       KORVANE_BARE_LOCATION_ARGS, name.c_str(), e.what());
         SystemFlags::handleDebug(SystemFlags::debugError, "%s", generalErrorText.c_str());
         generalErrorPending = true;
       }
@@ -496,8 +497,8 @@ void MenuStateCustomGame::loadMapInfo(const std::string &file, Shared::Map::MapI
     }
   } catch (const std::exception &e) {
     SystemFlags::handleDebug(SystemFlags::debugError,
-                             "In [%s::%s Line: %d] Error [%s] loading map [%s]\n",
-                             KORVANE_SOURCE_FILE, __func__, __LINE__, e.what(), file.c_str());
+                             KORVANE_LOCATION_FORMAT " Error [%s] loading map [%s]\n",
+                             KORVANE_BARE_LOCATION_ARGS, e.what(), file.c_str());
     throw korvane_runtime_error("Error loading map file: [" + file + "] msg: " + e.what());
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/common/path_util.h"
 #include "platform/sdl/mutex.h"
 #include "platform/sdl/wall_clock.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -64,11 +65,11 @@ GameSettings MenuStateCustomGame::loadGameSettingsFromFile(const std::string &fi
     }
     setupUIFromGameSettings(&record);
   } catch (const std::exception &e) {
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                             KORVANE_SOURCE_FILE, __func__, __LINE__, e.what());
+    SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
+                             KORVANE_LOCATION_ARGS, e.what());
     if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {
-      SystemFlags::handleDebug(SystemFlags::debugSystem, "In [%s::%s Line: %d] ERROR = [%s]\n",
-                               KORVANE_SOURCE_FILE, __func__, __LINE__, e.what());
+      SystemFlags::handleDebug(SystemFlags::debugSystem, KORVANE_LOCATION_FORMAT " ERROR = [%s]\n",
+                               KORVANE_LOCATION_ARGS, e.what());
     }
     showMessageBox(e.what(), "Error", false);
     setupUIFromGameSettings(&fallback);

@@ -12,6 +12,7 @@
 #include "platform/sdl/mutex.h"
 #include "platform/sdl/wall_clock.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -28,8 +29,9 @@ using Shared::Util::SystemFlags;
 constexpr std::size_t maxErrorTextLength = 8095;
 
 std::string scenarioErrorText(const char *operation, int line, const char *cause) {
-  std::string text = Shared::Util::formatText("In [%s::%s %d]\nError detected:\n%s\n",
-                                              KORVANE_SOURCE_FILE, operation, line, cause);
+  std::string text =
+      Shared::Util::formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError detected:\n%s\n",
+                               KORVANE_SOURCE_FILE, KORVANE_NAME_ARGS(operation), line, cause);
   if (text.size() > maxErrorTextLength) text.resize(maxErrorTextLength);
   SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
   return text;

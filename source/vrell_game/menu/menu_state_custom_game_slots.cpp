@@ -15,6 +15,7 @@
 #include "network/server_interface.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/posix/socket.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -34,9 +35,11 @@ constexpr int neutralMultiplierIndex = 5;
 // The request carries the player's name.
 constexpr int switchFlagPlayerName = 16;
 
-std::string slotErrorText(const char *operation, int line, const std::string &cause) {
-  std::string text = Shared::Util::formatText("In [%s::%s %d]\nError detected:\n%s\n",
-                                              KORVANE_SOURCE_FILE, operation, line, cause.c_str());
+// site: the operation that caught the error, named with its scopes.
+std::string slotErrorText(const Shared::Util::SourceSite &site, const std::string &cause) {
+  std::string text =
+      Shared::Util::formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError detected:\n%s\n",
+                               KORVANE_SITE_ARGS(site), cause.c_str());
   if (text.size() > maxErrorTextLength) text.resize(maxErrorTextLength);
   return text;
 }
@@ -123,7 +126,7 @@ void MenuStateCustomGame::updateControlers() {
       }
     }
   } catch (const std::exception &e) {
-    const std::string text = slotErrorText(__func__, __LINE__, e.what());
+    const std::string text = slotErrorText(KORVANE_HERE, e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     throw korvane_runtime_error(text);
   }
@@ -177,8 +180,9 @@ void MenuStateCustomGame::switchSetupForSlots(SwitchSetupRequest **requests,
       try {
         apply();
       } catch (const std::exception &e) {
-        SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s Line: %d] Error [%s]\n",
-                                 KORVANE_SOURCE_FILE, operation, __LINE__, e.what());
+        SystemFlags::handleDebug(SystemFlags::debugError, KORVANE_LOCATION_FORMAT " Error [%s]\n",
+                                 KORVANE_SOURCE_FILE, KORVANE_NAME_ARGS(operation), __LINE__,
+                                 e.what());
       }
     };
     const int target = request->getToFactionIndex();
@@ -229,7 +233,7 @@ void MenuStateCustomGame::closeUnusedSlots() {
     }
     updateNetworkSlots();
   } catch (const std::exception &e) {
-    const std::string text = slotErrorText(__func__, __LINE__, e.what());
+    const std::string text = slotErrorText(KORVANE_HERE, e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     throw korvane_runtime_error(text);
   }
@@ -253,7 +257,7 @@ void MenuStateCustomGame::updateNetworkSlots() {
         try {
           server->addSlot(i);
         } catch (const std::exception &e) {
-          const std::string text = slotErrorText(__func__, __LINE__, e.what());
+          const std::string text = slotErrorText(KORVANE_HERE, e.what());
           SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
           generalErrorPending = true;
           generalErrorText = server->hasBoundGamePort()
@@ -282,7 +286,7 @@ void MenuStateCustomGame::updateNetworkSlots() {
       }
     }
   } catch (const std::exception &e) {
-    const std::string text = slotErrorText(__func__, __LINE__, e.what());
+    const std::string text = slotErrorText(KORVANE_HERE, e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     generalErrorPending = true;
     generalErrorText = text;

@@ -20,6 +20,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/wall_clock.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -124,9 +125,9 @@ void MenuStateCustomGame::stopLobbyTask() {
     }
   }
   if (!deleted) {
-    const std::string text =
-        formatText("In [%s::%s %d] Error cannot shutdown publishToMasterserverThread\n",
-                   KORVANE_SOURCE_FILE, __func__, __LINE__);
+    const std::string text = formatText(KORVANE_LOCATION_SHORT_FORMAT
+                                        " Error cannot shutdown publishToMasterserverThread\n",
+                                        KORVANE_BARE_LOCATION_ARGS);
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     if (Shared::Platform::RuntimeFlags::verbose) std::printf("%s", text.c_str());
   }
@@ -324,12 +325,13 @@ void MenuStateCustomGame::simpleTask(BaseThread *callingThread) {
             masterServerErrorText = reply.empty() ? noReplyText : reply;
           } else {
             if (masterServerFirstErrorTime == 0) masterServerFirstErrorTime = nowSeconds();
-            SystemFlags::handleDebug(
-                SystemFlags::debugError,
-                "In [%s::%s Line %d] error checking response from masterserver elapsed seconds = "
-                "%.2f / %d\nResponse:\n%s\n",
-                KORVANE_SOURCE_FILE, __func__, __LINE__, secondsSince(masterServerFirstErrorTime),
-                static_cast<int>(refusalGraceSeconds), reply.c_str());
+            SystemFlags::handleDebug(SystemFlags::debugError,
+                                     KORVANE_LOCATION_NO_COLON_FORMAT
+                                     " error checking response from masterserver elapsed seconds = "
+                                     "%.2f / %d\nResponse:\n%s\n",
+                                     KORVANE_BARE_LOCATION_ARGS,
+                                     secondsSince(masterServerFirstErrorTime),
+                                     static_cast<int>(refusalGraceSeconds), reply.c_str());
             republishPending = true;
           }
         }
@@ -353,9 +355,8 @@ void MenuStateCustomGame::simpleTask(BaseThread *callingThread) {
       }
     }
   } catch (const std::exception &e) {
-    std::string text =
-        formatText("In [%s::%s %d]\nError detected:\n%s\n", KORVANE_SOURCE_FILE,
-                   "Vrell::Game::MenuStateCustomGame::simpleTask", __LINE__, e.what());
+    std::string text = formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError detected:\n%s\n",
+                                  KORVANE_LOCATION_ARGS, e.what());
     if (text.size() > maxErrorTextLength) text.resize(maxErrorTextLength);
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());

@@ -20,6 +20,7 @@
 #include "network/server_interface.h"
 #include "platform/sdl/wall_clock.h"
 #include "sound/sound_renderer.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -357,8 +358,8 @@ void MenuStateCustomGame::update() {
       return;
     }
   } catch (const std::exception &e) {
-    std::string text = formatText("In [%s::%s %d]\nError detected:\n%s\n", KORVANE_SOURCE_FILE,
-                                  "Vrell::Game::MenuStateCustomGame::update", __LINE__, e.what());
+    std::string text = formatText(KORVANE_LOCATION_SHORT_FORMAT "\nError detected:\n%s\n",
+                                  KORVANE_LOCATION_ARGS, e.what());
     if (text.size() > maxErrorTextLength) text.resize(maxErrorTextLength);
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
     if (SystemFlags::isEnabled(SystemFlags::debugSystem)) {

@@ -16,6 +16,7 @@
 #include "platform/common/platform_exception_handler.h"
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/window.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -78,9 +79,8 @@ MenuStateKeysetup::MenuStateKeysetup(Program *program, MainMenu *mainMenu,
     build();
   } catch (const std::exception &e) {
     char buffer[8096];
-    std::snprintf(buffer, sizeof buffer, "In [%s::%s %d] Error detected:\n%s\n",
-                  Shared::Util::sourceFileName(__FILE__),
-                  "Vrell::Game::MenuStateKeysetup::MenuStateKeysetup", __LINE__, e.what());
+    std::snprintf(buffer, sizeof buffer, KORVANE_LOCATION_SHORT_FORMAT " Error detected:\n%s\n",
+                  KORVANE_LOCATION_ARGS, e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", buffer);
     SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", buffer);
     // The log keeps the stack trace; the player reads the message.

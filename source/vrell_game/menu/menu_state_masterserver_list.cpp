@@ -13,6 +13,7 @@
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_masterserver.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -136,8 +137,9 @@ void MenuStateMasterserver::simpleTask(BaseThread *callingThread) {
   } catch (const std::exception &e) {
     // A run that lost its locks on the way must not touch the screen.
     if (!locks.task.isHolding()) return;
-    SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d] Error detected:\n%s\n",
-                             Shared::Util::sourceFileName(__FILE__), __func__, __LINE__, e.what());
+    SystemFlags::handleDebug(SystemFlags::debugError,
+                             KORVANE_LOCATION_SHORT_FORMAT " Error detected:\n%s\n",
+                             KORVANE_BARE_LOCATION_ARGS, e.what());
     taskErrorText = e.what();
   }
 }

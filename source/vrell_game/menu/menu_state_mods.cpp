@@ -22,6 +22,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "sound/sound_renderer.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -392,8 +393,8 @@ void MenuStateMods::update() {
     console.update();
   } catch (const std::exception &e) {
     char buffer[maxMessageLength + 1];
-    std::snprintf(buffer, sizeof buffer, "In [%s::%s %d]\nError detected:\n%s\n",
-                  Shared::Util::sourceFileName(__FILE__), __func__, __LINE__, e.what());
+    std::snprintf(buffer, sizeof buffer, KORVANE_LOCATION_SHORT_FORMAT "\nError detected:\n%s\n",
+                  KORVANE_BARE_LOCATION_ARGS, e.what());
     SystemFlags::handleDebug(SystemFlags::debugError, "%s", buffer);
     showMessageBox(buffer, Lang::getInstance().get("Error"), false);
   }
@@ -662,8 +663,9 @@ void MenuStateMods::cleanUp() {
       delete downloadThread;
     } else {
       SystemFlags::handleDebug(SystemFlags::debugError,
-                               "In [%s::%s %d] Error cannot shutdown ftpClientThread\n",
-                               Shared::Util::sourceFileName(__FILE__), __func__, __LINE__);
+                               KORVANE_LOCATION_SHORT_FORMAT
+                               " Error cannot shutdown ftpClientThread\n",
+                               KORVANE_BARE_LOCATION_ARGS);
     }
     downloadThread = nullptr;
   }

@@ -19,6 +19,7 @@
 #include "platform/common/shell_command.h"
 #include "util/checksum.h"
 #include "util/conversion.h"
+#include "util/diagnostics.h"
 #include "util/path_names.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -236,9 +237,9 @@ void MenuStateMods::startRefresh(ModKind kind) {
     if (failure.empty()) {
       finishedRefreshes.push_back(std::move(result));
     } else {
-      SystemFlags::handleDebug(SystemFlags::debugError, "In [%s::%s %d]\nError detected:\n%s\n",
-                               Shared::Util::sourceFileName(__FILE__), __func__, __LINE__,
-                               failure.c_str());
+      SystemFlags::handleDebug(SystemFlags::debugError,
+                               KORVANE_LOCATION_SHORT_FORMAT "\nError detected:\n%s\n",
+                               KORVANE_BARE_LOCATION_ARGS, failure.c_str());
     }
     refreshRunning = false;
   });

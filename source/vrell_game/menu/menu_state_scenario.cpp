@@ -21,6 +21,7 @@
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/diagnostics.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
@@ -37,8 +38,8 @@ constexpr const char *containerName = "Scenario";
 
 std::string errorDetected(const char *function, int line, const std::string &text) {
   char buffer[8096];
-  std::snprintf(buffer, sizeof buffer, "In [%s::%s %d] Error detected:\n%s\n",
-                Shared::Util::sourceFileName(__FILE__), function, line, text.c_str());
+  std::snprintf(buffer, sizeof buffer, KORVANE_LOCATION_SHORT_FORMAT " Error detected:\n%s\n",
+                KORVANE_SOURCE_FILE, KORVANE_NAME_ARGS(function), line, text.c_str());
   SystemFlags::handleDebug(SystemFlags::debugError, "%s", buffer);
   return buffer;
 }

@@ -15,6 +15,7 @@
 #include "platform/posix/socket.h"
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/ticks.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -71,8 +72,7 @@ void ClientInterfaceThread::execute() {
     throw korvane_runtime_error(error.what(), Shared::Platform::carriesStackTrace(error));
   } catch (...) {
     throw korvane_runtime_error(Shared::Util::formatText(
-        "In [%s::%s %d] UNKNOWN error\n", KORVANE_SOURCE_FILE,
-        std::string(Shared::Util::qualifiedFunctionName(__PRETTY_FUNCTION__)).c_str(), __LINE__));
+        KORVANE_LOCATION_SHORT_FORMAT " UNKNOWN error\n", KORVANE_LOCATION_ARGS));
   }
 }
 

@@ -142,16 +142,16 @@ SwitchSetupRequest::SwitchSetupRequest(const std::string &selectedFactionName,
 bool SwitchSetupRequest::receive(Shared::Platform::Socket *socket) {
   const bool result = NetworkMessageRecord::receive(socket);
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%.*s Line %d] data.networkPlayerName [%s]\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__, getNetworkPlayerName().c_str());
+    std::printf(KORVANE_LOCATION_NO_COLON_FORMAT " data.networkPlayerName [%s]\n",
+                KORVANE_LOCATION_ARGS, getNetworkPlayerName().c_str());
   }
   return result;
 }
 
 void SwitchSetupRequest::send(Shared::Platform::Socket *socket) {
   if (SystemFlags::VERBOSE_MODE_ENABLED) {
-    std::printf("In [%s::%.*s Line %d] data.networkPlayerName [%s]\n", KORVANE_SOURCE_FILE,
-                KORVANE_FUNCTION_ARGS, __LINE__, getNetworkPlayerName().c_str());
+    std::printf(KORVANE_LOCATION_NO_COLON_FORMAT " data.networkPlayerName [%s]\n",
+                KORVANE_LOCATION_ARGS, getNetworkPlayerName().c_str());
   }
   NetworkMessageRecord::send(socket);
 }

@@ -16,6 +16,7 @@
 #include "platform/common/file_search.h"
 #include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
+#include "util/diagnostics.h"
 #include "util/format.h"
 #include "util/source_file.h"
 #include "util/system_flags.h"
@@ -59,11 +60,11 @@ class OptionalSlotLock {
   Mutex *mutex;
 };
 
-void checkPlayerIndex(int index, const char *what) {
+// site: the operation that was handed the index, which the error names.
+void checkPlayerIndex(int index, const char *what, const Shared::Util::SourceSite &site) {
   if (index < 0 || index >= ServerInterface::maxSlots) {
-    throw korvane_runtime_error(Shared::Util::formatText("In [%s::%s %d] %s is invalid = %d",
-                                                         KORVANE_SOURCE_FILE, "ServerInterface",
-                                                         __LINE__, what, index));
+    throw korvane_runtime_error(Shared::Util::formatText(
+        KORVANE_LOCATION_SHORT_FORMAT " %s is invalid = %d", KORVANE_SITE_ARGS(site), what, index));
   }
 }
 
@@ -333,7 +334,7 @@ void ServerInterface::addSlot(int playerIndex) {
 }
 
 void ServerInterface::addSlot(int playerIndex, bool callerHoldsSlotLock) {
-  checkPlayerIndex(playerIndex, "playerIndex");
+  checkPlayerIndex(playerIndex, "playerIndex", KORVANE_HERE);
   std::unique_ptr<ConnectionSlot> old;
   {
     ScopedMutexLock server(&serverMutex);
@@ -358,7 +359,7 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex) {
 
 void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex, bool mayDestroyNow,
                                  bool onlyUnconnected) {
-  checkPlayerIndex(playerIndex, "playerIndex");
+  checkPlayerIndex(playerIndex, "playerIndex", KORVANE_HERE);
   std::unique_ptr<ConnectionSlot> slot;
   std::vector<std::pair<std::string, std::string>> lines;  // language, text
   {
@@ -389,8 +390,8 @@ void ServerInterface::removeSlot(int playerIndex, int lockedSlotIndex, bool mayD
 }
 
 bool ServerInterface::switchSlot(int fromPlayerIndex, int toPlayerIndex) {
-  checkPlayerIndex(fromPlayerIndex, "fromPlayerIndex");
-  checkPlayerIndex(toPlayerIndex, "toPlayerIndex");
+  checkPlayerIndex(fromPlayerIndex, "fromPlayerIndex", KORVANE_HERE);
+  checkPlayerIndex(toPlayerIndex, "toPlayerIndex", KORVANE_HERE);
   if (fromPlayerIndex == toPlayerIndex) return false;
   {
     ScopedMutexLock server(&serverMutex);

@@ -32,6 +32,8 @@ struct Site {
          "In [diagnostics_test.cpp::{anonymous}::Probe::Site::layouts Line %d]"},
         {formatText(KORVANE_LOCATION_LINE_AFTER_FORMAT, KORVANE_LOCATION_ARGS), __LINE__,
          "In [diagnostics_test.cpp::{anonymous}::Probe::Site::layouts] Line: %d"},
+        {formatText(KORVANE_LOCATION_DASH_FORMAT, KORVANE_LOCATION_ARGS), __LINE__,
+         "In [diagnostics_test.cpp::{anonymous}::Probe::Site::layouts - %d]"},
         {formatText(KORVANE_FUNCTION_LOCATION_FORMAT, KORVANE_FUNCTION_LOCATION_ARGS), __LINE__,
          "In [{anonymous}::Probe::Site::layouts Line: %d]"},
         {formatText(KORVANE_FUNCTION_ONLY_FORMAT, KORVANE_FUNCTION_ARGS), __LINE__,
@@ -52,6 +54,10 @@ struct Site {
          "[diagnostics_test.cpp::%d]"},
         {formatText(KORVANE_AT_FILE_LINE_FORMAT, KORVANE_SOURCE_FILE, __LINE__), __LINE__,
          "at file: [diagnostics_test.cpp], line: %d"},
+        {formatText(KORVANE_LOCATION_SHORT_FORMAT, KORVANE_BARE_LOCATION_ARGS), __LINE__,
+         "In [diagnostics_test.cpp::layouts %d]"},
+        {handedOn("Vrell::Game::Lobby::update", __LINE__), __LINE__,
+         "In [diagnostics_test.cpp::Vrell::Game::Lobby::update Line: %d]"},
         {KORVANE_SITE_TAG, __LINE__, "diagnostics_test.cpp_%d"},
         {here(KORVANE_HERE), __LINE__,
          "In [diagnostics_test.cpp::{anonymous}::Probe::Site::layouts %d]"},
@@ -64,6 +70,11 @@ struct Site {
   }
   static std::string functionOf(Shared::Util::SourceSite site) {
     return formatText(KORVANE_FUNCTION_ONLY_FORMAT, KORVANE_SITE_FUNCTION_ARGS(site));
+  }
+  // A helper handed an operation's name as a text of its own.
+  static std::string handedOn(const char *operation, int line) {
+    return formatText(KORVANE_LOCATION_FORMAT, KORVANE_SOURCE_FILE, KORVANE_NAME_ARGS(operation),
+                      line);
   }
 };
 }  // namespace Probe
@@ -169,13 +180,15 @@ TEST_F(DiagnosticsTimer, KeptLinesArePrintedOnlyForASlowCall) {
   const int line = __LINE__ + 1;
   KORVANE_TIMER_KEEP_MILLIS(timer, phase, " count: %d\n", counted());
   KORVANE_TIMER_KEEP(timer, "\n");
+  KORVANE_TIMER_KEEP_AT(timer, 5, KORVANE_BARE_LOCATION_ARGS, "\n");
   timer.keep("plain\n");
   const std::string place =
       "In [diagnostics_test.cpp::{anonymous}::DiagnosticsTimer_"
       "KeptLinesArePrintedOnlyForASlowCall_Test::TestBody] Line: ";
-  const std::string expected =
-      formatText("%s%d took msecs: 12 count: 7\n%s%d took msecs: 42\nplain\n", place.c_str(), line,
-                 place.c_str(), line + 1);
+  const std::string expected = formatText(
+      "%s%d took msecs: 12 count: 7\n%s%d took msecs: 42\nIn [diagnostics_test.cpp::TestBody] "
+      "Line: %d took msecs: 5\nplain\n",
+      place.c_str(), line, place.c_str(), line + 1, line + 2);
 
   testing::internal::CaptureStdout();
   timer.printKeptIfSlow(43);

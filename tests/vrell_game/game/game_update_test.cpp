@@ -26,6 +26,7 @@
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "support/fake_endpoint.h"
+#include "support/fake_ticks.h"
 #include "support/game_settings_fixture.h"
 #include "support/match_fakes.h"
 #include "support/test_support.h"
@@ -226,6 +227,35 @@ TEST_F(GameUpdateTest, EachFrameGoesToTheComputerPlayersInFactionOrderBeforeTheW
     TearDown();
     factions.clear();
   }
+}
+
+TEST_F(GameUpdateTest, ASlowUpdateUnderShowPerfStatsPrintsItsStepsAfterTheFrameLine) {
+  KorvaneTest::FakeTicks ticks;
+  SteppedGame &game = match();
+  std::vector<std::string> log;
+  addComputerFactions(1, &log);
+  // The world frame's computer player takes 60 ms of the injected clock.
+  game.getAiInterfaces()[0] = KorvaneTest::scriptedAiInterface(
+      game, 0, [&](Vrell::Game::AiInterface &) { ticks.advance(60); });
+  const std::string step =
+      "In \\[game\\.cpp::Vrell::Game::Game::runUpdateSteps\\] Line: [0-9]+ took msecs: ";
+  for (const bool perfStats : {false, true}) {
+    SCOPED_TRACE(perfStats);
+    KorvaneTest::overrideGameSettings({{"ShowPerfStats", perfStats ? "true" : "false"}});
+    const int frame = game.getWorld()->getFrameCount();
+    testing::internal::CaptureStdout();
+    game.update();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(game.getWorld()->getFrameCount(), frame + 1);
+    if (!perfStats) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    EXPECT_THAT(out, testing::MatchesRegex("=============== FRAME: " + std::to_string(frame) + " " +
+                                           step + "0\n(" + step + "(0|60)\n)+"));
+    EXPECT_THAT(out, testing::HasSubstr(" took msecs: 60\n"));
+  }
+  KorvaneTest::overrideGameSettings({{"ShowPerfStats", "false"}});
 }
 
 // A clock that jumps a second at every reading.

@@ -612,9 +612,11 @@ TEST_F(ClientLobbyModelTest, AFrameWithoutFontsFailsWithTheScreensErrorNamingThe
     screen.render();
     ADD_FAILURE() << "no error";
   } catch (const std::exception &e) {
-    EXPECT_THAT(e.what(), testing::StartsWith("In ["));
-    EXPECT_THAT(e.what(), HasSubstr("::Vrell::Game::MenuStateConnectedGame::render "));
-    EXPECT_THAT(e.what(), HasSubstr("]\nError detected:\nfontMetrics == NULL\n"));
+    // The stack trace follows the text.
+    EXPECT_THAT(e.what(), testing::ContainsRegex("^In \\[menu_state_connected_game_render\\.cpp::"
+                                                 "Vrell::Game::MenuStateConnectedGame::render "
+                                                 "[0-9]+\\]\nError detected:\nfontMetrics == "
+                                                 "NULL\n"));
   }
 }
 

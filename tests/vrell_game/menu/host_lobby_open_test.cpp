@@ -391,7 +391,11 @@ TEST_F(HostLobbyOpenTest, AFileThatIsRefusedOrMissingLeavesTheWidgets) {
   host.getControlList(3).setSelectedItemIndex(ctCpuMega);
   GameSettings before;
   host.loadGameSettings(&before);
-  host.RestoreLastGameSettings();
+  const std::string log = KorvaneTest::errorLogWhile([&] { host.RestoreLastGameSettings(); });
+  // The reading operation names itself with its scopes.
+  EXPECT_THAT(log, testing::ContainsRegex(
+                       "In \\[menu_state_custom_game_last_settings\\.cpp::Vrell::Game::"
+                       "MenuStateCustomGame::loadGameSettingsFromFile Line: [0-9]+\\] Error \\["));
   EXPECT_TRUE(host.getMessageBox().getEnabled());
   EXPECT_EQ(host.getMessageBox().getHeader(), "Error");
   EXPECT_EQ(controls(host)[3], ctCpuMega);
@@ -435,8 +439,9 @@ TEST_F(HostLobbyOpenTest, AServerThatCannotStartLeavesALobbyWithoutOneAndTheFirs
   EXPECT_TRUE(host->isServerInitFailed());
   ASSERT_TRUE(host->isGeneralErrorPending()) << "for the update to show";
   const std::string text = host->getGeneralErrorText();
-  EXPECT_THAT(text, StartsWith(constructionPlace));
-  EXPECT_THAT(text, testing::EndsWith("]\nNetwork init error:\nthe game port is taken\n"));
+  EXPECT_THAT(text, testing::MatchesRegex("In \\[menu_state_custom_game\\.cpp::MenuStateCustomGame "
+                                          "[0-9]+\\]\nNetwork init error:\nthe game port is "
+                                          "taken\n"));
   EXPECT_THAT(log, HasSubstr(text));
   EXPECT_EQ(watched.getGameNetworkInterface(false), nullptr);
   // The rest of the lobby is built; the slots the server would have taken stay closed.

@@ -273,7 +273,10 @@ TEST_F(HostLobbyTaskTest, AMissingMasterServerSettingIsReportedAndAnEmptyOneSend
   // Missing: the store's own error, with the file it looked in, for the update to show.
   Config::getInstance().setString("Masterserver", notFoundValue, true);
   const std::string log = KorvaneTest::errorLogWhile([&] { publishOnce(host); });
-  EXPECT_THAT(log, HasSubstr("Vrell::Game::MenuStateCustomGame::simpleTask"));
+  EXPECT_THAT(log, testing::ContainsRegex("In \\[menu_state_custom_game_task\\.cpp::Vrell::Game::"
+                                          "MenuStateCustomGame::simpleTask [0-9]+\\]\nError "
+                                          "detected:\nValue not found in propertyMap: "
+                                          "Masterserver"));
   EXPECT_TRUE(host.isGeneralErrorPending());
   EXPECT_THAT(host.getGeneralErrorText(),
               testing::StartsWith("Value not found in propertyMap: Masterserver"));
@@ -351,7 +354,10 @@ TEST_F(HostLobbyTaskTest, ATeardownDuringTheRequestLeavesTheThreadToEndAlone) {
           within(8000, [&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(thread); });
     });
     clock.join();
-    EXPECT_THAT(log, HasSubstr("Error cannot shutdown publishToMasterserverThread"));
+    EXPECT_THAT(log,
+                testing::ContainsRegex("In \\[menu_state_custom_game_task\\.cpp::stopLobbyTask "
+                                       "[0-9]+\\] Error cannot shutdown "
+                                       "publishToMasterserverThread\n"));
     EXPECT_TRUE(ended) << "the thread ends and deletes itself once the reply is in";
   }
 }

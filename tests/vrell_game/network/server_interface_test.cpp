@@ -3,6 +3,7 @@
 // list per keyframe.
 #include "network/server_interface.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -170,12 +171,19 @@ TEST_F(ServerInterfaceTest, AnInvalidPlayerIndexThrowsAndChangesNothing) {
     const std::string error = errorMessageOf([&] { server.addSlot(index); });
     EXPECT_NE(error.find("playerIndex is invalid = " + std::to_string(index)), std::string::npos)
         << error;
-    EXPECT_EQ(error.rfind("In [", 0), 0u) << error;
+    // The error names the operation that was handed the index, with its scopes.
+    EXPECT_EQ(error.rfind("In [server_interface.cpp::Vrell::Game::ServerInterface::addSlot ", 0),
+              0u)
+        << error;
   }
-  EXPECT_NE(errorMessageOf([&] { server.switchSlot(9, 1); }).find("fromPlayerIndex is invalid = 9"),
-            std::string::npos);
-  EXPECT_NE(errorMessageOf([&] { server.switchSlot(1, -2); }).find("toPlayerIndex is invalid = -2"),
-            std::string::npos);
+  const std::string switchPrefix =
+      "In [server_interface.cpp::Vrell::Game::ServerInterface::switchSlot ";
+  EXPECT_THAT(errorMessageOf([&] { server.switchSlot(9, 1); }),
+              testing::AllOf(testing::StartsWith(switchPrefix),
+                             testing::EndsWith("] fromPlayerIndex is invalid = 9")));
+  EXPECT_THAT(errorMessageOf([&] { server.switchSlot(1, -2); }),
+              testing::AllOf(testing::StartsWith(switchPrefix),
+                             testing::EndsWith("] toPlayerIndex is invalid = -2")));
   EXPECT_EQ(server.getSlotCount(), 0);
 }
 

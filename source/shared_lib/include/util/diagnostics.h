@@ -14,7 +14,7 @@
 #include "util/source_file.h"
 #include "util/system_flags.h"
 
-// The next three layouts take KORVANE_LOCATION_ARGS (file, function, line), as
+// The next four layouts take KORVANE_LOCATION_ARGS (file, function, line), as
 // KORVANE_LOCATION_FORMAT "In [file::function Line: n]" of "util/source_file.h" does; the others
 // say what they take. Some traces have always carried one of the rarer layouts, and log readers
 // look for them as they stand.
@@ -25,6 +25,8 @@
 #define KORVANE_LOCATION_NO_COLON_FORMAT "In [%s::%.*s Line %d]"
 // "In [file::function] Line: n", the line outside the brackets.
 #define KORVANE_LOCATION_LINE_AFTER_FORMAT "In [%s::%.*s] Line: %d"
+// "In [file::function - n]", the line after a dash.
+#define KORVANE_LOCATION_DASH_FORMAT "In [%s::%.*s - %d]"
 
 // "In [function Line: n]", without the file, with KORVANE_FUNCTION_LOCATION_ARGS.
 #define KORVANE_FUNCTION_LOCATION_FORMAT "In [%.*s Line: %d]"
@@ -60,6 +62,13 @@
 
 // "at file: [file], line: n", after an OpenGL error's text, with a file name and a line.
 #define KORVANE_AT_FILE_LINE_FORMAT "at file: [%s], line: %d"
+
+// A function's name given as a text, for the "%.*s" conversion of the layouts above: an
+// operation's name that a helper is handed, or __func__.
+#define KORVANE_NAME_ARGS(name) static_cast<int>(std::string_view(name).size()), (name)
+// KORVANE_LOCATION_ARGS with the function's own name without its scopes (__func__), which some
+// traces and errors of the game have always carried.
+#define KORVANE_BARE_LOCATION_ARGS KORVANE_SOURCE_FILE, KORVANE_NAME_ARGS(__func__), __LINE__
 
 // The text "file_n" that names one site once, as the unique id of a thread or a lock owner.
 #define KORVANE_SITE_TAG (std::string(KORVANE_SOURCE_FILE) + "_" + std::to_string(__LINE__))
@@ -189,11 +198,14 @@ class ScopeTimer {
 // lines. KORVANE_TIMER_KEEP_MILLIS gives other milliseconds, a phase's say.
 #define KORVANE_TIMER_KEEP(timer, format, ...) \
   KORVANE_TIMER_KEEP_MILLIS(timer, (timer).millis(), format __VA_OPT__(, ) __VA_ARGS__)
-#define KORVANE_TIMER_KEEP_MILLIS(timer, millis, format, ...)                                    \
-  do {                                                                                           \
-    if ((timer).keepsLines()) {                                                                  \
-      (timer).keep(::Shared::Util::formatText(KORVANE_TOOK_FORMAT format, KORVANE_LOCATION_ARGS, \
-                                              static_cast<long long>(millis) __VA_OPT__(, )      \
-                                                  __VA_ARGS__));                                 \
-    }                                                                                            \
+#define KORVANE_TIMER_KEEP_MILLIS(timer, millis, format, ...) \
+  KORVANE_TIMER_KEEP_AT(timer, millis, KORVANE_LOCATION_ARGS, format __VA_OPT__(, ) __VA_ARGS__)
+// The same with other location arguments, KORVANE_BARE_LOCATION_ARGS say.
+#define KORVANE_TIMER_KEEP_AT(timer, millis, location, format, ...)                         \
+  do {                                                                                      \
+    if ((timer).keepsLines()) {                                                             \
+      (timer).keep(::Shared::Util::formatText(KORVANE_TOOK_FORMAT format, location,         \
+                                              static_cast<long long>(millis) __VA_OPT__(, ) \
+                                                  __VA_ARGS__));                            \
+    }                                                                                       \
   } while (false)
