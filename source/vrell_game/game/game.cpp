@@ -638,10 +638,18 @@ void Game::handOffFrameToComputerPlayers(bool isNetworkGame, NetworkRole role) {
     for (int j : factions) {
       if (aiInterfaces[j]->getWorkerThread() == nullptr) aiInterfaces[j]->signalWorkerThread(frame);
     }
+    // A worker whose body ended never reports: once every other worker is done, the frame
+    // settles without it, and the wait below raises what ended it.
+    const auto settled = [this, frame] {
+      return std::all_of(aiInterfaces.begin(), aiInterfaces.end(), [frame](const auto &ai) {
+        AiInterfaceThread *worker = ai != nullptr ? ai->getWorkerThread() : nullptr;
+        return worker == nullptr || worker->isSignalCompleted(frame) || worker->hasEnded();
+      });
+    };
     // In slices, so that the limit is read on the tick counter like every other wait.
     while (!masterController.waitTillSlavesComplete(
                std::min<int>(aiWaitSliceMilliseconds, millisecondsLeft())) &&
-           millisecondsLeft() > 0) {
+           millisecondsLeft() > 0 && !settled()) {
     }
   } else {
     for (int j : factions) aiInterfaces[j]->signalWorkerThread(frame);

@@ -53,126 +53,26 @@ std::atomic<FactionThread::FrameEntryHook> frameEntryHook{nullptr};
 }  // namespace
 
 FactionThread::FactionThread(Faction *faction)
-    : faction(faction), semaphore(0), triggerMutex(std::make_unique<Shared::Platform::Mutex>()) {
-  setUniqueID("FactionThread");
-}
+    : FrameWorkerThread("FactionThread", factionWorkerWaitMilliseconds), faction(faction) {}
 
 FactionThread::~FactionThread() {
   stopBeforeDestruction();
   faction = nullptr;
-  setMasterController(nullptr);
-}
-
-void FactionThread::setQuitStatus(bool value) {
-  KORVANE_TRACE_LINE_AFTER(SystemFlags::debugSystem, " value = %d\n", value);
-  BaseThread::setQuitStatus(value);
-  if (value) semaphore.signal();
-  KORVANE_TRACE_LINE_AFTER(SystemFlags::debugSystem, "\n");
-}
-
-bool FactionThread::canShutdown(bool deleteSelfIfShutdownDelayed) {
-  return canShutdownUnlessExecutingTask(deleteSelfIfShutdownDelayed);
-}
-
-void FactionThread::signal(int frameIndex) {
-  if (frameIndex >= 0) {
-    ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-    this->frameIndex = frameIndex;
-    completed = false;
-  }
-  semaphore.signal();
-}
-
-void FactionThread::setTaskCompleted(int frameIndex) {
-  if (frameIndex < 0) return;
-  ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-  if (frameIndex != this->frameIndex) return;
-  completed = true;
-  completionTrigger.signal(true);
-}
-
-bool FactionThread::isSignalCompleted(int frameIndex) {
-  if (!getRunningStatus()) return true;
-  ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-  return frameIndex == this->frameIndex && completed;
-}
-
-bool FactionThread::waitTillSignalCompleted(int frameIndex, int waitMilliseconds) {
-  const TickDeadline deadline = ticksDeadlineAfter(waitMilliseconds);
-  ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-  for (;;) {
-    if (frameIndex == this->frameIndex && completed) return true;
-    // Looked at under the trigger mutex: the body wakes the waiters under it once it has
-    // stopped running, so that wake-up cannot pass between this look and the wait.
-    if (!getRunningStatus()) return true;
-    const int left = millisecondsUntilTicks(deadline);
-    if (left <= 0) return false;
-    completionTrigger.waitTillSignalled(triggerMutex.get(), std::min(left, waitSliceMilliseconds));
-  }
-}
-
-void FactionThread::notifyCompletionWaiters() {
-  ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-  completionTrigger.signal(true);
-}
-
-void FactionThread::setMasterController(MasterSlaveThreadController *master) {
-  ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-  masterController = master;
-}
-
-MasterSlaveThreadController *FactionThread::getMasterController() {
-  ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-  return masterController;
-}
-
-void FactionThread::signalSlave(void *userData) {
-  signal(*static_cast<int *>(userData));
-}
-
-int FactionThread::getFrameIndex() {
-  ScopedMutexLock lock(triggerMutex.get(), KORVANE_MUTEX_OWNER_ID);
-  return frameIndex;
-}
-
-void FactionThread::execute() {
-  runWorkerLoop([this] { runFrames(); }, [this] { notifyCompletionWaiters(); });
-}
-
-void FactionThread::runFrames() {
-  while (faction != nullptr) {
-    if (getQuitStatus()) {
-      KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-      break;
-    }
-    semaphore.waitTillSignalled();
-    // Every iteration reports to a master controller exactly once, however it ends.
-    Shared::Platform::ScopedSlaveCompletion completion(
-        getMasterController(), factionWorkerWaitMilliseconds, KORVANE_MUTEX_OWNER_ID);
-    if (getQuitStatus()) {
-      KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-      break;
-    }
-    const int frame = getFrameIndex();
-    if (frame >= 0) workOnFrame(frame);
-    if (getQuitStatus()) {
-      KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-      break;
-    }
-  }
 }
 
 void FactionThread::setFrameEntryHook(FrameEntryHook hook) {
   frameEntryHook.store(hook);
 }
 
-void FactionThread::workOnFrame(int frame) {
-  Shared::PlatformCommon::ScopedExecutingTask executingGuard(this);
-  setExecutingTask(true);
+bool FactionThread::hasOwner() {
+  return faction != nullptr;
+}
+
+bool FactionThread::workOnFrame(int frame) {
   if (faction == nullptr) throw korvane_runtime_error("this->faction == NULL");
   if (FrameEntryHook hook = frameEntryHook.load()) hook(faction, frame);
   walkFactionUnitsForFrame(faction, frame);
-  setTaskCompleted(frame);
+  return true;
 }
 
 void walkFactionUnitsForFrame(Faction *faction, int frame) {
@@ -218,17 +118,21 @@ namespace {
                  faction->getIndex(), name.c_str(), frameIndex, waitMilliseconds));
 }
 
-bool allWorkersCompleted(const std::vector<Faction *> &factions, int frameIndex) {
+// A frame is settled for a faction when its worker is done with it or has ended, which leaves
+// nothing to wait for: the worker will never report again.
+bool allWorkersSettled(const std::vector<Faction *> &factions, int frameIndex) {
   return std::all_of(factions.begin(), factions.end(), [frameIndex](Faction *faction) {
-    return faction->isWorkerThreadSignalCompleted(frameIndex);
+    FactionThread *worker = faction->getWorkerThread();
+    return faction->isWorkerThreadSignalCompleted(frameIndex) ||
+           (worker != nullptr && worker->hasEnded());
   });
 }
 
-// True when every worker completed the frame within the poll's time.
-bool pollWorkersCompleted(const std::vector<Faction *> &factions, int frameIndex) {
+// True when every worker settled the frame within the poll's time.
+bool pollWorkersSettled(const std::vector<Faction *> &factions, int frameIndex) {
   const auto end = std::chrono::steady_clock::now() + pollBeforeBlocking;
   for (;;) {
-    if (allWorkersCompleted(factions, frameIndex)) return true;
+    if (allWorkersSettled(factions, frameIndex)) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
     sched_yield();
   }
@@ -243,27 +147,32 @@ void handOffFrameToFactionWorkers(const std::vector<Faction *> &factions, int fr
   if (masterController != nullptr) {
     int frame = frameIndex;
     masterController->signalSlaves(&frame);
-    // A worker whose body ended never reports; it is complete all the same.
+    // A worker whose body ended never reports: the frame then settles without it.
     while (!masterController->waitTillSlavesComplete(
         std::min(waitSliceMilliseconds, millisecondsUntilTicks(deadline)))) {
-      if (allWorkersCompleted(factions, frameIndex) || millisecondsUntilTicks(deadline) <= 0) break;
+      if (allWorkersSettled(factions, frameIndex) || millisecondsUntilTicks(deadline) <= 0) break;
     }
   } else {
     for (Faction *faction : factions) faction->signalWorkerThread(frameIndex);
-    pollWorkersCompleted(factions, frameIndex);
+    pollWorkersSettled(factions, frameIndex);
   }
   // Also after the master's wait: a worker that fails reports while it unwinds, before its error
-  // is kept and its running flag cleared.
+  // is kept and its body ends. Every worker is waited for before anything is raised, so that none
+  // is left inside the frame when the error ends the match.
+  const Faction *unfinished = nullptr;
   for (Faction *faction : factions) {
     FactionThread *worker = faction->getWorkerThread();
     if (worker != nullptr &&
-        !worker->waitTillSignalCompleted(frameIndex, millisecondsUntilTicks(deadline))) {
-      throwWorkerTimeout(faction, frameIndex, waitMilliseconds);
+        !worker->waitTillSignalCompleted(frameIndex, millisecondsUntilTicks(deadline)) &&
+        unfinished == nullptr) {
+      unfinished = faction;
     }
   }
+  // What ended a failed worker says more than the frame it left undone.
   for (Faction *faction : factions) {
     if (FactionThread *worker = faction->getWorkerThread()) worker->raiseExecutionError();
   }
+  if (unfinished != nullptr) throwWorkerTimeout(unfinished, frameIndex, waitMilliseconds);
 }
 
 }  // namespace Game

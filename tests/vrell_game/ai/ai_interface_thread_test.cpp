@@ -105,9 +105,14 @@ TEST_F(AiWorkerTest, QuittingEndsTheLoopWhileWaitingAndAfterAStep) {
   waiting.getWorkerThread()->setQuitStatus(true);
   EXPECT_TRUE(waiting.getWorkerThread()->waitTillEnded(5000));
   EXPECT_EQ(steps, 0);
-  // An ended worker never finishes a frame.
+  // An ended worker never finishes a frame, and a wait for one ends at once, not at its limit.
+  EXPECT_TRUE(waiting.getWorkerThread()->hasEnded());
   waiting.signalWorkerThread(0);
-  EXPECT_FALSE(waiting.waitTillWorkerThreadSignalCompleted(0, 50));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(waiting.waitTillWorkerThreadSignalCompleted(0, aiWorkerWaitMilliseconds));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(waiting.isWorkerThreadSignalCompleted(0));
+  EXPECT_EQ(steps, 0);
 
   // While stepping: it cannot shut down; asked to, it marks itself for the collector and quits
   // after the step. A worker of its own, as the interface never lets its worker delete itself.

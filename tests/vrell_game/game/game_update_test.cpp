@@ -303,6 +303,35 @@ TEST_F(GameUpdateTest, AComputerPlayerLateByTwentySecondsEndsTheMatchBeforeTheWo
   }
 }
 
+TEST_F(GameUpdateTest, AComputerPlayerWhoseWorkerHasEndedEndsTheMatchAtOnce) {
+  for (const char *manager : {"false", "true"}) {
+    SCOPED_TRACE(manager);
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", manager}});
+    SteppedGame &game = match();
+    std::vector<std::string> log;
+    addComputerFactions(1, &log);
+    Vrell::Game::AiInterfaceThread *worker = game.getAiInterfaces()[0]->getWorkerThread();
+    game.getMasterController()->setSlaves({worker});
+    worker->setQuitStatus(true);
+    ASSERT_TRUE(worker->waitTillEnded(5000));
+
+    // Its step never runs: the world does not step as if it had, and nobody waits out the
+    // twenty seconds for a report that cannot come.
+    const auto start = std::chrono::steady_clock::now();
+    game.update();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(game.getWorld()->getFrameCount(), 0);
+    EXPECT_TRUE(game.getQuitAfterError());
+    EXPECT_THAT(game.getErrorMessageBox()->getText(),
+                testing::StartsWith("The computer player of faction 0 [] has not finished world "
+                                    "frame 0 within 20000 ms; the match cannot go on"));
+    EXPECT_TRUE(log.empty());
+    KorvaneTest::overrideGameSettings({{"EnableNewThreadManager", "false"}});
+    TearDown();
+    factions.clear();
+  }
+}
+
 TEST_F(GameUpdateTest, AComputerPlayerWhoseStepFailsEndsTheMatchWithItsText) {
   for (const char *manager : {"false", "true"}) {
     SCOPED_TRACE(manager);

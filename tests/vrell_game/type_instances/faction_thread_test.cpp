@@ -129,7 +129,7 @@ TEST_F(FactionThreadTest, TheWalkQueuesEveryUnitsSynchronisationEntryInTheFactio
   EXPECT_GT(second, first);
 }
 
-TEST_F(FactionThreadTest, QuitWhileWaitingLeavesWithoutTheUpdaterAndAnEndedWorkerIsComplete) {
+TEST_F(FactionThreadTest, QuitWhileWaitingLeavesWithoutTheUpdaterAndAnEndedWorkerDoesNoFrame) {
   const UnitType &knight = mobile();
   FactionThread *worker = faction->getWorkerThread();
   walker(faction.get(), 1, knight, Unit::progressPerCycle);
@@ -139,12 +139,19 @@ TEST_F(FactionThreadTest, QuitWhileWaitingLeavesWithoutTheUpdaterAndAnEndedWorke
   gated->takeCalls();
 
   worker->setQuitStatus(true);
-  // A frame handed over after quit wakes the worker only to leave.
+  ASSERT_TRUE(worker->waitTillEnded(5000));
+  EXPECT_TRUE(worker->hasEnded());
+  EXPECT_TRUE(faction->isWorkerThreadSignalCompleted(1))
+      << "a frame done before the end stays done";
+  // A frame handed over to the ended worker is never walked, so it never counts as done; a wait
+  // for it ends at once rather than at its limit.
   faction->signalWorkerThread(2);
   ASSERT_TRUE(waitForEnd(worker));
   EXPECT_TRUE(gated->takeCalls().empty());
-  for (int frame : {2, 3, -1}) EXPECT_TRUE(faction->isWorkerThreadSignalCompleted(frame));
-  EXPECT_TRUE(worker->waitTillSignalCompleted(7, 0));
+  for (int frame : {2, 3, -1}) EXPECT_FALSE(faction->isWorkerThreadSignalCompleted(frame));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(worker->waitTillSignalCompleted(2, 60000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(FactionThreadTest, EachLoopIterationReportsToTheMasterControllerOnce) {
@@ -250,8 +257,15 @@ TEST_P(HandOffTest, AWorkerThatFailedRaisesItsErrorOnTheMainThread) {
   };
   EXPECT_EQ(errorMessageOf([&] { handOff(4); }), "no path to the ore");
   EXPECT_FALSE(faction->getWorkerThread()->getRunningStatus());
-  // Raised once; the ended worker is complete for every later frame.
-  EXPECT_NO_THROW(handOff(5));
+  EXPECT_EQ(gated->takeCalls(), (Pairs{{1, 4}}));
+  // Raised once. The ended worker never walks a later frame: the hand-off says so at once, not
+  // at its limit, and the main pass does not run without the routes the worker would have made.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(errorMessageOf([&] { handOff(5); }),
+            "The worker thread of faction 0 [" + loadingFaction->getName(false) +
+                "] has not finished world frame 5 within 20000 ms; the match cannot go on");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(gated->takeCalls().empty()) << "frame 5 walked by nobody";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, HandOffTest, testing::Bool(),
