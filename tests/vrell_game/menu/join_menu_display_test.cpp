@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,20 @@ class JoinMenuDisplayTest : public MenuTest::MenuScreenWindowTest {
     static int block = 0;
     return 47000 + 10 * block++;
   }
+  // The built program as a headless host at the port in a folder of its own, running; the
+  // program's settings then name that port.
+  static std::unique_ptr<KorvaneTest::KorvaneProcess> startHeadlessHost(const std::string &name,
+                                                                        int port) {
+    auto host = std::make_unique<KorvaneTest::KorvaneProcess>(
+        std::vector<std::string>{"--headless-server-mode=lan,vps"},
+        KorvaneTest::folderWithSettings(name, "PortServer=" + std::to_string(port) +
+                                                  "\nServerAdminPort=" + std::to_string(port + 9) +
+                                                  "\nEnableFTPServer=false\n"));
+    EXPECT_TRUE(host->waitForOutput("Headless server is now running", 60000))
+        << host->output() << host->errorOutput();
+    KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
+    return host;
+  }
 };
 
 TEST_F(JoinMenuDisplayTest, TheAddressTakesDigitsAndDotsBeforeItsMarkAndBackspaceTakesThemOut) {
@@ -207,13 +222,8 @@ TEST_F(JoinMenuDisplayTest, APortInTheFieldIsUsedOnceAndTheSettingsPortAfterIt) 
 TEST_F(JoinMenuDisplayTest, TypingTheAddressOfAHeadlessHostAndConnectingOpensTheClientLobby) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const int port = portBase();
-  const std::string folder = KorvaneTest::folderWithSettings(
-      "join-headless-host", "PortServer=" + std::to_string(port) + "\nServerAdminPort=" +
-                                std::to_string(port + 9) + "\nEnableFTPServer=false\n");
-  KorvaneTest::KorvaneProcess host({"--headless-server-mode=lan,vps"}, folder);
-  ASSERT_TRUE(host.waitForOutput("Headless server is now running", 60000))
-      << host.output() << host.errorOutput();
-  KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
+  const auto host = startHeadlessHost("join-headless-host", port);
+  ASSERT_TRUE(host->running());
 
   openJoinMenu();
   for (int i = 0; i < 7; ++i) type(SDLK_BACKSPACE, 8);
@@ -264,19 +274,14 @@ TEST_F(JoinMenuDisplayTest, CtrlShiftLKeepsTheAdministratorsChoicesInTheLobbyAnd
   // The player status "Ready" as the settings carry it.
   constexpr int readyStatus = 3;
   const int port = portBase();
-  const std::string folder = KorvaneTest::folderWithSettings(
-      "reload-headless-host", "PortServer=" + std::to_string(port) + "\nServerAdminPort=" +
-                                  std::to_string(port + 9) + "\nEnableFTPServer=false\n");
-  KorvaneTest::KorvaneProcess host({"--headless-server-mode=lan,vps"}, folder);
-  ASSERT_TRUE(host.waitForOutput("Headless server is now running", 60000))
-      << host.output() << host.errorOutput();
-  KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
+  const auto host = startHeadlessHost("reload-headless-host", port);
+  ASSERT_TRUE(host->running());
   openJoinMenu();
   field().setText("127.0.0.1_");
   clickOn(widget<GraphicButton>("buttonConnect", "JoinGame"));
   ASSERT_TRUE(showsClientLobby()) << text("labelStatus");
   auto *lobby = static_cast<MenuStateConnectedGame *>(menu->getState());
-  ASSERT_TRUE(stepUntil([&] { return lobby->isHeadlessAdmin(); }, 30000)) << host.output();
+  ASSERT_TRUE(stepUntil([&] { return lobby->isHeadlessAdmin(); }, 30000)) << host->output();
 
   // The other player: what the host broadcasts, the last one kept, while the window runs on.
   KorvaneTest::WireClient watcher(port);
@@ -299,7 +304,7 @@ TEST_F(JoinMenuDisplayTest, CtrlShiftLKeepsTheAdministratorsChoicesInTheLobbyAnd
     }
   };
   for (int i = 0; i < 15 && broadcasts == 0; ++i) watchFor(1000);
-  ASSERT_GT(broadcasts, 0) << host.output();
+  ASSERT_GT(broadcasts, 0) << host->output();
 
   // A free row to the computer at a higher multiplier, no fog, the fallback multiplier and the
   // team switch acceptance up, and the administrator ready, each through the window.
