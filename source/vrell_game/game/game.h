@@ -118,6 +118,8 @@ class Game : public ProgramState,
   void mouseDoubleClickLeft(int x, int y) override;
   void eventMouseWheel(int x, int y, int zDelta) override;
   void mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) override;
+  // Ends the scroll of a pointer at the window's edge; the camera keys go on moving.
+  void mouseLeave() override;
   void keyDown(SDL_KeyboardEvent key) override;
   void keyUp(SDL_KeyboardEvent key) override;
   void keyPress(SDL_KeyboardEvent key) override;

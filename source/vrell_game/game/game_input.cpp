@@ -461,6 +461,15 @@ void Game::mouseMove(int x, int y, const Shared::Platform::MouseState *mouseStat
   }
 }
 
+void Game::mouseLeave() {
+  // Out of the window the pointer's last position would stay at the edge, scrolling on.
+  if (masterserverMode || gameCamera == nullptr) return;
+  gameCamera->setMoveX(0.0f);
+  gameCamera->setMoveZ(0.0f);
+  restoreCameraMoveX();
+  restoreCameraMoveZ();
+}
+
 void Game::keyDown(SDL_KeyboardEvent key) {
   if (masterserverMode || inputBlocked()) return;
   try {

@@ -155,6 +155,11 @@ void MainWindow::eventMouseMove(int x, int y, const Shared::Platform::MouseState
   if (ProgramState *state = program->getState()) state->mouseMove(vx, vy, mouseState);
 }
 
+void MainWindow::eventMouseLeave() {
+  requireProgram(program, "In [MainWindow::eventMouseLeave] ERROR, program == NULL!");
+  if (ProgramState *state = program->getState()) state->mouseLeave();
+}
+
 void MainWindow::eventMouseWheel(int x, int y, int zDelta) {
   requireProgram(program, "In [MainWindow::eventMouseWheel] ERROR, program == NULL!");
   ProgramState *state = program->getState();

@@ -28,6 +28,7 @@ class MainWindow : public Shared::Platform::WindowGl {
   void eventMouseDown(int x, int y, Shared::Platform::MouseButton button) override;
   void eventMouseUp(int x, int y, Shared::Platform::MouseButton button) override;
   void eventMouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) override;
+  void eventMouseLeave() override;
   void eventMouseDoubleClick(int x, int y, Shared::Platform::MouseButton button) override;
   void eventMouseWheel(int x, int y, int zDelta) override;
   void eventKeyDown(SDL_KeyboardEvent key) override;

@@ -59,6 +59,8 @@ class ProgramState {
   virtual void eventMouseWheel(int /*x*/, int /*y*/, int /*zDelta*/) {}
   // Remembers the position and hands it to the program's message box, shown or not.
   virtual void mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState);
+  // The pointer left the window; what follows the pointer's position stops there.
+  virtual void mouseLeave() {}
   virtual void keyDown(SDL_KeyboardEvent /*key*/) {}
   virtual void keyUp(SDL_KeyboardEvent /*key*/) {}
   virtual void keyPress(SDL_KeyboardEvent /*key*/) {}

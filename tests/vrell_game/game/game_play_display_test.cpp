@@ -337,6 +337,41 @@ TEST_F(GamePlayDisplayTest, BeforeTheFirstFrameOnlyTheWheelZoomsAndTheKeySetupTa
   EXPECT_GT(game->getWorld()->getFrameCount(), framesAfter) << "the match plays on";
 }
 
+TEST_F(GamePlayDisplayTest, TheEdgeScrollRestsWhileThePointerIsOutOfTheWindow) {
+  stepFrames(3);
+  GameCamera *camera = game->getGameCamera();
+  const Map *map = game->getWorld()->getMap();
+  camera->setPos(Shared::Graphics::Vec2f(static_cast<float>(map->getW()) / 2.0f,
+                                         static_cast<float>(map->getH()) / 2.0f));
+  KorvaneTest::overrideGameSettings({{"MouseMoveScrollsWorld", "true"}});
+  // The left edge takes the camera's goal left, frame after frame; the camera eases after it.
+  const auto scrollsLeft = [&] {
+    step();
+    const float before = camera->getDestPos().x;
+    stepFrames(3);
+    return camera->getDestPos().x < before;
+  };
+  moveTo(5, 375);
+  EXPECT_TRUE(scrollsLeft());
+
+  SDL_Event leave{};
+  leave.type = SDL_ACTIVEEVENT;
+  leave.active.type = SDL_ACTIVEEVENT;
+  leave.active.gain = 0;
+  leave.active.state = SDL_APPMOUSEFOCUS;
+  push(leave);
+  step();
+  const Vec3f rested = camera->getDestPos();
+  stepFrames(5);
+  EXPECT_EQ(camera->getDestPos().x, rested.x);
+  EXPECT_EQ(camera->getDestPos().z, rested.z);
+  EXPECT_EQ(camera->getMove().x, 0.0f);
+
+  moveTo(5, 375);
+  EXPECT_TRUE(scrollsLeft()) << "back at the edge, it scrolls again";
+  KorvaneTest::overrideGameSettings({{"MouseMoveScrollsWorld", "false"}});
+}
+
 TEST_F(GamePlayDisplayTest, TheMouseMovesTheCameraByMinimapEdgeAndMiddleButton) {
   stepFrames(3);
   GameCamera *camera = game->getGameCamera();

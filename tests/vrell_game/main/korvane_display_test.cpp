@@ -398,6 +398,14 @@ TEST(KorvaneWindow, AReadOnlyHomeStillPlaysAndSaysSoOnce) {
   const std::string runFolder = err.substr(start, err.find(']', start) - start);
   EXPECT_EQ(readFile(runFolder + "vrell.log").rfind("Log file\n\n", 0), 0u) << runFolder;
   std::filesystem::remove_all(runFolder);
+  // The window's box says it too, under its title: each box drawn is reported with its text.
+  const std::string boxed =
+      "\nNotice\nThe user-data folder [" + home +
+      ".korvane/] cannot be written: Permission denied. The settings are "
+      "kept in memory for this run; logs, saved games and screenshots go to [";
+  const std::size_t box = err.find(boxed);
+  ASSERT_NE(box, std::string::npos) << err;
+  EXPECT_EQ(err.find(boxed, box + 1), std::string::npos) << "shown once: " << err;
 }
 
 TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {

@@ -78,12 +78,26 @@ TEST(KorvaneHeadlessStop, SigintAndSigtermEndTheServerAsQuitDoes) {
   }
 }
 
+// A player run of the match tool: its state, for a failure message (a tool that could not be
+// started ends at once with status 127 and prints nothing).
+std::string describePlayer(KorvaneProcess &player) {
+  const std::string state =
+      player.running() ? "running" : "ended with status " + std::to_string(player.wait(0));
+  return "player " + state + "\n--- out\n" + player.output() + "--- err\n" + player.errorOutput();
+}
+
+// True once either output of the process holds text, within timeoutMs.
+bool waitForEitherOutput(KorvaneProcess &process, const std::string &text, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    if (process.waitForOutput(text, 100) || process.waitForErrorOutput(text, 100)) return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 // Two players in a match on the server, and the server's first client, which administers it and
 // asks for the launch, then leaves (its faction goes to the computer).
-// Off: the two joining players are not seated within the set-up's minute on this build (both
-// processes print nothing), on the branch it was written on too; the stop itself is shown with a
-// connected client above.
-TEST(KorvaneHeadlessStop, DISABLED_InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
+TEST(KorvaneHeadlessStop, InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
   KORVANE_REQUIRE_OWN_NETWORK();
   registeredGameSettings();
   const int port = firstPort + 10;
@@ -131,15 +145,15 @@ TEST(KorvaneHeadlessStop, DISABLED_InAMatchBothPlayersAreToldThatTheHostLeftByIt
       setup.setFactionControl(slot, Vrell::Game::ctCpu);
     }
   }
-  ASSERT_TRUE(full) << setup.toString() << server.output() << players[0]->output()
-                    << players[0]->errorOutput() << players[1]->errorOutput();
+  ASSERT_TRUE(full) << setup.toString() << server.output() << describePlayer(*players[0])
+                    << describePlayer(*players[1]);
   Vrell::Game::NetworkMessageLaunch request(&setup, Vrell::Game::nmtLaunch);
   admin->send(request);
   ASSERT_TRUE(server.waitForOutput("Starting a new game...\n", 30000)) << server.output();
   admin.reset();
   for (auto &player : players) {
     ASSERT_TRUE(player->waitForOutput("frame 100 ", 120000))
-        << player->output() << player->errorOutput() << server.output();
+        << describePlayer(*player) << server.output();
   }
 
   const auto sent = std::chrono::steady_clock::now();
@@ -148,10 +162,10 @@ TEST(KorvaneHeadlessStop, DISABLED_InAMatchBothPlayersAreToldThatTheHostLeftByIt
   EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s);
   const std::string told =
       "Player " + Shared::Platform::Socket::getHostName() + ", disconnected from the game.";
+  // The player's game holds the match behind the message until the player closes it.
   for (auto &player : players) {
-    player->wait(30000);
-    EXPECT_NE((player->output() + player->errorOutput()).find(told), std::string::npos)
-        << player->output() << player->errorOutput();
+    EXPECT_TRUE(waitForEitherOutput(*player, told, 30000)) << told << "\n"
+                                                           << describePlayer(*player);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "game/game_settings.h"
 #include "global/config.h"
 #include "global/core_data.h"
+#include "global/lang.h"
 #include "menu/menu_state_connected_game.h"
 #include "menu/menu_state_custom_game.h"
 #include "menu/menu_state_join_game.h"
@@ -35,6 +37,7 @@
 #include "support/scripted_host.h"
 #include "support/set_wall_clock.h"
 #include "support/test_support.h"
+#include "support/wire_client.h"
 #include "util/properties.h"
 #include "vrell_game/main/korvane_process.h"
 #include "vrell_game/menu/lan_host_process.h"
@@ -132,6 +135,20 @@ class JoinMenuDisplayTest : public MenuTest::MenuScreenWindowTest {
     static int block = 0;
     return 47000 + 10 * block++;
   }
+  // The built program as a headless host at the port in a folder of its own, running; the
+  // program's settings then name that port.
+  static std::unique_ptr<KorvaneTest::KorvaneProcess> startHeadlessHost(const std::string &name,
+                                                                        int port) {
+    auto host = std::make_unique<KorvaneTest::KorvaneProcess>(
+        std::vector<std::string>{"--headless-server-mode=lan,vps"},
+        KorvaneTest::folderWithSettings(name, "PortServer=" + std::to_string(port) +
+                                                  "\nServerAdminPort=" + std::to_string(port + 9) +
+                                                  "\nEnableFTPServer=false\n"));
+    EXPECT_TRUE(host->waitForOutput("Headless server is now running", 60000))
+        << host->output() << host->errorOutput();
+    KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
+    return host;
+  }
 };
 
 TEST_F(JoinMenuDisplayTest, TheAddressTakesDigitsAndDotsBeforeItsMarkAndBackspaceTakesThemOut) {
@@ -205,13 +222,8 @@ TEST_F(JoinMenuDisplayTest, APortInTheFieldIsUsedOnceAndTheSettingsPortAfterIt) 
 TEST_F(JoinMenuDisplayTest, TypingTheAddressOfAHeadlessHostAndConnectingOpensTheClientLobby) {
   KORVANE_REQUIRE_OWN_NETWORK();
   const int port = portBase();
-  const std::string folder = KorvaneTest::folderWithSettings(
-      "join-headless-host", "PortServer=" + std::to_string(port) + "\nServerAdminPort=" +
-                                std::to_string(port + 9) + "\nEnableFTPServer=false\n");
-  KorvaneTest::KorvaneProcess host({"--headless-server-mode=lan,vps"}, folder);
-  ASSERT_TRUE(host.waitForOutput("Headless server is now running", 60000))
-      << host.output() << host.errorOutput();
-  KorvaneTest::overrideGameSettings({{"PortServer", std::to_string(port).c_str()}});
+  const auto host = startHeadlessHost("join-headless-host", port);
+  ASSERT_TRUE(host->running());
 
   openJoinMenu();
   for (int i = 0; i < 7; ++i) type(SDLK_BACKSPACE, 8);
@@ -252,6 +264,118 @@ TEST_F(JoinMenuDisplayTest, TypingTheAddressOfAHeadlessHostAndConnectingOpensThe
   EXPECT_TRUE(servers.getButton2().getLighted());
   const Pixels asList = pixels(nextArrow.getX(), nextArrow.getY(), nextArrow.getW(), 22);
   EXPECT_GT(differingShare(asField, asList), 0.3) << "the list's arrow is drawn in its place";
+}
+
+// The administrator of a headless host switches the language with Ctrl+Shift+L: the lobby keeps
+// every choice, and the host, as another player of it sees its broadcasts, still holds them 10 s
+// later.
+TEST_F(JoinMenuDisplayTest, CtrlShiftLKeepsTheAdministratorsChoicesInTheLobbyAndOnTheHost) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  // The player status "Ready" as the settings carry it.
+  constexpr int readyStatus = 3;
+  const int port = portBase();
+  const auto host = startHeadlessHost("reload-headless-host", port);
+  ASSERT_TRUE(host->running());
+  openJoinMenu();
+  field().setText("127.0.0.1_");
+  clickOn(widget<GraphicButton>("buttonConnect", "JoinGame"));
+  ASSERT_TRUE(showsClientLobby()) << text("labelStatus");
+  auto *lobby = static_cast<MenuStateConnectedGame *>(menu->getState());
+  ASSERT_TRUE(stepUntil([&] { return lobby->isHeadlessAdmin(); }, 30000)) << host->output();
+
+  // The other player: what the host broadcasts, the last one kept, while the window runs on.
+  KorvaneTest::WireClient watcher(port);
+  ASSERT_TRUE(watcher.isConnected());
+  KorvaneTest::WireIntro intro;
+  intro.name = "Watcher";
+  intro.playerUUID = "watcher-id";
+  watcher.introduce(intro);
+  GameSettings onHost;
+  int broadcasts = 0;
+  const auto watchFor = [&](int milliseconds) {
+    const uint32_t end = Shared::Platform::getTicks() + static_cast<uint32_t>(milliseconds);
+    while (static_cast<int32_t>(end - Shared::Platform::getTicks()) > 0) {
+      step();
+      NetworkMessageLaunch broadcast;
+      if (watcher.receive(broadcast, nmtBroadCastSetup, true, 10) &&
+          broadcast.buildGameSettings(&onHost)) {
+        ++broadcasts;
+      }
+    }
+  };
+  for (int i = 0; i < 15 && broadcasts == 0; ++i) watchFor(1000);
+  ASSERT_GT(broadcasts, 0) << host->output();
+
+  // A free row to the computer at a higher multiplier, no fog, the fallback multiplier and the
+  // team switch acceptance up, and the administrator ready, each through the window.
+  int row = -1;
+  for (int i = lobby->mapInfo.players - 1; i >= 0 && row < 0; --i) {
+    if (onHost.getFactionControl(static_cast<uint32_t>(i)) == ctNetwork &&
+        onHost.getNetworkPlayerUUID(static_cast<uint32_t>(i)).empty()) {
+      row = onHost.getStartLocationIndex(static_cast<uint32_t>(i));
+    }
+  }
+  ASSERT_GE(row, 0) << onHost.toString();
+  const std::size_t r = static_cast<std::size_t>(row);
+  clickOn(lobby->listBoxControls[r].getButton1());
+  ASSERT_EQ(lobby->listBoxControls[r].getSelectedItemIndex(), ctCpuMega);
+  clickOn(lobby->listBoxRMultiplier[r].getButton2());
+  clickOn(lobby->listBoxFogOfWar.getButton2());
+  clickOn(lobby->listBoxFogOfWar.getButton2());
+  clickOn(lobby->listBoxFallbackCpuMultiplier.getButton2());
+  clickOn(lobby->listBoxAISwitchTeamAcceptPercent.getButton2());
+  clickOn(lobby->listBoxPlayerStatus.getButton2());
+  clickOn(lobby->listBoxPlayerStatus.getButton2());
+  const auto choices = [&] {
+    std::vector<std::string> shown;
+    for (const auto *lists : {&lobby->listBoxControls, &lobby->listBoxRMultiplier}) {
+      for (const GraphicListBox &list : *lists) {
+        shown.push_back(std::to_string(list.getSelectedItemIndex()));
+      }
+    }
+    for (const GraphicListBox *list :
+         {&lobby->listBoxFogOfWar, &lobby->listBoxFallbackCpuMultiplier,
+          &lobby->listBoxAISwitchTeamAcceptPercent, &lobby->listBoxPlayerStatus}) {
+      shown.push_back(std::to_string(list->getSelectedItemIndex()));
+    }
+    return shown;
+  };
+  const std::vector<std::string> chosen = choices();
+  // The host orders its factions as it likes: each row is found by its start location, the
+  // administrator by its id.
+  const auto hostHasThem = [&] {
+    bool computer = false;
+    bool ready = false;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(onHost.getFactionCount()); ++i) {
+      if (onHost.getStartLocationIndex(i) == row) {
+        computer = onHost.getFactionControl(i) == ctCpuMega;
+      }
+      if (onHost.getNetworkPlayerUUID(i) == "join-menu-tester") {
+        ready = onHost.getNetworkPlayerStatuses(i) == readyStatus;
+      }
+    }
+    return computer && ready && !onHost.getFogOfWar();
+  };
+  for (int i = 0; i < 15 && !hostHasThem(); ++i) watchFor(1000);
+  ASSERT_TRUE(hostHasThem()) << onHost.toString();
+  // The host fills in what the request left out (the computer's language) as it tells the
+  // settings again.
+  const int applied = broadcasts;
+  for (int i = 0; i < 15 && broadcasts < applied + 2; ++i) watchFor(1000);
+  const std::string held = onHost.toString();
+
+  const std::string language = Lang::getInstance().getLanguage();
+  type(SDLK_l, 'L', KMOD_LCTRL | KMOD_LSHIFT);
+  stepFrames(2);
+  ASSERT_NE(Lang::getInstance().getLanguage(), language) << "the language changed";
+  EXPECT_EQ(choices(), chosen);
+  EXPECT_EQ(lobby->getNetworkPlayerStatus(), readyStatus);
+
+  const int before = broadcasts;
+  watchFor(10000);
+  EXPECT_GT(broadcasts, before) << "the host went on telling its settings";
+  EXPECT_EQ(onHost.toString(), held);
+  EXPECT_EQ(choices(), chosen);
 }
 
 TEST_F(JoinMenuDisplayTest, HostGameOpensTheLanHostLobbyWhoseReturnComesBack) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/korvane_runtime_error.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
 #include "platform/sdl/window.h"
-#include "platform/common/korvane_runtime_error.h"
 
 using namespace Shared::Platform;
 using testing::ElementsAre;
@@ -43,6 +43,7 @@ class RecordingWindow : public Window {
     log("double " + std::to_string(button));
   }
   void eventMouseWheel(int, int, int zDelta) override { log("wheel " + std::to_string(zDelta)); }
+  void eventMouseLeave() override { log("leave"); }
   void eventKeyDown(SDL_KeyboardEvent key) override { logKey("keydown", key); }
   void eventKeyUp(SDL_KeyboardEvent key) override { logKey("keyup", key); }
   void eventKeyPress(SDL_KeyboardEvent key) override { logKey("keypress", key); }
@@ -247,21 +248,31 @@ TEST_F(WindowEvents, QuitEndsThePumpAndLeavesTheRestQueued) {
   EXPECT_FALSE(Window::handleEvent()) << "destroy queues a quit";
 }
 
-TEST_F(WindowEvents, ResizeAndMouseFocusCallNoHandler) {
+TEST_F(WindowEvents, ResizeCallsNoHandlerAndOnlyThePointerLeavingIsTold) {
   RecordingWindow window;
   SDL_Event resize{};
   resize.type = SDL_VIDEORESIZE;
   resize.resize.w = 640;
   resize.resize.h = 480;
   push(resize);
-  SDL_Event mouseFocus{};
-  mouseFocus.type = SDL_ACTIVEEVENT;
-  mouseFocus.active.gain = 0;
-  mouseFocus.active.state = SDL_APPMOUSEFOCUS;
-  push(mouseFocus);
+  // Out of the window, back in, and the input focus lost and regained with the pointer.
+  const struct {
+    Uint8 gain;
+    Uint8 state;
+  } focusChanges[] = {{0, SDL_APPMOUSEFOCUS},
+                      {1, SDL_APPMOUSEFOCUS},
+                      {0, SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS},
+                      {1, SDL_APPMOUSEFOCUS | SDL_APPINPUTFOCUS}};
+  for (const auto &change : focusChanges) {
+    SDL_Event focus{};
+    focus.type = SDL_ACTIVEEVENT;
+    focus.active.gain = change.gain;
+    focus.active.state = change.state;
+    push(focus);
+  }
   ASSERT_TRUE(Window::handleEvent());
-  EXPECT_TRUE(window.events.empty());
-  EXPECT_TRUE(Window::getIsActive()) << "mouse focus alone changes nothing";
+  EXPECT_EQ(window.events, (std::vector<std::string>{"leave", "leave"}));
+  EXPECT_TRUE(Window::getIsActive());
 }
 
 TEST_F(WindowEvents, LosingInputFocusShowsThePointer) {

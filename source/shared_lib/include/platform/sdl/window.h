@@ -65,6 +65,8 @@ class Window {
   virtual void eventMouseDoubleClick(int /*x*/, int /*y*/, MouseButton /*button*/) {}
   // zDelta: +120 or -120 per wheel notch.
   virtual void eventMouseWheel(int /*x*/, int /*y*/, int /*zDelta*/) {}
+  // The pointer went out of the window: no further moves come until it is back.
+  virtual void eventMouseLeave() {}
   // The key events carry SDL's modifier state at the time the pump took them.
   virtual void eventKeyDown(SDL_KeyboardEvent /*key*/) {}
   virtual void eventKeyUp(SDL_KeyboardEvent /*key*/) {}

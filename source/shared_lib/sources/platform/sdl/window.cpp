@@ -243,6 +243,10 @@ bool Window::dispatch(SDL_Event &event) {
         isActive = event.active.gain != 0;
         PlatformCommon::showCursor(!isActive || lastShowMouseState == 1 || no2DMouseRendering);
       }
+      if ((event.active.state & SDL_APPMOUSEFOCUS) != 0 && event.active.gain == 0 &&
+          currentWindow != nullptr) {
+        currentWindow->eventMouseLeave();
+      }
       break;
     default:
       break;
