@@ -86,7 +86,7 @@ class DisplayStage {
   // The match's and the renderer's frame rates at 60, so that no frame is drawn in its reduced
   // form while the benchmark measures.
   void goodFrameRate() {
-    scene->game->setRenderFps(60);
+    scene->lastRenderFps = 60;
     for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(60);
   }
 

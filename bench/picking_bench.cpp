@@ -49,7 +49,7 @@ class Stage : public StageBase {
   // The frame whose depth buffer and view lists the picks read.
   void drawFrame() {
     goodFrameRate();
-    WorldSceneTest::renderWorldPass(*renderer, *scene->game);
+    scene->renderPass();
     glFinish();
   }
   // The virtual-screen point over the middle unit of the army.

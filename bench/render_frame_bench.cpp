@@ -94,7 +94,7 @@ class Stage : public StageBase {
     const auto start = KorvaneBench::Clock::now();
     for (int i = 0; i < frames; ++i) {
       nextWorldFrame();
-      WorldSceneTest::renderWorldPass(*renderer, *scene->game);
+      scene->renderPass();
     }
     glFinish();
     return msSince(start) / frames;
@@ -185,7 +185,7 @@ void BM_FrameWithoutANewWorldFrame(benchmark::State &state) {
   const int64_t unitScans = cache.unitScans;
   const int64_t cellScans = cache.cellScans;
   for (auto _ : state) {
-    WorldSceneTest::renderWorldPass(*stage.renderer, *stage.scene->game);
+    stage.scene->renderPass();
     glFinish();
   }
   state.counters["unit_rescans"] = static_cast<double>(cache.unitScans - unitScans);

@@ -18,6 +18,7 @@
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
 #include "game/custom_input_callback_interface.h"
+#include "game/game_3d_pass.h"
 #include "game/game_camera.h"
 #include "game/game_settings.h"
 #include "game/marked_cell.h"
@@ -268,6 +269,8 @@ class Game : public ProgramState,
   // is not selected. Destroyed units call it while the match runs.
   void removeUnitFromSelection(const Unit *unit);
 
+  // The 3D pass as the match draws it now; it points to the match's list of highlights.
+  Game3dPass get3dPass() const;
   // What the 3D pass of the renderer reads of the match.
   Gui *getGui() { return gui.get(); }
   const Gui *getGui() const { return gui.get(); }

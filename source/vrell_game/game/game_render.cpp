@@ -6,6 +6,7 @@
 #include "facilities/game_util.h"
 #include "game/game.h"
 #include "game/game_2d_pass.h"
+#include "game/game_3d_pass.h"
 #include "game/stats.h"
 #include "global/config.h"
 #include "global/game_constants.h"
@@ -143,7 +144,17 @@ void Game::renderWorker() {
 }
 
 void Game::render3d() {
-  Renderer &renderer = Renderer::getInstance();
+  get3dPass().render3d(Renderer::getInstance());
+}
+
+Game3dPass Game::get3dPass() const {
+  return {.teamColorMarkerMode = renderExtraTeamColor,
+          .unitHighlights = &unitHighlightList,
+          .lastRenderFps = lastRenderFps,
+          .renderFps = renderFps};
+}
+
+void Game3dPass::render3d(Renderer &renderer) const {
   ScopeTimer timer(SystemFlags::isEnabled(SystemFlags::debugPerformance));
   renderer.reset3d();
   endStep(timer, renderFps, __func__, __LINE__, "reset3d");
@@ -161,15 +172,16 @@ void Game::render3d() {
   endStep(timer, renderFps, __func__, __LINE__, "renderSurface");
   renderer.renderSelectionEffects();
   endStep(timer, renderFps, __func__, __LINE__, "renderSelectionEffects");
-  if ((renderExtraTeamColor & 1) != 0) renderer.renderTeamRings();
+  if ((teamColorMarkerMode & 1) != 0) renderer.renderTeamRings();
   endStep(timer, renderFps, __func__, __LINE__, "renderObjects");
-  const std::map<int, UnitHighlightInfo> highlights = unitHighlightList;
+  const std::map<int, UnitHighlightInfo> highlights =
+      unitHighlights != nullptr ? *unitHighlights : std::map<int, UnitHighlightInfo>();
   renderer.renderScriptHighlights(highlights);
   renderer.renderMorphRings();
   endStep(timer, renderFps, __func__, __LINE__, "renderObjects");
   renderer.renderUnits();
   endStep(timer, renderFps, __func__, __LINE__, "renderUnits");
-  if ((renderExtraTeamColor & 2) != 0) renderer.renderTeamPlates();
+  if ((teamColorMarkerMode & 2) != 0) renderer.renderTeamPlates();
   endStep(timer, renderFps, __func__, __LINE__, "renderObjects");
   renderer.renderObjects();
   endStep(timer, renderFps, __func__, __LINE__, "renderObjects");

@@ -54,6 +54,25 @@ TEST_F(ColorPickTest, ColoursStepByEightPerChannelAndComeBackLastInFirstOut) {
   EXPECT_EQ(KeptEntity().getUniqueColor(), (Color{1, 1, 1}));
 }
 
+TEST_F(ColorPickTest, AColourGivenBackAfterAResetIsNotHandedOutTwice) {
+  // A match's map objects go with its map, after the match's end has reset the colours.
+  std::vector<std::unique_ptr<Entity>> ended;
+  for (int i = 0; i < 3; ++i) ended.push_back(std::make_unique<Entity>());
+  BaseColorPickEntity::resetUniqueColors();
+  ended.clear();
+
+  std::vector<std::unique_ptr<KeptEntity>> next;
+  std::set<Color> seen;
+  for (int i = 0; i < 4; ++i) {
+    next.push_back(std::make_unique<KeptEntity>());
+    EXPECT_TRUE(seen.insert(next.back()->getUniqueColor()).second) << i;
+  }
+  EXPECT_EQ(next[0]->getUniqueColor(), (Color{1, 1, 1}));
+  // A colour given back in the new round still comes back.
+  std::make_unique<Entity>().reset();
+  EXPECT_EQ(KeptEntity().getUniqueColor(), (Color{33, 1, 1}));
+}
+
 TEST_F(ColorPickTest, TheSequenceCoversEveryColourOnceAndDescribesThem) {
   std::set<Color> seen;
   std::string at2079;

@@ -65,6 +65,10 @@ class PassRecorder : public KorvaneTest::RecordingRenderer {
   }
   void renderMouse3d() override { steps.push_back("renderMouse3d"); }
   void renderUnitsToBuild() override { steps.push_back("renderUnitsToBuild"); }
+  void setLastRenderFps(int fps) override {
+    steps.push_back("setLastRenderFps " + std::to_string(fps));
+    Renderer::setLastRenderFps(fps);
+  }
   void swapBuffers() override { steps.push_back("swap"); }
   void setInGameMenu(Vrell::Game::MainMenu *menu) override {
     steps.push_back(menu == nullptr ? "in-game menu cleared" : "in-game menu set");
@@ -160,6 +164,10 @@ class GameRenderTest : public testing::Test {
 TEST_F(GameRenderTest, TheThreeDPassRunsItsStepsInOrderWithTheTeamColourBits) {
   RenderGame &match = newGame();
   match.addUnitHighlight(4, 1.0f, 0.1f, Shared::Graphics::Vec4f(1, 0, 0, 1));
+  // The renderer's shadows follow the last whole second's frames, not those of the second begun.
+  match.setRenderFps(7);
+  match.tick();
+  match.setRenderFps(3);
   for (int mode = 0; mode < 4; ++mode) {
     SCOPED_TRACE(mode);
     recorder.steps.clear();
@@ -171,9 +179,9 @@ TEST_F(GameRenderTest, TheThreeDPassRunsItsStepsInOrderWithTheTeamColourBits) {
     expected.insert(expected.end(),
                     {"renderHighlightedUnits 1", "renderMorphFootprints", "renderUnits"});
     if ((mode & 2) != 0) expected.push_back("renderFactionColorMarkers");
-    expected.insert(expected.end(),
-                    {"renderObjects", "renderWater", "renderWaterSplashes",
-                     "renderParticleManager 2", "renderMouse3d", "renderUnitsToBuild"});
+    expected.insert(expected.end(), {"renderObjects", "renderWater", "renderWaterSplashes",
+                                     "renderParticleManager 2", "renderMouse3d",
+                                     "renderUnitsToBuild", "setLastRenderFps 7"});
     EXPECT_EQ(recorder.steps, expected);
     match.cycleRenderExtraTeamColor();
   }

@@ -78,8 +78,7 @@ class OverlayDisplay : public RendererTest::RendererDisplayFixture {
     // Heights and textures may have changed since the terrain's batches were made.
     renderer->clearSurfaceBufferCache();
     renderer->invalidateRenderCaches();
-    scene->game->setRenderFps(60);
-    WorldSceneTest::renderWorldPass(*renderer, *scene->game);
+    scene->renderPass();
     glFinish();
   }
   using Pixel = std::array<int, 3>;

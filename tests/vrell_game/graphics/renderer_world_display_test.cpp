@@ -91,15 +91,15 @@ class WorldDisplay : public RendererTest::RendererDisplayFixture {
     goodFrameRate();
   }
   void goodFrameRate() {
-    scene->game->setRenderFps(60);
+    scene->lastRenderFps = 60;
     for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(60);
   }
   void lowFrameRate() {
-    scene->game->setRenderFps(5);
+    scene->lastRenderFps = 5;
     for (int i = 0; i < 60; ++i) renderer->setLastRenderFps(5);
   }
   Image draw() {
-    WorldSceneTest::renderWorldPass(*renderer, *scene->game);
+    scene->renderPass();
     Image pixels(static_cast<std::size_t>(width) * height * 3);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -3,17 +3,17 @@
 // with team textures, unit types whose skills show cube models written by the content toolkit,
 // units and map objects placed by the test, and the camera's pose and quad. Models, textures and
 // the fog texture exist only when the renderer has a display; headless the same scene holds
-// their places with nothing. Also the 3D pass itself as the match runs it.
+// their places with nothing.
 #pragma once
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
+#include "game/game_3d_pass.h"
 #include "game/game_camera.h"
 #include "graphics/model.h"
 #include "graphics/particle_attributes.h"
@@ -254,6 +254,14 @@ class WorldScene {
     return object;
   }
 
+  // The match's 3D pass over the scene, as the scene's match hands it over, but for the frame
+  // rate of the last second, which is lastRenderFps rather than the match's (none yet).
+  void renderPass() {
+    Vrell::Game::Game3dPass pass = game->get3dPass();
+    pass.lastRenderFps = lastRenderFps;
+    pass.render3d(renderer);
+  }
+
   // Makes the OpenGL objects of what was loaded since.
   void initNewGraphics() {
     if (!graphics) return;
@@ -271,6 +279,9 @@ class WorldScene {
   std::vector<std::unique_ptr<Vrell::Game::ObjectType>> objectTypes;
   std::vector<std::unique_ptr<Vrell::Game::Faction>> factions;
   int nextUnitId = 1;
+  // The last whole second's frames, which the pass hands the renderer: its shadows go off when
+  // the rate falls low.
+  int lastRenderFps = 60;
 
  private:
   void loadTileset() {
@@ -285,31 +296,5 @@ class WorldScene {
     world->getTimeFlow()->init(world->getTileset());
   }
 };
-
-// The match's 3D pass in its order.
-inline void renderWorldPass(Vrell::Game::Renderer &renderer, Vrell::Game::Game &game) {
-  renderer.reset3d();
-  renderer.loadGameCameraMatrix();
-  renderer.computeVisibleQuad();
-  renderer.setupLighting();
-  renderer.renderShadowsToTexture();
-  renderer.clearBuffers();
-  renderer.renderSurface();
-  renderer.renderSelectionEffects();
-  const int markerMode = game.getTeamColorMarkerMode();
-  if ((markerMode & 1) != 0) renderer.renderTeamRings();
-  const std::map<int, Vrell::Game::UnitHighlightInfo> highlights = game.getUnitHighlightList();
-  renderer.renderScriptHighlights(highlights);
-  renderer.renderMorphRings();
-  renderer.renderUnits();
-  if ((markerMode & 2) != 0) renderer.renderTeamPlates();
-  renderer.renderObjects();
-  renderer.renderWater();
-  renderer.renderWaterSplashes();
-  renderer.renderParticleManager(Shared::Graphics::rsGame);
-  renderer.renderMouse3d();
-  renderer.renderUnitsToBuild();
-  renderer.setLastRenderFps(game.getRenderFps());
-}
 
 }  // namespace WorldSceneTest

@@ -43,6 +43,8 @@ class BaseColorPickEntity {
   // A text naming the object for debug output.
   virtual std::string getUniquePickName() const = 0;
 
+  // A colour handed out before the last reset is not taken back: the sequence hands it out
+  // afresh, and a second entity with it could not be picked.
   void recycleUniqueColor();
   // Forgets every colour handed out; the next entity gets (1, 1, 1) again.
   static void resetUniqueColors();
@@ -98,6 +100,9 @@ class BaseColorPickEntity {
   Color uniqueColor;
 
  private:
+  // The resets before the colour was handed out.
+  uint32_t colorGeneration = 0;
+
   // The colour of each position of the list, null for a null entry.
   struct ColorIndex {
     std::vector<const Color *> positions;

@@ -19,6 +19,8 @@ struct ColorState {
   Mutex mutex;
   BaseColorPickEntity::Color nextUniqueColor{1, 1, 1};
   std::vector<BaseColorPickEntity::Color> recycledColors;
+  // Counts the resets, so that a colour of an entity that outlives one is not taken back.
+  uint32_t generation = 0;
 };
 
 ColorState &colorState() {
@@ -57,6 +59,7 @@ static_assert(BaseColorPickEntity::colorStep == 8 && BaseColorPickEntity::colorF
 BaseColorPickEntity::BaseColorPickEntity() {
   ColorState &state = colorState();
   ScopedMutexLock lock(&state.mutex);
+  colorGeneration = state.generation;
   if (!state.recycledColors.empty()) {
     uniqueColor = state.recycledColors.back();
     state.recycledColors.pop_back();
@@ -70,7 +73,7 @@ BaseColorPickEntity::BaseColorPickEntity() {
 void BaseColorPickEntity::recycleUniqueColor() {
   ColorState &state = colorState();
   ScopedMutexLock lock(&state.mutex);
-  state.recycledColors.push_back(uniqueColor);
+  if (colorGeneration == state.generation) state.recycledColors.push_back(uniqueColor);
 }
 
 void BaseColorPickEntity::resetUniqueColors() {
@@ -78,6 +81,7 @@ void BaseColorPickEntity::resetUniqueColors() {
   ScopedMutexLock lock(&state.mutex);
   state.nextUniqueColor = {1, 1, 1};
   state.recycledColors.clear();
+  ++state.generation;
 }
 
 void BaseColorPickEntity::setUniquePickingColor() const {
