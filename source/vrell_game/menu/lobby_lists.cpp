@@ -27,6 +27,21 @@ std::vector<std::string> displayForms(const std::vector<std::string> &names) {
   return result;
 }
 
+std::vector<std::string> controllerItems() {
+  Lang &lang = Lang::getInstance();
+  std::vector<std::string> items;
+  for (const char *key : {"Closed", "CpuEasy", "Cpu", "CpuUltra", "CpuMega", "Network",
+                          "NetworkUnassigned", "Human"}) {
+    items.push_back(lang.get(key));
+  }
+  if (Config::getInstance().getBool("EnableNetworkCpu", "false")) {
+    for (const char *key : {"NetworkCpuEasy", "NetworkCpu", "NetworkCpuUltra", "NetworkCpuMega"}) {
+      items.push_back(lang.get(key));
+    }
+  }
+  return items;
+}
+
 std::vector<std::string> multiplierItems() {
   std::vector<std::string> items;
   for (int i = 0; i < multiplierItemCount; ++i) {

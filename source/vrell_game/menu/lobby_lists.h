@@ -14,6 +14,9 @@ namespace Vrell {
 namespace Game {
 
 std::vector<std::string> displayForms(const std::vector<std::string> &names);
+// The controller list's items in the language, in the order of the controller types; the
+// network computers' only with the setting EnableNetworkCpu.
+std::vector<std::string> controllerItems();
 // The resource multipliers 0.5 to 4.9 in steps of 0.1, with one decimal; item 5 is 1.0.
 constexpr int multiplierItemCount = 45;
 std::vector<std::string> multiplierItems();

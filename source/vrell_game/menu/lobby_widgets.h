@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
@@ -14,6 +16,13 @@ namespace Game {
 struct LobbyWidgets {
   // Slot rows: one per start location a map may have.
   static constexpr int slotCount = 8;
+  static constexpr const char *observerFaction = "*Observer*";
+
+  // Gives every slot's faction list the items (display forms). With keepSelection a slot keeps
+  // its choice where the items still hold it, but not the observer faction while observers are
+  // not allowed; otherwise slot i takes item i, wrapping. A slot that leaves the observer faction
+  // leaves the observer team for team 1.
+  void setFactionItems(const std::vector<std::string> &items, bool keepSelection);
 
   GraphicMessageBox mainMessageBox;
   GraphicButton buttonPlayNow;

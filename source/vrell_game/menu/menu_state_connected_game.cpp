@@ -55,21 +55,6 @@ std::vector<std::string> percentItems() {
   return items;
 }
 
-std::vector<std::string> controllerItems() {
-  Lang &lang = Lang::getInstance();
-  std::vector<std::string> items;
-  for (const char *key : {"Closed", "CpuEasy", "Cpu", "CpuUltra", "CpuMega", "Network",
-                          "NetworkUnassigned", "Human"}) {
-    items.push_back(lang.get(key));
-  }
-  if (Config::getInstance().getBool("EnableNetworkCpu", "false")) {
-    for (const char *key : {"NetworkCpuEasy", "NetworkCpu", "NetworkCpuUltra", "NetworkCpuMega"}) {
-      items.push_back(lang.get(key));
-    }
-  }
-  return items;
-}
-
 }  // namespace
 
 void MenuStateConnectedGame::setTimeSource(TimeSource source) {

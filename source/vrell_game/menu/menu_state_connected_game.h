@@ -48,7 +48,7 @@ class MenuStateConnectedGame : public MenuState,
   // Player-count buckets 0..8 of the map lists; bucket 0 holds every map.
   static constexpr int mapPlayerBuckets = slotCount + 1;
   static constexpr const char *randomFaction = "*Random*";
-  static constexpr const char *observerFaction = "*Observer*";
+  static constexpr const char *observerFaction = LobbyWidgets::observerFaction;
   static constexpr const char *unassignedName = "???";
   // The same missing content is asked about again only after this long.
   static constexpr double downloadQuestionSeconds = 7.0;

@@ -218,26 +218,7 @@ void MenuStateConnectedGame::reloadFactions(bool keepExistingSelectedItem,
   results.push_back(formatNameForDisplay(randomFaction));
   if (observersAllowed) results.push_back(formatNameForDisplay(observerFaction));
   factionFiles = results;
-  for (std::string &entry : results) entry = formatNameForDisplay(entry);
-  const std::string observer = formatNameForDisplay(observerFaction);
-  const int count = static_cast<int>(results.size());
-  for (int r = 0; r < slotCount; ++r) {
-    GraphicListBox &factions = listBoxFactions[static_cast<std::size_t>(r)];
-    GraphicListBox &teams = listBoxTeams[static_cast<std::size_t>(r)];
-    const int rememberedIndex = factions.getSelectedItemIndex();
-    const std::string rememberedText =
-        factions.getItemCount() > 0 ? factions.getSelectedItem() : "";
-    factions.setItems(results);
-    if (!keepExistingSelectedItem || (!observersAllowed && rememberedText == observer)) {
-      factions.setSelectedItemIndex(r % count);
-      if (rememberedText == observer && factions.getSelectedItem() != observer &&
-          teams.getSelectedItem() == "9") {
-        teams.setSelectedItem("1");
-      }
-    } else if (rememberedIndex >= 0 && rememberedIndex < count) {
-      factions.setSelectedItemIndex(rememberedIndex);
-    }
-  }
+  setFactionItems(displayForms(results), keepExistingSelectedItem);
 }
 
 bool MenuStateConnectedGame::hasNetworkGameSettings() {

@@ -525,26 +525,7 @@ void MenuStateCustomGame::reloadFactions(bool keepSelection, const std::string &
     results.push_back(randomFaction);
     if (observersAllowed) results.push_back(observerFaction);
     factionFiles = results;
-    const std::vector<std::string> items = displayForms(results);
-    const int count = static_cast<int>(items.size());
-
-    for (int i = 0; i < slotCount; ++i) {
-      GraphicListBox &factions = listBoxFactions[static_cast<std::size_t>(i)];
-      GraphicListBox &teams = listBoxTeams[static_cast<std::size_t>(i)];
-      const int rememberedIndex = factions.getSelectedItemIndex();
-      const std::string rememberedText =
-          factions.getItemCount() > 0 ? factions.getSelectedItem() : "";
-      factions.setItems(items);
-      if (!keepSelection || (!observersAllowed && rememberedText == observerFaction)) {
-        factions.setSelectedItemIndex(i % count);
-        if (rememberedText == observerFaction && factions.getSelectedItem() != observerFaction &&
-            teams.getSelectedItem() == std::to_string(observerTeamIndex + 1)) {
-          teams.setSelectedItem("1");
-        }
-      } else if (rememberedIndex >= 0 && rememberedIndex < count) {
-        factions.setSelectedItemIndex(rememberedIndex);
-      }
-    }
+    setFactionItems(displayForms(results), keepSelection);
   } catch (const std::exception &e) {
     rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }

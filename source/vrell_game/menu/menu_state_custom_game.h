@@ -51,7 +51,7 @@ class MenuStateCustomGame : public MenuState,
   // The observer team is the item after the eight playing teams.
   static constexpr int observerTeamIndex = 8;
   static constexpr const char *randomFaction = "*Random*";
-  static constexpr const char *observerFaction = "*Observer*";
+  static constexpr const char *observerFaction = LobbyWidgets::observerFaction;
   // The name and net status of a network slot that no player holds.
   static constexpr const char *unassignedName = "???";
 
@@ -305,7 +305,6 @@ class MenuStateCustomGame : public MenuState,
   // as construction and a change of language set them.
   void setCaptions();
   std::string localAddressText() const;
-  std::vector<std::string> controllerItems() const;
   void returnToParentMenu();
   // Drawing: the lobby's widgets below the message box, and one slot row.
   void renderFrame();
