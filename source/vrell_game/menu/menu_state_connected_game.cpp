@@ -37,7 +37,6 @@ namespace Game {
 
 namespace {
 
-using Shared::Platform::korvane_runtime_error;
 using Shared::Util::formatText;
 using Shared::Util::SystemFlags;
 

@@ -26,7 +26,6 @@ namespace Game {
 namespace {
 
 using Shared::Platform::korvane_runtime_error;
-using Shared::Util::formatText;
 using Shared::Util::SystemFlags;
 
 // The network player statuses a slot shows.
