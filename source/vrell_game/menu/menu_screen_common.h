@@ -88,19 +88,9 @@ void renderWidget(const GraphicCheckBox *box);
 void renderWidget(const GraphicButton *button);
 
 // Draws the widgets in order.
-template <typename Widgets>
-void renderWidgets(const Widgets &widgets) {
-  for (const auto *widget : widgets) renderWidget(widget);
-}
 template <typename Widget>
 void renderWidgets(std::initializer_list<Widget *> widgets) {
   for (const Widget *widget : widgets) renderWidget(widget);
-}
-
-// Tells the widgets where the pointer is.
-template <typename Widgets>
-void moveOverWidgets(const Widgets &widgets, int x, int y) {
-  for (auto *widget : widgets) widget->mouseMove(x, y);
 }
 
 // Stops every sound and the sound worker, builds the sound player of the stored back end with the

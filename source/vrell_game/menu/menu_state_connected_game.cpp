@@ -38,7 +38,6 @@ namespace Game {
 
 namespace {
 
-using Shared::Platform::korvane_runtime_error;
 using Shared::Util::formatText;
 using Shared::Util::SystemFlags;
 
@@ -53,21 +52,6 @@ MenuStateConnectedGame::TimeSource timeSource = nullptr;
 std::vector<std::string> percentItems() {
   std::vector<std::string> items;
   for (int percent = 0; percent <= 100; percent += 10) items.push_back(std::to_string(percent));
-  return items;
-}
-
-std::vector<std::string> controllerItems() {
-  Lang &lang = Lang::getInstance();
-  std::vector<std::string> items;
-  for (const char *key : {"Closed", "CpuEasy", "Cpu", "CpuUltra", "CpuMega", "Network",
-                          "NetworkUnassigned", "Human"}) {
-    items.push_back(lang.get(key));
-  }
-  if (Config::getInstance().getBool("EnableNetworkCpu", "false")) {
-    for (const char *key : {"NetworkCpuEasy", "NetworkCpu", "NetworkCpuUltra", "NetworkCpuMega"}) {
-      items.push_back(lang.get(key));
-    }
-  }
   return items;
 }
 

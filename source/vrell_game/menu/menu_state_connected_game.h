@@ -20,6 +20,7 @@
 #include "game/chat_manager.h"
 #include "game/scenario.h"
 #include "map/map_preview.h"
+#include "menu/lobby_widgets.h"
 #include "menu/main_menu.h"
 #include "menu/mod_info.h"
 #include "platform/common/simple_threads.h"
@@ -40,13 +41,14 @@ class GameSettings;
 
 class MenuStateConnectedGame : public MenuState,
                                public Shared::PlatformCommon::FTPClientCallbackInterface,
-                               public Shared::PlatformCommon::SimpleTaskCallbackInterface {
+                               public Shared::PlatformCommon::SimpleTaskCallbackInterface,
+                               public LobbyWidgets {
  public:
-  static constexpr int slotCount = 8;
+  static constexpr int slotCount = LobbyWidgets::slotCount;
   // Player-count buckets 0..8 of the map lists; bucket 0 holds every map.
   static constexpr int mapPlayerBuckets = slotCount + 1;
   static constexpr const char *randomFaction = "*Random*";
-  static constexpr const char *observerFaction = "*Observer*";
+  static constexpr const char *observerFaction = LobbyWidgets::observerFaction;
   static constexpr const char *unassignedName = "???";
   // The same missing content is asked about again only after this long.
   static constexpr double downloadQuestionSeconds = 7.0;
@@ -228,49 +230,15 @@ class MenuStateConnectedGame : public MenuState,
   int32_t lastGameSettingsReceivedCount = 0;
   int32_t playerStatusDefaultX = 530;
 
-  // Widgets, each registered under its own name in "ClientConnectedGame".
-  GraphicMessageBox mainMessageBox;
+  // Widgets, each registered under its own name in "ClientConnectedGame": those of LobbyWidgets
+  // and the client's own below.
   GraphicMessageBox ftpMessageBox;
   GraphicLabel labelInfo;
   GraphicLabel labelStatus;
   GraphicLabel labelDataSynchInfo;
-  GraphicLabel labelFogOfWar;
-  GraphicListBox listBoxFogOfWar;
-  GraphicLabel labelAllowObservers;
-  GraphicCheckBox checkBoxAllowObservers;
-  GraphicLabel labelFallbackCpuMultiplier;
-  GraphicListBox listBoxFallbackCpuMultiplier;
-  GraphicLabel labelEnableSwitchTeamMode;
-  GraphicCheckBox checkBoxEnableSwitchTeamMode;
-  GraphicLabel labelAISwitchTeamAcceptPercent;
-  GraphicListBox listBoxAISwitchTeamAcceptPercent;
   GraphicButton buttonCancelDownloads;
-  GraphicListBox listBoxPlayerStatus;
-  GraphicLabel labelMap;
-  GraphicListBox listBoxMap;
-  GraphicLabel labelMapInfo;
-  GraphicLabel labelTileset;
-  GraphicListBox listBoxTileset;
-  GraphicLabel labelTechTree;
-  GraphicListBox listBoxTechTree;
-  std::array<GraphicLabel, slotCount> labelPlayerStatus;
-  std::array<GraphicLabel, slotCount> labelPlayers;
-  std::array<GraphicLabel, slotCount> labelPlayerNames;
-  std::array<GraphicListBox, slotCount> listBoxControls;
-  std::array<GraphicListBox, slotCount> listBoxRMultiplier;
-  std::array<GraphicListBox, slotCount> listBoxFactions;
-  std::array<GraphicListBox, slotCount> listBoxTeams;
-  std::array<GraphicLabel, slotCount> labelNetStatus;
   std::array<GraphicButton, slotCount> grabSlotButton;
-  GraphicLabel labelControl;
-  GraphicLabel labelFaction;
-  GraphicLabel labelTeam;
-  GraphicButton buttonPlayNow;
   GraphicButton buttonDisconnect;
-  GraphicButton buttonRestoreLastSettings;
-  GraphicLabel labelScenario;
-  GraphicCheckBox checkBoxScenario;
-  GraphicListBox listBoxScenario;
 
   // Downloads, mod lists, keys, leaving: the workers post their effects, the update applies them.
   void keyPress(SDL_KeyboardEvent key) override;

@@ -27,7 +27,6 @@ namespace Game {
 namespace {
 
 using Shared::Platform::korvane_runtime_error;
-using Shared::Util::formatText;
 using Shared::Util::SystemFlags;
 
 // The network player statuses a slot shows.
@@ -38,14 +37,6 @@ constexpr int statusClosed = 4;
 constexpr int fogEnabled = 0;
 constexpr int fogExplored = 1;
 constexpr int fogDisabled = 2;
-
-// The list setups hand every failure on in the screen's own form, logged first.
-[[noreturn]] void rethrowAsScreenError(const char *operation, int line, const std::exception &e) {
-  const std::string text = lobbyErrorText(KORVANE_SOURCE_FILE, operation, line, e.what());
-  SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
-  SystemFlags::handleDebug(SystemFlags::debugSystem, "%s", text.c_str());
-  throw korvane_runtime_error(text);
-}
 
 // A list box's items and selection, put back as they were.
 struct ShownList {
@@ -97,7 +88,7 @@ int MenuStateConnectedGame::setupTechList(const std::string &scenario) {
     listBoxTechTree.setItems(results);
     return initialIndex;
   } catch (const std::exception &e) {
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 
@@ -107,65 +98,17 @@ void MenuStateConnectedGame::setupTilesetList(const std::string &scenario) {
                                       "No tile-sets were found!");
     listBoxTileset.setItems(displayForms(tilesetFiles));
   } catch (const std::exception &e) {
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 
 int MenuStateConnectedGame::setupMapList(const std::string &scenario) {
   try {
-    const Config &config = Config::getInstance();
     const std::string scenarioDir = Scenario::getScenarioDir(scenarioDirs, scenario);
-    std::vector<std::string> invalidMaps;
-    std::vector<std::string> maps = Shared::Map::MapPreview::findAllValidMaps(
-        config.getPathListForType(dfMaps, scenarioDir), scenarioDir, false, true, &invalidMaps);
-    if (!scenario.empty()) {
-      const std::vector<std::string> plain = Shared::Map::MapPreview::findAllValidMaps(
-          config.getPathListForType(dfMaps), "", false, true, &invalidMaps);
-      maps.insert(maps.end(), plain.begin(), plain.end());
-      std::sort(maps.begin(), maps.end());
-      // The scenario's own folder and the plain ones may hold the same map.
-      maps.erase(std::unique(maps.begin(), maps.end()), maps.end());
-    }
-    if (maps.empty()) throw korvane_runtime_error("No maps were found!");
-
-    mapFiles = maps;
-    for (auto &bucket : playerSortedMaps) bucket.clear();
-    for (auto &bucket : formattedPlayerSortedMaps) bucket.clear();
-    playerSortedMaps[0] = mapFiles;
-    formattedPlayerSortedMaps[0] = displayForms(mapFiles);
     formattedMapFiles.clear();
-
-    const std::string initialMap = config.getString("InitialMap", "Crossing");
-    int initialIndex = 0;
-    // Each header read shows the rows of its own map; the list's reads must not leave the rows
-    // of whichever map came last, so that a settings map that fails to read keeps them.
-    std::vector<bool> rowsShown;
-    for (int r = 0; r < slotCount; ++r) {
-      for (const GraphicComponent *widget : slotRowWidgets(r)) {
-        rowsShown.push_back(widget->getVisible());
-      }
-    }
-    for (std::size_t i = 0; i < mapFiles.size(); ++i) {
-      const std::string path = Map::getMapPath(mapFiles[i], scenarioDir, false);
-      loadMapInfo(path, &mapInfo, false);
-      if (mapInfo.players >= mapPlayerBuckets || mapInfo.players < 0) {
-        throw korvane_runtime_error(formatText(
-            "Sorted map list [%d] does not match\ncurrent map playercount [%d]\nfor file "
-            "[%s]\nmap [%s]",
-            mapPlayerBuckets, mapInfo.players, path.c_str(), mapInfo.description.c_str()));
-      }
-      const std::string display = formatNameForDisplay(mapFiles[i]);
-      const std::size_t bucket = static_cast<std::size_t>(mapInfo.players);
-      playerSortedMaps[bucket].push_back(mapFiles[i]);
-      formattedPlayerSortedMaps[bucket].push_back(display);
-      if (display == initialMap) initialIndex = static_cast<int>(i);
-      formattedMapFiles.push_back(display);
-    }
-    std::size_t next = 0;
-    for (int r = 0; r < slotCount; ++r) {
-      for (GraphicComponent *widget : slotRowWidgets(r)) widget->setVisible(rowsShown[next++]);
-    }
-
+    const int initialIndex = listLobbyMaps(scenarioDir, !scenario.empty(), mapInfo, mapFiles,
+                                           playerSortedMaps, formattedPlayerSortedMaps);
+    formattedMapFiles = formattedPlayerSortedMaps[0];
     if (!scenario.empty()) {
       const std::string file = Scenario::getScenarioPath(scenarioDirs, scenario);
       Scenario::loadScenarioInfo(file, &scenarioInfo, Scenario::isTutorialPath(file));
@@ -176,7 +119,7 @@ int MenuStateConnectedGame::setupMapList(const std::string &scenario) {
     }
     return initialIndex;
   } catch (const std::exception &e) {
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 
@@ -275,26 +218,7 @@ void MenuStateConnectedGame::reloadFactions(bool keepExistingSelectedItem,
   results.push_back(formatNameForDisplay(randomFaction));
   if (observersAllowed) results.push_back(formatNameForDisplay(observerFaction));
   factionFiles = results;
-  for (std::string &entry : results) entry = formatNameForDisplay(entry);
-  const std::string observer = formatNameForDisplay(observerFaction);
-  const int count = static_cast<int>(results.size());
-  for (int r = 0; r < slotCount; ++r) {
-    GraphicListBox &factions = listBoxFactions[static_cast<std::size_t>(r)];
-    GraphicListBox &teams = listBoxTeams[static_cast<std::size_t>(r)];
-    const int rememberedIndex = factions.getSelectedItemIndex();
-    const std::string rememberedText =
-        factions.getItemCount() > 0 ? factions.getSelectedItem() : "";
-    factions.setItems(results);
-    if (!keepExistingSelectedItem || (!observersAllowed && rememberedText == observer)) {
-      factions.setSelectedItemIndex(r % count);
-      if (rememberedText == observer && factions.getSelectedItem() != observer &&
-          teams.getSelectedItem() == "9") {
-        teams.setSelectedItem("1");
-      }
-    } else if (rememberedIndex >= 0 && rememberedIndex < count) {
-      factions.setSelectedItemIndex(rememberedIndex);
-    }
-  }
+  setFactionItems(displayForms(results), keepExistingSelectedItem);
 }
 
 bool MenuStateConnectedGame::hasNetworkGameSettings() {

@@ -65,17 +65,6 @@ constexpr int statusSetup = 1;
 constexpr int statusBeRightBack = 2;
 constexpr int statusReady = 3;
 
-std::string screenErrorText(const char *operation, int line, const std::string &cause) {
-  return lobbyErrorText(KORVANE_SOURCE_FILE, operation, line, cause);
-}
-
-// The list setups hand every failure on in the screen's own form, logged first.
-[[noreturn]] void rethrowAsScreenError(const char *operation, int line, const std::exception &e) {
-  const std::string text = screenErrorText(operation, line, e.what());
-  SystemFlags::handleDebug(SystemFlags::debugError, "%s", text.c_str());
-  throw korvane_runtime_error(text);
-}
-
 // A value names a file inside the folder only when it is a plain relative path: tech trees come
 // from strangers, and the video player would open an address or any file of the machine.
 bool isPlainRelativePath(const std::string &value) {
@@ -381,7 +370,7 @@ MenuStateCustomGame::MenuStateCustomGame(Program *program, MainMenu *mainMenu,
     if (!setupFile.empty()) loadGameSettings(setupFile);
   } catch (const std::exception &e) {
     cleanup();
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 
@@ -408,46 +397,9 @@ void MenuStateCustomGame::cleanup() {
 
 int MenuStateCustomGame::setupMapList(const std::string &scenario) {
   try {
-    int initialMapSelection = 0;
-    const Config &config = Config::getInstance();
-    std::vector<std::string> invalidMaps;
     const std::string scenarioDir = Scenario::getScenarioDir(scenarioFolders, scenario);
-    std::vector<std::string> maps = Shared::Map::MapPreview::findAllValidMaps(
-        config.getPathListForType(dfMaps, scenarioDir), scenarioDir, false, true, &invalidMaps);
-    if (!scenario.empty()) {
-      const std::vector<std::string> plainMaps = Shared::Map::MapPreview::findAllValidMaps(
-          config.getPathListForType(dfMaps), "", false, true, &invalidMaps);
-      maps.insert(maps.end(), plainMaps.begin(), plainMaps.end());
-      std::sort(maps.begin(), maps.end());
-      // A scenario's map folder comes before the plain ones, so a map may be found in both.
-      maps.erase(std::unique(maps.begin(), maps.end()), maps.end());
-    }
-    if (maps.empty()) throw korvane_runtime_error("No maps were found!");
-
-    mapFiles = maps;
-    for (auto &list : playerSortedMaps) list.clear();
-    for (auto &list : formattedPlayerSortedMaps) list.clear();
-    playerSortedMaps[0] = mapFiles;
-    formattedPlayerSortedMaps[0] = displayForms(mapFiles);
-
-    const std::string initialMap = config.getString("InitialMap", "Crossing");
-    for (std::size_t j = 0; j < mapFiles.size(); ++j) {
-      const std::string path = Map::getMapPath(mapFiles[j], scenarioDir, false);
-      loadMapInfo(path, &mapInfo, false);
-      if (mapInfo.players >= mapFilterCount || mapInfo.players < 0) {
-        throw korvane_runtime_error(formatText(
-            "Sorted map list [%d] does not match\ncurrent map playercount [%d]\nfor file "
-            "[%s]\nmap [%s]",
-            mapFilterCount, mapInfo.players, Map::getMapPath(mapFiles[j], "", false).c_str(),
-            mapInfo.description.c_str()));
-      }
-      const std::size_t players = static_cast<std::size_t>(mapInfo.players);
-      const std::string display = formatNameForDisplay(mapFiles[j]);
-      playerSortedMaps[players].push_back(mapFiles[j]);
-      formattedPlayerSortedMaps[players].push_back(display);
-      if (display == initialMap) initialMapSelection = static_cast<int>(j);
-    }
-
+    const int initialMapSelection = listLobbyMaps(scenarioDir, !scenario.empty(), mapInfo, mapFiles,
+                                                  playerSortedMaps, formattedPlayerSortedMaps);
     if (!scenario.empty()) {
       const std::string scenarioFile = Scenario::getScenarioPath(scenarioFolders, scenario);
       readScenarioInfo(scenarioFile, &scenarioInfo);
@@ -460,7 +412,7 @@ int MenuStateCustomGame::setupMapList(const std::string &scenario) {
     }
     return initialMapSelection;
   } catch (const std::exception &e) {
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 
@@ -522,7 +474,7 @@ void MenuStateCustomGame::setupTilesetList(const std::string &scenario) {
     tilesetFiles = results;
     listBoxTileset.setItems(displayForms(results));
   } catch (const std::exception &e) {
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 
@@ -544,7 +496,7 @@ int MenuStateCustomGame::setupTechList(const std::string &scenario) {
     listBoxTechTree.setItems(results);
     return initialTechSelection;
   } catch (const std::exception &e) {
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 
@@ -574,28 +526,9 @@ void MenuStateCustomGame::reloadFactions(bool keepSelection, const std::string &
     results.push_back(randomFaction);
     if (observersAllowed) results.push_back(observerFaction);
     factionFiles = results;
-    const std::vector<std::string> items = displayForms(results);
-    const int count = static_cast<int>(items.size());
-
-    for (int i = 0; i < slotCount; ++i) {
-      GraphicListBox &factions = listBoxFactions[static_cast<std::size_t>(i)];
-      GraphicListBox &teams = listBoxTeams[static_cast<std::size_t>(i)];
-      const int rememberedIndex = factions.getSelectedItemIndex();
-      const std::string rememberedText =
-          factions.getItemCount() > 0 ? factions.getSelectedItem() : "";
-      factions.setItems(items);
-      if (!keepSelection || (!observersAllowed && rememberedText == observerFaction)) {
-        factions.setSelectedItemIndex(i % count);
-        if (rememberedText == observerFaction && factions.getSelectedItem() != observerFaction &&
-            teams.getSelectedItem() == std::to_string(observerTeamIndex + 1)) {
-          teams.setSelectedItem("1");
-        }
-      } else if (rememberedIndex >= 0 && rememberedIndex < count) {
-        factions.setSelectedItemIndex(rememberedIndex);
-      }
-    }
+    setFactionItems(displayForms(results), keepSelection);
   } catch (const std::exception &e) {
-    rethrowAsScreenError(__func__, __LINE__, e);
+    rethrowAsScreenError(KORVANE_SOURCE_FILE, __func__, __LINE__, e);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "game/chat_manager.h"
 #include "game/scenario.h"
 #include "map/map_preview.h"
+#include "menu/lobby_widgets.h"
 #include "menu/main_menu.h"
 #include "platform/common/simple_threads.h"
 
@@ -41,16 +42,16 @@ class SwitchSetupRequest;
 enum LobbyParentMenu : int32_t { lpmNewGame = 0, lpmMasterServer = 1, lpmLanGame = 2 };
 
 class MenuStateCustomGame : public MenuState,
-                            public Shared::PlatformCommon::SimpleTaskCallbackInterface {
+                            public Shared::PlatformCommon::SimpleTaskCallbackInterface,
+                            private LobbyWidgets {
  public:
-  // Slot rows: one per start location a map may have.
-  static constexpr int slotCount = 8;
+  static constexpr int slotCount = LobbyWidgets::slotCount;
   // The map filter: "-" (every map) and one entry per player count 1 to 8.
   static constexpr int mapFilterCount = slotCount + 1;
   // The observer team is the item after the eight playing teams.
   static constexpr int observerTeamIndex = 8;
   static constexpr const char *randomFaction = "*Random*";
-  static constexpr const char *observerFaction = "*Observer*";
+  static constexpr const char *observerFaction = LobbyWidgets::observerFaction;
   // The name and net status of a network slot that no player holds.
   static constexpr const char *unassignedName = "???";
 
@@ -304,7 +305,6 @@ class MenuStateCustomGame : public MenuState,
   // as construction and a change of language set them.
   void setCaptions();
   std::string localAddressText() const;
-  std::vector<std::string> controllerItems() const;
   void returnToParentMenu();
   // Drawing: the lobby's widgets below the message box, and one slot row.
   void renderFrame();
@@ -336,64 +336,29 @@ class MenuStateCustomGame : public MenuState,
   GameSettings *autoStartSettings;  // not owned
   std::string scenarioToAutoload;
 
-  // 2. Commands.
+  // 2. Commands. The widgets both lobbies show are LobbyWidgets'; below are the host's own.
   GraphicButton buttonReturn;
-  GraphicButton buttonPlayNow;
-  GraphicButton buttonRestoreLastSettings;
   GraphicButton buttonClearBlockedPlayers;
-  GraphicMessageBox mainMessageBox;
 
   // 3. The match.
   GraphicLabel labelMapFilter;
   GraphicListBox listBoxMapFilter;
-  GraphicLabel labelMap;
-  GraphicListBox listBoxMap;
-  GraphicLabel labelMapInfo;
-  GraphicLabel labelTileset;
-  GraphicListBox listBoxTileset;
-  GraphicLabel labelTechTree;
-  GraphicListBox listBoxTechTree;
-  GraphicLabel labelScenario;
-  GraphicListBox listBoxScenario;
-  GraphicCheckBox checkBoxScenario;
   GraphicLabel labelPublishServer;
   GraphicCheckBox checkBoxPublishServer;
   GraphicLabel labelGameNameLabel;
   GraphicLabel labelGameName;
   GraphicLabel labelAdvanced;
   GraphicCheckBox checkBoxAdvanced;
-  GraphicLabel labelFogOfWar;
-  GraphicListBox listBoxFogOfWar;
-  GraphicLabel labelAllowObservers;
-  GraphicCheckBox checkBoxAllowObservers;
-  GraphicLabel labelFallbackCpuMultiplier;
-  GraphicListBox listBoxFallbackCpuMultiplier;
-  GraphicLabel labelEnableSwitchTeamMode;
-  GraphicCheckBox checkBoxEnableSwitchTeamMode;
-  GraphicLabel labelAISwitchTeamAcceptPercent;
-  GraphicListBox listBoxAISwitchTeamAcceptPercent;
   GraphicLabel labelNetworkPauseGameForLaggedClients;
   GraphicCheckBox checkBoxNetworkPauseGameForLaggedClients;
   GraphicLabel labelAllowInGameJoinPlayer;
   GraphicCheckBox checkBoxAllowInGameJoinPlayer;
-  GraphicListBox listBoxPlayerStatus;
   GraphicLabel labelLocalGameVersion;
   GraphicLabel labelLocalIP;
-  GraphicLabel labelControl;
   GraphicLabel labelRMultiplier;
-  GraphicLabel labelFaction;
-  GraphicLabel labelTeam;
 
   // 4. The slots.
-  std::array<GraphicLabel, slotCount> labelPlayerStatus;
-  std::array<GraphicLabel, slotCount> labelPlayers;
-  std::array<GraphicLabel, slotCount> labelPlayerNames;
-  std::array<GraphicListBox, slotCount> listBoxControls;
   std::array<GraphicButton, slotCount> buttonBlockPlayers;
-  std::array<GraphicListBox, slotCount> listBoxRMultiplier;
-  std::array<GraphicListBox, slotCount> listBoxFactions;
-  std::array<GraphicListBox, slotCount> listBoxTeams;
-  std::array<GraphicLabel, slotCount> labelNetStatus;
 
   // 5. Content: raw names, in the order of the lists' display forms.
   std::vector<std::string> mapFiles;

@@ -7,6 +7,7 @@
 #include "global/config.h"
 #include "global/core_data.h"
 #include "global/lang.h"
+#include "menu/lobby_lists.h"
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_custom_game.h"
 #include "platform/common/path_util.h"
@@ -32,21 +33,6 @@ std::string MenuStateCustomGame::localAddressText() const {
   const std::string externalPort = config.getString("PortExternal", serverPort.c_str());
   return Lang::getInstance().get("LanIP") + addresses + "  ( " + serverPort + " / " + externalPort +
          " )";
-}
-
-std::vector<std::string> MenuStateCustomGame::controllerItems() const {
-  Lang &lang = Lang::getInstance();
-  std::vector<std::string> items;
-  for (const char *key : {"Closed", "CpuEasy", "Cpu", "CpuUltra", "CpuMega", "Network",
-                          "NetworkUnassigned", "Human"}) {
-    items.push_back(lang.get(key));
-  }
-  if (Config::getInstance().getBool("EnableNetworkCpu", "false")) {
-    for (const char *key : {"NetworkCpuEasy", "NetworkCpu", "NetworkCpuUltra", "NetworkCpuMega"}) {
-      items.push_back(lang.get(key));
-    }
-  }
-  return items;
 }
 
 void MenuStateCustomGame::setCaptions() {

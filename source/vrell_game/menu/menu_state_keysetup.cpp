@@ -195,8 +195,7 @@ void MenuStateKeysetup::update() {
 }
 
 void MenuStateKeysetup::mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) {
-  buttonReturn.mouseMove(x, y);
-  buttonOk.mouseMove(x, y);
+  widgets.mouseMove(x, y);
   if (hasTabs()) tabs.mouseMove(x, y);
   if (mouseState != nullptr && mouseState->get(Shared::Platform::mbLeft)) {
     scrollBar.mouseDown(x, y);
@@ -229,7 +228,7 @@ void MenuStateKeysetup::mouseClick(int x, int y, int /*button*/) {
   } else if (scrollBar.mouseClick(x, y)) {
     playClickSound(coreData.getClickSoundB());
     return;
-  } else if (buttonReturn.mouseClick(x, y)) {
+  } else if (const GraphicComponent *const hit = widgets.mouseClick(x, y); hit == &buttonReturn) {
     playClickSound(coreData.getClickSoundB());
     if (parentScreenSlot != nullptr) {
       closeOverlay();
@@ -237,7 +236,7 @@ void MenuStateKeysetup::mouseClick(int x, int y, int /*button*/) {
       mainMenu->setState(new MenuStateRoot(program, mainMenu));
     }
     return;
-  } else if (buttonDefaults.mouseClick(x, y)) {
+  } else if (hit == &buttonDefaults) {
     playClickSound(coreData.getClickSoundB());
     Config &keys = menuKeyConfig();
     const std::string userFile = keys.getFilePath(true);
@@ -252,7 +251,7 @@ void MenuStateKeysetup::mouseClick(int x, int y, int /*button*/) {
       mainMenu->setState(new MenuStateKeysetup(program, mainMenu));
     }
     return;
-  } else if (buttonOk.mouseClick(x, y)) {
+  } else if (hit == &buttonOk) {
     playClickSound(coreData.getClickSoundB());
     if (!changedBindings.empty()) {
       Config &keys = menuKeyConfig();
@@ -318,13 +317,8 @@ void MenuStateKeysetup::render() {
   if (mainMessageBox.getVisible()) {
     renderer.renderMessageBox(&mainMessageBox);
   } else {
-    renderer.renderButton(&buttonReturn);
-    renderer.renderButton(&buttonDefaults);
-    renderer.renderButton(&buttonOk);
     if (hasTabs()) tabs.render();
-    renderer.renderLabel(&labelTitle);
-    renderer.renderLabel(&labelTestTitle);
-    renderer.renderLabel(&labelTestValue);
+    widgets.render();
     if (!rowButtons.empty()) {
       const Shared::Graphics::Vec4f selected(1, 1, 0, 1);
       const int last = std::min(scrollBar.getVisibleEnd(), static_cast<int>(rowButtons.size()) - 1);

@@ -12,6 +12,7 @@
 #include "facilities/graphic_message_box.h"
 #include "menu/main_menu.h"
 #include "menu/menu_options_tabs.h"
+#include "menu/screen_widgets.h"
 #include "util/properties.h"
 
 namespace Vrell {
@@ -79,6 +80,10 @@ class MenuStateKeysetup : public MenuState {
   GraphicButton buttonDefaults;
   GraphicButton buttonReturn;
   GraphicScrollBar scrollBar;
+  // The screen's fixed widgets below the tab bar, in drawing order; the rows and the scroll bar
+  // follow the bindings.
+  const ScreenWidgets widgets{&buttonReturn, &buttonDefaults, &buttonOk,
+                              &labelTitle,   &labelTestTitle, &labelTestValue};
 
   Shared::Util::Properties::PropertyVector mergedBindings;
   Shared::Util::Properties::PropertyVector changedBindings;

@@ -254,39 +254,7 @@ void MenuStateOptions::mouseClick(int x, int y, int /*button*/) {
     clickLuaMessageBox(x, y);
     return;
   }
-  if (checkBoxLuaDisableSecuritySandbox.mouseClick(x, y)) {
-    if (checkBoxLuaDisableSecuritySandbox.getValue()) {
-      checkBoxLuaDisableSecuritySandbox.setValue(false);
-      luaMessageBoxState = 1;
-      Lang &lang = Lang::getInstance();
-      showLuaMessageBox(lang.get("LuaDisableSecuritySandboxWarning"), lang.get("Question"), false);
-    }
-    return;
-  }
-  if (buttonOk.mouseClick(x, y)) {
-    clickSave();
-    return;
-  }
-  if (buttonAbort.mouseClick(x, y)) {
-    playClickSound();
-    // The slot holds the main menu that runs this handler: it goes once the handler is over.
-    if (parentScreenSlot != nullptr) MainMenu::retire(std::move(*parentScreenSlot));
-    returnToRoot();
-    return;
-  }
   if (tabs.mouseClick(x, y, program, mainMenu, parentScreenSlot)) return;
-  if (checkBoxCustomTranslation.mouseClick(x, y)) {
-    setTranslationControlsEnabled();
-    return;
-  }
-  if (buttonDeleteNewLanguageFiles.mouseClick(x, y)) {
-    deleteTranslations();
-    return;
-  }
-  if (buttonGetNewLanguageFiles.mouseClick(x, y)) {
-    downloadTranslations();
-    return;
-  }
   for (GraphicLabel *label :
        {&labelPlayerName, &labelTransifexUser, &labelTransifexPwd, &labelTransifexI18N}) {
     if (labelHit(*label, x, y)) {
@@ -294,14 +262,28 @@ void MenuStateOptions::mouseClick(int x, int y, int /*button*/) {
       return;
     }
   }
-  if (listBoxLang.mouseClick(x, y) || listFontSizeAdjustment.mouseClick(x, y) ||
-      listBoxScreenShotType.mouseClick(x, y)) {
-    return;
-  }
-  for (GraphicCheckBox *box :
-       {&checkBoxDisableScreenshotConsoleText, &checkBoxMouseMoveScrollsWorld, &checkBoxVisibleHud,
-        &checkBoxChatStaysActive, &checkBoxTimeDisplay}) {
-    if (box->mouseClick(x, y)) return;
+  // Lists step and the other boxes toggle by the click alone.
+  GraphicComponent *const hit = widgets.mouseClick(x, y);
+  if (hit == &checkBoxLuaDisableSecuritySandbox) {
+    if (checkBoxLuaDisableSecuritySandbox.getValue()) {
+      checkBoxLuaDisableSecuritySandbox.setValue(false);
+      luaMessageBoxState = 1;
+      Lang &lang = Lang::getInstance();
+      showLuaMessageBox(lang.get("LuaDisableSecuritySandboxWarning"), lang.get("Question"), false);
+    }
+  } else if (hit == &buttonOk) {
+    clickSave();
+  } else if (hit == &buttonAbort) {
+    playClickSound();
+    // The slot holds the main menu that runs this handler: it goes once the handler is over.
+    if (parentScreenSlot != nullptr) MainMenu::retire(std::move(*parentScreenSlot));
+    returnToRoot();
+  } else if (hit == &checkBoxCustomTranslation) {
+    setTranslationControlsEnabled();
+  } else if (hit == &buttonDeleteNewLanguageFiles) {
+    deleteTranslations();
+  } else if (hit == &buttonGetNewLanguageFiles) {
+    downloadTranslations();
   }
 }
 
@@ -400,20 +382,8 @@ bool MenuStateOptions::saveUserSettings(const char *what, std::string &failureLi
 void MenuStateOptions::mouseMove(int x, int y, const Shared::Platform::MouseState * /*state*/) {
   if (mainMessageBox.getVisible()) mainMessageBox.mouseMove(x, y);
   if (luaMessageBox.getVisible()) luaMessageBox.mouseMove(x, y);
-  buttonOk.mouseMove(x, y);
-  buttonAbort.mouseMove(x, y);
   tabs.mouseMove(x, y);
-  buttonGetNewLanguageFiles.mouseMove(x, y);
-  buttonDeleteNewLanguageFiles.mouseMove(x, y);
-  listBoxLang.mouseMove(x, y);
-  listFontSizeAdjustment.mouseMove(x, y);
-  listBoxScreenShotType.mouseMove(x, y);
-  for (GraphicCheckBox *box :
-       {&checkBoxDisableScreenshotConsoleText, &checkBoxMouseMoveScrollsWorld, &checkBoxVisibleHud,
-        &checkBoxChatStaysActive, &checkBoxTimeDisplay, &checkBoxLuaDisableSecuritySandbox,
-        &checkBoxCustomTranslation}) {
-    box->mouseMove(x, y);
-  }
+  widgets.mouseMove(x, y);
 }
 
 void MenuStateOptions::render() {
@@ -424,29 +394,7 @@ void MenuStateOptions::render() {
     renderer.renderMessageBox(&luaMessageBox);
   } else {
     tabs.render();
-    for (const GraphicLabel *label :
-         {&labelLang, &labelPlayerNameLabel, &labelPlayerName, &labelFontSizeAdjustment,
-          &labelScreenShotType, &lavelDisableScreenshotConsoleText, &labelMouseMoveScrollsWorld,
-          &lavelVisibleHud, &labelChatStaysActive, &labelTimeDisplay,
-          &labelLuaDisableSecuritySandbox, &labelCustomTranslation, &labelTransifexUserLabel,
-          &labelTransifexPwdLabel, &labelTransifexI18NLabel, &labelTransifexUser,
-          &labelTransifexPwd, &labelTransifexI18N}) {
-      renderer.renderLabel(label);
-    }
-    for (const GraphicListBox *list :
-         {&listBoxLang, &listFontSizeAdjustment, &listBoxScreenShotType}) {
-      renderer.renderListBox(list);
-    }
-    for (const GraphicCheckBox *box :
-         {&checkBoxDisableScreenshotConsoleText, &checkBoxMouseMoveScrollsWorld,
-          &checkBoxVisibleHud, &checkBoxChatStaysActive, &checkBoxTimeDisplay,
-          &checkBoxLuaDisableSecuritySandbox, &checkBoxCustomTranslation}) {
-      renderer.renderCheckBox(box);
-    }
-    for (const GraphicButton *button :
-         {&buttonOk, &buttonAbort, &buttonGetNewLanguageFiles, &buttonDeleteNewLanguageFiles}) {
-      renderer.renderButton(button);
-    }
+    widgets.render();
   }
   renderer.renderConsole(&console, false, true, -1);
   if (program != nullptr) program->renderMessageBoxAndPopup();

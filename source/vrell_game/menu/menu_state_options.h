@@ -14,6 +14,7 @@
 #include "menu/main_menu.h"
 #include "menu/menu_options_tabs.h"
 #include "menu/menu_screen_common.h"
+#include "menu/screen_widgets.h"
 
 namespace Vrell {
 namespace Game {
@@ -131,6 +132,40 @@ class MenuStateOptions : public MenuState {
 
   GraphicButton buttonOk;
   GraphicButton buttonAbort;
+
+  // The tab's widgets below the tab bar and the message boxes, in drawing order.
+  const ScreenWidgets widgets{&labelLang,
+                              &labelPlayerNameLabel,
+                              &labelPlayerName,
+                              &labelFontSizeAdjustment,
+                              &labelScreenShotType,
+                              &lavelDisableScreenshotConsoleText,
+                              &labelMouseMoveScrollsWorld,
+                              &lavelVisibleHud,
+                              &labelChatStaysActive,
+                              &labelTimeDisplay,
+                              &labelLuaDisableSecuritySandbox,
+                              &labelCustomTranslation,
+                              &labelTransifexUserLabel,
+                              &labelTransifexPwdLabel,
+                              &labelTransifexI18NLabel,
+                              &labelTransifexUser,
+                              &labelTransifexPwd,
+                              &labelTransifexI18N,
+                              &listBoxLang,
+                              &listFontSizeAdjustment,
+                              &listBoxScreenShotType,
+                              &checkBoxDisableScreenshotConsoleText,
+                              &checkBoxMouseMoveScrollsWorld,
+                              &checkBoxVisibleHud,
+                              &checkBoxChatStaysActive,
+                              &checkBoxTimeDisplay,
+                              &checkBoxLuaDisableSecuritySandbox,
+                              &checkBoxCustomTranslation,
+                              &buttonOk,
+                              &buttonAbort,
+                              &buttonGetNewLanguageFiles,
+                              &buttonDeleteNewLanguageFiles};
 };
 
 }  // namespace Game

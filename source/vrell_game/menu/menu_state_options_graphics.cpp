@@ -288,27 +288,6 @@ void MenuStateOptionsGraphics::resetMessageBox() {
   mainMessageBox.init(Lang::getInstance().get("Ok"));
 }
 
-std::vector<GraphicListBox *> MenuStateOptionsGraphics::lists() {
-  return {&listBoxSelectionType,
-          &listBoxShadows,
-          &listBoxAnimatedTilesetObjects,
-          &listBoxShadowTextureSize,
-          &listBoxFilter,
-          &listBoxGammaCorrection,
-          &listBoxLights,
-          &listBoxScreenModes};
-}
-
-std::vector<GraphicButton *> MenuStateOptionsGraphics::buttons() {
-  return {&buttonOk, &buttonAbort, &buttonAutoConfig, &buttonVideoInfo};
-}
-
-std::vector<GraphicCheckBox *> MenuStateOptionsGraphics::checkBoxes() {
-  return {&checkBoxTextures3D, &checkBoxUnitParticles,      &checkBoxTilesetParticles,
-          &checkBoxMapPreview, &checkBoxFullscreenWindowed, &checkBoxEnableTextureCompression,
-          &checkBoxRainEffect, &checkBoxRainEffectMenu,     &checkBoxVideos};
-}
-
 void MenuStateOptionsGraphics::mouseClick(int x, int y, int /*button*/) {
   if (mainMessageBox.getVisible()) {
     clickMainMessageBox(x, y);
@@ -320,45 +299,21 @@ void MenuStateOptionsGraphics::mouseClick(int x, int y, int /*button*/) {
     return;
   }
   if (tabs.mouseClick(x, y, program, mainMenu, parentScreenSlot)) return;
-  if (buttonAutoConfig.mouseClick(x, y)) {
+  GraphicComponent *const hit = widgets.mouseClick(x, y);
+  if (hit == &buttonAutoConfig) {
     playClickSound();
     Renderer::getInstance().autoConfig();
     mainMenu->setState(new MenuStateOptionsGraphics(program, mainMenu));
-    return;
-  }
-  if (buttonVideoInfo.mouseClick(x, y)) {
+  } else if (hit == &buttonVideoInfo) {
     playClickSound();
     mainMenu->setState(new MenuStateGraphicInfo(program, mainMenu));
-    return;
-  }
-  clickControls(x, y);
-}
-
-bool MenuStateOptionsGraphics::clickControls(int x, int y) {
-  // The order in which the controls are asked: the selection type first, the videos last.
-  GraphicListBox *const firstLists[] = {&listBoxSelectionType, &listBoxShadows,
-                                        &listBoxAnimatedTilesetObjects, &listBoxShadowTextureSize,
-                                        &listBoxFilter};
-  for (GraphicListBox *list : firstLists) {
-    if (list->mouseClick(x, y)) return true;
-  }
-  if (listBoxGammaCorrection.mouseClick(x, y)) {
+  } else if (hit == &listBoxGammaCorrection) {
+    // The gamma is tried at once; Return gives the stored one back.
     const float gamma = Shared::Util::parseFloat(listBoxGammaCorrection.getSelectedItem());
     if (gamma != 0.0f && programWindow(program) != nullptr) {
       programWindow(program)->setGamma(gamma);
     }
-    return true;
   }
-  for (GraphicCheckBox *box : {&checkBoxTextures3D, &checkBoxUnitParticles,
-                               &checkBoxTilesetParticles, &checkBoxMapPreview}) {
-    if (box->mouseClick(x, y)) return true;
-  }
-  if (listBoxLights.mouseClick(x, y) || listBoxScreenModes.mouseClick(x, y)) return true;
-  for (GraphicCheckBox *box : {&checkBoxFullscreenWindowed, &checkBoxEnableTextureCompression,
-                               &checkBoxRainEffect, &checkBoxRainEffectMenu, &checkBoxVideos}) {
-    if (box->mouseClick(x, y)) return true;
-  }
-  return false;
 }
 
 void MenuStateOptionsGraphics::clickMainMessageBox(int x, int y) {
@@ -521,10 +476,8 @@ void MenuStateOptionsGraphics::restoreGamma() {
 void MenuStateOptionsGraphics::mouseMove(int x, int y,
                                          const Shared::Platform::MouseState * /*state*/) {
   if (mainMessageBox.getVisible()) mainMessageBox.mouseMove(x, y);
-  moveOverWidgets(buttons(), x, y);
   tabs.mouseMove(x, y);
-  moveOverWidgets(lists(), x, y);
-  moveOverWidgets(checkBoxes(), x, y);
+  widgets.mouseMove(x, y);
 }
 
 void MenuStateOptionsGraphics::render() {
@@ -533,14 +486,7 @@ void MenuStateOptionsGraphics::render() {
     renderer.renderMessageBox(&mainMessageBox);
   } else {
     tabs.render();
-    renderWidgets({&labelScreenModes, &labelFullscreenWindowed, &labelGammaCorrection, &labelFilter,
-                   &labelSelectionType, &labelShadows, &labelShadowTextureSize, &labelTextures3D,
-                   &labelLights, &labelUnitParticles, &labelTilesetParticles,
-                   &labelAnimatedTilesetObjects, &labelMapPreview, &labelEnableTextureCompression,
-                   &labelRainEffect, &labelRainEffectSeparator, &labelVideos});
-    renderWidgets(lists());
-    renderWidgets(checkBoxes());
-    renderWidgets(buttons());
+    widgets.render();
   }
   renderer.renderConsole(&console, false, true, -1);
   if (program != nullptr) program->renderMessageBoxAndPopup();

@@ -13,6 +13,7 @@
 #include "menu/menu_options_tabs.h"
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_options.h"
+#include "menu/screen_widgets.h"
 #include "platform/common/video_mode.h"
 
 namespace Vrell {
@@ -54,7 +55,6 @@ class MenuStateOptionsGraphics : public MenuState {
   void clickSave();
   // Return leaves the gamma the player tried for the stored one.
   void restoreGamma();
-  bool clickControls(int x, int y);
   void applyVideoMode();
   // The window takes the mode; OpenGL objects the change lost are loaded again and the menu
   // starts over in the new size.
@@ -68,10 +68,6 @@ class MenuStateOptionsGraphics : public MenuState {
     showMenuMessageBox(mainMessageBox, text, header, toggle);
   }
   void resetMessageBox();
-
-  std::vector<GraphicButton *> buttons();
-  std::vector<GraphicListBox *> lists();
-  std::vector<GraphicCheckBox *> checkBoxes();
 
   ParentScreenSlot parentScreenSlot;
   std::vector<Shared::PlatformCommon::VideoModeInfo> videoModes;
@@ -121,6 +117,46 @@ class MenuStateOptionsGraphics : public MenuState {
   GraphicButton buttonAbort;
   GraphicButton buttonAutoConfig;
   GraphicButton buttonVideoInfo;
+
+  // The tab's widgets below the tab bar and the message box, in drawing order.
+  const ScreenWidgets widgets{&labelScreenModes,
+                              &labelFullscreenWindowed,
+                              &labelGammaCorrection,
+                              &labelFilter,
+                              &labelSelectionType,
+                              &labelShadows,
+                              &labelShadowTextureSize,
+                              &labelTextures3D,
+                              &labelLights,
+                              &labelUnitParticles,
+                              &labelTilesetParticles,
+                              &labelAnimatedTilesetObjects,
+                              &labelMapPreview,
+                              &labelEnableTextureCompression,
+                              &labelRainEffect,
+                              &labelRainEffectSeparator,
+                              &labelVideos,
+                              &listBoxSelectionType,
+                              &listBoxShadows,
+                              &listBoxAnimatedTilesetObjects,
+                              &listBoxShadowTextureSize,
+                              &listBoxFilter,
+                              &listBoxGammaCorrection,
+                              &listBoxLights,
+                              &listBoxScreenModes,
+                              &checkBoxTextures3D,
+                              &checkBoxUnitParticles,
+                              &checkBoxTilesetParticles,
+                              &checkBoxMapPreview,
+                              &checkBoxFullscreenWindowed,
+                              &checkBoxEnableTextureCompression,
+                              &checkBoxRainEffect,
+                              &checkBoxRainEffectMenu,
+                              &checkBoxVideos,
+                              &buttonOk,
+                              &buttonAbort,
+                              &buttonAutoConfig,
+                              &buttonVideoInfo};
 };
 
 }  // namespace Game

@@ -1,6 +1,5 @@
 #include "menu/menu_state_options_network.h"
 
-#include <array>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -178,21 +177,14 @@ void MenuStateOptionsNetwork::mouseClick(int x, int y, int /*button*/) {
   }
   if (tabs.mouseClick(x, y, program, mainMenu, parentScreenSlot)) return;
 
+  // A box toggles by the click alone; a new game port moves the file-transfer ports with it.
   GraphicListBox &list = listBoxPublishServerExternalPort;
   const int before = list.getSelectedItemIndex();
-  if (list.mouseClick(x, y) && list.getSelectedItemIndex() != before) {
+  if (widgets.mouseClick(x, y) == &list && list.getSelectedItemIndex() != before) {
     int port = Shared::Util::parseInt(list.getSelectedItem());
     if (port < lowestShownPort) port = defaultGamePort;
     showFileTransferPorts(port + 1);
   }
-  for (GraphicCheckBox *box : switches()) {
-    if (box->mouseClick(x, y)) return;  // a hit toggles the box
-  }
-}
-
-std::array<GraphicCheckBox *, 5> MenuStateOptionsNetwork::switches() {
-  return {&checkBoxEnableFTP, &checkBoxEnableFTPServer, &checkBoxEnableFTPServerInternetTilesetXfer,
-          &checkBoxEnableFTPServerInternetTechtreeXfer, &checkBoxEnablePrivacy};
 }
 
 void MenuStateOptionsNetwork::saveSettings() {
@@ -213,23 +205,13 @@ void MenuStateOptionsNetwork::saveSettings() {
 
 void MenuStateOptionsNetwork::mouseMove(int x, int y,
                                         const Shared::Platform::MouseState * /*mouseState*/) {
-  buttonOk.mouseMove(x, y);
-  buttonAbort.mouseMove(x, y);
   tabs.mouseMove(x, y);
-  listBoxPublishServerExternalPort.mouseMove(x, y);
-  moveOverWidgets(switches(), x, y);
+  widgets.mouseMove(x, y);
 }
 
 void MenuStateOptionsNetwork::render() {
-  renderWidgets({&buttonOk, &buttonAbort});
   tabs.render();
-  renderWidgets({&labelPublishServerExternalPort, &labelExternalPort, &labelServerPortLabel,
-                 &labelFTPServerPortLabel, &labelFTPServerPort, &labelFTPServerDataPortsLabel,
-                 &labelFTPServerDataPorts, &labelEnableFTPServer, &labelEnableFTP,
-                 &labelEnableFTPServerInternetTilesetXfer,
-                 &labelEnableFTPServerInternetTechtreeXfer, &labelEnablePrivacy});
-  renderWidget(&listBoxPublishServerExternalPort);
-  renderWidgets(switches());
+  widgets.render();
   Renderer::getInstance().renderConsole(&console, false, true, -1);
   if (program != nullptr) program->renderMessageBoxAndPopup();
 }

@@ -3,13 +3,13 @@
 // switches of the file-transfer service and of the privacy flag sent when a game is published.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
 #include "menu/main_menu.h"
 #include "menu/menu_options_tabs.h"
+#include "menu/screen_widgets.h"
 
 namespace Vrell {
 namespace Game {
@@ -38,8 +38,6 @@ class MenuStateOptionsNetwork : public MenuState {
   void readCaptions();
   void showFileTransferPorts(int ftpPort);
   void saveSettings();
-  // The check boxes, in the order they are asked about a click.
-  std::array<GraphicCheckBox *, 5> switches();
 
   ParentScreenSlot parentScreenSlot;
   GraphicMessageBox mainMessageBox;
@@ -64,6 +62,28 @@ class MenuStateOptionsNetwork : public MenuState {
   GraphicCheckBox checkBoxEnablePrivacy;
   GraphicButton buttonOk;
   GraphicButton buttonAbort;
+
+  // The tab's widgets below the tab bar, in drawing order.
+  const ScreenWidgets widgets{&buttonOk,
+                              &buttonAbort,
+                              &labelPublishServerExternalPort,
+                              &labelExternalPort,
+                              &labelServerPortLabel,
+                              &labelFTPServerPortLabel,
+                              &labelFTPServerPort,
+                              &labelFTPServerDataPortsLabel,
+                              &labelFTPServerDataPorts,
+                              &labelEnableFTPServer,
+                              &labelEnableFTP,
+                              &labelEnableFTPServerInternetTilesetXfer,
+                              &labelEnableFTPServerInternetTechtreeXfer,
+                              &labelEnablePrivacy,
+                              &listBoxPublishServerExternalPort,
+                              &checkBoxEnableFTP,
+                              &checkBoxEnableFTPServer,
+                              &checkBoxEnableFTPServerInternetTilesetXfer,
+                              &checkBoxEnableFTPServerInternetTechtreeXfer,
+                              &checkBoxEnablePrivacy};
 };
 
 }  // namespace Game

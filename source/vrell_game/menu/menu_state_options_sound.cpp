@@ -1,6 +1,5 @@
 #include "menu/menu_state_options_sound.h"
 
-#include <array>
 #include <exception>
 #include <string>
 #include <vector>
@@ -117,13 +116,8 @@ void MenuStateOptionsSound::mouseClick(int x, int y, int /*button*/) {
     return;
   }
   if (tabs.mouseClick(x, y, program, mainMenu, nullptr)) return;
-  for (GraphicListBox *list : lists()) {
-    if (list->mouseClick(x, y)) return;
-  }
-}
-
-std::array<GraphicListBox *, 4> MenuStateOptionsSound::lists() {
-  return {&listBoxSoundFactory, &listBoxVolumeFx, &listBoxVolumeAmbient, &listBoxVolumeMusic};
+  // A list steps by the click alone.
+  widgets.mouseClick(x, y);
 }
 
 void MenuStateOptionsSound::saveSettings() {
@@ -140,17 +134,13 @@ void MenuStateOptionsSound::saveSettings() {
 
 void MenuStateOptionsSound::mouseMove(int x, int y,
                                       const Shared::Platform::MouseState * /*mouseState*/) {
-  buttonOk.mouseMove(x, y);
-  buttonAbort.mouseMove(x, y);
   tabs.mouseMove(x, y);
-  moveOverWidgets(lists(), x, y);
+  widgets.mouseMove(x, y);
 }
 
 void MenuStateOptionsSound::render() {
-  renderWidgets({&buttonOk, &buttonAbort});
   tabs.render();
-  renderWidgets({&labelSoundFactory, &labelVolumeFx, &labelVolumeAmbient, &labelVolumeMusic});
-  renderWidgets(lists());
+  widgets.render();
   Renderer::getInstance().renderConsole(&console, false, true, -1);
   if (program != nullptr) program->renderMessageBoxAndPopup();
 }

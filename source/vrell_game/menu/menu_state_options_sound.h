@@ -2,11 +2,10 @@
 // and music. Save stores them and restarts the whole sound system at once.
 #pragma once
 
-#include <array>
-
 #include "facilities/graphic_component.h"
 #include "menu/main_menu.h"
 #include "menu/menu_options_tabs.h"
+#include "menu/screen_widgets.h"
 
 namespace Vrell {
 namespace Game {
@@ -32,8 +31,6 @@ class MenuStateOptionsSound : public MenuState {
   void build();
   void readCaptions();
   void saveSettings();
-  // The lists, in the order they are asked about a click.
-  std::array<GraphicListBox *, 4> lists();
 
   ParentScreenSlot parentScreenSlot;
   MenuOptionsTabs tabs;
@@ -47,6 +44,18 @@ class MenuStateOptionsSound : public MenuState {
   GraphicListBox listBoxVolumeMusic;
   GraphicButton buttonOk;
   GraphicButton buttonAbort;
+
+  // The tab's widgets below the tab bar, in drawing order.
+  const ScreenWidgets widgets{&buttonOk,
+                              &buttonAbort,
+                              &labelSoundFactory,
+                              &labelVolumeFx,
+                              &labelVolumeAmbient,
+                              &labelVolumeMusic,
+                              &listBoxSoundFactory,
+                              &listBoxVolumeFx,
+                              &listBoxVolumeAmbient,
+                              &listBoxVolumeMusic};
 };
 
 }  // namespace Game

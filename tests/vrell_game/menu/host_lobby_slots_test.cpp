@@ -583,6 +583,26 @@ TEST_F(HostLobbySlotsTest, UnusedSlotsCloseBeforeALaunchButNotInAScenario) {
   EXPECT_TRUE(server->getSlot(1)->isConnected());
 }
 
+// Listing the maps reads every header, among them smaller maps than the one selected: none of
+// them may take a client's slot or hide rows of the selected map.
+TEST_F(HostLobbySlotsTest, ListingTheMapsLeavesTheSlotsAsTheSelectedMapHasThem) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  if (clientRole()) return;
+  MenuStateCustomGame &host = open("Eight Isles", true);
+  setControl(5, ctNetwork);
+  host.updateNetworkSlots();
+  join("far", 5);
+  host.setupMapList("");
+  EXPECT_EQ(control(5), ctNetwork);
+  EXPECT_TRUE(server->getSlot(5)->isConnected());
+  for (int i = 0; i < MenuStateCustomGame::slotCount; ++i) {
+    EXPECT_TRUE(host.getControlList(i).getVisible()) << i;
+    EXPECT_TRUE(host.getPlayerLabel(i).getVisible()) << i;
+  }
+  EXPECT_THAT(host.getPlayerSortedMaps()[2], testing::Contains("duel_strait"));
+  EXPECT_THAT(host.getPlayerSortedMaps()[8], testing::Contains("eight_isles"));
+}
+
 TEST_F(HostLobbySlotsTest, AFourPlayerMapTakesTheSlotsOfTheClientsInRowsFourToSeven) {
   KORVANE_REQUIRE_OWN_NETWORK();
   if (clientRole()) return;
