@@ -50,7 +50,7 @@ std::string outOfRange(const std::string &text) {
   return "Saved attribute is out of range: n: " + text;
 }
 
-TEST(SavedAttributeTest, EachReaderTakesItsNumbersAndRefusesTheRestNamingTheAttribute) {
+TEST(SavedAttributeReaderTest, EachReaderTakesItsNumbersAndRefusesTheRestNamingTheAttribute) {
   const std::vector<ReaderCase> cases = {
       {"int", readInt, "-7", -7, ""},
       {"int empty", readInt, "", 0, ""},
@@ -100,7 +100,7 @@ TEST(SavedAttributeTest, EachReaderTakesItsNumbersAndRefusesTheRestNamingTheAttr
   }
 }
 
-TEST(SavedAttributeTest, AMissingAttributeIsTheXmlLayersErrorForEveryReader) {
+TEST(SavedAttributeReaderTest, AMissingAttributeIsTheXmlLayersErrorForEveryReader) {
   for (const Reader &read : {readInt, readIndex, readFlag, readUInt, readFloat, readLength}) {
     XmlNode node("unit");
     EXPECT_EQ(KorvaneTest::errorMessageOf([&] { read(&node); }),
@@ -108,7 +108,7 @@ TEST(SavedAttributeTest, AMissingAttributeIsTheXmlLayersErrorForEveryReader) {
   }
 }
 
-TEST(SavedAttributeTest, ABoundOnlyTheCallerKnowsIsRefusedInTheSameText) {
+TEST(SavedAttributeReaderTest, ABoundOnlyTheCallerKnowsIsRefusedInTheSameText) {
   EXPECT_EQ(KorvaneTest::errorMessageOf(
                 [] { Shared::Xml::throwSavedAttributeOutOfRange("allyFactionIndex", "3"); }),
             "Saved attribute is out of range: allyFactionIndex: 3");
