@@ -349,7 +349,7 @@ void Ai::saveGame(XmlNode *rootNode) const {
 void Ai::loadGame(const XmlNode *rootNode, Faction *faction) {
   const XmlNode *node = rootNode->getChild("Ai");
   startLoc = savedEngineValue(node, "startLoc", -1);
-  randomMinWarriorsReached = savedIntAttribute(node, "randomMinWarriorsReached") != 0;
+  randomMinWarriorsReached = Shared::Xml::savedFlagAttribute(node, "randomMinWarriorsReached");
   for (const XmlNode *taskNode : node->getChildList("Task")) {
     switch (savedIntAttribute(taskNode, "taskClass")) {
       case tcProduce:
@@ -370,7 +370,7 @@ void Ai::loadGame(const XmlNode *rootNode, Faction *faction) {
     const Vec2i pos = Vec2i::fromString(text);
     const auto outside = [](int v) { return v < -savedValueLimit || v > savedValueLimit; };
     if (outside(pos.x) || outside(pos.y)) {
-      throw korvane_runtime_error("Saved attribute is out of range: pos: " + text);
+      Shared::Xml::throwSavedAttributeOutOfRange("pos", text);
     }
     expansionPositions.push_back(pos);
   }

@@ -260,7 +260,7 @@ void AiInterface::loadGame(const XmlNode *rootNode, Faction *faction) {
     teamIndex = Shared::Xml::savedIntAttributeInRange(node, "teamIndex", 0, teamFlagCount - 1);
     ai->loadGame(node, faction);
     timer = Shared::Xml::savedIntAttribute(node, "timer");
-    redir = Shared::Xml::savedIntAttribute(node, "redir") != 0;
+    redir = Shared::Xml::savedFlagAttribute(node, "redir");
     logLevel = Shared::Xml::savedIntAttribute(node, "logLevel");
     // A resumed player goes on from what it knew; an older save lacks these and starts empty.
     const TechTree *techTree = getTechTree();

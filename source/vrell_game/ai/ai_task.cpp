@@ -98,7 +98,7 @@ std::unique_ptr<BuildTask> BuildTask::loadGame(const XmlNode *taskNode, const Fa
   auto task = std::make_unique<BuildTask>();
   task->unitType = savedUnitType(node, faction);
   task->resourceType = savedResourceType(node, faction);
-  task->forcePos = Shared::Xml::savedIntAttribute(node, "forcePos") != 0;
+  task->forcePos = Shared::Xml::savedFlagAttribute(node, "forcePos");
   task->pos = Vec2i::fromString(node->getAttribute("pos")->getValue());
   return task;
 }

@@ -807,7 +807,7 @@ void PathFinder::loadGame(const XmlNode *rootNode) {
       faction.nodes.push_back({Vec2i::fromString(poolNode->getAttribute("pos")->getValue()),
                                link("next"), link("prev"),
                                Shared::Xml::savedFloatAttribute(poolNode, "heuristic"),
-                               Shared::Xml::savedIntAttribute(poolNode, "exploredCell") != 0});
+                               Shared::Xml::savedFlagAttribute(poolNode, "exploredCell")});
     }
     faction.nodePoolCount = Shared::Xml::savedIntAttribute(factionNode, "nodePoolCount");
     if (faction.nodePoolCount < 0 || faction.nodePoolCount > pathFindNodesAbsoluteMax) {

@@ -41,6 +41,9 @@ namespace Game {
 
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::RuntimeFlags;
+using Shared::Xml::savedFlagAttribute;
+using Shared::Xml::savedIntAttribute;
+using Shared::Xml::savedIntAttributeInRange;
 using Shared::Xml::XmlNode;
 using Shared::Xml::XmlTree;
 
@@ -141,10 +144,6 @@ void restartNetworkAsHost() {
   NetworkManager &network = NetworkManager::getInstance();
   network.end();
   network.init(nrServer, true);
-}
-
-bool savedFlag(const XmlNode *node, const char *name) {
-  return Shared::Xml::savedIntAttribute(node, name) != 0;
 }
 
 }  // namespace
@@ -298,7 +297,7 @@ std::unique_ptr<Game> Game::newGameFromSave(const std::string &name, Program *pr
     const std::unique_ptr<XmlTree> tree = loadDocument(name + replaySuffix);
     const XmlNode *gameNode = checkedRoot(tree->getRootNode())->getChild(gameNodeName);
     const GameSettings settings = loadedSettings(gameNode);
-    const int lastFrame = Shared::Xml::savedIntAttribute(gameNode, "LastWorldFrameCount");
+    const int lastFrame = savedIntAttribute(gameNode, "LastWorldFrameCount");
     const std::vector<XmlNode *> commandNodes = gameNode->getChildList("NetworkCommand");
     if (RuntimeFlags::verbose) {
       std::printf("networkCommandNodeList.size() = %zu\n", commandNodes.size());
@@ -308,7 +307,7 @@ std::unique_ptr<Game> Game::newGameFromSave(const std::string &name, Program *pr
     for (const XmlNode *node : commandNodes) {
       NetworkCommand command;
       command.loadGame(node);
-      commands.emplace_back(Shared::Xml::savedIntAttribute(node, "worldFrameCount"), command);
+      commands.emplace_back(savedIntAttribute(node, "worldFrameCount"), command);
     }
     if (withNetworkRestart) restartNetworkAsHost();
     auto game = std::make_unique<Game>(program, settings, masterserverMode);
@@ -333,17 +332,16 @@ std::unique_ptr<Game> Game::newGameFromSave(const std::string &name, Program *pr
   }
   if (RuntimeFlags::verbose) std::printf("Game settings loaded\n");
 
-  using Shared::Xml::savedIntAttributeInRange;
   const uint64_t tickCount =
       static_cast<uint64_t>(savedIntAttributeInRange(gameNode, "tickCount", 0, INT_MAX));
-  const bool paused = savedFlag(gameNode, "paused");
-  const bool gameOver = savedFlag(gameNode, "gameOver");
+  const bool paused = savedFlagAttribute(gameNode, "paused");
+  const bool gameOver = savedFlagAttribute(gameNode, "gameOver");
   const int renderExtraTeamColor =
       savedIntAttributeInRange(gameNode, "renderExtraTeamColor", 0, maxTeamColorMarkerMode);
-  const bool photoModeEnabled = savedFlag(gameNode, "photoModeEnabled");
-  const bool visibleHUD = savedFlag(gameNode, "visibleHUD");
-  const bool timeDisplay = savedFlag(gameNode, "timeDisplay");
-  const bool withRainEffect = savedFlag(gameNode, "withRainEffect");
+  const bool photoModeEnabled = savedFlagAttribute(gameNode, "photoModeEnabled");
+  const bool visibleHUD = savedFlagAttribute(gameNode, "visibleHUD");
+  const bool timeDisplay = savedFlagAttribute(gameNode, "timeDisplay");
+  const bool withRainEffect = savedFlagAttribute(gameNode, "withRainEffect");
   std::map<int, UnitHighlightInfo> highlights;
   if (joinSettings == nullptr && gameNode->hasOwnChild("unitHighlightList")) {
     for (const XmlNode *entry : gameNode->getChild("unitHighlightList")->getChildList("info")) {
@@ -351,7 +349,7 @@ std::unique_ptr<Game> Game::newGameFromSave(const std::string &name, Program *pr
       info.radius = Shared::Xml::savedFloatAttribute(entry, "radius");
       info.thickness = Shared::Xml::savedFloatAttribute(entry, "thickness");
       info.color = Shared::Graphics::Vec4f::fromString(entry->getAttribute("color")->getValue());
-      highlights[Shared::Xml::savedIntAttribute(entry, "unitid")] = info;
+      highlights[savedIntAttribute(entry, "unitid")] = info;
     }
   }
   // Read once into a spare camera, so that a damaged camera node fails before a match exists.

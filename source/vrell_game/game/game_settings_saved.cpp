@@ -32,6 +32,8 @@ std::string text(const XmlNode *node, const char *name) {
   return node->getAttribute(name)->getValue();
 }
 
+// The record's numbers go through the XML layer's strict parse and bounded reader: a bad one
+// is reported in their texts, which the record has always given.
 int integer(const XmlNode *node, const char *name) {
   return node->getAttribute(name)->getIntValue();
 }

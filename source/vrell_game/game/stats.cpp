@@ -14,21 +14,16 @@ namespace Game {
 
 using Shared::Util::formatFloat;
 using Shared::Util::formatInt64;
+using Shared::Xml::savedFlagAttribute;
+using Shared::Xml::savedFloatAttribute;
+using Shared::Xml::savedIntAttribute;
+using Shared::Xml::savedIntAttributeInRange;
 using Shared::Xml::XmlNode;
 
 namespace {
 
 // Decimals of the saved floats.
 constexpr int savedFloatDecimals = 16;
-
-int savedInt(const XmlNode *node, const char *name) {
-  return Shared::Xml::savedIntAttribute(node, name);
-}
-
-// The report and the end-of-game table index the players by these.
-int savedIndex(const XmlNode *node, const char *name, int min, int max) {
-  return Shared::Xml::savedIntAttributeInRange(node, name, min, max);
-}
 
 struct LoadedPlayer {
   PlayerStats values;
@@ -80,34 +75,35 @@ void Stats::loadGame(const XmlNode *node) {
     if (loadedCount == loaded.size()) break;
     LoadedPlayer &player = loaded[loadedCount];
     player.values = playerStats[loadedCount];
-    player.values.control = static_cast<ControlType>(savedInt(playerNode, "control"));
-    player.values.resourceMultiplier =
-        Shared::Xml::savedFloatAttribute(playerNode, "resourceMultiplier");
+    player.values.control = static_cast<ControlType>(savedIntAttribute(playerNode, "control"));
+    player.values.resourceMultiplier = savedFloatAttribute(playerNode, "resourceMultiplier");
     player.values.factionTypeName = playerNode->getAttribute("factionTypeName")->getValue();
-    player.values.personalityType = savedInt(playerNode, "personalityType");
-    player.values.teamIndex = savedIndex(playerNode, "teamIndex", 0, GameSettings::maxTeam);
-    player.values.victory = savedInt(playerNode, "victory") != 0;
-    player.kills = savedInt(playerNode, "kills");
-    player.enemyKills = savedInt(playerNode, "enemykills");
-    player.deaths = savedInt(playerNode, "deaths");
-    player.unitsProduced = savedInt(playerNode, "unitsProduced");
-    player.resourcesHarvested = savedInt(playerNode, "resourcesHarvested");
+    player.values.personalityType = savedIntAttribute(playerNode, "personalityType");
+    player.values.teamIndex =
+        savedIntAttributeInRange(playerNode, "teamIndex", 0, GameSettings::maxTeam);
+    player.values.victory = savedFlagAttribute(playerNode, "victory");
+    player.kills = savedIntAttribute(playerNode, "kills");
+    player.enemyKills = savedIntAttribute(playerNode, "enemykills");
+    player.deaths = savedIntAttribute(playerNode, "deaths");
+    player.unitsProduced = savedIntAttribute(playerNode, "unitsProduced");
+    player.resourcesHarvested = savedIntAttribute(playerNode, "resourcesHarvested");
     player.values.playerName = playerNode->getAttribute("playerName")->getValue();
     player.values.playerColor =
         Shared::Graphics::Vec3f::fromString(playerNode->getAttribute("playerColor")->getValue());
     ++loadedCount;
   }
   const std::string loadedDescription = statsNode->getAttribute("description")->getValue();
-  const int loadedFactionCount = savedIndex(statsNode, "factionCount", 0, GameSettings::maxSlots);
+  const int loadedFactionCount =
+      savedIntAttributeInRange(statsNode, "factionCount", 0, GameSettings::maxSlots);
   const int loadedThisFactionIndex =
-      savedIndex(statsNode, "thisFactionIndex", -1, GameSettings::maxSlots - 1);
-  const float loadedWorldTime = Shared::Xml::savedFloatAttribute(statsNode, "worldTimeElapsed");
-  const int loadedFramesPlayed = savedInt(statsNode, "framesPlayed");
-  const int loadedFramesToCalculate = savedInt(statsNode, "framesToCalculatePlaytime");
+      savedIntAttributeInRange(statsNode, "thisFactionIndex", -1, GameSettings::maxSlots - 1);
+  const float loadedWorldTime = savedFloatAttribute(statsNode, "worldTimeElapsed");
+  const int loadedFramesPlayed = savedIntAttribute(statsNode, "framesPlayed");
+  const int loadedFramesToCalculate = savedIntAttribute(statsNode, "framesToCalculatePlaytime");
   // Written in 64 bits, read back in 32 as the saved games of the field always were.
-  const int64_t loadedTimePlayed = savedInt(statsNode, "timePlayed");
-  const int loadedMaxUnits = savedInt(statsNode, "maxConcurrentUnitCount");
-  const int loadedEndUnits = savedInt(statsNode, "totalEndGameConcurrentUnitCount");
+  const int64_t loadedTimePlayed = savedIntAttribute(statsNode, "timePlayed");
+  const int loadedMaxUnits = savedIntAttribute(statsNode, "maxConcurrentUnitCount");
+  const int loadedEndUnits = savedIntAttribute(statsNode, "totalEndGameConcurrentUnitCount");
 
   for (std::size_t i = 0; i < loadedCount; ++i) {
     LoadedPlayer &player = loaded[i];

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/korvane_runtime_error.h"
 #include "type_instances/faction.h"
 #include "type_instances/unit.h"
 #include "types/faction_type.h"
@@ -20,18 +19,16 @@ namespace Vrell {
 namespace Game {
 
 using Shared::Graphics::Vec2i;
-using Shared::Platform::korvane_runtime_error;
 using Shared::Util::formatInt64;
+using Shared::Xml::savedFlagAttribute;
+using Shared::Xml::savedIntAttribute;
+using Shared::Xml::savedIntAttributeInRange;
 using Shared::Xml::XmlNode;
 
 namespace {
 
 void saveInt(XmlNode *node, const char *name, int64_t value) {
   node->addAttribute(name, formatInt64(value));
-}
-
-int savedInt(const XmlNode *node, const char *name) {
-  return Shared::Xml::savedIntAttribute(node, name);
 }
 
 template <typename Key, typename Value>
@@ -81,7 +78,7 @@ void Faction::loadGame(const XmlNode *worldNode, int factionIndex, const GameSet
                        World *loadedWorld) {
   const XmlNode *factionNode = nullptr;
   for (const XmlNode *node : worldNode->getChildList("Faction")) {
-    if (savedInt(node, "index") == factionIndex) {
+    if (savedIntAttribute(node, "index") == factionIndex) {
       factionNode = node;
       break;
     }
@@ -89,43 +86,38 @@ void Faction::loadGame(const XmlNode *worldNode, int factionIndex, const GameSet
   if (factionNode == nullptr) return;
 
   // The faction's own values are checked before any unit is made from the node.
-  const auto loadedControl = static_cast<ControlType>(savedInt(factionNode, "control"));
+  const auto loadedControl = static_cast<ControlType>(savedIntAttribute(factionNode, "control"));
   const int loadedPersonality = factionNode->hasAttribute("overridePersonalityType")
-                                    ? savedInt(factionNode, "overridePersonalityType")
+                                    ? savedIntAttribute(factionNode, "overridePersonalityType")
                                     : overridePersonalityType;
-  const int loadedTeam =
-      factionNode->getAttribute("teamIndex")->getIntValueInRange(0, teamCount - 1);
-  const int loadedStartLocation = savedInt(factionNode, "startLocationIndex");
-  const bool loadedThisFaction = savedInt(factionNode, "thisFaction") != 0;
+  const int loadedTeam = savedIntAttributeInRange(factionNode, "teamIndex", 0, teamCount - 1);
+  const int loadedStartLocation = savedIntAttribute(factionNode, "startLocationIndex");
+  const bool loadedThisFaction = savedFlagAttribute(factionNode, "thisFaction");
   // Only a state inside the generator's cycle keeps its draws inside their ranges.
-  const int loadedRandom = factionNode->getAttribute("random")->getIntValueInRange(
-      0, Shared::Util::RandomGen::modulus - 1);
+  const int loadedRandom =
+      savedIntAttributeInRange(factionNode, "random", 0, Shared::Util::RandomGen::modulus - 1);
   std::vector<Faction *> loadedAllies;
+  // Without a world there is no faction to ally with.
+  const int allyCount = loadedWorld != nullptr ? loadedWorld->getFactionCount() : 0;
   for (const XmlNode *allyNode : factionNode->getChildList("Ally")) {
-    const Shared::Xml::XmlAttribute *allyIndex = allyNode->getAttribute("allyFactionIndex");
-    const int allyFactionIndex = Shared::Xml::savedIntAttribute(allyNode, "allyFactionIndex");
-    if (loadedWorld == nullptr || allyFactionIndex < 0 ||
-        allyFactionIndex >= loadedWorld->getFactionCount()) {
-      throw korvane_runtime_error("Saved faction attribute out of range: allyFactionIndex: " +
-                                  allyIndex->getValue());
-    }
-    loadedAllies.push_back(loadedWorld->getFaction(allyFactionIndex));
+    loadedAllies.push_back(loadedWorld->getFaction(
+        savedIntAttributeInRange(allyNode, "allyFactionIndex", 0, allyCount - 1)));
   }
   std::map<Vec2i, int> loadedTargets;
   for (const XmlNode *entryNode : factionNode->getChildList("cacheResourceTargetList")) {
     loadedTargets[Vec2i::fromString(entryNode->getAttribute("key")->getValue())] =
-        savedInt(entryNode, "value");
+        savedIntAttribute(entryNode, "value");
   }
   std::map<Vec2i, bool> loadedLookups;
   for (const XmlNode *entryNode :
        factionNode->getChildList("cachedCloseResourceTargetLookupList")) {
     loadedLookups[Vec2i::fromString(entryNode->getAttribute("key")->getValue())] =
-        savedInt(entryNode, "value") != 0;
+        savedFlagAttribute(entryNode, "value");
   }
   const auto frameLists = [factionNode](const char *childName) {
     std::map<int, int> entries;
     for (const XmlNode *entryNode : factionNode->getChildList(childName)) {
-      entries[savedInt(entryNode, "key")] = savedInt(entryNode, "value");
+      entries[savedIntAttribute(entryNode, "key")] = savedIntAttribute(entryNode, "value");
     }
     return entries;
   };

@@ -197,7 +197,7 @@ void Object::loadGame(const Shared::Xml::XmlNode *rootNode, const TechTree *tech
   const int loadedVariation = Shared::Xml::savedIntAttribute(objectNode, "variation");
   const int loadedLastRenderFrame = Shared::Xml::savedIntAttribute(objectNode, "lastRenderFrame");
   const Vec2i loadedMapPos = Vec2i::fromString(objectNode->getAttribute("mapPos")->getValue());
-  const bool loadedVisible = Shared::Xml::savedIntAttribute(objectNode, "visible") != 0;
+  const bool loadedVisible = Shared::Xml::savedFlagAttribute(objectNode, "visible");
   if (objectType != nullptr &&
       (loadedVariation < 0 || loadedVariation >= objectType->getModelCount())) {
     throw Shared::Platform::korvane_runtime_error(Shared::Util::formatText(

@@ -42,6 +42,11 @@ using Shared::Graphics::Vec3f;
 using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::formatInt64;
+using Shared::Xml::savedFlagAttribute;
+using Shared::Xml::savedFloatAttribute;
+using Shared::Xml::savedIntAttribute;
+using Shared::Xml::savedIntAttributeInRange;
+using Shared::Xml::throwSavedAttributeOutOfRange;
 using Shared::Xml::XmlNode;
 
 namespace {
@@ -76,23 +81,6 @@ constexpr int maxSavedPoints = 1 << 30;
 // the progress shown takes a hundred times.
 constexpr int maxSavedProductionCycles = maxTypeQuantity;
 
-int savedInt(const XmlNode *node, const char *name) {
-  return Shared::Xml::savedIntAttribute(node, name);
-}
-int savedIntInRange(const XmlNode *node, const char *name, int min, int max) {
-  const int value = savedInt(node, name);
-  if (value < min || value > max) {
-    throw korvane_runtime_error("Xml Attribute int out of range: " + std::string(name) + ": " +
-                                node->getAttribute(name)->getValue());
-  }
-  return value;
-}
-bool savedBool(const XmlNode *node, const char *name) {
-  return savedInt(node, name) != 0;
-}
-float savedFloat(const XmlNode *node, const char *name) {
-  return Shared::Xml::savedFloatAttribute(node, name);
-}
 Vec2i savedVec2i(const XmlNode *node, const char *name) {
   return Vec2i::fromString(node->getAttribute(name)->getValue());
 }
@@ -101,7 +89,7 @@ Vec3f savedVec3f(const XmlNode *node, const char *name) {
 }
 int savedRandom(const XmlNode *node) {
   // Only a state inside the generator's cycle keeps its draws inside their ranges.
-  return savedIntInRange(node, "random", 0, Shared::Util::RandomGen::modulus - 1);
+  return savedIntAttributeInRange(node, "random", 0, Shared::Util::RandomGen::modulus - 1);
 }
 
 // Written as 64-bit integers and read back as an int, or, when the text is not one, as a float
@@ -113,16 +101,12 @@ int64_t savedProgress(const XmlNode *node, const char *name) {
   if (Shared::Util::tryParseInt(attribute->getValue(), &whole)) {
     value = whole;
   } else {
-    const float fallback = savedFloat(node, name);
-    if (!std::isfinite(fallback)) {
-      throw korvane_runtime_error("Saved unit attribute out of range: " + std::string(name) + ": " +
-                                  attribute->getValue());
-    }
+    const float fallback = savedFloatAttribute(node, name);
+    if (!std::isfinite(fallback)) throwSavedAttributeOutOfRange(name, attribute->getValue());
     value = static_cast<int64_t>(std::trunc(static_cast<double>(fallback)));
   }
   if (value < 0 || value > Unit::progressPerCycle) {
-    throw korvane_runtime_error("Saved unit attribute out of range: " + std::string(name) + ": " +
-                                attribute->getValue());
+    throwSavedAttributeOutOfRange(name, attribute->getValue());
   }
   return value;
 }
@@ -188,7 +172,8 @@ std::vector<const XmlNode *> savedUnitSystems(const XmlNode *unitNode, const cha
 std::unique_ptr<UnitAttackBoostEffect> loadEffect(const XmlNode *effectNode,
                                                   LoadedParticleSystems &particleSystems) {
   auto effect = std::make_unique<UnitAttackBoostEffect>();
-  if (effectNode->hasAttribute("source")) effect->loadedSourceId = savedInt(effectNode, "source");
+  if (effectNode->hasAttribute("source"))
+    effect->loadedSourceId = savedIntAttribute(effectNode, "source");
   if (effectNode->hasChild("UnitParticleSystem")) {
     effect->ups =
         particleSystems.load<UnitParticleSystem>(effectNode->getChild("UnitParticleSystem"));
@@ -377,11 +362,11 @@ void Unit::saveGame(XmlNode *rootNode) const {
 Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Faction *faction,
                      World *world) {
   if (faction->getType() == nullptr) throw korvane_runtime_error("factionType == NULL");
-  const int newUnitId = savedInt(unitNode, "id");
+  const int newUnitId = savedIntAttribute(unitNode, "id");
   const Vec2i newUnitPos = savedVec2i(unitNode, "pos");
   const UnitType *unitType =
       faction->getType()->getUnitType(unitNode->getAttribute("type")->getValue());
-  const int newModelFacing = savedIntInRange(unitNode, "modelFacing", 0, maxFacing);
+  const int newModelFacing = savedIntAttributeInRange(unitNode, "modelFacing", 0, maxFacing);
   if (settings != nullptr && settings->getPathFinderType() != basicPathFinderType) {
     throw korvane_runtime_error("detected unsupported pathfinder type!");
   }
@@ -399,21 +384,21 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
                                        : std::string();
   if (!preMorphName.empty()) unit->preMorph_type = faction->getType()->getUnitType(preMorphName);
 
-  unit->hp = savedIntInRange(unitNode, "hp", 0, maxSavedPoints);
-  unit->ep = savedIntInRange(unitNode, "ep", 0, maxSavedPoints);
-  unit->loadCount = savedInt(unitNode, "loadCount");
-  unit->deadCount = savedInt(unitNode, "deadCount");
+  unit->hp = savedIntAttributeInRange(unitNode, "hp", 0, maxSavedPoints);
+  unit->ep = savedIntAttributeInRange(unitNode, "ep", 0, maxSavedPoints);
+  unit->loadCount = savedIntAttribute(unitNode, "loadCount");
+  unit->deadCount = savedIntAttribute(unitNode, "deadCount");
   unit->progress = savedProgress(unitNode, "progress");
   unit->lastAnimProgress = savedProgress(unitNode, "lastAnimProgress");
   unit->animProgress = savedProgress(unitNode, "animProgress");
-  unit->highlight = savedFloat(unitNode, "highlight");
-  unit->progress2 = savedIntInRange(unitNode, "progress2", 0, maxSavedProductionCycles);
-  unit->kills = savedInt(unitNode, "kills");
-  unit->enemyKills = savedInt(unitNode, "enemyKills");
+  unit->highlight = savedFloatAttribute(unitNode, "highlight");
+  unit->progress2 = savedIntAttributeInRange(unitNode, "progress2", 0, maxSavedProductionCycles);
+  unit->kills = savedIntAttribute(unitNode, "kills");
+  unit->enemyKills = savedIntAttribute(unitNode, "enemyKills");
 
   unit->targetRef.loadGame(unitNode, world);
-  unit->currField = savedIntInRange(unitNode, "currField", fLand, fAir);
-  unit->targetField = savedIntInRange(unitNode, "targetField", fLand, fAir);
+  unit->currField = savedIntAttributeInRange(unitNode, "currField", fLand, fAir);
+  unit->targetField = savedIntAttributeInRange(unitNode, "targetField", fLand, fAir);
   unit->level = Level::loadGame(unitNode, unitType);
 
   unit->pos = newUnitPos;
@@ -421,13 +406,13 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
   unit->targetPos = savedVec2i(unitNode, "targetPos");
   unit->targetVec = savedVec3f(unitNode, "targetVec");
   unit->meetingPos = savedVec2i(unitNode, "meetingPos");
-  unit->lastRotation = savedFloat(unitNode, "lastRotation");
-  unit->targetRotation = savedFloat(unitNode, "targetRotation");
-  unit->rotation = savedFloat(unitNode, "rotation");
-  unit->targetRotationZ = savedFloat(unitNode, "targetRotationZ");
-  unit->targetRotationX = savedFloat(unitNode, "targetRotationX");
-  unit->rotationZ = savedFloat(unitNode, "rotationZ");
-  unit->rotationX = savedFloat(unitNode, "rotationX");
+  unit->lastRotation = savedFloatAttribute(unitNode, "lastRotation");
+  unit->targetRotation = savedFloatAttribute(unitNode, "targetRotation");
+  unit->rotation = savedFloatAttribute(unitNode, "rotation");
+  unit->targetRotationZ = savedFloatAttribute(unitNode, "targetRotationZ");
+  unit->targetRotationX = savedFloatAttribute(unitNode, "targetRotationX");
+  unit->rotationZ = savedFloatAttribute(unitNode, "rotationZ");
+  unit->rotationX = savedFloatAttribute(unitNode, "rotationX");
 
   if (unitNode->hasAttribute("loadType")) {
     // The faction's tree is the world's.
@@ -437,21 +422,22 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
   if (unitNode->hasAttribute("currSkillName")) {
     const std::string skillName = unitNode->getAttribute("currSkillName")->getValue();
     const auto skillClass = static_cast<SkillClass>(
-        savedIntInRange(unitNode, "currSkillClass", 0, skillClassCount - 1));
+        savedIntAttributeInRange(unitNode, "currSkillClass", 0, skillClassCount - 1));
     unit->currSkill = unitType->getSkillType(skillName, skillClass);
   }
-  unit->lastModelIndexForCurrSkillType = savedInt(unitNode, "lastModelIndexForCurrSkillType");
-  unit->animationRandomCycleCount = savedInt(unitNode, "animationRandomCycleCount");
-  unit->toBeUndertaken = savedBool(unitNode, "toBeUndertaken");
-  unit->alive = savedBool(unitNode, "alive");
+  unit->lastModelIndexForCurrSkillType =
+      savedIntAttribute(unitNode, "lastModelIndexForCurrSkillType");
+  unit->animationRandomCycleCount = savedIntAttribute(unitNode, "animationRandomCycleCount");
+  unit->toBeUndertaken = savedFlagAttribute(unitNode, "toBeUndertaken");
+  unit->alive = savedFlagAttribute(unitNode, "alive");
   // Only the dead are undertaken: a living unit would be deleted at the next frame while its cells
   // on the map still held it.
   if (unit->toBeUndertaken && unit->alive) {
-    throw korvane_runtime_error("Saved unit attribute out of range: toBeUndertaken: " +
-                                unitNode->getAttribute("toBeUndertaken")->getValue() +
-                                " (the unit is alive)");
+    throwSavedAttributeOutOfRange(
+        "toBeUndertaken",
+        unitNode->getAttribute("toBeUndertaken")->getValue() + " (the unit is alive)");
   }
-  unit->showUnitParticles = savedBool(unitNode, "showUnitParticles");
+  unit->showUnitParticles = savedFlagAttribute(unitNode, "showUnitParticles");
 
   if (unitNode->hasChild("FireParticleSystem")) {
     unit->fireSystem =
@@ -471,7 +457,7 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
                ? commandNode->getAttribute("commandType")->getValue()
                : std::string("(none)")));
     }
-    savedIntInRange(commandNode, "facing", 0, maxFacing);
+    savedIntAttributeInRange(commandNode, "facing", 0, maxFacing);
     ScopedMutexLock lock(unit->commandsMutex.get(), KORVANE_MUTEX_OWNER_ID);
     unit->commands.push_back(command.release());
   }
@@ -486,8 +472,9 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
   }
   if (unitNode->hasChild("fireParticleSystems")) {
     const XmlNode *fireNode = unitNode->getChild("fireParticleSystems");
-    const int link =
-        fireNode->hasAttribute("fireParticleLink") ? savedInt(fireNode, "fireParticleLink") : -1;
+    const int link = fireNode->hasAttribute("fireParticleLink")
+                         ? savedIntAttribute(fireNode, "fireParticleLink")
+                         : -1;
     const std::vector<XmlNode *> fireNodes = fireNode->getChildList("FireParticleSystem");
     for (std::size_t i = 0; i < fireNodes.size(); ++i) {
       FireParticleSystem *fire = particleSystems.load<FireParticleSystem>(fireNodes[i]);
@@ -499,26 +486,27 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
     unit->smokeParticleSystems.push_back(particleSystems.load<UnitParticleSystem>(node));
   }
 
-  unit->lastRenderFrame = savedInt(unitNode, "lastRenderFrame");
-  unit->visible = savedBool(unitNode, "visible");
-  unit->retryCurrCommandCount = savedInt(unitNode, "retryCurrCommandCount");
+  unit->lastRenderFrame = savedIntAttribute(unitNode, "lastRenderFrame");
+  unit->visible = savedFlagAttribute(unitNode, "visible");
+  unit->retryCurrCommandCount = savedIntAttribute(unitNode, "retryCurrCommandCount");
   unit->screenPos = savedVec3f(unitNode, "screenPos");
   unit->currentUnitTitle = unitNode->getAttribute("currentUnitTitle")->getValue();
-  unit->inBailOutAttempt = savedBool(unitNode, "inBailOutAttempt");
+  unit->inBailOutAttempt = savedFlagAttribute(unitNode, "inBailOutAttempt");
   // The cells where the unit found no way to its resource: without them it would walk back.
   for (const XmlNode *badNode : unitNode->getChildList("badHarvestPosList")) {
-    unit->badHarvestPosList[savedVec2i(badNode, "key")] = savedInt(badNode, "value");
+    unit->badHarvestPosList[savedVec2i(badNode, "key")] = savedIntAttribute(badNode, "value");
   }
   const XmlNode *harvestNode = unitNode->getChild("lastHarvestResourceTarget");
-  unit->lastHarvestResourceTarget.second = savedInt(harvestNode, "value");
+  unit->lastHarvestResourceTarget.second = savedIntAttribute(harvestNode, "value");
   unit->lastHarvestResourceTarget.first = savedVec2i(harvestNode, "key");
-  unit->ignoreCheckCommand = savedBool(unitNode, "ignoreCheckCommand");
-  unit->lastStuckFrame = savedInt(unitNode, "lastStuckFrame");
+  unit->ignoreCheckCommand = savedFlagAttribute(unitNode, "ignoreCheckCommand");
+  unit->lastStuckFrame = savedIntAttribute(unitNode, "lastStuckFrame");
   unit->lastStuckPos = savedVec2i(unitNode, "lastStuckPos");
-  unit->lastPathfindFailedFrame = savedInt(unitNode, "lastPathfindFailedFrame");
+  unit->lastPathfindFailedFrame = savedIntAttribute(unitNode, "lastPathfindFailedFrame");
   unit->lastPathfindFailedPos = savedVec2i(unitNode, "lastPathfindFailedPos");
-  unit->usePathfinderExtendedMaxNodes = savedBool(unitNode, "usePathfinderExtendedMaxNodes");
-  unit->maxQueuedCommandDisplayCount = savedInt(unitNode, "maxQueuedCommandDisplayCount");
+  unit->usePathfinderExtendedMaxNodes =
+      savedFlagAttribute(unitNode, "usePathfinderExtendedMaxNodes");
+  unit->maxQueuedCommandDisplayCount = savedIntAttribute(unitNode, "maxQueuedCommandDisplayCount");
 
   // The boosts: the saved total upgrade holds them already, so the records say which are in
   // effect and are never applied again.
@@ -534,7 +522,7 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
       }
     }
     for (const XmlNode *boostedNode : originatorNode->getChildList("currentAttackBoostUnits")) {
-      originator.currentAttackBoostUnits.push_back(savedInt(boostedNode, "value"));
+      originator.currentAttackBoostUnits.push_back(savedIntAttribute(boostedNode, "value"));
     }
     if (originatorNode->hasChild("UnitAttackBoostEffect")) {
       originator.currentAppliedEffect =
@@ -549,12 +537,12 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
     unit->attackBoostEffects.push_back(loadEffect(effectNode, particleSystems));
   }
 
-  unit->changedActiveCommand = savedBool(unitNode, "changedActiveCommand");
-  unit->lastAttackerUnitId = savedInt(unitNode, "lastAttackerUnitId");
-  unit->lastAttackedUnitId = savedInt(unitNode, "lastAttackedUnitId");
-  unit->causeOfDeath = savedInt(unitNode, "causeOfDeath");
+  unit->changedActiveCommand = savedFlagAttribute(unitNode, "changedActiveCommand");
+  unit->lastAttackerUnitId = savedIntAttribute(unitNode, "lastAttackerUnitId");
+  unit->lastAttackedUnitId = savedIntAttribute(unitNode, "lastAttackedUnitId");
+  unit->causeOfDeath = savedIntAttribute(unitNode, "causeOfDeath");
   unit->pathfindFailedConsecutiveFrameCount =
-      static_cast<uint32_t>(savedInt(unitNode, "pathfindFailedConsecutiveFrameCount"));
+      static_cast<uint32_t>(savedIntAttribute(unitNode, "pathfindFailedConsecutiveFrameCount"));
 
   // Rows of later saves, read before the unit is placed so that nothing can fail after it.
   if (unitNode->hasAttribute("currentPathFinderDesiredFinalPos")) {
@@ -563,7 +551,7 @@ Unit *Unit::loadGame(const XmlNode *unitNode, const GameSettings *settings, Fact
   }
   if (unitNode->hasAttribute("random")) unit->random.setLastNumber(savedRandom(unitNode));
   if (unitNode->hasAttribute("pathFindRefreshCellCount")) {
-    unit->pathFindRefreshCellCount = savedInt(unitNode, "pathFindRefreshCellCount");
+    unit->pathFindRefreshCellCount = savedIntAttribute(unitNode, "pathFindRefreshCellCount");
   }
   const Vec2i savedLastPos = unit->lastPos;
   const Vec2i savedMeetingPos = unit->meetingPos;

@@ -440,12 +440,8 @@ void saveList(XmlNode *node, const char *childName, const std::map<std::string, 
 constexpr int maxSavedUpgradeTotal = 64 * maxTypeQuantity;
 
 int savedTotal(const XmlNode *node, const char *attributeName) {
-  const int value = Shared::Xml::savedIntAttribute(node, attributeName);
-  if (value < -maxSavedUpgradeTotal || value > maxSavedUpgradeTotal) {
-    throw korvane_runtime_error(std::string("Xml Attribute int out of range: ") + attributeName +
-                                ": " + node->getAttribute(attributeName)->getValue());
-  }
-  return value;
+  return Shared::Xml::savedIntAttributeInRange(node, attributeName, -maxSavedUpgradeTotal,
+                                               maxSavedUpgradeTotal);
 }
 
 void loadList(const XmlNode *node, const char *childName, std::map<std::string, int> &list) {

@@ -248,7 +248,7 @@ void Minimap::loadGame(const Shared::Xml::XmlNode *rootNode) {
   std::vector<std::pair<int, uint8_t>> entries;
   for (const Shared::Xml::XmlNode *pixelNode : minimapNode->getChildList("fowPixmap1")) {
     const int index = Shared::Xml::savedIntAttribute(pixelNode, "index");
-    const int pixel = pixelNode->getAttribute("pixel")->getIntValueInRange(0, 255);
+    const int pixel = Shared::Xml::savedIntAttributeInRange(pixelNode, "pixel", 0, 255);
     entries.emplace_back(index, static_cast<uint8_t>(pixel));
   }
   if (fowPixmap1 == nullptr) return;

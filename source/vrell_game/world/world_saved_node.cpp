@@ -1,8 +1,8 @@
 // The world's node in a saved game, and the unit updater's beneath it. Hosts send saved games to
 // players who join a running match, so a loaded node is untrusted: the world's own values are
 // read and checked whole before any faction restores itself from the node.
-#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +12,6 @@
 #include "game/game_settings.h"
 #include "graphics/game_particle.h"
 #include "graphics/renderer.h"
-#include "platform/common/korvane_runtime_error.h"
 #include "type_instances/faction.h"
 #include "types/tech_tree.h"
 #include "util/conversion.h"
@@ -20,14 +19,19 @@
 #include "world/particle_damager.h"
 #include "world/unit_updater.h"
 #include "world/world.h"
+#include "xml/saved_attribute.h"
 #include "xml/xml_node.h"
 
 namespace Vrell {
 namespace Game {
 
-using Shared::Platform::korvane_runtime_error;
 using Shared::Platform::ScopedMutexLock;
 using Shared::Util::formatInt64;
+using Shared::Xml::savedFlagAttribute;
+using Shared::Xml::savedFloatAttributeInRange;
+using Shared::Xml::savedIntAttribute;
+using Shared::Xml::savedIntAttributeInRange;
+using Shared::Xml::savedUIntAttribute;
 using Shared::Xml::XmlNode;
 
 namespace {
@@ -45,29 +49,6 @@ constexpr int maxSavedFrameCount = 1 << 30;
 
 void saveInt(XmlNode *node, const char *name, int64_t value) {
   node->addAttribute(name, formatInt64(value));
-}
-
-// A saved integer within min and max; the error names the attribute and its text.
-int savedInt(const XmlNode *node, const char *name, int min, int max) {
-  const Shared::Xml::XmlAttribute *attribute = node->getAttribute(name);
-  int value = 0;
-  if (!Shared::Util::tryParseInt(attribute->getValue(), &value)) {
-    throw korvane_runtime_error("Saved world attribute is not a number: " + std::string(name) +
-                                ": " + attribute->getValue());
-  }
-  if (value < min || value > max) {
-    throw korvane_runtime_error("Saved world attribute out of range: " + std::string(name) + ": " +
-                                attribute->getValue());
-  }
-  return value;
-}
-
-int savedInt(const XmlNode *node, const char *name) {
-  return savedInt(node, name, INT32_MIN, INT32_MAX);
-}
-
-bool savedFlag(const XmlNode *node, const char *name) {
-  return savedInt(node, name) != 0;
 }
 
 // Everything the world itself restores from its node, read before anything changes.
@@ -93,31 +74,29 @@ struct SavedWorldValues {
 SavedWorldValues readSavedWorldValues(const XmlNode *worldNode, int factionCount) {
   SavedWorldValues values;
   // Only a state inside the generator's cycle keeps its draws inside their ranges.
-  values.random = savedInt(worldNode, "random", 0, Shared::Util::RandomGen::modulus - 1);
-  values.thisFactionIndex = savedInt(worldNode, "thisFactionIndex", 0, factionCount - 1);
-  values.thisTeamIndex = savedInt(worldNode, "thisTeamIndex", 0, observerTeamIndex);
-  values.frameCount = savedInt(worldNode, "frameCount", 0, maxSavedFrameCount);
+  values.random =
+      savedIntAttributeInRange(worldNode, "random", 0, Shared::Util::RandomGen::modulus - 1);
+  values.thisFactionIndex =
+      savedIntAttributeInRange(worldNode, "thisFactionIndex", 0, factionCount - 1);
+  values.thisTeamIndex = savedIntAttributeInRange(worldNode, "thisTeamIndex", 0, observerTeamIndex);
+  values.frameCount = savedIntAttributeInRange(worldNode, "frameCount", 0, maxSavedFrameCount);
   for (const XmlNode *entry : worldNode->getChildList("FactionNextUnitId")) {
-    const int key = savedInt(entry, "key", 0, maxFactionIndex);
-    values.factionNextUnitId[key] = savedInt(entry, "value", 0, INT32_MAX);
+    const int key = savedIntAttributeInRange(entry, "key", 0, maxFactionIndex);
+    values.factionNextUnitId[key] = savedIntAttributeInRange(entry, "value", 0, INT32_MAX);
   }
-  values.fogOfWarOverride = savedFlag(worldNode, "fogOfWarOverride");
-  values.fogOfWar = savedFlag(worldNode, "fogOfWar");
+  values.fogOfWarOverride = savedFlagAttribute(worldNode, "fogOfWarOverride");
+  values.fogOfWar = savedFlagAttribute(worldNode, "fogOfWar");
   // Any skip is safe: one below 0 blends every frame, as the setting does.
-  values.fogOfWarSmoothingFrameSkip = savedInt(worldNode, "fogOfWarSmoothingFrameSkip");
-  values.fogOfWarSmoothing = savedFlag(worldNode, "fogOfWarSmoothing");
-  values.unitParticlesEnabled = savedFlag(worldNode, "unitParticlesEnabled");
-  values.staggeredFactionUpdates = savedFlag(worldNode, "staggeredFactionUpdates");
-  const Shared::Xml::XmlAttribute *groupId = worldNode->getAttribute("nextCommandGroupId");
-  if (!Shared::Util::tryParseUInt(groupId->getValue(), &values.nextCommandGroupId)) {
-    throw korvane_runtime_error("Saved world attribute is not a number: nextCommandGroupId: " +
-                                groupId->getValue());
-  }
+  values.fogOfWarSmoothingFrameSkip = savedIntAttribute(worldNode, "fogOfWarSmoothingFrameSkip");
+  values.fogOfWarSmoothing = savedFlagAttribute(worldNode, "fogOfWarSmoothing");
+  values.unitParticlesEnabled = savedFlagAttribute(worldNode, "unitParticlesEnabled");
+  values.staggeredFactionUpdates = savedFlagAttribute(worldNode, "staggeredFactionUpdates");
+  values.nextCommandGroupId = savedUIntAttribute(worldNode, "nextCommandGroupId");
   values.queuedScenarioName = worldNode->getAttribute("queuedScenarioName")->getValue();
-  values.queuedScenarioKeepFactions = savedFlag(worldNode, "queuedScenarioKeepFactions");
+  values.queuedScenarioKeepFactions = savedFlagAttribute(worldNode, "queuedScenarioKeepFactions");
   values.hasDisableAttackEffects = worldNode->hasAttribute("disableAttackEffects");
   if (values.hasDisableAttackEffects) {
-    values.disableAttackEffects = savedFlag(worldNode, "disableAttackEffects");
+    values.disableAttackEffects = savedFlagAttribute(worldNode, "disableAttackEffects");
   }
   return values;
 }
@@ -230,12 +209,8 @@ void UnitUpdater::saveGame(XmlNode *worldNode) const {
 
 void UnitUpdater::loadGame(const XmlNode *worldNode) {
   const XmlNode *updaterNode = worldNode->getChild("UnitUpdater");
-  const Shared::Xml::XmlAttribute *range = updaterNode->getAttribute("attackWarnRange");
-  const float loadedRange = range->getFloatValue();
-  if (!std::isfinite(loadedRange) || loadedRange < 0.0f) {
-    throw korvane_runtime_error("Saved unit updater attribute out of range: attackWarnRange: " +
-                                range->getValue());
-  }
+  const float loadedRange = savedFloatAttributeInRange(updaterNode, "attackWarnRange", 0.0f,
+                                                       std::numeric_limits<float>::max());
   // Every projectile is read before any is handed to the game: a damaged one leaves none.
   // Their splashes are held too until then, so that a later fault frees them with the rest.
   std::vector<std::unique_ptr<Shared::Graphics::ProjectileParticleSystem>> projectiles;

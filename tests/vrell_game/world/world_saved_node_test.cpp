@@ -501,29 +501,29 @@ TEST_F(WorldSavedNodeTest, DamagedSavesAreRefusedNamingWhatIsWrong) {
     }
     if (name != "queuedScenarioName") {
       cases.push_back({name + " not a number", [name](auto &t) { return set(t, name, "x7"); },
-                       "Saved world attribute is not a number: " + name + ": x7"});
+                       "Saved attribute is not a number: " + name + ": x7"});
     }
   }
   const std::vector<HostileSave> fixed = {
       {"frameCount not an integer", [](auto &t) { return set(t, "frameCount", "40.5"); },
-       "Saved world attribute is not a number: frameCount: 40.5"},
+       "Saved attribute is not a number: frameCount: 40.5"},
       {"thisFactionIndex past the factions",
        [](auto &t) { return set(t, "thisFactionIndex", "2"); },
-       "Saved world attribute out of range: thisFactionIndex: 2"},
+       "Saved attribute is out of range: thisFactionIndex: 2"},
       {"thisFactionIndex negative", [](auto &t) { return set(t, "thisFactionIndex", "-1"); },
-       "Saved world attribute out of range: thisFactionIndex: -1"},
+       "Saved attribute is out of range: thisFactionIndex: -1"},
       {"thisTeamIndex past the observers", [](auto &t) { return set(t, "thisTeamIndex", "9"); },
-       "Saved world attribute out of range: thisTeamIndex: 9"},
+       "Saved attribute is out of range: thisTeamIndex: 9"},
       {"random outside its cycle", [](auto &t) { return set(t, "random", "714025"); },
-       "Saved world attribute out of range: random: 714025"},
+       "Saved attribute is out of range: random: 714025"},
       {"frameCount negative", [](auto &t) { return set(t, "frameCount", "-40"); },
-       "Saved world attribute out of range: frameCount: -40"},
+       "Saved attribute is out of range: frameCount: -40"},
       {"next id key past the slots",
        [](auto &t) { return editAfter(t, "<FactionNextUnitId", "key=\"0\"", "key=\"8\""); },
-       "Saved world attribute out of range: key: 8"},
+       "Saved attribute is out of range: key: 8"},
       {"next id negative",
        [](auto &t) { return editAfter(t, "<FactionNextUnitId", "value=\"", "value=\"-"); },
-       "Saved world attribute out of range: value: -"},
+       "Saved attribute is out of range: value: -"},
       {"no next id key",
        [](auto &t) { return editAfter(t, "<FactionNextUnitId", "key=\"0\"", ""); },
        "attribute named \"key\""},
@@ -532,7 +532,7 @@ TEST_F(WorldSavedNodeTest, DamagedSavesAreRefusedNamingWhatIsWrong) {
        "UnitUpdater"},
       {"attack warning range negative",
        [](auto &t) { return attributeSetAfter(t, "<UnitUpdater", "attackWarnRange", "-1"); },
-       "Saved unit updater attribute out of range: attackWarnRange: -1"},
+       "Saved attribute is out of range: attackWarnRange: -1"},
       {"attack warning range not a number",
        [](auto &t) { return attributeSetAfter(t, "<UnitUpdater", "attackWarnRange", "nan"); },
        "attackWarnRange"},

@@ -53,7 +53,7 @@ int readInt(const XmlNode *node, const std::string &name) {
 }
 
 bool readBool(const XmlNode *node, const std::string &name) {
-  return Shared::Xml::savedIntAttribute(node, name) != 0;
+  return Shared::Xml::savedFlagAttribute(node, name);
 }
 
 float readFloat(const XmlNode *node, const std::string &name) {
