@@ -23,6 +23,7 @@
 namespace {
 
 using KorvaneTest::ChildProcess;
+using KorvaneTest::expectNoSanitizerReport;
 using KorvaneTest::linesStartingWith;
 using KorvaneTest::worldLines;
 using std::chrono::milliseconds;
@@ -97,12 +98,6 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-void expectNoSanitizerReport(const std::string &errors) {
-  for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
-    EXPECT_THAT(errors, testing::Not(HasSubstr(report)));
-  }
-}
-
 class MatchRunScriptBoundsTest : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(MatchRunScriptBoundsTest, EveryPeerStopsTheScriptWithTheBoundsErrorAndTheMatchGoesOnAlike) {
@@ -121,12 +116,7 @@ TEST_P(MatchRunScriptBoundsTest, EveryPeerStopsTheScriptWithTheBoundsErrorAndThe
       tool,
       {"--data=" + root, "--scenario=" + name, frames, "--host=" + std::to_string(port) + ",1"},
       prefix + "host");
-  // A client started before the host listens would find nobody.
-  const auto listenBy = std::chrono::steady_clock::now() + seconds(30);
-  while (host.errors().find("hosting on port") == std::string::npos &&
-         std::chrono::steady_clock::now() < listenBy) {
-    std::this_thread::sleep_for(milliseconds(20));
-  }
+  KorvaneTest::awaitHostListening(host);
   ChildProcess client(tool, {"--data=" + root, "--join=127.0.0.1:" + std::to_string(port), frames},
                       prefix + "client");
   ChildProcess *const peers[] = {&host, &client};
