@@ -220,7 +220,10 @@ int run(Options &options) {
     if (options.net.active()) net.afterUpdate(game, updates + 1);
     if (options.net.active()) joins.update(game);
     KorvaneMatchRun::printShownMessages(game);
-    if (game.isQuitRequested()) {
+    // A player's match that an error ended waits for the player to close its box: the tool
+    // reads the box and ends as the player's click would.
+    if (game.isQuitRequested() ||
+        (game.getQuitAfterError() && game.getErrorMessageBox()->getEnabled())) {
       const GraphicMessageBox *box = game.getErrorMessageBox();
       throw korvane_runtime_error(box->getEnabled() ? box->getText() : "The match ended early",
                                   true);

@@ -217,20 +217,24 @@ void ConnectionSlot::acceptClient(bool checkForNewClients) {
   dataSynchCheckOkTech = false;
   receivedDataSynchCheck = false;
   if (!checkForNewClients || !canAcceptConnections || serverInterface == nullptr) return;
-  ServerSocket *gameSocket = serverInterface->getServerSocket();
-  if (gameSocket == nullptr || !gameSocket->hasDataToRead()) return;
-
-  std::shared_ptr<Socket> accepted = gameSocket->accept(false);
+  // One that waited for a free position comes first.
+  std::shared_ptr<Socket> accepted = serverInterface->takeWaitingConnection();
+  std::string address = accepted != nullptr ? accepted->getPeerAddress() : "";
   if (accepted == nullptr) {
-    close();
-    return;
-  }
-  const std::string address = accepted->getPeerAddress();
-  if (!serverInterface->admitUnintroducedConnection(address)) {
-    logRefusal(address, "too many of its connections have not introduced themselves");
-    serverInterface->notifyBadClientConnectAttempt(address);
-    accepted->disconnectSocket();
-    return;
+    ServerSocket *gameSocket = serverInterface->getServerSocket();
+    if (gameSocket == nullptr || !gameSocket->hasDataToRead()) return;
+    accepted = gameSocket->accept(false);
+    if (accepted == nullptr) {
+      close();
+      return;
+    }
+    address = accepted->getPeerAddress();
+    if (!serverInterface->admitUnintroducedConnection(address)) {
+      logRefusal(address, "too many of its connections have not introduced themselves");
+      serverInterface->notifyBadClientConnectAttempt(address);
+      accepted->disconnectSocket();
+      return;
+    }
   }
   accepted->setBlock(acceptBlocking);
   {

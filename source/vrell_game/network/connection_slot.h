@@ -64,6 +64,9 @@ class ConnectionSlotServer : public ConnectionSlotCallbackInterface {
     return true;
   }
   virtual void releaseUnintroducedConnection(const std::string &ipAddress) { (void)ipAddress; }
+  // A connection the host accepted while every position was taken, already admitted as
+  // unintroduced, for the first slot that is free again; none when nobody waits.
+  virtual std::shared_ptr<Shared::Platform::Socket> takeWaitingConnection() { return nullptr; }
   // The match setup, or none.
   virtual GameSettings *getHostGameSettings() { return nullptr; }
   virtual int getHostCurrentFrameCount() { return 0; }

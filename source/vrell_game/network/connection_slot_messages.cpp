@@ -397,6 +397,10 @@ ConnectionSlot::Handled ConnectionSlot::handleLaunch(Socket *held, int8_t messag
       rejectClient(messageType);
       return Handled::ended;
     }
+    // The administrator names every player of the setup, and the host reports and logs them.
+    for (int f = 0; f < GameSettings::maxSlots; ++f) {
+      received.setNetworkPlayerName(f, cleanPlayerName(received.getNetworkPlayerName(f)));
+    }
     serverInterface->broadcastGameSetup(&received, true, lockedSlotIndex);
   }
   if (!isLaunch) return Handled::next;

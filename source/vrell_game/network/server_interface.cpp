@@ -419,10 +419,30 @@ int ServerInterface::countOpenSlots() {
   return count;
 }
 
+int ServerInterface::countUnintroducedSlots() {
+  int count = 0;
+  for (int i = 0; i < maxSlots && !shuttingDown; ++i) {
+    ScopedMutexLock lock(&slotMutexes[i]);
+    ConnectionSlot *slot = connectionSlots[i].get();
+    if (slot != nullptr && slot->isConnected() && !slot->getGotIntro()) ++count;
+  }
+  return count;
+}
+
 void ServerInterface::refreshListenBacklog() {
   if (gameInitiated && !inGameJoinAllowed) return;
   ScopedMutexLock socketLock(&gameSocketMutex);
-  gameSocket.listen(countOpenSlots());
+  // A position held by a connection that has not introduced itself may come free at any time:
+  // a newcomer's connection is let in to wait for it.
+  gameSocket.listen(countOpenSlots() + (gameInitiated ? 0 : countUnintroducedSlots()));
+}
+
+std::shared_ptr<Shared::Platform::Socket> ServerInterface::takeWaitingConnection() {
+  ScopedMutexLock lock(&waitingConnectionsMutex);
+  if (waitingConnections.empty()) return nullptr;
+  std::shared_ptr<Shared::Platform::Socket> waiting = waitingConnections.front().first;
+  waitingConnections.pop_front();
+  return waiting;
 }
 
 void ServerInterface::checkListenerSlots() {
@@ -584,18 +604,40 @@ void ServerInterface::dropStalledHandshakes() {
   // With every position taken no slot accepts, and the pending connections of one address would
   // fill the queue ahead of everybody else's: they are refused here, each one counted against an
   // address that holds its share of silent connections, until that address is blocked.
+  // Those still waiting when the introduction's limit passed, or once the match started, give up.
+  {
+    ScopedMutexLock lock(&waitingConnectionsMutex);
+    while (!waitingConnections.empty() &&
+           (gameInitiated || static_cast<double>(nowSeconds() - waitingConnections.front().second) >
+                                 ConnectionSlot::introductionTimeoutSeconds)) {
+      const std::shared_ptr<Shared::Platform::Socket> waiting = waitingConnections.front().first;
+      waitingConnections.pop_front();
+      const std::string address = waiting->getPeerAddress();
+      releaseUnintroducedConnection(address);
+      ConnectionSlot::logRefusal(address, "no position came free for it");
+      waiting->disconnectSocket();
+    }
+  }
   if (!gameInitiated && countOpenSlots() == 0) refuseConnectionsWhileFull();
 }
 
 void ServerInterface::refuseConnectionsWhileFull() {
   // A few per update: the host's pass stays short however many wait.
   constexpr int maxRefusalsPerUpdate = 16;
+  const bool mayComeFree = countUnintroducedSlots() > 0;
   for (int i = 0; i < maxRefusalsPerUpdate && gameSocket.hasDataToRead(); ++i) {
-    const std::unique_ptr<Shared::Platform::Socket> pending = gameSocket.accept(false);
+    std::shared_ptr<Shared::Platform::Socket> pending = gameSocket.accept(false);
     // A blocked address's connection is closed by the accept itself.
     if (pending == nullptr) continue;
     const std::string address = pending->getPeerAddress();
     if (admitUnintroducedConnection(address)) {
+      if (mayComeFree) {
+        ScopedMutexLock lock(&waitingConnectionsMutex);
+        if (waitingConnections.size() < static_cast<std::size_t>(maxSlots)) {
+          waitingConnections.emplace_back(std::move(pending), nowSeconds());
+          continue;
+        }
+      }
       releaseUnintroducedConnection(address);
       ConnectionSlot::logRefusal(address, "every position is taken");
     } else {

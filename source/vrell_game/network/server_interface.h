@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,6 +157,7 @@ class ServerInterface : public GameNetworkInterface,
   // At most maxUnintroducedConnectionsPerAddress at a time.
   bool admitUnintroducedConnection(const std::string &ipAddress) override;
   void releaseUnintroducedConnection(const std::string &ipAddress) override;
+  std::shared_ptr<Shared::Platform::Socket> takeWaitingConnection() override;
 
   // One pass of the publishing task: the master-server notice and the headless log when their
   // interval is over, then, headless, one waiting status-port connection. Null callingThread
@@ -170,6 +172,8 @@ class ServerInterface : public GameNetworkInterface,
   void removeSlot(int playerIndex, int lockedSlotIndex = -1);
   bool switchSlot(int fromPlayerIndex, int toPlayerIndex) override;
   int countOpenSlots();
+  // Positions whose connection has not introduced itself yet.
+  int countUnintroducedSlots();
   void checkListenerSlots();
   // The lock of one slot entry, for callers that work on a slot across several calls.
   Shared::Platform::Mutex *getSlotMutex(int index) { return &slotMutexes[index]; }
@@ -337,7 +341,9 @@ class ServerInterface : public GameNetworkInterface,
     bool incomplete = false;
     bool refused = false;
   };
-  // In the lobby with every position taken: accepts and closes the pending connections.
+  // In the lobby with every position taken: accepts the pending connections and closes them, or,
+  // while connections that have not introduced themselves hold positions, keeps them waiting for
+  // the first position given back.
   void refuseConnectionsWhileFull();
   WaitingMessage peekWaitingMessage(ConnectionSlot *slot, int64_t nowMillis, int64_t &partialSince);
   // During a match: hands the master-server administration to the first connected player when
@@ -367,6 +373,9 @@ class ServerInterface : public GameNetworkInterface,
   // would bind the one socket twice and see each other's counts. Taken before the slot locks
   // that the count reads, after serverMutex.
   Shared::Platform::Mutex gameSocketMutex{KORVANE_MUTEX_OWNER_ID};
+  // Accepted while every position was taken, each with the second it came; at most maxSlots.
+  Shared::Platform::Mutex waitingConnectionsMutex{KORVANE_MUTEX_OWNER_ID};
+  std::deque<std::pair<std::shared_ptr<Shared::Platform::Socket>, int64_t>> waitingConnections;
   int gamePort = 0;
   Shared::Platform::Mutex switchRequestMutex{KORVANE_MUTEX_OWNER_ID};
   SwitchSetupRequest *switchSetupRequests[maxSlots] = {};

@@ -168,34 +168,48 @@ class SilentConnections {
   std::thread thread;
 };
 
-// Three positions: the silent connections of one address may hold two of them, and the ones it
-// opens beyond get it blocked, which closes the two as well.
+// The silent connections of one address may hold two positions; the ones it opens beyond get it
+// blocked, which closes the two as well. With three positions a newcomer finds one open; with two
+// the attacker holds them all until then.
+struct SilentLobby {
+  const char *name;
+  std::string settings;
+  int positions;
+  int port;
+};
+
 TEST(MatchRunHostilePeerTest, SilentConnectionsFromOneAddressLeaveTheLobbyOpen) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  constexpr int port = 63120;
-  auto host = startHost(port, netThree, 3);
-  // Loopback answers for all of 127.0.0.0/8: a second address of the namespace's own.
-  SilentConnections silent("127.0.0.2", port, 8);
-  // The lobby is full of them before the newcomers come.
-  std::this_thread::sleep_for(seconds(2));
-  ASSERT_GE(silent.opened(), 8);
-  const auto joinedFrom = std::chrono::steady_clock::now();
-  std::vector<std::unique_ptr<ChildProcess>> players;
-  for (int i = 0; i < 3; ++i) players.push_back(startClient("player" + std::to_string(i), port));
-  for (const auto &player : players) {
-    EXPECT_TRUE(awaitErrors(*player, "joined as faction", seconds(15)))
-        << player->errors() << host->errors();
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - joinedFrom, seconds(15));
-  EXPECT_THAT(host->errors(), HasSubstr("Refused the peer at [127.0.0.2]: too many of its "
-                                        "connections have not introduced themselves"));
-  EXPECT_THAT(host->errors(), HasSubstr("its address is blocked"));
+  const SilentLobby lobbies[] = {{"three positions", netThree, 3, 63120},
+                                 {"two positions", netFour, 2, 63121}};
+  for (const SilentLobby &lobby : lobbies) {
+    SCOPED_TRACE(lobby.name);
+    auto host = startHost(lobby.port, lobby.settings, lobby.positions);
+    // Loopback answers for all of 127.0.0.0/8: a second address of the namespace's own.
+    SilentConnections silent("127.0.0.2", lobby.port, 8);
+    // The lobby is full of them before the newcomers come.
+    std::this_thread::sleep_for(seconds(2));
+    ASSERT_GE(silent.opened(), 8);
+    const auto joinedFrom = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<ChildProcess>> players;
+    for (int i = 0; i < lobby.positions; ++i) {
+      players.push_back(startClient("player" + std::to_string(i), lobby.port));
+    }
+    for (const auto &player : players) {
+      EXPECT_TRUE(awaitErrors(*player, "joined as faction", seconds(15)))
+          << player->errors() << host->errors();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - joinedFrom, seconds(15));
+    EXPECT_THAT(host->errors(), HasSubstr("Refused the peer at [127.0.0.2]: too many of its "
+                                          "connections have not introduced themselves"));
+    EXPECT_THAT(host->errors(), HasSubstr("its address is blocked"));
 
-  for (const auto &player : players) EXPECT_EQ(player->wait(matchLimit), 0) << player->errors();
-  EXPECT_EQ(host->wait(matchLimit), 0) << host->errors();
-  const std::vector<std::string> lines = worldLines(host->output());
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(matchFrames / 100)) << host->output();
-  for (const auto &player : players) EXPECT_EQ(worldLines(player->output()), lines);
+    for (const auto &player : players) EXPECT_EQ(player->wait(matchLimit), 0) << player->errors();
+    EXPECT_EQ(host->wait(matchLimit), 0) << host->errors();
+    const std::vector<std::string> lines = worldLines(host->output());
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(matchFrames / 100)) << host->output();
+    for (const auto &player : players) EXPECT_EQ(worldLines(player->output()), lines);
+  }
 }
 
 }  // namespace

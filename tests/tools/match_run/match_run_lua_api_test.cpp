@@ -30,6 +30,7 @@
 namespace {
 
 using KorvaneTest::ChildProcess;
+using KorvaneTest::expectNoSanitizerReport;
 using KorvaneTest::linesStartingWith;
 using KorvaneTest::worldLines;
 using std::chrono::seconds;
@@ -40,12 +41,6 @@ constexpr auto runLimit = seconds(200);
 
 std::string scenarioDataRoot() {
   return KorvaneTest::scenarioDataRoot("lua-api-root", {"lua_api_calls", "lua_api_morph"});
-}
-
-void expectNoSanitizerReport(const std::string &errors) {
-  for (const char *report : {"AddressSanitizer", "LeakSanitizer", "runtime error:"}) {
-    EXPECT_THAT(errors, testing::Not(HasSubstr(report)));
-  }
 }
 
 // A listening socket on loopback that nobody should reach.
@@ -130,12 +125,7 @@ TEST(MatchRunLuaApiTest, ScriptedMorphsRunOnceAndAlikeOnTheHostAndItsClient) {
                     {"--data=" + root, "--scenario=lua_api_morph", "--frames=400",
                      "--host=" + std::to_string(port) + ",1"},
                     prefix + "host");
-  // A client started before the host listens would find nobody.
-  const auto end = std::chrono::steady_clock::now() + seconds(30);
-  while (host.errors().find("hosting on port") == std::string::npos &&
-         std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  KorvaneTest::awaitHostListening(host);
   ChildProcess client(
       tool, {"--data=" + root, "--join=127.0.0.1:" + std::to_string(port), "--frames=400"},
       prefix + "client");

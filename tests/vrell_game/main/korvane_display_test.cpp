@@ -22,10 +22,12 @@
 #include "main/program.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/runtime_flags.h"
+#include "shared_lib/platform/posix/irc_test_peers.h"
 #include "support/content_pack.h"
 #include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "support/gl_driver.h"
+#include "support/network_namespace.h"
 #include "support/test_support.h"
 #include "vrell_game/main/korvane_process.h"
 
@@ -406,6 +408,123 @@ TEST(KorvaneWindow, AReadOnlyHomeStillPlaysAndSaysSoOnce) {
   const std::size_t box = err.find(boxed);
   ASSERT_NE(box, std::string::npos) << err;
   EXPECT_EQ(err.find(boxed, box + 1), std::string::npos) << "shown once: " << err;
+}
+
+// A chat server of the test's own for the program's server browser, which can flood it with
+// lines without waiting on a reader that stopped.
+class FloodingIrcServer : public ScriptedIrcServer {
+ public:
+  // Sends the line again and again for the time given; false when the reader took nothing for
+  // ten seconds (it stopped reading).
+  bool flood(const std::string &line, std::chrono::seconds duration, std::size_t *sentLines) {
+    const std::string wire = line + "\r\n";
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) chunk += wire;
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd writable{fd, POLLOUT, 0};
+      if (poll(&writable, 1, 10000) <= 0) return false;
+      const ssize_t sent = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent <= 0) continue;
+      // A partial line is completed before the next chunk.
+      const std::size_t rest = wire.size() - static_cast<std::size_t>(sent) % wire.size();
+      if (rest != wire.size()) sendAll(wire.substr(wire.size() - rest));
+      *sentLines += (static_cast<std::size_t>(sent) + wire.size() - 1) / wire.size();
+    }
+    return true;
+  }
+  void sendAll(const std::string &bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t sent = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (sent <= 0) return;
+      done += static_cast<std::size_t>(sent);
+    }
+  }
+};
+
+// Kilobytes of a /proc/<pid>/status field ("VmRSS", "VmHWM"); -1 when there is none.
+long statusKilobytes(pid_t pid, const std::string &field) {
+  const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  const std::size_t at = status.find("\n" + field + ":");
+  if (at == std::string::npos) return -1;
+  return std::strtol(status.c_str() + at + field.size() + 2, nullptr, 10);
+}
+
+// The program's server browser on a chat server that sends names replies without their end and
+// then an over-long line: the process grows by less than 100 MB, and it still reads and answers
+// the server after the long line.
+TEST(KorvaneWindow, AChatServersNamesFloodAndLongLineNeitherGrowNorSilenceTheServerBrowser) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const char *displayName = std::getenv("DISPLAY");
+  ASSERT_NE(displayName, nullptr) << "run under xvfb-run";
+  FloodingIrcServer server;
+  ASSERT_TRUE(server.listening);
+  const std::string folder = folderWithSettings("irc-flood");
+  std::filesystem::create_directories(folder + ".korvane");
+  writeFile(folder + ".korvane/vrelluser.ini",
+            "IRCServer=127.0.0.1\nNetPlayerName=Flooded\nMasterserver=\n");
+  KorvaneProcess::Environment environment = displayEnvironment();
+  // The address sanitizer holds freed blocks back, up to 256 MB, before it reuses them: the
+  // flood's short-lived strings would fill that, which is no memory of the program's.
+  environment["ASAN_OPTIONS"] += ":quarantine_size_mb=8";
+  KorvaneProcess game({"--disable-sound"}, folder, environment);
+  Display *display = XOpenDisplay(displayName);
+  ASSERT_NE(display, nullptr);
+  XSetErrorHandler(ignoreXErrors);
+  const std::optional<FoundWindow> window = awaitWindow(display, game);
+  ASSERT_TRUE(window.has_value()) << game.errorOutput();
+  ASSERT_EQ(window->width, 1024);
+  ASSERT_EQ(window->height, 768);
+  // A key ends the intro; New game, then the Internet game's button (one window pixel per
+  // virtual pixel, the virtual y upwards), open the server browser, which connects.
+  XSetInputFocus(display, window->id, RevertToParent, CurrentTime);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  pressKey(display, window->id, XK_space);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  clickAt(display, window->id, 500, 768 - 396);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  clickAt(display, window->id, 525, 768 - 356);
+  const bool connected = server.acceptClient(60000);
+  ASSERT_TRUE(connected) << game.errorOutput();
+  const std::string nickLine = server.waitFor("NICK ");
+  ASSERT_NE(nickLine, "");
+  const std::string nick = nickLine.substr(5);
+  ASSERT_NE(server.waitFor("USER "), "");
+  server.sendLine(":irc.scripted 001 " + nick + " :Welcome");
+  const std::string joinLine = server.waitFor("JOIN ");
+  ASSERT_NE(joinLine, "");
+  const std::string channel = joinLine.substr(joinLine.find('#'));
+  server.sendLine(":" + nick + "!user@host JOIN :" + channel);
+  ASSERT_NE(server.waitFor("NAMES " + channel), "");
+  // Settled in the browser before the flood.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // The peak is measured from here on: 5 resets it to what the process holds now.
+  writeFile("/proc/" + std::to_string(game.processId()) + "/clear_refs", "5");
+  const long before = statusKilobytes(game.processId(), "VmHWM");
+  ASSERT_GT(before, 0);
+
+  std::string names = ":irc.scripted 353 " + nick + " = " + channel + " :";
+  // Names of one letter, as many as a chat line holds: the list would keep each of them.
+  constexpr std::size_t namesPerReply = 200;
+  for (std::size_t i = 0; i < namesPerReply; ++i) names += "x ";
+  std::size_t sent = 0;
+  ASSERT_TRUE(server.flood(names, std::chrono::seconds(30), &sent))
+      << "the browser stopped reading";
+  // Enough names that a list without bound would hold more than 100 MB (a name is a string of
+  // 32 bytes at least).
+  EXPECT_GT(sent * namesPerReply * 32, std::size_t{100} * 1024 * 1024) << sent << " replies";
+  server.sendAll(":bob!bob@h PRIVMSG " + channel + " :" + std::string(100 * 1024, 'x') + "\r\n");
+  const std::size_t from = server.mark();
+  server.sendLine("PING :after-the-long-line");
+  EXPECT_NE(server.waitFor("PONG", from), "") << "the browser reads on after the long line\n"
+                                              << game.output() << game.errorOutput();
+  EXPECT_TRUE(game.running()) << game.errorOutput();
+  const long peak = statusKilobytes(game.processId(), "VmHWM");
+  EXPECT_LT(peak - before, 100 * 1024) << "before " << before << " kB, peak " << peak << " kB";
+
+  closeWindow(display, window->id);
+  EXPECT_EQ(game.wait(), 0) << game.errorOutput();
+  XCloseDisplay(display);
 }
 
 TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {

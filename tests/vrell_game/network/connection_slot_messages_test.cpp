@@ -719,6 +719,26 @@ TEST_F(SlotMessagesTest, ControlCharactersLeaveAPeersNameWhereItEntersTheHost) {
   EXPECT_EQ(slot->getName(), names[1].kept);
   ASSERT_NE(server->getSwitchSetupRequests()[1], nullptr);
   EXPECT_EQ(server->getSwitchSetupRequests()[1]->getNetworkPlayerName(), names[1].kept);
+
+  // An administrator's setup names every player, seated or not.
+  makeAdministrator(*client);
+  GameSettings proposed = *server->getGameSettings();
+  for (int f = 0; f < GameSettings::maxSlots; ++f) {
+    proposed.setNetworkPlayerName(f, names[f % 3].given);
+  }
+  NetworkMessageLaunch setup(&proposed, nmtBroadCastSetup);
+  client->send(setup);
+  updateSlot(1, setup.getDataSize());
+  const GameSettings *stored = server->getGameSettings();
+  ASSERT_EQ(stored->getNetworkPlayerName(1), names[1].kept);
+  for (int f = 0; f < GameSettings::maxSlots; ++f) {
+    SCOPED_TRACE(f);
+    const std::string kept = stored->getNetworkPlayerName(f);
+    EXPECT_EQ(kept, ConnectionSlot::cleanPlayerName(kept));
+    EXPECT_THAT(kept, testing::AnyOf(names[f % 3].kept, "???"));
+  }
+  EXPECT_THAT(server->buildStatusReport(true),
+              testing::Not(testing::HasSubstr("\nPlayer name: admin")));
 }
 
 // In a running match the slot's thread takes the client's lobby changes while the host's main

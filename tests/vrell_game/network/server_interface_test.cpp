@@ -280,6 +280,11 @@ TEST_F(ServerInterfaceTest, TheBacklogCountsOpenUnconnectedSlots) {
   EXPECT_TRUE(server.getServerSocket()->isSocketValid());
   for (const int i : {2, 5, 6}) server.removeSlot(i);
   EXPECT_EQ(server.countOpenSlots(), 0);
+  // The one position left is held by a connection that has not introduced itself, and may come
+  // free: a newcomer is let in to wait for it.
+  EXPECT_EQ(server.countUnintroducedSlots(), 1);
+  EXPECT_TRUE(server.getServerSocket()->isSocketValid());
+  server.removeSlot(0);
   // A backlog of 0 closes the listener, which pauses the LAN announcement.
   EXPECT_FALSE(server.getServerSocket()->isSocketValid());
 

@@ -32,14 +32,19 @@ using LuaFunction = int (*)(LuaHandle *);
 // and concatenation build their results in one call). None of it depends on time or the machine,
 // so every peer stops a script at the same instruction.
 constexpr int64_t maxScriptInstructions = 100000000;
-// A run may allocate some 1.6 GB in all before the bound stops it (building a string of n bytes
-// in a library buffer allocates it some log2(n / 8 KiB) times over).
-constexpr std::size_t allocationBytesPerInstruction = 16;
+// A run may allocate some 800 MB in all before the bound stops it (building a string of n bytes
+// in a library buffer allocates it some log2(n / 8 KiB) times over). Fresh large blocks cost
+// their page faults and copies, a few nanoseconds a byte: at 16 bytes an instruction the
+// allocations alone took some four seconds, longer than the instructions of the bound.
+constexpr std::size_t allocationBytesPerInstruction = 8;
 // Instructions between two looks at the count; the count moves by this step.
 constexpr int scriptInstructionCheckInterval = 1000;
 static_assert(maxScriptInstructions % scriptInstructionCheckInterval == 0);
 // Bytes a state may hold; past them an allocation fails as Lua's own memory error.
 constexpr std::size_t maxScriptMemoryBytes = std::size_t{512} * 1024 * 1024;
+// A script that hoards what it allocates meets the memory bound before the work bound.
+static_assert(maxScriptMemoryBytes <
+              static_cast<std::size_t>(maxScriptInstructions) * allocationBytesPerInstruction);
 
 class LuaScript {
  public:

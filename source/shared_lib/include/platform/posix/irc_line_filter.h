@@ -18,7 +18,8 @@ class IrcLineFilter {
  public:
   // A server line may hold 512 bytes with its CR LF; a line is dropped past this many bytes.
   static constexpr std::size_t maxLineBytes = 512;
-  // Bytes that may wait for the library or the server; past them the slower side is given up.
+  // Bytes that may wait for the library or the server; past them the faster side is not read
+  // until the slower one took some.
   static constexpr std::size_t maxPendingBytes = 1024 * 1024;
 
   IrcLineFilter() = default;
@@ -40,8 +41,8 @@ class IrcLineFilter {
 
  private:
   void closeBoth();
-  // Reads all the socket has; false when it closed or failed.
-  static bool drain(int socket, std::string &into);
+  // Reads what the socket has, up to room bytes; false when it closed or failed.
+  static bool drain(int socket, std::string &into, std::size_t room);
   // Writes what it can of pending; false when the socket failed.
   static bool flush(int socket, std::string &pending);
   void passServerBytes(const std::string &bytes);

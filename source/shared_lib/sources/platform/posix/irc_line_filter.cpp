@@ -52,8 +52,10 @@ bool IrcLineFilter::install(int librarySocket) {
 
 void IrcLineFilter::addDescriptors(fd_set *in, fd_set *out, int *maxfd) const {
   if (!installed()) return;
-  FD_SET(serverSocket, in);
-  FD_SET(filterSocket, in);
+  // A side is read only while what waits for the other has room: past that the kernel holds its
+  // bytes, and a sender faster than the library waits for it.
+  if (toLibrary.size() < maxPendingBytes) FD_SET(serverSocket, in);
+  if (toServer.size() < maxPendingBytes) FD_SET(filterSocket, in);
   if (!toServer.empty()) FD_SET(serverSocket, out);
   if (!toLibrary.empty()) FD_SET(filterSocket, out);
   *maxfd = std::max({*maxfd, serverSocket, filterSocket});
@@ -62,12 +64,13 @@ void IrcLineFilter::addDescriptors(fd_set *in, fd_set *out, int *maxfd) const {
 void IrcLineFilter::process() {
   if (!installed()) return;
   std::string fromServer;
-  const bool serverOpen = drain(serverSocket, fromServer);
+  const bool serverOpen = drain(serverSocket, fromServer,
+                                maxPendingBytes - std::min(toLibrary.size(), maxPendingBytes));
   passServerBytes(fromServer);
-  const bool libraryOpen = drain(filterSocket, toServer);
+  const bool libraryOpen =
+      drain(filterSocket, toServer, maxPendingBytes - std::min(toServer.size(), maxPendingBytes));
   const bool flushed = flush(serverSocket, toServer) && flush(filterSocket, toLibrary);
-  if (!serverOpen || !libraryOpen || !flushed || toServer.size() > maxPendingBytes ||
-      toLibrary.size() > maxPendingBytes) {
+  if (!serverOpen || !libraryOpen || !flushed) {
     // What the server sent before it closed still reaches the library where it can.
     if (!serverOpen && libraryOpen) flush(filterSocket, toLibrary);
     closeBoth();
@@ -92,13 +95,14 @@ void IrcLineFilter::passServerBytes(const std::string &bytes) {
   }
 }
 
-bool IrcLineFilter::drain(int socket, std::string &into) {
+bool IrcLineFilter::drain(int socket, std::string &into, std::size_t room) {
   char buffer[readChunkBytes];
-  // A side that never stops sending is read on in the next pass.
-  for (std::size_t taken = 0; taken < maxPendingBytes; taken += readChunkBytes) {
-    const ssize_t got = recv(socket, buffer, sizeof buffer, 0);
+  // A side that never stops sending is read on in a later pass.
+  for (std::size_t taken = 0; taken < room;) {
+    const ssize_t got = recv(socket, buffer, std::min(sizeof buffer, room - taken), 0);
     if (got > 0) {
       into.append(buffer, static_cast<std::size_t>(got));
+      taken += static_cast<std::size_t>(got);
       continue;
     }
     if (got == 0) return false;
