@@ -4,14 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "facilities/graphic_component.h"
 #include "global/config.h"
+#include "global/lang.h"
+#include "global/metrics.h"
+#include "graphics/font_metrics.h"
+#include "graphics/renderer.h"
 #include "menu/main_menu.h"
+#include "menu/menu_screen_common.h"
 #include "menu/menu_state_new_game.h"
 #include "menu/menu_state_root.h"
 #include "support/game_settings_fixture.h"
@@ -28,6 +35,29 @@ T &widget(const std::string &name, const char *container = "Options") {
     throw std::runtime_error("no widget [" + name + "] of that kind in [" + container + "]");
   }
   return *found;
+}
+
+// A rectangle in virtual pixels, y upwards.
+struct Box {
+  int x, y, w, h;
+  int right() const { return x + w; }
+  int top() const { return y + h; }
+  bool meets(const Box &o) const {
+    return x < o.right() && o.x < right() && y < o.top() && o.y < top();
+  }
+  friend std::ostream &operator<<(std::ostream &out, const Box &b) {
+    return out << b.w << "x" << b.h << " at " << b.x << "," << b.y;
+  }
+};
+
+// Where a label that is not centred draws its text: from its x, a quarter of its height above its
+// y, as wide and high as the text is in the font it is drawn in.
+inline Box textBox(const Vrell::Game::GraphicComponent &label) {
+  const Shared::Graphics::FontMetrics *metrics = Vrell::Game::drawnFontMetrics(label);
+  if (metrics == nullptr) return {label.getX(), label.getY(), 0, 0};
+  return {label.getX(), label.getY() + label.getH() / 4,
+          Vrell::Game::drawnTextWidth(label, label.getText()),
+          static_cast<int>(std::ceil(metrics->getHeight(label.getText())))};
 }
 
 // What the user settings file holds for the key; "(absent)" when it holds none or an empty value
@@ -103,6 +133,21 @@ class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
   void TearDown() override {
     ProgramWindowTest::TearDown();
     KorvaneTest::overrideGameSettings({{"DayTime", ""}, {"NetworkConsistencyChecks", ""}});
+  }
+
+  // The window in another size, windowed, as the video tab sets it: the menus lay themselves out
+  // for it and their fonts are rebuilt when the context was replaced.
+  void useWindowSize(int width, int height) {
+    const bool kept =
+        window->ChangeVideoMode(true, width, height, true, 32, 24, 8, false, false, 0.0f);
+    if (!kept) Vrell::Game::Renderer::getInstance().reloadResources();
+    Vrell::Game::Metrics::reload(width, height);
+    menu->init();
+  }
+  // The language and its fonts, as the options' language list loads them.
+  void useLanguage(const std::string &language) {
+    Vrell::Game::Lang::getInstance().loadLanguage(language, true);
+    menu->reloadUI();
   }
 
   // Shows the screen, which the menu then owns, once clicks reach it.

@@ -238,21 +238,23 @@ TEST_F(GraphicsTabTest, TheSixteenRowsStandAndShowTheSettingsAsTheTableSays) {
       {"labelRainEffect", "checkBoxRainEffectMenu", 330, 22, 22, "Rain in menu / game"},
       {"labelVideos", "checkBoxVideos", 330, 22, 22, "Videos"},
   };
-  int y = 650;
-  for (const Row &row : rows) {
+  // Two columns of eight rows, the second 530 further right.
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row &row = rows[i];
+    const int y = 650 - 30 * static_cast<int>(i % 8);
+    const int shift = i < 8 ? 0 : 530;
     const GraphicLabel &caption = widget<GraphicLabel>(row.caption);
     const GraphicComponent &control = widget<GraphicComponent>(row.control);
     EXPECT_EQ((std::vector<int>{caption.getX(), caption.getY(), caption.getW(), caption.getH()}),
-              (std::vector<int>{50, y, 70, 20}))
+              (std::vector<int>{50 + shift, y, 70, 20}))
         << row.caption;
     EXPECT_EQ((std::vector<int>{control.getX(), control.getY(), control.getW(), control.getH()}),
-              (std::vector<int>{row.controlX, y, row.controlW, row.controlH}))
+              (std::vector<int>{row.controlX + shift, y, row.controlW, row.controlH}))
         << row.control;
     EXPECT_EQ(caption.getText(), row.captionText);
-    y -= 30;
   }
-  EXPECT_EQ(widget<GraphicLabel>("labelRainEffectSeparator").getX(), 360);
-  EXPECT_EQ(widget<GraphicCheckBox>("checkBoxRainEffect").getX(), 372);
+  EXPECT_EQ(widget<GraphicLabel>("labelRainEffectSeparator").getX(), 890);
+  EXPECT_EQ(widget<GraphicCheckBox>("checkBoxRainEffect").getX(), 902);
 
   const GraphicListBox &gamma = widget<GraphicListBox>("listBoxGammaCorrection");
   ASSERT_EQ(gamma.getItemCount(), 26);
@@ -270,12 +272,14 @@ TEST_F(GraphicsTabTest, TheSixteenRowsStandAndShowTheSettingsAsTheTableSays) {
   // Drawn: every caption shows where its row stands.
   std::vector<std::vector<unsigned char>> drawn;
   for (const Row &row : rows)
-    drawn.push_back(pixels(50, widget<GraphicLabel>(row.caption).getY(), 120, 18));
+    drawn.push_back(pixels(widget<GraphicLabel>(row.caption).getX(),
+                           widget<GraphicLabel>(row.caption).getY(), 120, 18));
   for (const Row &row : rows) widget<GraphicLabel>(row.caption).setVisible(false);
   stepFrames(2);
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_GT(
-        differingShare(drawn[i], pixels(50, widget<GraphicLabel>(rows[i].caption).getY(), 120, 18)),
+        differingShare(drawn[i], pixels(widget<GraphicLabel>(rows[i].caption).getX(),
+                                        widget<GraphicLabel>(rows[i].caption).getY(), 120, 18)),
         0.02)
         << rows[i].caption;
   }
