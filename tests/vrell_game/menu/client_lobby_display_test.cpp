@@ -193,24 +193,18 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
 TEST_F(ClientLobbyDisplayTest, TheTitleAndTheStatusLineStayInsideTheWindowApart) {
   MenuStateConnectedGame *lobby = openLobby();
   apply(lobby, hostSettings());
-  for (const char *language : {"english", "deutsch"}) {
-    for (const auto &[width, height] : {std::make_pair(1024, 768), std::make_pair(800, 600)}) {
-      SCOPED_TRACE(std::string(language) + " " + std::to_string(width) + "x" +
-                   std::to_string(height));
-      useWindowSize(width, height);
-      useLanguage(language);
-      stepFrames(2);
-      const MenuTest::Box title =
-          MenuTest::textBox(MenuTest::widget<GraphicLabel>("labelInfo", "ClientConnectedGame"));
-      const MenuTest::Box status =
-          MenuTest::textBox(MenuTest::widget<GraphicLabel>("labelStatus", "ClientConnectedGame"));
-      EXPECT_GT(title.w, 0);
-      EXPECT_LE(title.top(), 750) << title;
-      EXPECT_LE(title.right(), 1000) << title;
-      EXPECT_LE(status.right(), 1000) << status;
-      EXPECT_FALSE(title.meets(status)) << title << " / " << status;
-    }
-  }
+  inEachLanguageAndSize([&](int, int) {
+    stepFrames(2);
+    const MenuTest::Box title =
+        MenuTest::textBox(MenuTest::widget<GraphicLabel>("labelInfo", "ClientConnectedGame"));
+    const MenuTest::Box status =
+        MenuTest::textBox(MenuTest::widget<GraphicLabel>("labelStatus", "ClientConnectedGame"));
+    EXPECT_GT(title.w, 0);
+    EXPECT_LE(title.top(), 750) << title;
+    EXPECT_LE(title.right(), 1000) << title;
+    EXPECT_LE(status.right(), 1000) << status;
+    EXPECT_FALSE(title.meets(status)) << title << " / " << status;
+  });
   Lang::getInstance().loadLanguage("english", false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -148,6 +149,20 @@ class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
   void useLanguage(const std::string &language) {
     Vrell::Game::Lang::getInstance().loadLanguage(language, true);
     menu->reloadUI();
+  }
+
+  // The body once in each shipped language at each of the two sizes whose layouts the menus are
+  // checked at.
+  void inEachLanguageAndSize(const std::function<void(int width, int height)> &body) {
+    for (const char *language : {"english", "deutsch"}) {
+      for (const auto &[width, height] : {std::make_pair(1024, 768), std::make_pair(800, 600)}) {
+        SCOPED_TRACE(std::string(language) + " " + std::to_string(width) + "x" +
+                     std::to_string(height));
+        useWindowSize(width, height);
+        useLanguage(language);
+        body(width, height);
+      }
+    }
   }
 
   // Shows the screen, which the menu then owns, once clicks reach it.

@@ -191,6 +191,14 @@ class GraphicsTabTest : public PlayWindow::ProgramWindowTest {
     clickVirtual(back ? list.getX() + 11 : list.getX() + list.getW() - 11, list.getY() + 11);
   }
 
+  // The general options tab or the graphics tab, newly built.
+  void openOptionsTab(bool general) {
+    if (general) {
+      open(new Vrell::Game::MenuStateOptions(program, menu));
+    } else {
+      open(new MenuStateOptionsGraphics(program, menu));
+    }
+  }
   // A new graphics tab applies the mode whose text starts so, then answers the confirmation with
   // its first (keep) or second (withdraw) button.
   void applyMode(const std::string &wanted, int answer) {
@@ -683,11 +691,7 @@ TEST_F(GraphicsTabTest, AfterAModeChangeTheTextsReadAsBeforeAndSaveAndReturnStay
     ASSERT_EQ(windowSystemSize(), std::make_pair(width, height));
     for (const bool general : {false, true}) {
       SCOPED_TRACE(general ? "general tab" : "graphics tab");
-      if (general) {
-        open(new Vrell::Game::MenuStateOptions(program, menu));
-      } else {
-        open(new MenuStateOptionsGraphics(program, menu));
-      }
+      openOptionsTab(general);
       const SDL_Surface *surface = SDL_GetVideoSurface();
       ASSERT_EQ(std::make_pair(surface->w, surface->h), std::make_pair(width, height));
       for (const char *name : {"buttonOk", "buttonAbort"}) {
@@ -744,11 +748,7 @@ TEST_F(GraphicsTabTest, InFullScreenWithoutAWindowManagerSaveAndReturnAreShownAn
   };
   for (const bool general : {false, true}) {
     SCOPED_TRACE(general ? "general tab" : "graphics tab");
-    if (general) {
-      open(new Vrell::Game::MenuStateOptions(program, menu));
-    } else {
-      open(new MenuStateOptionsGraphics(program, menu));
-    }
+    openOptionsTab(general);
     ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 1.0f; }));
     stepFrames(2);
     for (const char *name : {"buttonOk", "buttonAbort"}) {

@@ -107,87 +107,79 @@ constexpr Box logoBox{350, 420, 300, 150};
 constexpr int textGap = 10;
 
 TEST_F(MenuTextsFitTest, TextsStayInsideTheWindowAndClearOfTheLogoAndOfEachOther) {
-  for (const char *language : {"english", "deutsch"}) {
-    for (const auto &[width, height] : {std::make_pair(1024, 768), std::make_pair(800, 600)}) {
-      SCOPED_TRACE(std::string(language) + " " + std::to_string(width) + "x" +
-                   std::to_string(height));
-      useWindowSize(width, height);
-      useLanguage(language);
-
-      // The root menu: the version line clear of the logo and of the buttons.
-      const Box version =
-          textBox(open(new Vrell::Game::MenuStateRoot(program, menu))->getVersionLabel());
-      EXPECT_GT(version.w, 0);
-      EXPECT_FALSE(version.meets(logoBox)) << "version " << version;
-      EXPECT_LE(version.top(), screenBox.top());
-      for (const char *name : {"buttonNewGame", "buttonLoadGame", "buttonMods", "buttonOptions",
-                               "buttonAbout", "buttonExit"}) {
-        const GraphicButton &button = widget<GraphicButton>(name, "MainMenu");
-        EXPECT_FALSE(version.meets({button.getX(), button.getY(), button.getW(), button.getH()}))
-            << name;
-      }
-
-      // The mod centre: each column's titles inside the screen, and a sub-label between its own
-      // column's title and the next column's.
-      open(new Vrell::Game::MenuStateMods(program, menu));
-      const struct {
-        const char *title, *subLabel, *nextTitle;
-      } columns[] = {
-          {"keyTechScrollBarTitle1", "keyTechScrollBarTitle2", "keyMapScrollBarTitle1"},
-          {"keyMapScrollBarTitle1", "keyMapScrollBarTitle2", "keyTilesetScrollBarTitle1"}};
-      for (const auto &column : columns) {
-        SCOPED_TRACE(column.subLabel);
-        const Box title = textBox(widget<GraphicLabel>(column.title, "Mods"));
-        const Box subLabel = textBox(widget<GraphicLabel>(column.subLabel, "Mods"));
-        const Box next = textBox(widget<GraphicLabel>(column.nextTitle, "Mods"));
-        EXPECT_GT(subLabel.w, 0);
-        EXPECT_LE(title.right() + textGap, subLabel.x) << title << " / " << subLabel;
-        EXPECT_LE(subLabel.right() + textGap, next.x) << subLabel << " / " << next;
-        for (const Box &box : {title, subLabel, next}) EXPECT_LE(box.top(), screenBox.top());
-      }
-
-      // The video tab: every caption reads against what lies behind it.
-      open(new Vrell::Game::MenuStateOptionsGraphics(program, menu));
-      settle(width, height);
-      const char *const captions[] = {"labelScreenModes",
-                                      "labelFullscreenWindowed",
-                                      "labelGammaCorrection",
-                                      "labelFilter",
-                                      "labelSelectionType",
-                                      "labelShadows",
-                                      "labelShadowTextureSize",
-                                      "labelTextures3D",
-                                      "labelLights",
-                                      "labelUnitParticles",
-                                      "labelTilesetParticles",
-                                      "labelAnimatedTilesetObjects",
-                                      "labelMapPreview",
-                                      "labelEnableTextureCompression",
-                                      "labelRainEffect",
-                                      "labelVideos"};
-      const auto captionPixels = [&](const char *name) {
-        const Box text = textBox(widget<GraphicLabel>(name));
-        return pixels(text.x * width / 1000, text.y * height / 750, text.w * width / 1000,
-                      text.h * height / 750);
-      };
-      std::vector<std::vector<unsigned char>> drawn;
-      for (const char *name : captions) drawn.push_back(captionPixels(name));
-      for (const char *name : captions) widget<GraphicLabel>(name).setVisible(false);
-      stepFrames(2);
-      for (std::size_t i = 0; i < std::size(captions); ++i) {
-        EXPECT_GE(contrastOfText(captionPixels(captions[i]), drawn[i]), 3.0)
-            << captions[i] << " " << textBox(widget<GraphicLabel>(captions[i]));
-      }
-      // The options' tabs: every caption inside its tab, with room at both sides.
-      open(new Vrell::Game::MenuStateKeysetup(program, menu));
-      for (const char *name : {"buttonAudioSection", "labelVideoSection", "labelMiscSection",
-                               "labelNetworkSettingsSection", "buttonKeyboardSetup"}) {
-        const GraphicButton &tab = widget<GraphicButton>(name, "KeySetup");
-        EXPECT_LE(Vrell::Game::drawnTextWidth(tab, tab.getText()), tab.getW() - 8)
-            << name << " " << tab.getText();
-      }
+  inEachLanguageAndSize([&](int width, int height) {
+    // The root menu: the version line clear of the logo and of the buttons.
+    const Box version =
+        textBox(open(new Vrell::Game::MenuStateRoot(program, menu))->getVersionLabel());
+    EXPECT_GT(version.w, 0);
+    EXPECT_FALSE(version.meets(logoBox)) << "version " << version;
+    EXPECT_LE(version.top(), screenBox.top());
+    for (const char *name : {"buttonNewGame", "buttonLoadGame", "buttonMods", "buttonOptions",
+                             "buttonAbout", "buttonExit"}) {
+      const GraphicButton &button = widget<GraphicButton>(name, "MainMenu");
+      EXPECT_FALSE(version.meets({button.getX(), button.getY(), button.getW(), button.getH()}))
+          << name;
     }
-  }
+
+    // The mod centre: each column's titles inside the screen, and a sub-label between its own
+    // column's title and the next column's.
+    open(new Vrell::Game::MenuStateMods(program, menu));
+    const struct {
+      const char *title, *subLabel, *nextTitle;
+    } columns[] = {{"keyTechScrollBarTitle1", "keyTechScrollBarTitle2", "keyMapScrollBarTitle1"},
+                   {"keyMapScrollBarTitle1", "keyMapScrollBarTitle2", "keyTilesetScrollBarTitle1"}};
+    for (const auto &column : columns) {
+      SCOPED_TRACE(column.subLabel);
+      const Box title = textBox(widget<GraphicLabel>(column.title, "Mods"));
+      const Box subLabel = textBox(widget<GraphicLabel>(column.subLabel, "Mods"));
+      const Box next = textBox(widget<GraphicLabel>(column.nextTitle, "Mods"));
+      EXPECT_GT(subLabel.w, 0);
+      EXPECT_LE(title.right() + textGap, subLabel.x) << title << " / " << subLabel;
+      EXPECT_LE(subLabel.right() + textGap, next.x) << subLabel << " / " << next;
+      for (const Box &box : {title, subLabel, next}) EXPECT_LE(box.top(), screenBox.top());
+    }
+
+    // The video tab: every caption reads against what lies behind it.
+    open(new Vrell::Game::MenuStateOptionsGraphics(program, menu));
+    settle(width, height);
+    const char *const captions[] = {"labelScreenModes",
+                                    "labelFullscreenWindowed",
+                                    "labelGammaCorrection",
+                                    "labelFilter",
+                                    "labelSelectionType",
+                                    "labelShadows",
+                                    "labelShadowTextureSize",
+                                    "labelTextures3D",
+                                    "labelLights",
+                                    "labelUnitParticles",
+                                    "labelTilesetParticles",
+                                    "labelAnimatedTilesetObjects",
+                                    "labelMapPreview",
+                                    "labelEnableTextureCompression",
+                                    "labelRainEffect",
+                                    "labelVideos"};
+    const auto captionPixels = [&](const char *name) {
+      const Box text = textBox(widget<GraphicLabel>(name));
+      return pixels(text.x * width / 1000, text.y * height / 750, text.w * width / 1000,
+                    text.h * height / 750);
+    };
+    std::vector<std::vector<unsigned char>> drawn;
+    for (const char *name : captions) drawn.push_back(captionPixels(name));
+    for (const char *name : captions) widget<GraphicLabel>(name).setVisible(false);
+    stepFrames(2);
+    for (std::size_t i = 0; i < std::size(captions); ++i) {
+      EXPECT_GE(contrastOfText(captionPixels(captions[i]), drawn[i]), 3.0)
+          << captions[i] << " " << textBox(widget<GraphicLabel>(captions[i]));
+    }
+    // The options' tabs: every caption inside its tab, with room at both sides.
+    open(new Vrell::Game::MenuStateKeysetup(program, menu));
+    for (const char *name : {"buttonAudioSection", "labelVideoSection", "labelMiscSection",
+                             "labelNetworkSettingsSection", "buttonKeyboardSetup"}) {
+      const GraphicButton &tab = widget<GraphicButton>(name, "KeySetup");
+      EXPECT_LE(Vrell::Game::drawnTextWidth(tab, tab.getText()), tab.getW() - 8)
+          << name << " " << tab.getText();
+    }
+  });
 }
 
 }  // namespace
