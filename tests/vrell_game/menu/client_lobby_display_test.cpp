@@ -191,6 +191,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
 };
 
 TEST_F(ClientLobbyDisplayTest, TheTitleAndTheStatusLineStayInsideTheWindowApart) {
+  useShippedFonts();
   MenuStateConnectedGame *lobby = openLobby();
   apply(lobby, hostSettings());
   inEachLanguageAndSize([&](int, int) {
@@ -200,12 +201,12 @@ TEST_F(ClientLobbyDisplayTest, TheTitleAndTheStatusLineStayInsideTheWindowApart)
     const MenuTest::Box status =
         MenuTest::textBox(MenuTest::widget<GraphicLabel>("labelStatus", "ClientConnectedGame"));
     EXPECT_GT(title.w, 0);
-    EXPECT_LE(title.top(), 750) << title;
+    // Room above the metrics' height, where capitals' accents rise.
+    EXPECT_LE(title.top(), 750 - 10) << title;
     EXPECT_LE(title.right(), 1000) << title;
     EXPECT_LE(status.right(), 1000) << status;
     EXPECT_FALSE(title.meets(status)) << title << " / " << status;
   });
-  Lang::getInstance().loadLanguage("english", false);
 }
 
 TEST_F(ClientLobbyDisplayTest, BeforeTheFirstSettingsOnlyTheReturnButtonIsDrawn) {

@@ -22,6 +22,7 @@
 #include "menu/menu_screen_common.h"
 #include "menu/menu_state_new_game.h"
 #include "menu/menu_state_root.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "util/properties.h"
 #include "vrell_game/game/play_window_support.h"
@@ -132,8 +133,31 @@ class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
     program->setState(menu);
   }
   void TearDown() override {
+    if (shippedFonts.getPropertyCount() > 0) {
+      Vrell::Game::Lang::getInstance().loadLanguage("english", false);
+    }
     ProgramWindowTest::TearDown();
     KorvaneTest::overrideGameSettings({{"DayTime", ""}, {"NetworkConsistencyChecks", ""}});
+    if (shippedFonts.getPropertyCount() > 0) {
+      for (int i = 0; i < shippedFonts.getPropertyCount(); ++i) {
+        KorvaneTest::registeredGameSettings().setString(shippedFonts.getKeyAt(i), "", true);
+      }
+      KorvaneTest::overrideCoreFontSettings();
+    }
+  }
+
+  // The fonts the game ships its settings with, from the next language loaded on: the tests' own
+  // settings name other faces, whose texts are narrower.
+  void useShippedFonts() {
+    Shared::Util::Properties shipped;
+    shipped.load(std::string(KORVANE_SOURCE_DIR) + "/vrell.ini");
+    for (int i = 0; i < shipped.getPropertyCount(); ++i) {
+      // An empty value (a legacy face's postfix) would read as no setting at all.
+      if (shipped.getKeyAt(i).rfind("Font", 0) != 0 || shipped.getValueAt(i).empty()) continue;
+      shippedFonts.setString(shipped.getKeyAt(i), shipped.getValueAt(i));
+      KorvaneTest::registeredGameSettings().setString(shipped.getKeyAt(i), shipped.getValueAt(i),
+                                                      true);
+    }
   }
 
   // The window in another size, windowed, as the video tab sets it: the menus lay themselves out
@@ -196,6 +220,8 @@ class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
   }
 
   Vrell::Game::MainMenu *menu = nullptr;  // the shell's
+
+  Shared::Util::Properties shippedFonts;  // the settings useShippedFonts put in place
 };
 
 }  // namespace MenuTest

@@ -15,9 +15,6 @@
 #include "menu/menu_state_options.h"
 #include "menu/menu_state_options_graphics.h"
 #include "menu/menu_state_root.h"
-#include "support/core_data_fixture.h"
-#include "support/game_settings_fixture.h"
-#include "util/properties.h"
 #include "vrell_game/menu/menu_screen_support.h"
 
 namespace {
@@ -61,30 +58,10 @@ double contrastOfText(const std::vector<unsigned char> &behind,
 class MenuTextsFitTest : public MenuTest::MenuScreenWindowTest {
  protected:
   std::string contentRootName() const override { return "menu-texts-fit"; }
-  // The fonts the game ships its settings with (the tests' own settings name other faces and
-  // sizes), loaded with each language.
   void SetUp() override {
     MenuScreenWindowTest::SetUp();
-    if (HasFatalFailure()) return;
-    shipped.load(std::string(KORVANE_SOURCE_DIR) + "/vrell.ini");
-    for (int i = 0; i < shipped.getPropertyCount(); ++i) {
-      // An empty value (a legacy face's postfix) would read as no setting at all.
-      if (shipped.getKeyAt(i).rfind("Font", 0) != 0 || shipped.getValueAt(i).empty()) continue;
-      KorvaneTest::registeredGameSettings().setString(shipped.getKeyAt(i), shipped.getValueAt(i),
-                                                      true);
-    }
+    if (!HasFatalFailure()) useShippedFonts();
   }
-  void TearDown() override {
-    Vrell::Game::Lang::getInstance().loadLanguage("english", false);
-    MenuScreenWindowTest::TearDown();
-    for (int i = 0; i < shipped.getPropertyCount(); ++i) {
-      if (shipped.getKeyAt(i).rfind("Font", 0) == 0) {
-        KorvaneTest::registeredGameSettings().setString(shipped.getKeyAt(i), "", true);
-      }
-    }
-    KorvaneTest::overrideCoreFontSettings();
-  }
-  Shared::Util::Properties shipped;
   // Until the widgets have faded in and the menu's camera has reached the screen's place: two
   // frames in a row then differ only where the mill turns.
   void settle(int width, int height) {
