@@ -52,10 +52,18 @@ void MenuOptionsTabs::init(const std::string &containerName, OptionsTab currentT
 void MenuOptionsTabs::reloadUI() {
   const CoreData &coreData = CoreData::getInstance();
   Lang &lang = Lang::getInstance();
+  // Virtual pixels kept free at each side of a tab's caption.
+  constexpr int captionMargin = 8;
   for (int i = 0; i < tabCount; ++i) {
-    buttons[i].setFont(coreData.getMenuFontVeryBig());
-    buttons[i].setFont3D(coreData.getMenuFontVeryBig3D());
-    buttons[i].setText(lang.get(tabEntries[i].captionKey));
+    GraphicButton &button = buttons[i];
+    button.setText(lang.get(tabEntries[i].captionKey));
+    button.setFont(coreData.getMenuFontVeryBig());
+    button.setFont3D(coreData.getMenuFontVeryBig3D());
+    // A caption too wide for its tab in the tabs' font takes the next smaller one.
+    if (drawnTextWidth(button, button.getText()) > tabWidth - 2 * captionMargin) {
+      button.setFont(coreData.getMenuFontBig());
+      button.setFont3D(coreData.getMenuFontBig3D());
+    }
   }
 }
 

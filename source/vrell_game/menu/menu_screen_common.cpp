@@ -49,13 +49,23 @@ void showMenuMessageBox(GraphicMessageBox &box, const std::string &text, const s
   box.setVisible(true);
 }
 
+Shared::Graphics::FontMetrics *drawnFontMetrics(const GraphicComponent &widget) {
+  Shared::Graphics::Font *font = Renderer::renderText3DEnabled
+                                     ? static_cast<Shared::Graphics::Font *>(widget.getFont3D())
+                                     : static_cast<Shared::Graphics::Font *>(widget.getFont());
+  return font != nullptr ? font->getMetrics() : nullptr;
+}
+
+int drawnTextWidth(const GraphicComponent &widget, const std::string &text) {
+  const Shared::Graphics::FontMetrics *metrics = drawnFontMetrics(widget);
+  return metrics != nullptr ? static_cast<int>(metrics->getTextWidth(text)) : 0;
+}
+
 std::string textFittingScreenWidth(const GraphicLabel &label, const std::string &text) {
   // Virtual pixels kept free before the edge.
   constexpr int edgeMargin = 10;
-  Shared::Graphics::Font *font = Renderer::renderText3DEnabled
-                                     ? static_cast<Shared::Graphics::Font *>(label.getFont3D())
-                                     : static_cast<Shared::Graphics::Font *>(label.getFont());
-  if (font == nullptr) return text;
+  Shared::Graphics::FontMetrics *metrics = drawnFontMetrics(label);
+  if (metrics == nullptr) return text;
   const int room = Metrics::getInstance().getVirtualWidth() - label.getX() - edgeMargin;
   // Only a line too long is broken; every other line stays as it is.
   std::string fitted;
@@ -63,8 +73,8 @@ std::string textFittingScreenWidth(const GraphicLabel &label, const std::string 
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     std::string line = text.substr(start, end - start);
-    if (font->getMetrics()->getTextWidth(line) > static_cast<float>(room)) {
-      line = font->getMetrics()->wordWrapText(line, room);
+    if (metrics->getTextWidth(line) > static_cast<float>(room)) {
+      line = metrics->wordWrapText(line, room);
       while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) line.pop_back();
     }
     fitted += line;

@@ -13,6 +13,9 @@
 #include "menu/menu_options_tabs.h"
 
 namespace Shared {
+namespace Graphics {
+class FontMetrics;
+}  // namespace Graphics
 namespace Sound {
 class StaticSound;
 }
@@ -43,6 +46,12 @@ bool saveLayoutOnHotKey(const char *widgetContainer, const SDL_KeyboardEvent &ke
 // shows the message.
 void showMenuMessageBox(GraphicMessageBox &box, const std::string &text, const std::string &header,
                         bool toggle);
+
+// The metrics of the font the renderer draws the widget's text in (its 3D font when texts are drawn
+// in 3D); null for a widget without one.
+Shared::Graphics::FontMetrics *drawnFontMetrics(const GraphicComponent &widget);
+// The width of the text as drawn in the widget's font, in virtual pixels; 0 without a font.
+int drawnTextWidth(const GraphicComponent &widget, const std::string &text);
 
 // text broken into lines that end before the virtual screen's right edge when drawn from the
 // label's x in its font, for a label whose text (a description, a translation) may be long.

@@ -34,18 +34,6 @@ void initLabel(GraphicLabel &label, int x, int y) {
   label.init(x, y, labelW, labelH, false, GraphicComponent::getCustomMenuTextColor());
 }
 
-int textWidth(const GraphicLabel &label) {
-  float width = 0.0f;
-  if (Renderer::renderText3DEnabled) {
-    if (Shared::Graphics::Font3D *font = label.getFont3D(); font != nullptr) {
-      width = font->getMetrics()->getTextWidth(label.getText());
-    }
-  } else if (Shared::Graphics::Font2D *font = label.getFont(); font != nullptr) {
-    width = font->getMetrics()->getTextWidth(label.getText());
-  }
-  return static_cast<int>(width);
-}
-
 }  // namespace
 
 MenuStateAbout::MenuStateAbout(Program *program, MainMenu *mainMenu)
@@ -118,7 +106,7 @@ void MenuStateAbout::mouseMove(int x, int y, const Shared::Platform::MouseState 
 }
 
 void MenuStateAbout::placeCentred(GraphicLabel &label, int anchorX) {
-  const int x = anchorX - textWidth(label) / 2;
+  const int x = anchorX - drawnTextWidth(label, label.getText()) / 2;
   if (x == label.getX()) return;
   initLabel(label, x, label.getY());
 }

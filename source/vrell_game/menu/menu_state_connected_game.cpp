@@ -106,8 +106,9 @@ MenuStateConnectedGame::MenuStateConnectedGame(Program *program, MainMenu *mainM
     mapPreviewEnabled = config.getBool("MapPreview", "true");
     scenarioDirs = config.getPathListForType(dfScenarios);
 
-    place(labelStatus, "labelStatus", 30, 700, 0, 0, false, textColor);
-    place(labelInfo, "labelInfo", 30, 730, 0, 0, false, textColor);
+    place(labelStatus, "labelStatus", 30, 688, 0, 0, false, textColor);
+    // The big font's glyphs rise about 25 above the label's y: from 712 they end inside the screen.
+    place(labelInfo, "labelInfo", 30, 712, 0, 0, false, textColor);
     bigFont(labelInfo);
     labelFlashTimer = now();
     place(labelDataSynchInfo, "labelDataSynchInfo", 30, 640, 0, 0, false, textColor);

@@ -51,6 +51,7 @@ constexpr int lowerSeparatorY = 85;
 constexpr int lowerColumnX = 500;
 constexpr int returnStripX = 780;
 constexpr int messageBoxWidth = 450;
+constexpr int scrollBarWidth = 20;
 // Preview image and the small map preview.
 constexpr int previewImageX = 508, previewImageY = 90, previewImageW = 485, previewImageH = 325;
 constexpr int mapPreviewX = 5, mapPreviewY = 185, mapPreviewSize = 150;
@@ -201,7 +202,7 @@ MenuStateMods::MenuStateMods(Program *program, MainMenu *mainMenu)
 
   for (KindMembers &kind : kinds) {
     const int x = kind.columnX + rowWidth + (kind.countLabels ? countLabelWidth + 20 : 0);
-    kind.scrollBar->init(x, listTopY + rowStep - listLength, false, listLength, 20);
+    kind.scrollBar->init(x, listTopY + rowStep - listLength, false, listLength, scrollBarWidth);
     kind.scrollBar->setElementCount(0);
     kind.scrollBar->setVisibleSize(visibleRows);
     kind.scrollBar->setVisibleStart(0);
@@ -238,6 +239,13 @@ void MenuStateMods::setCaptions() {
   keyTechScrollBarTitle2.setText(lang.get("TechTitle2"));
   keyMapScrollBarTitle1.setText(lang.get("MapTitle1"));
   keyMapScrollBarTitle2.setText(lang.get("MapTitle2"));
+  // A column's sub-label ends flush with its scroll bar, whatever the language's text: from the
+  // count column's x a longer word ran into the next column's title.
+  for (GraphicLabel *subLabel : {&keyTechScrollBarTitle2, &keyMapScrollBarTitle2}) {
+    const int columnX = subLabel == &keyTechScrollBarTitle2 ? techColumnX : mapColumnX;
+    const int scrollBarEnd = columnX + rowWidth + countLabelWidth + 20 + scrollBarWidth;
+    subLabel->setX(scrollBarEnd - drawnTextWidth(*subLabel, subLabel->getText()));
+  }
   keyTilesetScrollBarTitle1.setText(lang.get("TilesetTitle1"));
   keyScenarioScrollBarTitle1.setText(lang.get("ScenarioTitle1"));
   mainMessageBox.init(lang.get("Yes"), lang.get("No"), messageBoxWidth);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ constexpr int rowY(int row) {
   return 650 - 30 * (row - 1);
 }
 static_assert(rowY(16) == 200);
+// The first row of the second column, and how far right it stands of the first: its widest
+// control (80) still ends inside the screen, and its captions start clear of the mill's sails.
+constexpr int secondColumnFirstRow = 9;
+constexpr int secondColumnShiftX = 530;
+static_assert(330 + secondColumnShiftX + 80 < 1000);
 
 // The gamma entries 0.50 ... 3.00 in tenths.
 constexpr int gammaFirstTenth = 5;
@@ -207,6 +213,19 @@ void MenuStateOptionsGraphics::build() {
   initOptionsCaption(labelVideos, "labelVideos", rowY(16));
   initOptionsCheckBox(checkBoxVideos, "checkBoxVideos", optionsControlX, rowY(16),
                       config.getBool("EnableVideos", "true"));
+
+  // Rows 9 to 16 stand in a second column beside the first eight, over the sky: in one column
+  // they ran down over the menu scene's pale island, where the captions did not read.
+  for (GraphicComponent *moved : std::initializer_list<GraphicComponent *>{
+           &labelLights, &listBoxLights, &labelUnitParticles, &checkBoxUnitParticles,
+           &labelTilesetParticles, &checkBoxTilesetParticles, &labelAnimatedTilesetObjects,
+           &listBoxAnimatedTilesetObjects, &labelMapPreview, &checkBoxMapPreview,
+           &labelEnableTextureCompression, &checkBoxEnableTextureCompression, &labelRainEffect,
+           &checkBoxRainEffectMenu, &labelRainEffectSeparator, &checkBoxRainEffect, &labelVideos,
+           &checkBoxVideos}) {
+    moved->setX(moved->getX() + secondColumnShiftX);
+    moved->setY(moved->getY() + rowY(1) - rowY(secondColumnFirstRow));
+  }
 
   buttonOk.registerGraphicComponent(containerName, "buttonOk");
   buttonOk.init(170, 50, 100, buttonH);

@@ -38,6 +38,10 @@ constexpr std::size_t errorTextSize = 8096;
 // Standard width of the main logo; its default x centres a logo of this width whatever width
 // the settings give it.
 constexpr int mainLogoDefaultW = 300;
+constexpr int mainLogoDefaultY = 420;
+constexpr int mainLogoDefaultH = 150;
+// The version line stands just above the logo, clear of its glyphs and of the buttons below it.
+constexpr int versionLabelY = mainLogoDefaultY + mainLogoDefaultH + 8;
 
 const char *const devVersionSuffix = "-dev";
 
@@ -101,7 +105,7 @@ int MenuStateRoot::versionLabelX(const std::string &version) {
 void MenuStateRoot::buildVersionLabel(bool placeIt) {
   const std::string version = getGameVersion();
   if (placeIt) {
-    labelVersion.init(versionLabelX(version), 440, 70, 20, false,
+    labelVersion.init(versionLabelX(version), versionLabelY, 70, 20, false,
                       GraphicComponent::getCustomMenuTextColor());
   }
   labelVersion.setText(versionLabelText(version));
@@ -214,10 +218,11 @@ void MenuStateRoot::renderLogos() {
   const int virtualW = Metrics::getInstance().getVirtualWidth();
   const std::string prefix = std::string(container) + "_";
 
-  renderer.renderTextureQuad(
-      configInt(prefix + "MainLogo_x", (virtualW - mainLogoDefaultW) / 2),
-      configInt(prefix + "MainLogo_y", 420), configInt(prefix + "MainLogo_w", mainLogoDefaultW),
-      configInt(prefix + "MainLogo_h", 150), coreData.getLogoTexture(), fade);
+  renderer.renderTextureQuad(configInt(prefix + "MainLogo_x", (virtualW - mainLogoDefaultW) / 2),
+                             configInt(prefix + "MainLogo_y", mainLogoDefaultY),
+                             configInt(prefix + "MainLogo_w", mainLogoDefaultW),
+                             configInt(prefix + "MainLogo_h", mainLogoDefaultH),
+                             coreData.getLogoTexture(), fade);
 
   const int count = static_cast<int>(coreData.getLogoTextureExtraCount());
   int totalW = 0;

@@ -190,6 +190,25 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
   static inline int portBlock = 0;
 };
 
+TEST_F(ClientLobbyDisplayTest, TheTitleAndTheStatusLineStayInsideTheWindowApart) {
+  useShippedFonts();
+  MenuStateConnectedGame *lobby = openLobby();
+  apply(lobby, hostSettings());
+  inEachLanguageAndSize([&](int, int) {
+    stepFrames(2);
+    const MenuTest::Box title =
+        MenuTest::textBox(MenuTest::widget<GraphicLabel>("labelInfo", "ClientConnectedGame"));
+    const MenuTest::Box status =
+        MenuTest::textBox(MenuTest::widget<GraphicLabel>("labelStatus", "ClientConnectedGame"));
+    EXPECT_GT(title.w, 0);
+    // Room above the metrics' height, where capitals' accents rise.
+    EXPECT_LE(title.top(), 750 - 10) << title;
+    EXPECT_LE(title.right(), 1000) << title;
+    EXPECT_LE(status.right(), 1000) << status;
+    EXPECT_FALSE(title.meets(status)) << title << " / " << status;
+  });
+}
+
 TEST_F(ClientLobbyDisplayTest, BeforeTheFirstSettingsOnlyTheReturnButtonIsDrawn) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateConnectedGame *lobby = openLobby();

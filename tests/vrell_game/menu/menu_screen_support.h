@@ -4,16 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "facilities/graphic_component.h"
 #include "global/config.h"
+#include "global/lang.h"
+#include "global/metrics.h"
+#include "graphics/font_metrics.h"
+#include "graphics/renderer.h"
 #include "menu/main_menu.h"
+#include "menu/menu_screen_common.h"
 #include "menu/menu_state_new_game.h"
 #include "menu/menu_state_root.h"
+#include "support/core_data_fixture.h"
 #include "support/game_settings_fixture.h"
 #include "util/properties.h"
 #include "vrell_game/game/play_window_support.h"
@@ -28,6 +37,29 @@ T &widget(const std::string &name, const char *container = "Options") {
     throw std::runtime_error("no widget [" + name + "] of that kind in [" + container + "]");
   }
   return *found;
+}
+
+// A rectangle in virtual pixels, y upwards.
+struct Box {
+  int x, y, w, h;
+  int right() const { return x + w; }
+  int top() const { return y + h; }
+  bool meets(const Box &o) const {
+    return x < o.right() && o.x < right() && y < o.top() && o.y < top();
+  }
+  friend std::ostream &operator<<(std::ostream &out, const Box &b) {
+    return out << b.w << "x" << b.h << " at " << b.x << "," << b.y;
+  }
+};
+
+// Where a label that is not centred draws its text: from its x, a quarter of its height above its
+// y, as wide and high as the text is in the font it is drawn in.
+inline Box textBox(const Vrell::Game::GraphicComponent &label) {
+  const Shared::Graphics::FontMetrics *metrics = Vrell::Game::drawnFontMetrics(label);
+  if (metrics == nullptr) return {label.getX(), label.getY(), 0, 0};
+  return {label.getX(), label.getY() + label.getH() / 4,
+          Vrell::Game::drawnTextWidth(label, label.getText()),
+          static_cast<int>(std::ceil(metrics->getHeight(label.getText())))};
 }
 
 // What the user settings file holds for the key; "(absent)" when it holds none or an empty value
@@ -101,8 +133,60 @@ class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
     program->setState(menu);
   }
   void TearDown() override {
+    if (shippedFonts.getPropertyCount() > 0) {
+      Vrell::Game::Lang::getInstance().loadLanguage("english", false);
+    }
     ProgramWindowTest::TearDown();
     KorvaneTest::overrideGameSettings({{"DayTime", ""}, {"NetworkConsistencyChecks", ""}});
+    if (shippedFonts.getPropertyCount() > 0) {
+      for (int i = 0; i < shippedFonts.getPropertyCount(); ++i) {
+        KorvaneTest::registeredGameSettings().setString(shippedFonts.getKeyAt(i), "", true);
+      }
+      KorvaneTest::overrideCoreFontSettings();
+    }
+  }
+
+  // The fonts the game ships its settings with, from the next language loaded on: the tests' own
+  // settings name other faces, whose texts are narrower.
+  void useShippedFonts() {
+    Shared::Util::Properties shipped;
+    shipped.load(std::string(KORVANE_SOURCE_DIR) + "/vrell.ini");
+    for (int i = 0; i < shipped.getPropertyCount(); ++i) {
+      // An empty value (a legacy face's postfix) would read as no setting at all.
+      if (shipped.getKeyAt(i).rfind("Font", 0) != 0 || shipped.getValueAt(i).empty()) continue;
+      shippedFonts.setString(shipped.getKeyAt(i), shipped.getValueAt(i));
+      KorvaneTest::registeredGameSettings().setString(shipped.getKeyAt(i), shipped.getValueAt(i),
+                                                      true);
+    }
+  }
+
+  // The window in another size, windowed, as the video tab sets it: the menus lay themselves out
+  // for it and their fonts are rebuilt when the context was replaced.
+  void useWindowSize(int width, int height) {
+    const bool kept =
+        window->ChangeVideoMode(true, width, height, true, 32, 24, 8, false, false, 0.0f);
+    if (!kept) Vrell::Game::Renderer::getInstance().reloadResources();
+    Vrell::Game::Metrics::reload(width, height);
+    menu->init();
+  }
+  // The language and its fonts, as the options' language list loads them.
+  void useLanguage(const std::string &language) {
+    Vrell::Game::Lang::getInstance().loadLanguage(language, true);
+    menu->reloadUI();
+  }
+
+  // The body once in each shipped language at each of the two sizes whose layouts the menus are
+  // checked at.
+  void inEachLanguageAndSize(const std::function<void(int width, int height)> &body) {
+    for (const char *language : {"english", "deutsch"}) {
+      for (const auto &[width, height] : {std::make_pair(1024, 768), std::make_pair(800, 600)}) {
+        SCOPED_TRACE(std::string(language) + " " + std::to_string(width) + "x" +
+                     std::to_string(height));
+        useWindowSize(width, height);
+        useLanguage(language);
+        body(width, height);
+      }
+    }
   }
 
   // Shows the screen, which the menu then owns, once clicks reach it.
@@ -136,6 +220,8 @@ class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
   }
 
   Vrell::Game::MainMenu *menu = nullptr;  // the shell's
+
+  Shared::Util::Properties shippedFonts;  // the settings useShippedFonts put in place
 };
 
 }  // namespace MenuTest

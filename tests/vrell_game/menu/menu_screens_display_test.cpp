@@ -142,7 +142,7 @@ TEST_F(MenuScreensDisplayTest, TheRootShowsItsTableItsVersionAndTheLayoutOverrid
   const GraphicLabel &version = root->getVersionLabel();
   ASSERT_EQ(getGameVersion().substr(getGameVersion().size() - 4), "-dev");
   EXPECT_EQ(version.getX(), 405);
-  EXPECT_EQ(version.getY(), 440);
+  EXPECT_EQ(version.getY(), 578);
   EXPECT_EQ(version.getText(),
             getGameVersion() + " [" + getBuildDateTime() + ", " + getRevisionString() + "]");
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,63 @@ std::pair<int, int> windowSystemSize() {
   return ok ? std::make_pair(attributes.width, attributes.height) : std::make_pair(-1, -1);
 }
 
+// What the X server shows of the main window: its place on the screen and the screen's pixels.
+class ShownWindow {
+ public:
+  ShownWindow() : display(XOpenDisplay(nullptr)) {}
+  ~ShownWindow() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
+  ShownWindow(const ShownWindow &) = delete;
+  ShownWindow &operator=(const ShownWindow &) = delete;
+  bool open() const { return display != nullptr; }
+
+  struct Rect {
+    int x, y, w, h;
+    bool operator==(const Rect &) const = default;
+    friend std::ostream &operator<<(std::ostream &out, const Rect &r) {
+      return out << r.w << "x" << r.h << " at " << r.x << "," << r.y;
+    }
+  };
+  Rect screen() const {
+    return {0, 0, DisplayWidth(display, DefaultScreen(display)),
+            DisplayHeight(display, DefaultScreen(display))};
+  }
+  // The window's rectangle on the screen.
+  Rect window() const {
+    XSync(display, 0);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, handle(), &attributes) == 0) return {-1, -1, -1, -1};
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, handle(), DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+  }
+  // The mean colour of a rectangle of the screen (y downwards); black where nothing is shown.
+  std::vector<double> meanColour(const Rect &r) const {
+    XSync(display, 0);
+    std::vector<double> mean(3, 0.0);
+    XImage *image =
+        XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.w),
+                  static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
+    if (image == nullptr) return mean;
+    for (int y = 0; y < r.h; ++y) {
+      for (int x = 0; x < r.w; ++x) {
+        const unsigned long pixel = image->f.get_pixel(image, x, y);
+        for (int c = 0; c < 3; ++c) mean[c] += static_cast<double>((pixel >> (16 - 8 * c)) & 0xff);
+      }
+    }
+    image->f.destroy_image(image);
+    for (double &value : mean) value /= static_cast<double>(r.w * r.h);
+    return mean;
+  }
+
+ private:
+  static ::Window handle() { return Shared::Platform::Window::getNativeHandle(); }
+  Display *display;
+};
+
 class GraphicsTabTest : public PlayWindow::ProgramWindowTest {
  protected:
   std::string contentRootName() const override { return "graphics-tab"; }
@@ -133,6 +191,31 @@ class GraphicsTabTest : public PlayWindow::ProgramWindowTest {
     clickVirtual(back ? list.getX() + 11 : list.getX() + list.getW() - 11, list.getY() + 11);
   }
 
+  // The general options tab or the graphics tab, newly built.
+  void openOptionsTab(bool general) {
+    if (general) {
+      open(new Vrell::Game::MenuStateOptions(program, menu));
+    } else {
+      open(new MenuStateOptionsGraphics(program, menu));
+    }
+  }
+  // A new graphics tab applies the mode whose text starts so, then answers the confirmation with
+  // its first (keep) or second (withdraw) button.
+  void applyMode(const std::string &wanted, int answer) {
+    open(new MenuStateOptionsGraphics(program, menu));
+    const GraphicListBox &list = widget<GraphicListBox>("listBoxScreenModes");
+    for (std::size_t i = 0;
+         i <= shown()->getVideoModes().size() && list.getSelectedItem().rfind(wanted, 0) != 0;
+         ++i) {
+      stepList("listBoxScreenModes");
+    }
+    ASSERT_EQ(list.getSelectedItem().rfind(wanted, 0), 0u) << list.getSelectedItem();
+    clickWidget(widget<GraphicButton>("buttonOk"));
+    ASSERT_TRUE(shown()->getMainMessageBox().getVisible());
+    clickBoxButton(answer);
+    ASSERT_FALSE(shown()->getMainMessageBox().getVisible());
+  }
+
   MainMenu *menu = nullptr;  // the shell's
 };
 
@@ -163,21 +246,23 @@ TEST_F(GraphicsTabTest, TheSixteenRowsStandAndShowTheSettingsAsTheTableSays) {
       {"labelRainEffect", "checkBoxRainEffectMenu", 330, 22, 22, "Rain in menu / game"},
       {"labelVideos", "checkBoxVideos", 330, 22, 22, "Videos"},
   };
-  int y = 650;
-  for (const Row &row : rows) {
+  // Two columns of eight rows, the second 530 further right.
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row &row = rows[i];
+    const int y = 650 - 30 * static_cast<int>(i % 8);
+    const int shift = i < 8 ? 0 : 530;
     const GraphicLabel &caption = widget<GraphicLabel>(row.caption);
     const GraphicComponent &control = widget<GraphicComponent>(row.control);
     EXPECT_EQ((std::vector<int>{caption.getX(), caption.getY(), caption.getW(), caption.getH()}),
-              (std::vector<int>{50, y, 70, 20}))
+              (std::vector<int>{50 + shift, y, 70, 20}))
         << row.caption;
     EXPECT_EQ((std::vector<int>{control.getX(), control.getY(), control.getW(), control.getH()}),
-              (std::vector<int>{row.controlX, y, row.controlW, row.controlH}))
+              (std::vector<int>{row.controlX + shift, y, row.controlW, row.controlH}))
         << row.control;
     EXPECT_EQ(caption.getText(), row.captionText);
-    y -= 30;
   }
-  EXPECT_EQ(widget<GraphicLabel>("labelRainEffectSeparator").getX(), 360);
-  EXPECT_EQ(widget<GraphicCheckBox>("checkBoxRainEffect").getX(), 372);
+  EXPECT_EQ(widget<GraphicLabel>("labelRainEffectSeparator").getX(), 890);
+  EXPECT_EQ(widget<GraphicCheckBox>("checkBoxRainEffect").getX(), 902);
 
   const GraphicListBox &gamma = widget<GraphicListBox>("listBoxGammaCorrection");
   ASSERT_EQ(gamma.getItemCount(), 26);
@@ -195,12 +280,14 @@ TEST_F(GraphicsTabTest, TheSixteenRowsStandAndShowTheSettingsAsTheTableSays) {
   // Drawn: every caption shows where its row stands.
   std::vector<std::vector<unsigned char>> drawn;
   for (const Row &row : rows)
-    drawn.push_back(pixels(50, widget<GraphicLabel>(row.caption).getY(), 120, 18));
+    drawn.push_back(pixels(widget<GraphicLabel>(row.caption).getX(),
+                           widget<GraphicLabel>(row.caption).getY(), 120, 18));
   for (const Row &row : rows) widget<GraphicLabel>(row.caption).setVisible(false);
   stepFrames(2);
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_GT(
-        differingShare(drawn[i], pixels(50, widget<GraphicLabel>(rows[i].caption).getY(), 120, 18)),
+        differingShare(drawn[i], pixels(widget<GraphicLabel>(rows[i].caption).getX(),
+                                        widget<GraphicLabel>(rows[i].caption).getY(), 120, 18)),
         0.02)
         << rows[i].caption;
   }
@@ -584,21 +671,6 @@ TEST_F(GraphicsTabTest, AfterAModeChangeTheTextsReadAsBeforeAndSaveAndReturnStay
   const std::vector<unsigned char> before = captionPixels();
   ASSERT_GT(MenuTest::changedPixels(before, std::vector<unsigned char>(before.size(), 0x66)), 20)
       << "the caption shows over the grey sky";
-  // A new graphics tab applies the mode whose text starts so, then answers the
-  // confirmation with its first (keep) or second (withdraw) button.
-  const auto applyMode = [&](const std::string &wanted, int answer) {
-    open(new MenuStateOptionsGraphics(program, menu));
-    const GraphicListBox &list = widget<GraphicListBox>("listBoxScreenModes");
-    for (std::size_t i = 0; i <= modes.size() && list.getSelectedItem().rfind(wanted, 0) != 0;
-         ++i) {
-      stepList("listBoxScreenModes");
-    }
-    ASSERT_EQ(list.getSelectedItem().rfind(wanted, 0), 0u) << list.getSelectedItem();
-    clickWidget(widget<GraphicButton>("buttonOk"));
-    ASSERT_TRUE(shown()->getMainMessageBox().getVisible());
-    clickBoxButton(answer);
-    ASSERT_FALSE(shown()->getMainMessageBox().getVisible());
-  };
 
   // 800 x 600 and the smallest mode offered.
   const Shared::PlatformCommon::VideoModeInfo smallest = modes.front();
@@ -619,11 +691,7 @@ TEST_F(GraphicsTabTest, AfterAModeChangeTheTextsReadAsBeforeAndSaveAndReturnStay
     ASSERT_EQ(windowSystemSize(), std::make_pair(width, height));
     for (const bool general : {false, true}) {
       SCOPED_TRACE(general ? "general tab" : "graphics tab");
-      if (general) {
-        open(new Vrell::Game::MenuStateOptions(program, menu));
-      } else {
-        open(new MenuStateOptionsGraphics(program, menu));
-      }
+      openOptionsTab(general);
       const SDL_Surface *surface = SDL_GetVideoSurface();
       ASSERT_EQ(std::make_pair(surface->w, surface->h), std::make_pair(width, height));
       for (const char *name : {"buttonOk", "buttonAbort"}) {
@@ -643,6 +711,69 @@ TEST_F(GraphicsTabTest, AfterAModeChangeTheTextsReadAsBeforeAndSaveAndReturnStay
     config().save();
     applyMode(modes.front().toString(), 1);
     ASSERT_EQ(windowSystemSize(), std::make_pair(1000, 750));
+  }
+  KorvaneTest::overrideGameSettings({{"Lang", ""}, {"FontSizeAdjustment", ""}});
+}
+
+TEST_F(GraphicsTabTest, InFullScreenWithoutAWindowManagerSaveAndReturnAreShownAndReturnLeaves) {
+  KorvaneTest::overrideGameSettings({{"Lang", "english"}, {"FontSizeAdjustment", "0"}});
+  ShownWindow shownWindow;
+  ASSERT_TRUE(shownWindow.open());
+  // Full screen in the window's present mode, then 800 x 600 in full screen, both kept. The test's
+  // X server runs no window manager.
+  clickWidget(widget<GraphicCheckBox>("checkBoxFullscreenWindowed"));
+  ASSERT_FALSE(widget<GraphicCheckBox>("checkBoxFullscreenWindowed").getValue());
+  clickWidget(widget<GraphicButton>("buttonOk"));
+  ASSERT_TRUE(shown()->getMainMessageBox().getVisible());
+  clickBoxButton(0);
+  EXPECT_EQ(shownWindow.window(), shownWindow.screen()) << "full screen covers the screen";
+  // The test's own settings hold the window settings over the user's, which Ok saved to.
+  KorvaneTest::overrideGameSettings({{"Windowed", "false"}});
+  applyMode("800x600-", 0);
+  ASSERT_EQ(std::make_pair(SDL_GetVideoSurface()->w, SDL_GetVideoSurface()->h),
+            std::make_pair(800, 600));
+  const ShownWindow::Rect window = shownWindow.window();
+  EXPECT_EQ(window, shownWindow.screen()) << "full screen covers the screen";
+
+  // The SDL layer scales the surface to the window, keeping its shape, in the window's middle.
+  const ShownWindow::Rect screen = shownWindow.screen();
+  const double scale = std::min(screen.w / 800.0, screen.h / 600.0);
+  const auto onScreen = [&](const GraphicComponent &c, int inset) {
+    const double left = (screen.w - 800 * scale) / 2 + c.getX() * 800 / 1000 * scale;
+    const double top =
+        (screen.h - 600 * scale) / 2 + (750 - c.getY() - c.getH()) * 600 / 750 * scale;
+    return ShownWindow::Rect{static_cast<int>(left) + inset, static_cast<int>(top) + inset,
+                             static_cast<int>(c.getW() * 800 / 1000 * scale) - 2 * inset,
+                             static_cast<int>(c.getH() * 600 / 750 * scale) - 2 * inset};
+  };
+  for (const bool general : {false, true}) {
+    SCOPED_TRACE(general ? "general tab" : "graphics tab");
+    openOptionsTab(general);
+    ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 1.0f; }));
+    stepFrames(2);
+    for (const char *name : {"buttonOk", "buttonAbort"}) {
+      const GraphicButton &button = widget<GraphicButton>(name);
+      const ShownWindow::Rect place = onScreen(button, 3);
+      EXPECT_GE(place.x, window.x) << name;
+      EXPECT_GE(place.y, window.y) << name;
+      EXPECT_LE(place.x + place.w, window.x + window.w) << name;
+      EXPECT_LE(place.y + place.h, window.y + window.h) << name;
+      // The screen shows the button's colours where the scaled picture puts it.
+      const std::vector<unsigned char> drawn =
+          pixels(button.getX() * 800 / 1000 + 3, button.getY() * 600 / 750 + 3,
+                 button.getW() * 800 / 1000 - 6, button.getH() * 600 / 750 - 6);
+      const std::vector<double> seen = shownWindow.meanColour(place);
+      for (int c = 0; c < 3; ++c) {
+        double mean = 0;
+        for (std::size_t i = static_cast<std::size_t>(c); i < drawn.size(); i += 3)
+          mean += drawn[i];
+        mean /= static_cast<double>(drawn.size() / 3);
+        EXPECT_NEAR(seen[c], mean, 12.0) << name << " colour channel " << c;
+      }
+    }
+    clickWidget(widget<GraphicButton>("buttonAbort"));
+    EXPECT_NE(dynamic_cast<Vrell::Game::MenuStateRoot *>(menu->getState()), nullptr)
+        << "Return leaves the screen";
   }
   KorvaneTest::overrideGameSettings({{"Lang", ""}, {"FontSizeAdjustment", ""}});
 }

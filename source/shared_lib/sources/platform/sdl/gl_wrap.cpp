@@ -9,6 +9,7 @@
 #include "platform/common/path_util.h"
 #include "platform/common/video_mode.h"
 #include "platform/sdl/display_connection.h"
+#include "platform/sdl/full_screen_cover.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/window.h"
 #include "platform/win32/window_style.h"
@@ -94,6 +95,7 @@ void PlatformContextGl::init(int colorBits, int depthBits, int stencilBits,
   }
   screen = surface;
   watchDisplayConnection();
+  coverDesktopWhenNoWindowManager();
   glViewport(0, 0, width, height);
 
   SDL_WM_GrabInput(SDL_GRAB_OFF);

@@ -11,6 +11,7 @@
 #include "platform/common/video_mode.h"
 #include "platform/sdl/chrono.h"
 #include "platform/sdl/display_connection.h"
+#include "platform/sdl/full_screen_cover.h"
 #include "platform/sdl/key_names.h"
 #include "platform/sdl/runtime_flags.h"
 #include "platform/sdl/ticks.h"
@@ -318,7 +319,9 @@ void Window::toggleFullscreen() {
   if (result == nullptr) {
     result = SDL_SetVideoMode(surfaceWidth, surfaceHeight, bitsPerPixel, flags);
   }
-  if (result != nullptr) SDL_SetClipRect(result, &clip);
+  if (result == nullptr) return;
+  SDL_SetClipRect(result, &clip);
+  coverDesktopWhenNoWindowManager();
 }
 
 void Window::warpMouseToPumpStart() {
