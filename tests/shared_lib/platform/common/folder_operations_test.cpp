@@ -256,7 +256,7 @@ TEST(FolderOperationsTest, ReplaceTextInFileNeverWritesThroughALeftoverTemporary
 }
 
 TEST(FolderOperationsTest, ReplaceFileContentSwapsWholeFilesAndKeepsTheOldOneOnFailure) {
-  const std::string folder = KorvaneTest::scratchDir() + "replace/";
+  const std::string folder = KorvaneTest::scratchDir() + "replace-whole/";
   const std::string path = writeFile(folder + "settings.ini", "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   FileReplaceFailure failure = FileReplaceFailure::write;
