@@ -111,6 +111,18 @@ TEST(KorvaneHeadlessStop, InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
   ASSERT_TRUE(admin->isConnected()) << server.output();
   admin->introduce();
   const int session = admin->hostIntro().getSessionId();
+  // The players start once the host has made this client its administrator: a loaded host that
+  // seats a player's connection first would give that player the part.
+  Vrell::Game::GameSettings setup;
+  const auto adminEnd = std::chrono::steady_clock::now() + 60s;
+  bool administrator = false;
+  while (!administrator && std::chrono::steady_clock::now() < adminEnd) {
+    Vrell::Game::NetworkMessageLaunch broadcast;
+    if (!admin->receive(broadcast, Vrell::Game::nmtBroadCastSetup, true, 1000)) continue;
+    ASSERT_TRUE(broadcast.buildGameSettings(&setup));
+    administrator = setup.getMasterserver_admin() == session;
+  }
+  ASSERT_TRUE(administrator) << setup.toString() << server.output();
 
   std::vector<std::unique_ptr<KorvaneProcess>> players;
   for (int i = 0; i < 2; ++i) {
@@ -121,7 +133,6 @@ TEST(KorvaneHeadlessStop, InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
         std::string(KORVANE_BINARY_DIR) + "/tools/korvane_match_run"));
   }
   // The administrator's launch carries the lobby's set-up once it holds all three clients.
-  Vrell::Game::GameSettings setup;
   const auto setupEnd = std::chrono::steady_clock::now() + 60s;
   bool full = false;
   while (!full && std::chrono::steady_clock::now() < setupEnd) {
