@@ -221,9 +221,12 @@ void Renderer::init() {
     autoConfig();
     config.save();
   }
-  // A renderer ended before (an earlier window of the process) writes screenshots again.
+  // A renderer ended before (an earlier window of the process) writes screenshots again, and
+  // counts as live: its next end must free this window's textures and clear the picture cache,
+  // or a later window draws with names of a context that is gone.
   if (saveScreenShotThread == nullptr)
     saveScreenShotThread = startedScreenshotThread(&screenshotTask);
+  rendererEnded = false;
   KORVANE_VERBOSE_STEP();
   modelManager[rsGlobal]->init();
   {

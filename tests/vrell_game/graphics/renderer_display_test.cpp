@@ -213,6 +213,17 @@ TEST_F(RendererDisplay, TheWholeLifecycleWithObjectsInEveryScope) {
   renderer->end();
   EXPECT_EQ(renderer->getParticleManager(rsGlobal)->getParticleSystemCount(), 1)
       << "the second end does nothing";
+
+  // Started again, as for a later window of the process: its end frees what it holds again.
+  renderer->init();
+  EXPECT_FALSE(Renderer::isEnded());
+  EXPECT_NE(renderer->getSaveScreenShotThread(), nullptr);
+  Shared::Graphics::Texture2D *again = renderer->newTexture2D(rsGlobal);
+  ASSERT_NE(again, nullptr);
+  again->load(image);
+  renderer->end();
+  EXPECT_TRUE(Renderer::isEnded());
+  EXPECT_EQ(held(*renderer, rsGlobal), (std::vector<std::size_t>{0, 0, 0, 0}));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -213,9 +213,11 @@ TEST_F(ServerBrowserChatTest, ThePeopleListIsRebuiltWhenTheNickListChanges) {
 TEST_F(ServerBrowserChatTest, LaterBrowsersTakeTheThreadOverANewNameReplacesItAndAnEndIsForgotten) {
   KORVANE_REQUIRE_OWN_NETWORK();
   startServer();
+  // The channel holds for the process once a browser has set one, so bob joins the current one.
+  const std::string channel = MenuStateMasterserver::getLobbyChannel();
   KorvaneTest::IrcPeer bob("bob");
   ASSERT_TRUE(bob.registered) << server->log();
-  bob.sendLine("JOIN #korvane-lobby");
+  bob.sendLine("JOIN " + channel);
   ASSERT_NE(bob.waitFor(" 366 "), "");
 
   open();
@@ -228,7 +230,7 @@ TEST_F(ServerBrowserChatTest, LaterBrowsersTakeTheThreadOverANewNameReplacesItAn
   // Reopened under the same name: the same connection joins again.
   const std::size_t beforeReopen = bob.mark();
   screen.reset();
-  EXPECT_NE(bob.waitFor(" PART #korvane-lobby", beforeReopen).find(firstNick), std::string::npos);
+  EXPECT_NE(bob.waitFor(" PART " + channel, beforeReopen).find(firstNick), std::string::npos);
   const std::size_t afterLeaving = bob.mark();
   open();
   EXPECT_EQ(screen->getIrcThread(), first);
@@ -247,7 +249,7 @@ TEST_F(ServerBrowserChatTest, LaterBrowsersTakeTheThreadOverANewNameReplacesItAn
   const std::string secondNick = screen->getIrcArguments()[1];
   EXPECT_EQ(secondNick.rfind("KV_Renamed_", 0), 0u);
   // Its quit reaches nobody in the channel that it has left; it ends and is deleted.
-  const std::string left = bob.waitFor(" PART #korvane-lobby", beforeRename);
+  const std::string left = bob.waitFor(" PART " + channel, beforeRename);
   EXPECT_EQ(left.rfind(":" + firstNick + "!", 0), 0u) << left;
   EXPECT_TRUE(KorvaneTest::eventually(
       [&] { return Shared::PlatformCommon::BaseThread::isThreadDeleted(first); }));
