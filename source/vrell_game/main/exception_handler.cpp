@@ -88,7 +88,8 @@ std::string reportRequest(const std::string &to, const std::string &address,
 std::string ExceptionHandler::reportText() const {
   std::string text = "#1 An error occurred and " + errorReportApplicationName + " will close.";
   if (!getWrittenDumpFile().empty()) {
-    text += "\n" + reportRequest(" to: ", errorReportAddress, getDumpFileName());
+    text += '\n';
+    text += reportRequest(" to: ", errorReportAddress, getDumpFileName());
   }
   return text;
 }
@@ -151,8 +152,9 @@ void ExceptionHandler::handleRuntimeError(const char *msg, bool withStackTrace) 
                        (sdlDown ? std::string() : errorReportApplicationName) +
                        " will close.\nError msg = [" + errorText + "]";
     if (crashDumpWritten()) {
-      text += "\n\n" + reportRequest(" to ", sdlDown ? std::string() : errorReportAddress,
-                                      getCrashDumpFileName());
+      text += "\n\n";
+      text += reportRequest(" to ", sdlDown ? std::string() : errorReportAddress,
+                            getCrashDumpFileName());
     }
     showErrorText(text);
   }
