@@ -97,6 +97,9 @@ ClientInterface::ClientInterface() {
 }
 
 ClientInterface::~ClientInterface() {
+  // A fetch still asking the host would go on for its whole wait after the client, and the
+  // program, had ended.
+  fileTransfer.reset();
   {
     ScopedMutexLock lock(&cachedCommandsMutex, KORVANE_MUTEX_OWNER_ID);
     shutdownNetworkCommandListThread(lock);
@@ -1020,11 +1023,13 @@ void ClientInterface::fetchContentFile(const PendingReplace &file) {
   info.serverPort = serverPort;
   info.fileName = file.hostName;
   info.localPath = file.target.destination;
+  // The last transfer has ended (a fetch waits for that); deleting it only joins its thread.
+  fileTransfer.reset();
+  fileTransfer = std::make_unique<FileTransferSocketThread>(info);
+  fileTransfer->setDeleteSelfOnExit(false);
+  fileTransfer->setInProgressFlag(fileTransferInProgress);
   fileTransferInProgress->store(true);
-  // Deletes itself when the transfer ends.
-  auto *thread = new FileTransferSocketThread(info);
-  thread->setInProgressFlag(fileTransferInProgress);
-  thread->start();
+  fileTransfer->start();
 }
 
 void ClientInterface::requestQueuedFile() {

@@ -34,6 +34,7 @@ namespace Vrell {
 namespace Game {
 
 class ClientInterfaceThread;
+class FileTransferSocketThread;
 class NetworkMessageLaunch;
 
 class ClientInterface : public GameNetworkInterface {
@@ -289,6 +290,7 @@ class ClientInterface : public GameNetworkInterface {
   CheckedContent checkedContent;
   std::shared_ptr<std::atomic<bool>> fileTransferInProgress =
       std::make_shared<std::atomic<bool>>(false);
+  std::unique_ptr<FileTransferSocketThread> fileTransfer;
 };
 
 }  // namespace Game

@@ -9,6 +9,7 @@
 
 #include "facilities/game_util.h"
 #include "global/config.h"
+#include "network/file_transfer_socket_thread.h"
 #include "network/network_message_lobby.h"
 #include "platform/posix/socket.h"
 #include "util/diagnostics.h"
@@ -57,6 +58,8 @@ ConnectionSlot::~ConnectionSlot() {
   // once its current update does. The host holds none of its locks here.
   slotThreadWorker->stopAndWait();
   slotThreadWorker.reset();
+  // A sender waiting for a client that has gone would hold the transfer port for its whole wait.
+  fileTransfer.reset();
 }
 
 Shared::Platform::Mutex *ConnectionSlot::getServerMutex() {

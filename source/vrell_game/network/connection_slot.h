@@ -25,6 +25,7 @@
 namespace Vrell {
 namespace Game {
 
+class FileTransferSocketThread;
 class GameSettings;
 class SwitchSetupRequest;
 
@@ -345,6 +346,9 @@ class ConnectionSlot : public NetworkInterface {
   // thread clears it when it ends.
   std::shared_ptr<std::atomic<bool>> fileTransferInProgress =
       std::make_shared<std::atomic<bool>>(false);
+  // Touched only by the message handling and, once the slot's thread has stopped, the
+  // destructor.
+  std::unique_ptr<FileTransferSocketThread> fileTransfer;
 };
 
 }  // namespace Game

@@ -584,18 +584,19 @@ ConnectionSlot::Handled ConnectionSlot::handleFileRequest(Socket *held) {
   info.fileName = fileName;
   // Only the thread's end clears the flag: a thread that cannot be made or started must clear
   // it here, or the client could never fetch another file over this connection.
-  std::unique_ptr<FileTransferSocketThread> thread;
+  // The slot keeps its transfer, so that a slot that closes stops it; the last one has ended,
+  // and deleting it only joins its thread.
+  fileTransfer.reset();
   try {
-    thread = std::make_unique<FileTransferSocketThread>(info);
-    thread->setInProgressFlag(fileTransferInProgress);
-    thread->start();
-    // Deletes itself when the transfer ends.
-    thread.release();
+    fileTransfer = std::make_unique<FileTransferSocketThread>(info);
+    fileTransfer->setDeleteSelfOnExit(false);
+    fileTransfer->setInProgressFlag(fileTransferInProgress);
+    fileTransfer->start();
   } catch (const std::exception &e) {
     // A thread that never began counts as running until it does: its deletion would wait out
     // the whole stop limit for it.
-    if (thread != nullptr) thread->setHasBeginExecution(true);
-    thread.reset();
+    if (fileTransfer != nullptr) fileTransfer->setHasBeginExecution(true);
+    fileTransfer.reset();
     *fileTransferInProgress = false;
     SystemFlags::handleDebug(SystemFlags::debugError,
                              "Slot %d [%s]: file transfer: [%s] was not sent: %s\n",

@@ -45,7 +45,9 @@ struct FileTransferInfo {
   std::string localPath;
 };
 
-// Deletes itself once execute ends: the creator starts it and keeps no reference to it. Failures
+// Deletes itself once execute ends, unless its creator keeps it (setDeleteSelfOnExit(false)): a
+// creator that may end before the transfer does keeps it, since deleting it stops the transfer
+// and waits for its end, and a transfer left running would outlive the program's logs. Failures
 // go to the error log.
 class FileTransferSocketThread : public Shared::PlatformCommon::BaseThread {
  public:

@@ -24,6 +24,7 @@
 #include "menu/lobby_content_checksums.h"
 #include "menu/main_menu.h"
 #include "network/connection_slot.h"
+#include "network/file_transfer_socket_thread.h"
 #include "network/network_message_launch.h"
 #include "network/network_message_lobby.h"
 #include "network/network_message_synch.h"
@@ -424,6 +425,15 @@ TEST_F(ClientLobbyUpdateTest, AnInstalledFileTheHostHasOtherwiseWaitsForThePlaye
     }
     EXPECT_EQ(KorvaneTest::readFile(installed), before);
   }
+  // The fetch asks the host's transfer port, where nobody listens, for its whole wait; a client
+  // that ends stops it, and no fetch outlives the client (or the program, whose logs it uses).
+  const int transferPort = host->port() + fileTransferPortOffset;
+  NetworkManager::getInstance().end();
+  client = nullptr;
+  Shared::Platform::ServerSocket transfer(true);
+  transfer.bind(transferPort);
+  transfer.listen(1);
+  EXPECT_FALSE(transfer.hasDataToReadWithWait(1'000'000)) << "a fetch still asks the host";
 }
 
 // The host's side of the file service: every client trusted, every file allowed.
