@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vrell {
@@ -28,6 +30,34 @@ class LobbyContentChecksums {
   // The service the lobbies use: the given one, or the engine's when null.
   static LobbyContentChecksums &current();
   static void replace(LobbyContentChecksums *service);
+};
+
+// The sum of the content files below folder + pattern, through the current service; a 0 may be a
+// cache entry of a tree read while it was written, so the files are counted again.
+uint32_t contentTreeChecksum(const std::vector<std::string> &folders, const std::string &pattern);
+
+class GameSettings;
+
+// What both lobbies keep of the content they checked. Each lobby holds it as a base.
+struct LobbyChecksumCache {
+  // Puts the sums of the settings' tileset, tech tree with its factions (unless the server's
+  // tech-tree check is off) and map into them. The settings are assembled at every update: a sum
+  // is taken again only for a new name, and a new tech tree asks factionsToSum for the folder
+  // names of the factions whose sums go with it.
+  void stampChecksums(GameSettings &settings,
+                      const std::function<std::vector<std::string>()> &factionsToSum);
+
+  std::string lastCheckedCRCMapName;
+  std::string lastCheckedCRCTilesetName;
+  std::string lastCheckedCRCTechtreeName;
+  uint32_t lastCheckedCRCMapValue = 0xFFFFFFFFu;
+  uint32_t lastCheckedCRCTilesetValue = 0xFFFFFFFFu;
+  uint32_t lastCheckedCRCTechtreeValue = 0xFFFFFFFFu;
+  std::vector<std::pair<std::string, uint32_t>> factionCRCList;
+  // The last mismatch text announced for each kind, which is not announced again.
+  std::string lastMapSynchError;
+  std::string lastTilesetSynchError;
+  std::string lastTechtreeSynchError;
 };
 
 }  // namespace Game

@@ -20,6 +20,7 @@
 #include "game/chat_manager.h"
 #include "game/scenario.h"
 #include "map/map_preview.h"
+#include "menu/lobby_content_checksums.h"
 #include "menu/lobby_widgets.h"
 #include "menu/main_menu.h"
 #include "menu/mod_info.h"
@@ -42,7 +43,8 @@ class GameSettings;
 class MenuStateConnectedGame : public MenuState,
                                public Shared::PlatformCommon::FTPClientCallbackInterface,
                                public Shared::PlatformCommon::SimpleTaskCallbackInterface,
-                               public LobbyWidgets {
+                               public LobbyWidgets,
+                               public LobbyChecksumCache {
  public:
   static constexpr int slotCount = LobbyWidgets::slotCount;
   // Player-count buckets 0..8 of the map lists; bucket 0 holds every map.
@@ -170,9 +172,6 @@ class MenuStateConnectedGame : public MenuState,
   bool initialSettingsReceived = false;
   std::time_t lastPingTime = 0;
   int32_t pingCount = 0;
-  std::string lastMapSynchError;
-  std::string lastTilesetSynchError;
-  std::string lastTechtreeSynchError;
   // nameChangedFlag: the player's name changed and goes with the next switch-setup request.
   static constexpr uint8_t nameChangedFlag = 0x10;
   uint8_t switchSetupRequestFlags = nameChangedFlag;
@@ -213,13 +212,6 @@ class MenuStateConnectedGame : public MenuState,
   std::string inProgressSavedGameFile;
   bool savedGameDownloadInProgress = false;
   bool savedGameReadyToJoin = false;
-  std::string lastCheckedCRCMapName;
-  std::string lastCheckedCRCTilesetName;
-  std::string lastCheckedCRCTechtreeName;
-  uint32_t lastCheckedCRCMapValue = 0xFFFFFFFFu;
-  uint32_t lastCheckedCRCTilesetValue = 0xFFFFFFFFu;
-  uint32_t lastCheckedCRCTechtreeValue = 0xFFFFFFFFu;
-  std::vector<std::pair<std::string, uint32_t>> factionCRCList;
   // Item name to (percent, current file); only under the download thread's progress lock.
   std::map<std::string, std::pair<int, std::string>> downloadProgress;
   std::vector<std::string> networkScenarioNames;
@@ -271,7 +263,6 @@ class MenuStateConnectedGame : public MenuState,
   void markSettingsChanged();
   void reportMissingContent(const GameSettings *settings, const std::string &key,
                             const std::string &fallback, const std::string &shown);
-  uint32_t contentTreeChecksum(const std::vector<std::string> &folders, const std::string &pattern);
   void postWorkerEffect(std::function<void()> effect);
   // Where a running match's save is fetched to and unpacked, under the names below.
   static std::string savedGameFolder();

@@ -35,7 +35,6 @@ using Shared::Util::SystemFlags;
 
 namespace {
 
-const char *const contentFileFilter = ".xml";
 const int observerTeamItem = 9;
 const int closedMultiplierIndex = 10;
 
@@ -206,14 +205,6 @@ void MenuStateConnectedGame::broadcastGameSettingsToHeadlessServer(bool forceNow
   client->broadcastGameSetup(&settings);
 }
 
-uint32_t MenuStateConnectedGame::contentTreeChecksum(const std::vector<std::string> &folders,
-                                                     const std::string &pattern) {
-  // A 0 may be a cache entry of a tree read while it was written: count the files again.
-  LobbyContentChecksums &checksums = LobbyContentChecksums::current();
-  const uint32_t value = checksums.folderTree(folders, pattern, contentFileFilter, false);
-  return value != 0 ? value : checksums.folderTree(folders, pattern, contentFileFilter, true);
-}
-
 void MenuStateConnectedGame::reportMissingContent(const GameSettings *settings,
                                                   const std::string &key,
                                                   const std::string &fallback,
@@ -342,43 +333,17 @@ void MenuStateConnectedGame::loadGameSettings(GameSettings *gameSettings) {
   gameSettings->setNetworkFramePeriod(config.getInt("NetworkSendFrameCount", "20"));
 
   if (hasNetworkGameSettings()) {
-    const std::string &tilesetName = gameSettings->getTileset();
-    if (!tilesetName.empty()) {
-      if (tilesetName != lastCheckedCRCTilesetName) {
-        lastCheckedCRCTilesetValue =
-            contentTreeChecksum(config.getPathListForType(dfTilesets), "/" + tilesetName + "/*");
-        lastCheckedCRCTilesetName = tilesetName;
-      }
-      gameSettings->setTilesetCRC(lastCheckedCRCTilesetValue);
-    }
-    const std::string techName = gameSettings->getTech();
-    if (!config.getBool("DisableServerLobbyTechtreeCRCCheck", "false") && !techName.empty()) {
-      if (techName != lastCheckedCRCTechtreeName) {
-        const std::vector<std::string> techFolders = config.getPathListForType(dfTechs);
-        lastCheckedCRCTechtreeValue = contentTreeChecksum(techFolders, "/" + techName + "/*");
-        reloadFactions(true, gameSettings->getScenario());
-        factionCRCList.clear();
-        for (const std::string &faction : factionFiles) {
-          if (faction == formatNameForDisplay(randomFaction) ||
-              faction == formatNameForDisplay(observerFaction)) {
-            continue;
-          }
-          factionCRCList.emplace_back(
-              faction,
-              contentTreeChecksum(techFolders, "/" + techName + "/factions/" + faction + "/*"));
+    stampChecksums(*gameSettings, [&] {
+      reloadFactions(true, gameSettings->getScenario());
+      std::vector<std::string> summed;
+      for (const std::string &faction : factionFiles) {
+        if (faction != formatNameForDisplay(randomFaction) &&
+            faction != formatNameForDisplay(observerFaction)) {
+          summed.push_back(faction);
         }
-        lastCheckedCRCTechtreeName = techName;
       }
-      gameSettings->setTechCRC(lastCheckedCRCTechtreeValue);
-      gameSettings->setFactionCRCList(factionCRCList);
-    }
-    const std::string &mapName = gameSettings->getMap();
-    if (!mapName.empty() && mapName != lastCheckedCRCMapName) {
-      lastCheckedCRCMapValue =
-          LobbyContentChecksums::current().file(Map::getMapPath(mapName, "", false));
-      lastCheckedCRCMapName = mapName;
-    }
-    if (!mapName.empty()) gameSettings->setMapCRC(lastCheckedCRCMapValue);
+      return summed;
+    });
   }
 
   // Seen from the host, the administrator's own slot is one of its network slots.

@@ -19,6 +19,7 @@
 #include "game/chat_manager.h"
 #include "game/scenario.h"
 #include "map/map_preview.h"
+#include "menu/lobby_content_checksums.h"
 #include "menu/lobby_widgets.h"
 #include "menu/main_menu.h"
 #include "platform/common/simple_threads.h"
@@ -43,7 +44,8 @@ enum LobbyParentMenu : int32_t { lpmNewGame = 0, lpmMasterServer = 1, lpmLanGame
 
 class MenuStateCustomGame : public MenuState,
                             public Shared::PlatformCommon::SimpleTaskCallbackInterface,
-                            private LobbyWidgets {
+                            private LobbyWidgets,
+                            private LobbyChecksumCache {
  public:
   static constexpr int slotCount = LobbyWidgets::slotCount;
   // The map filter: "-" (every map) and one entry per player count 1 to 8.
@@ -403,16 +405,6 @@ class MenuStateCustomGame : public MenuState,
   bool upnpDiscoveryStarted = false;
   bool serverInitFailed = false;
   bool ownsNetworkServer = true;
-  std::string lastMapSynchError;
-  std::string lastTilesetSynchError;
-  std::string lastTechtreeSynchError;
-  std::string lastCheckedCRCTilesetName;
-  std::string lastCheckedCRCTechtreeName;
-  std::string lastCheckedCRCMapName;
-  uint32_t lastCheckedCRCTilesetValue = 0xFFFFFFFFu;
-  uint32_t lastCheckedCRCTechtreeValue = 0xFFFFFFFFu;
-  uint32_t lastCheckedCRCMapValue = 0xFFFFFFFFu;
-  std::vector<std::pair<std::string, uint32_t>> factionCRCList;
   std::map<int, int> rememberedTeamIndex;
   // The lobby task's: the record of storeSettingsForPush, under the lobby lock.
   std::unique_ptr<GameSettings> settingsForPush;

@@ -30,7 +30,6 @@ using Shared::Platform::korvane_runtime_error;
 // The multiplier index a closed slot carries in the record.
 constexpr int closedSlotMultiplierIndex = 10;
 constexpr const char *observerTeamItem = "9";
-constexpr const char *contentFileFilter = ".xml";
 
 bool isNetworkControl(int control) {
   return control == ctNetwork || control == ctNetworkUnassigned;
@@ -71,11 +70,6 @@ void checkRecordIndices(const GameSettings &record) {
 
 // The cached folder-tree sum; a 0 may be a stale cache entry of a tree read while it was being
 // written, so it is computed once more from the files.
-uint32_t contentTreeChecksum(const std::vector<std::string> &folders, const std::string &pattern) {
-  LobbyContentChecksums &checksums = LobbyContentChecksums::current();
-  const uint32_t value = checksums.folderTree(folders, pattern, contentFileFilter, false);
-  return value != 0 ? value : checksums.folderTree(folders, pattern, contentFileFilter, true);
-}
 
 }  // namespace
 
@@ -247,43 +241,14 @@ void MenuStateCustomGame::loadGameSettings(GameSettings *gameSettings, bool clos
   gameSettings->setNetworkPauseGameForLaggedClients(
       checkBoxNetworkPauseGameForLaggedClients.getValue());
 
-  // The settings are assembled at every update: the sums are taken again only for a new name.
-  const std::string &tileset = gameSettings->getTileset();
-  if (!tileset.empty()) {
-    if (tileset != lastCheckedCRCTilesetName) {
-      lastCheckedCRCTilesetValue =
-          contentTreeChecksum(config.getPathListForType(dfTilesets), "/" + tileset + "/*");
-      lastCheckedCRCTilesetName = tileset;
+  stampChecksums(*gameSettings, [&] {
+    reloadFactions(true, scenarioTicked ? selectedName(scenarioFiles, listBoxScenario) : "");
+    std::vector<std::string> summed;
+    for (const std::string &faction : factionFiles) {
+      if (faction != randomFaction && faction != observerFaction) summed.push_back(faction);
     }
-    gameSettings->setTilesetCRC(lastCheckedCRCTilesetValue);
-  }
-
-  const std::string &tech = gameSettings->getTech();
-  if (!config.getBool("DisableServerLobbyTechtreeCRCCheck", "false") && !tech.empty()) {
-    if (tech != lastCheckedCRCTechtreeName) {
-      const std::vector<std::string> techFolders = config.getPathListForType(dfTechs);
-      lastCheckedCRCTechtreeValue = contentTreeChecksum(techFolders, "/" + tech + "/*");
-      reloadFactions(true, scenarioTicked ? selectedName(scenarioFiles, listBoxScenario) : "");
-      factionCRCList.clear();
-      for (const std::string &faction : factionFiles) {
-        if (faction == randomFaction || faction == observerFaction) continue;
-        factionCRCList.emplace_back(
-            faction, contentTreeChecksum(techFolders, "/" + tech + "/factions/" + faction + "/*"));
-      }
-      lastCheckedCRCTechtreeName = tech;
-    }
-    gameSettings->setFactionCRCList(factionCRCList);
-    gameSettings->setTechCRC(lastCheckedCRCTechtreeValue);
-  }
-
-  if (!map.empty()) {
-    if (map != lastCheckedCRCMapName) {
-      lastCheckedCRCMapValue =
-          LobbyContentChecksums::current().file(Map::getMapPath(map, "", false));
-      lastCheckedCRCMapName = map;
-    }
-    gameSettings->setMapCRC(lastCheckedCRCMapValue);
-  }
+    return summed;
+  });
 
   if (!headless) return;
   // The administrator is the client that connected first, within the map before beyond it.

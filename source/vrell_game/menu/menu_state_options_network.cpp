@@ -42,10 +42,8 @@ std::string portRange(int first, int last) {
 
 MenuStateOptionsNetwork::MenuStateOptionsNetwork(Program *program, MainMenu *mainMenu,
                                                  ParentScreenSlot parentScreenSlot)
-    : MenuState(program, mainMenu, "config"),
-      parentScreenSlot(parentScreenSlot),
+    : OptionsTabScreen(program, mainMenu, parentScreenSlot),
       mainMessageBox(containerName, "mainMessageBox") {
-  widgetContainer = containerName;
   MenuStateOptions::buildOptionsTab([this] { build(); });
 }
 
@@ -56,7 +54,7 @@ void MenuStateOptionsNetwork::build() {
   console.setStoreOnlyPlayerLines(false);
   mainMessageBox.init(Lang::getInstance().get("Ok"));
   mainMessageBox.setVisible(false);
-  tabs.init(containerName, OptionsTab::network);
+  initTabBarAndButtons(OptionsTab::network);
 
   const auto initLabel = [](GraphicLabel &label, const char *name, int x, int y, int w = 70) {
     label.registerGraphicComponent(containerName, name);
@@ -106,10 +104,6 @@ void MenuStateOptionsNetwork::build() {
                         config.getBool(row.setting, row.fallback));
   }
 
-  buttonOk.registerGraphicComponent(containerName, "buttonOk");
-  buttonOk.init(170, 50, 100, 22);
-  buttonAbort.registerGraphicComponent(containerName, "buttonAbort");
-  buttonAbort.init(280, 50, 100, 22);
   readCaptions();
   GraphicComponent::loadAllCustomProperties(containerName);
 }
@@ -170,17 +164,11 @@ void MenuStateOptionsNetwork::reloadUI() {
 }
 
 void MenuStateOptionsNetwork::mouseClick(int x, int y, int /*button*/) {
-  if (clickOptionsSaveOrReturn(
-          x, y, buttonOk, buttonAbort, [this] { saveSettings(); }, parentScreenSlot, program,
-          mainMenu)) {
-    return;
-  }
-  if (tabs.mouseClick(x, y, program, mainMenu, parentScreenSlot)) return;
-
   // A box toggles by the click alone; a new game port moves the file-transfer ports with it.
   GraphicListBox &list = listBoxPublishServerExternalPort;
   const int before = list.getSelectedItemIndex();
-  if (widgets.mouseClick(x, y) == &list && list.getSelectedItemIndex() != before) {
+  if (clickThrough(x, y, [this] { saveSettings(); }, parentScreenSlot) == &list &&
+      list.getSelectedItemIndex() != before) {
     int port = Shared::Util::parseInt(list.getSelectedItem());
     if (port < lowestShownPort) port = defaultGamePort;
     showFileTransferPorts(port + 1);
@@ -201,23 +189,6 @@ void MenuStateOptionsNetwork::saveSettings() {
                  checkBoxEnableFTPServerInternetTechtreeXfer.getValue());
   config.setBool("PrivacyPlease", checkBoxEnablePrivacy.getValue());
   MenuStateOptions::storeAndApplySettings(*this, program, true, "The network settings");
-}
-
-void MenuStateOptionsNetwork::mouseMove(int x, int y,
-                                        const Shared::Platform::MouseState * /*mouseState*/) {
-  tabs.mouseMove(x, y);
-  widgets.mouseMove(x, y);
-}
-
-void MenuStateOptionsNetwork::render() {
-  tabs.render();
-  widgets.render();
-  Renderer::getInstance().renderConsole(&console, false, true, -1);
-  if (program != nullptr) program->renderMessageBoxAndPopup();
-}
-
-void MenuStateOptionsNetwork::keyPress(SDL_KeyboardEvent key) {
-  saveLayoutOnHotKey(containerName, key);
 }
 
 }  // namespace Game

@@ -7,14 +7,13 @@
 
 #include "facilities/graphic_component.h"
 #include "facilities/graphic_message_box.h"
-#include "menu/main_menu.h"
-#include "menu/menu_options_tabs.h"
+#include "menu/options_tab_screen.h"
 #include "menu/screen_widgets.h"
 
 namespace Vrell {
 namespace Game {
 
-class MenuStateOptionsNetwork : public MenuState {
+class MenuStateOptionsNetwork : public OptionsTabScreen {
  public:
   static constexpr int defaultGamePort = 61357;
   // A chosen port below this shows the file-transfer ports of the default game port.
@@ -25,23 +24,19 @@ class MenuStateOptionsNetwork : public MenuState {
   ~MenuStateOptionsNetwork() override;
 
   void mouseClick(int x, int y, int button) override;
-  void mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) override;
-  void render() override;
-  void keyPress(SDL_KeyboardEvent key) override;
   void reloadUI() override;
 
   const GraphicLabel &getExternalPortValue() const { return labelExternalPort; }
 
  private:
+  const ScreenWidgets &tabWidgets() const override { return widgets; }
   void build();
   void buildGamePortList();
   void readCaptions();
   void showFileTransferPorts(int ftpPort);
   void saveSettings();
 
-  ParentScreenSlot parentScreenSlot;
   GraphicMessageBox mainMessageBox;
-  MenuOptionsTabs tabs;
   GraphicLabel labelPublishServerExternalPort;
   GraphicLabel labelExternalPort;  // not registered: no layout overrides
   GraphicLabel labelServerPortLabel;
@@ -60,8 +55,6 @@ class MenuStateOptionsNetwork : public MenuState {
   GraphicCheckBox checkBoxEnableFTPServerInternetTechtreeXfer;
   GraphicLabel labelEnablePrivacy;
   GraphicCheckBox checkBoxEnablePrivacy;
-  GraphicButton buttonOk;
-  GraphicButton buttonAbort;
 
   // The tab's widgets below the tab bar, in drawing order.
   const ScreenWidgets widgets{&buttonOk,

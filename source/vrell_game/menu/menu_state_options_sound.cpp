@@ -34,8 +34,7 @@ void fillSoundFactories(GraphicListBox &list) {
 
 MenuStateOptionsSound::MenuStateOptionsSound(Program *program, MainMenu *mainMenu,
                                              ParentScreenSlot parentScreenSlot)
-    : MenuState(program, mainMenu, "config"), parentScreenSlot(parentScreenSlot) {
-  widgetContainer = containerName;
+    : OptionsTabScreen(program, mainMenu, parentScreenSlot) {
   MenuStateOptions::buildOptionsTab([this] { build(); });
 }
 
@@ -44,7 +43,7 @@ MenuStateOptionsSound::~MenuStateOptionsSound() = default;
 void MenuStateOptionsSound::build() {
   const Config &config = Config::getInstance();
   console.setStoreOnlyPlayerLines(false);
-  tabs.init(containerName, OptionsTab::audio);
+  initTabBarAndButtons(OptionsTab::audio);
 
   struct Row {
     GraphicLabel *label;
@@ -81,10 +80,6 @@ void MenuStateOptionsSound::build() {
     list->setSelectedItem(std::to_string(stored - stored % volumeStep), true);
   }
 
-  buttonOk.registerGraphicComponent(containerName, "buttonOk");
-  buttonOk.init(170, 50, 100, 22);
-  buttonAbort.registerGraphicComponent(containerName, "buttonAbort");
-  buttonAbort.init(280, 50, 100, 22);
   readCaptions();
   GraphicComponent::loadAllCustomProperties(containerName);
 }
@@ -110,14 +105,9 @@ void MenuStateOptionsSound::reloadUI() {
 }
 
 void MenuStateOptionsSound::mouseClick(int x, int y, int /*button*/) {
-  if (clickOptionsSaveOrReturn(
-          x, y, buttonOk, buttonAbort, [this] { saveSettings(); }, parentScreenSlot, program,
-          mainMenu)) {
-    return;
-  }
-  if (tabs.mouseClick(x, y, program, mainMenu, nullptr)) return;
-  // A list steps by the click alone.
-  widgets.mouseClick(x, y);
+  // Unlike the other tabs, this one hands the tabs it opens no slot of its own. A list steps by
+  // the click alone.
+  clickThrough(x, y, [this] { saveSettings(); }, nullptr);
 }
 
 void MenuStateOptionsSound::saveSettings() {
@@ -130,23 +120,6 @@ void MenuStateOptionsSound::saveSettings() {
       static_cast<float>(Shared::Util::parseInt(music)) / 100.0f);
   config.setString("SoundVolumeMusic", music);
   MenuStateOptions::storeAndApplySettings(*this, program, true, "The sound settings");
-}
-
-void MenuStateOptionsSound::mouseMove(int x, int y,
-                                      const Shared::Platform::MouseState * /*mouseState*/) {
-  tabs.mouseMove(x, y);
-  widgets.mouseMove(x, y);
-}
-
-void MenuStateOptionsSound::render() {
-  tabs.render();
-  widgets.render();
-  Renderer::getInstance().renderConsole(&console, false, true, -1);
-  if (program != nullptr) program->renderMessageBoxAndPopup();
-}
-
-void MenuStateOptionsSound::keyPress(SDL_KeyboardEvent key) {
-  saveLayoutOnHotKey(containerName, key);
 }
 
 }  // namespace Game

@@ -3,14 +3,13 @@
 #pragma once
 
 #include "facilities/graphic_component.h"
-#include "menu/main_menu.h"
-#include "menu/menu_options_tabs.h"
+#include "menu/options_tab_screen.h"
 #include "menu/screen_widgets.h"
 
 namespace Vrell {
 namespace Game {
 
-class MenuStateOptionsSound : public MenuState {
+class MenuStateOptionsSound : public OptionsTabScreen {
  public:
   static constexpr int volumeStep = 5;
   static constexpr int volumeMax = 100;
@@ -20,20 +19,16 @@ class MenuStateOptionsSound : public MenuState {
   ~MenuStateOptionsSound() override;
 
   void mouseClick(int x, int y, int button) override;
-  void mouseMove(int x, int y, const Shared::Platform::MouseState *mouseState) override;
-  void render() override;
-  void keyPress(SDL_KeyboardEvent key) override;
   void reloadUI() override;
 
   const MenuOptionsTabs &getTabs() const { return tabs; }
 
  private:
+  const ScreenWidgets &tabWidgets() const override { return widgets; }
   void build();
   void readCaptions();
   void saveSettings();
 
-  ParentScreenSlot parentScreenSlot;
-  MenuOptionsTabs tabs;
   GraphicLabel labelSoundFactory;
   GraphicListBox listBoxSoundFactory;
   GraphicLabel labelVolumeFx;
@@ -42,8 +37,6 @@ class MenuStateOptionsSound : public MenuState {
   GraphicListBox listBoxVolumeAmbient;
   GraphicLabel labelVolumeMusic;
   GraphicListBox listBoxVolumeMusic;
-  GraphicButton buttonOk;
-  GraphicButton buttonAbort;
 
   // The tab's widgets below the tab bar, in drawing order.
   const ScreenWidgets widgets{&buttonOk,
