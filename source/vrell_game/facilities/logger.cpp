@@ -125,13 +125,17 @@ void Logger::clear() {
 
 void Logger::loadLoadingScreen(const std::string &filePath) {
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
-  if (filePath.empty()) {
-    loadingTexture = nullptr;
-    return;
-  }
+  loadingScreenFile.clear();
+  if (filePath.empty()) return;
   KORVANE_TRACE(SystemFlags::debugSystem, " filepath = [%s]\n", filePath.c_str());
-  loadingTexture = Renderer::findTexture(filePath);
+  // Loaded now, so that a damaged picture is refused here and not while a frame is drawn.
+  Renderer::findTexture(filePath);
+  loadingScreenFile = filePath;
   KORVANE_TRACE(SystemFlags::debugSystem, "\n");
+}
+
+const Shared::Graphics::Texture2D *Logger::getLoadingTexture() const {
+  return loadingScreenFile.empty() ? nullptr : Renderer::findTexture(loadingScreenFile);
 }
 
 std::string Logger::hintText() const {
@@ -160,6 +164,7 @@ void Logger::renderLoadingScreen() {
 
   renderer.reset2d();
   renderer.clearBuffers();
+  const Shared::Graphics::Texture2D *loadingTexture = getLoadingTexture();
   renderer.renderBackground(loadingTexture != nullptr ? loadingTexture
                                                       : coreData.getBackgroundTexture());
 

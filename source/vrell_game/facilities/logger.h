@@ -58,7 +58,7 @@ class Logger {
   // The background picture; an empty path takes the menu background of the core data.
   void loadLoadingScreen(const std::string &filePath);
   // The background loaded last; null for the menu background.
-  const Shared::Graphics::Texture2D *getLoadingTexture() const { return loadingTexture; }
+  const Shared::Graphics::Texture2D *getLoadingTexture() const;
   // One frame of the loading screen, presented at once.
   void renderLoadingScreen();
   // Places the Cancel button, centred under the texts, and lets it take clicks or not.
@@ -85,7 +85,9 @@ class Logger {
   std::string state;
   std::string subtitle;
   std::string current;
-  Shared::Graphics::Texture2D *loadingTexture = nullptr;
+  // The renderer's cache owns the picture and drops it when the renderer ends, while the logger
+  // lives on to the next window: the picture is looked up by its file each time.
+  std::string loadingScreenFile;
   Shared::Util::Properties gameHints;
   Shared::Util::Properties gameHintsTranslation;
   std::string gameHintToShow;

@@ -14,6 +14,8 @@
 #include "game/script_manager.h"
 #include "global/config.h"
 #include "graphics/renderer.h"
+#include "main/main_window.h"
+#include "main/program.h"
 #include "menu/main_menu.h"
 #include "menu/menu_state_scenario.h"
 #include "network/network_manager.h"
@@ -99,6 +101,30 @@ TEST_F(ScenarioStartDisplayTest, AScenarioNamedByItsFolderStartsWithItsPlayersMa
     EXPECT_EQ(settings->getThisFactionIndex(), 0);
     EXPECT_EQ(game->getWorld() != nullptr, true);
   }
+}
+
+// The renderer owns the loading picture and drops it when its program ends; the loading log
+// lives on to the next program's window, whose loading screens still show the picture.
+TEST_F(ScenarioStartDisplayTest, TheLoadingPictureOutlivesTheProgramThatLoadedIt) {
+  const std::string picture =
+      KorvaneTest::contentRoot() + "scenarios/salvage_run/loading_screen.png";
+  program->initNormal(window.get());
+  KorvaneTest::keepGlDriverLoaded();
+  Logger &logger = Logger::getInstance();
+  logger.loadLoadingScreen(picture);
+  ASSERT_NE(logger.getLoadingTexture(), nullptr);
+
+  window.reset();
+  program = new Program();
+  Renderer::getInstance().setProgram(program);
+  window = std::make_unique<MainWindow>(program);
+  program->initNormal(window.get());
+  logger.add("Loading the next match", true);
+  const Shared::Graphics::Texture2D *shown = logger.getLoadingTexture();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->getPath(), picture);
+  EXPECT_TRUE(shown->getInited()) << "loaded again for the new window";
+  logger.loadLoadingScreen("");
 }
 
 // The pack's tutorial: the Tutorial entry finds it, and its lessons follow the player from
