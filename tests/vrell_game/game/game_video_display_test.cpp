@@ -15,6 +15,7 @@
 #include "graphics/video_player.h"
 #include "network/network_manager.h"
 #include "shared_lib/graphics/gl_test_window.h"
+#include "support/core_data_fixture.h"
 #include "support/fake_endpoint.h"
 #include "support/game_context_fakes.h"
 #include "support/game_settings_fixture.h"
@@ -72,6 +73,9 @@ class GameVideoTest : public KorvaneTest::GlTestWindow {
     KorvaneTest::registeredGameSettings();
     KorvaneTest::overrideWindowSettings("320", "240");
     Vrell::Game::Renderer::replaceInstance(&renderer);
+    // The core data an earlier test's program loaded names pictures its renderer has freed; the
+    // match's loading screens draw the empty one's.
+    Vrell::Game::CoreData::replaceInstance(&coreData);
     Vrell::Game::NetworkManager::getInstance().adoptGameNetworkInterface(
         Vrell::Game::nrServer, std::make_unique<KorvaneTest::FakeEndpoint>());
     // Long enough to be playing through the test, whatever the machine's load.
@@ -80,11 +84,13 @@ class GameVideoTest : public KorvaneTest::GlTestWindow {
   }
   void TearDown() override {
     Vrell::Game::NetworkManager::getInstance().end();
+    Vrell::Game::CoreData::replaceInstance(nullptr);
     Vrell::Game::Renderer::replaceInstance(nullptr);
     GlTestWindow::TearDown();
   }
 
   VideoRenderer renderer;
+  KorvaneTest::TestCoreData coreData;
   std::string clip;
   std::string other;
 };

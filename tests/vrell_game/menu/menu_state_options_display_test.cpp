@@ -154,11 +154,17 @@ TEST_F(OptionsDisplayTest, EveryRowAndTheTabBarStandWhereTheTableSays) {
               (std::vector<int>{p.x, p.y, p.w, p.h}))
         << p.name;
   }
+  // The tabs' font is the very big one; a caption too wide for it in the fonts this process
+  // loaded takes the big one (the texts' fit is the fitting test's).
   const CoreData &coreData = CoreData::getInstance();
   for (const char *tab : {"buttonAudioSection", "labelVideoSection", "labelMiscSection",
                           "labelNetworkSettingsSection", "buttonKeyboardSetup"}) {
-    EXPECT_EQ(widget<GraphicButton>(tab).getFont(), coreData.getMenuFontVeryBig()) << tab;
-    EXPECT_EQ(widget<GraphicButton>(tab).getFont3D(), coreData.getMenuFontVeryBig3D()) << tab;
+    const GraphicButton &button = widget<GraphicButton>(tab);
+    const bool veryBig = button.getFont() == coreData.getMenuFontVeryBig() &&
+                         button.getFont3D() == coreData.getMenuFontVeryBig3D();
+    const bool big = button.getFont() == coreData.getMenuFontBig() &&
+                     button.getFont3D() == coreData.getMenuFontBig3D();
+    EXPECT_TRUE(veryBig || (big && std::string(tab) != "labelMiscSection")) << tab;
   }
   EXPECT_EQ(widget<GraphicButton>("labelMiscSection").getText(), "Misc");
   EXPECT_EQ(widget<GraphicLabel>("lavelVisibleHud").getText(), "Show the HUD");
