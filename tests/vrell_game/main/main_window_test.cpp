@@ -29,6 +29,8 @@ class MainWindowForwarding : public ShellTest {
     Shared::Platform::RuntimeFlags::headless = true;  // no video mode is set
     window = std::make_unique<MainWindow>(program.release());
     window->setSize(2000, 1500);
+    // Without a video mode nothing tells the metrics the size; an earlier test's may stand.
+    Vrell::Game::Metrics::reload(2000, 1500);
     window->getProgram()->setState(new FakeState(window->getProgram(), log, "s"));
     log.take();
   }
