@@ -1,4 +1,4 @@
-// Runs the program's entry chain in a child process of the test, in a folder of its own with HOME
+// Runs the program's entry chain in a child process of the test (the test program started afresh), in a folder of its own with HOME
 // there, and records the start-up steps in the order the main routine reaches them. The main
 // loop is asked to end as soon as it is reached.
 #pragma once
@@ -20,6 +20,7 @@
 #include "main/vrell_main.h"
 #include "platform/posix/ircclient.h"
 #include "support/test_support.h"
+#include "vrell_game/main/child_run.h"
 
 namespace KorvaneTest {
 
@@ -88,9 +89,9 @@ inline StartupRecord recordStartup(const std::vector<std::string> &options,
   startupStepFile() = folder + "steps.txt";
   chatCacheKeyFile() = folder + "chat_cache_key.txt";
   reportRegistryAfterShutdown() = reportRegistry;
-  std::fflush(stdout);
-  const pid_t child = fork();
-  if (child == 0) {
+  // The test program started afresh: a fork of this one would hand the main routine the settings
+  // and other process-wide objects that earlier tests of the process made.
+  const ChildResult child = runInChild([&] {
     if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("HOME", folder.c_str(), 1);
     setenv("LANG", "C", 1);
@@ -106,14 +107,11 @@ inline StartupRecord recordStartup(const std::vector<std::string> &options,
     int status = Vrell::Game::mainSetup(argc, argv.data());
     if (status == 0) status = Vrell::Game::vrellMainSEHWrapper(argc, argv.data());
     if (reportRegistry) recordWhetherProbeIsRegistered();
-    std::fflush(stdout);
+    std::fflush(nullptr);
     _exit(status);
-  }
+  });
   StartupRecord record;
-  int raw = 0;
-  if (child > 0 && waitpid(child, &raw, 0) == child) {
-    record.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  }
+  record.status = child.status;
   std::istringstream lines(readFile(startupStepFile()));
   for (std::string line; std::getline(lines, line);) record.steps.push_back(line);
   record.chatCacheKey = readFile(chatCacheKeyFile());
