@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "facilities/graphic_component.h"
+#include "global/metrics.h"
 #include "graphics/renderer.h"
 #include "main/intro.h"
 #include "main/main_window.h"
@@ -530,6 +531,8 @@ TEST(KorvaneWindow, AChatServersNamesFloodAndLongLineNeitherGrowNorSilenceTheSer
 TEST(ShellWindow, TheFirstFrameDrawsTheMessageBoxOverAClearedScreen) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
   overrideWindowSettings("400", "300");
+  // The box is laid out for this window, whatever window an earlier test opened.
+  Vrell::Game::Metrics::reload();
   overrideGameSettings({{"ThreadedSoundStream", "false"}});
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
   Shared::Platform::RuntimeFlags::headless = false;
