@@ -20,7 +20,7 @@
 // and a full skirmish that searched fewer than 10,000 routes fails: its
 // units did not fight their way across.
 //
-// A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction, , and
+// A brief run (CI's --benchmark_min_time=0.01) plays frames 1 to 60 of 25 units a faction, and
 // only hunger fails it; the full one is `build/release/bench/world_match_bench`.
 #include <benchmark/benchmark.h>
 #include <sched.h>

@@ -262,6 +262,8 @@ void MenuStateLoadGame::mouseClick(int x, int y, int /*mouseButton*/) {
       playClickSound(coreData.getClickSoundA());
       return;
     }
+    // A click straight after a scroll, before the next update, meets the rows where they show.
+    arrangeRows();
     const int count = static_cast<int>(saveGameButtons.size());
     const int end = std::min(count, slider.getVisibleStart() + slider.getVisibleSize());
     for (int i = slider.getVisibleStart(); i < end; ++i) {
@@ -297,13 +299,17 @@ void MenuStateLoadGame::update() {
     AutoTest::getInstance().updateNewGame(program, mainMenu);
     return;
   }
+  arrangeRows();
+  console.update();
+}
+
+void MenuStateLoadGame::arrangeRows() {
   std::vector<GraphicComponent *> buttons;
   buttons.reserve(saveGameButtons.size());
   for (const std::unique_ptr<GraphicButton> &button : saveGameButtons) {
     buttons.push_back(button.get());
   }
   slider.arrangeComponents(buttons);
-  console.update();
 }
 
 void MenuStateLoadGame::render() {

@@ -65,6 +65,8 @@ class MenuStateLoadGame : public MenuState {
   void clearSlots();
   void showMessageBox(const std::string &text, const std::string &header, bool toggle);
   void select(GraphicButton *button);
+  // The rows in view at their places, the others at the top row's (the slider's layout).
+  void arrangeRows();
   // The shown screenshot waits to be released after the next frame.
   void retirePreview();
   std::string selectedFile() const;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content/content_fixture.h"
+#include "facilities/graphic_component.h"
 #include "game/game.h"
 #include "game/game_settings.h"
 #include "graphics/renderer.h"
@@ -81,6 +82,17 @@ class ProgramWindowTest : public KorvaneTest::WindowShellTest {
 
   void stepFrames(int frames) {
     for (int i = 0; i < frames; ++i) step();
+  }
+  // Loops until the screen's update has run at least `updates` times: the program updates on a
+  // clock of its own (40 a second), so a few quick loops may run none. False after a minute.
+  bool stepUpdates(int updates) {
+    for (int i = 0; i < updates; ++i) {
+      const float before = Vrell::Game::GraphicComponent::getAnim();
+      if (!stepUntil([before] { return Vrell::Game::GraphicComponent::getAnim() != before; })) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // Events at real window pixels, y downwards, as SDL reports them.

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,6 +96,20 @@ bool waitForEitherOutput(KorvaneProcess &process, const std::string &text, int t
   return false;
 }
 
+// Reads the host's set-up broadcasts for up to a minute until one meets holds; setup keeps the
+// last one read. False too when a broadcast makes no settings.
+bool awaitSetup(WireClient &client, Vrell::Game::GameSettings &setup,
+                const std::function<bool(const Vrell::Game::GameSettings &)> &holds) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    Vrell::Game::NetworkMessageLaunch broadcast;
+    if (!client.receive(broadcast, Vrell::Game::nmtBroadCastSetup, true, 1000)) continue;
+    if (!broadcast.buildGameSettings(&setup)) return false;
+    if (holds(setup)) return true;
+  }
+  return false;
+}
+
 // Two players in a match on the server, and the server's first client, which administers it and
 // asks for the launch, then leaves (its faction goes to the computer).
 TEST(KorvaneHeadlessStop, InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
@@ -114,14 +129,9 @@ TEST(KorvaneHeadlessStop, InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
   // The players start once the host has made this client its administrator: a loaded host that
   // seats a player's connection first would give that player the part.
   Vrell::Game::GameSettings setup;
-  const auto adminEnd = std::chrono::steady_clock::now() + 60s;
-  bool administrator = false;
-  while (!administrator && std::chrono::steady_clock::now() < adminEnd) {
-    Vrell::Game::NetworkMessageLaunch broadcast;
-    if (!admin->receive(broadcast, Vrell::Game::nmtBroadCastSetup, true, 1000)) continue;
-    ASSERT_TRUE(broadcast.buildGameSettings(&setup));
-    administrator = setup.getMasterserver_admin() == session;
-  }
+  const bool administrator = awaitSetup(*admin, setup, [&](const Vrell::Game::GameSettings &s) {
+    return s.getMasterserver_admin() == session;
+  });
   ASSERT_TRUE(administrator) << setup.toString() << server.output();
 
   std::vector<std::unique_ptr<KorvaneProcess>> players;
@@ -133,21 +143,16 @@ TEST(KorvaneHeadlessStop, InAMatchBothPlayersAreToldThatTheHostLeftByItsName) {
         std::string(KORVANE_BINARY_DIR) + "/tools/korvane_match_run"));
   }
   // The administrator's launch carries the lobby's set-up once it holds all three clients.
-  const auto setupEnd = std::chrono::steady_clock::now() + 60s;
-  bool full = false;
-  while (!full && std::chrono::steady_clock::now() < setupEnd) {
-    Vrell::Game::NetworkMessageLaunch broadcast;
-    if (!admin->receive(broadcast, Vrell::Game::nmtBroadCastSetup, true, 1000)) continue;
-    ASSERT_TRUE(broadcast.buildGameSettings(&setup));
+  const bool full = awaitSetup(*admin, setup, [&](const Vrell::Game::GameSettings &s) {
     int network = 0;
-    for (int i = 0; i < setup.getFactionCount(); ++i) {
-      if (setup.getFactionControl(static_cast<uint32_t>(i)) == Vrell::Game::ctNetwork &&
-          !setup.getNetworkPlayerUUID(static_cast<uint32_t>(i)).empty()) {
+    for (int i = 0; i < s.getFactionCount(); ++i) {
+      if (s.getFactionControl(static_cast<uint32_t>(i)) == Vrell::Game::ctNetwork &&
+          !s.getNetworkPlayerUUID(static_cast<uint32_t>(i)).empty()) {
         ++network;
       }
     }
-    full = setup.getMasterserver_admin() == session && network == 3;
-  }
+    return s.getMasterserver_admin() == session && network == 3;
+  });
   // The map's slot that nobody holds goes to the computer.
   for (int i = 0; i < setup.getFactionCount(); ++i) {
     const uint32_t slot = static_cast<uint32_t>(i);

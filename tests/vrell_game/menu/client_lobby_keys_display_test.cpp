@@ -110,7 +110,8 @@ TEST_F(ClientLobbyKeysDisplayTest, TheFullConsoleShowsWhileItsKeyIsHeldAndNotWit
   step();
   EXPECT_TRUE(lobby->showFullConsole);
   stepFrames(2);
-  EXPECT_GT(differingShare(shown, pixels(0, 0, screenW, screenH)), 0.01) << "the history shows";
+  EXPECT_GT(differingShare(shown, pixels(0, 0, screenW, screenH)), 0.01)
+      << "the history shows: " << lobby->getConsole()->getStoredLineCount() << " lines stored";
   key(SDLK_c, false);
   step();
   EXPECT_FALSE(lobby->showFullConsole);

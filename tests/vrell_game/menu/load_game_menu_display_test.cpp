@@ -261,12 +261,21 @@ TEST_F(LoadGameMenuDisplayTest, TwentyFiveSavesScrollAndOnlyTheVisibleRowsTakeCl
   ASSERT_NE(screen->getSelectedButton(), nullptr);
   EXPECT_EQ(screen->getSelectedButton()->getText(), newestFirst[0]);
 
-  // A click at the slider's foot shows the last twenty.
+  // A click at the slider's foot shows the last twenty; a click on the top row straight after
+  // it, in the same pump of the window (no update between them), takes the row shown there.
   const GraphicScrollBar &slider = screen->getSlider();
-  clickAt(slider.getX() + slider.getW() / 2, slider.getY() + 5);
+  const int footX = slider.getX() + slider.getW() / 2;
+  const int footY = PlayWindow::screenH - (slider.getY() + 5);
+  const int rowY = PlayWindow::screenH - 665;
+  moveTo(footX, footY);
+  step();
+  button(footX, footY, SDL_BUTTON_LEFT, true);
+  button(footX, footY, SDL_BUTTON_LEFT, false);
+  moveTo(200, rowY);
+  button(200, rowY, SDL_BUTTON_LEFT, true);
+  button(200, rowY, SDL_BUTTON_LEFT, false);
   step();
   EXPECT_EQ(slider.getVisibleStart(), 5);
-  clickAt(200, 665);
   EXPECT_EQ(screen->getSelectedButton()->getText(), newestFirst[5]);
   clickAt(200, 665 - 19 * 30);
   EXPECT_EQ(screen->getSelectedButton()->getText(), newestFirst[24]);

@@ -141,8 +141,7 @@ TEST_F(ModCentreDisplayTest, RowsTakeTheirLinesStatesAndHover) {
   const std::vector<GraphicButton *> &rows = mods->getRowButtons(mkTechtree);
   ASSERT_EQ(rows.size(), 25u);
   mods->getScrollBar(mkTechtree).setVisibleStart(12);
-  step();
-  step();
+  ASSERT_TRUE(stepUpdates(1)) << "the update lays the rows out";
   for (int i = 12; i <= 21; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(rows[static_cast<std::size_t>(i)]->getY(), 700 - 20 * (i - 12));

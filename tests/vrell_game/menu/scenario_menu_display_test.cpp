@@ -115,7 +115,7 @@ TEST_F(ScenarioMenuDisplayTest,
 TEST_F(ScenarioMenuDisplayTest, ThePictureShowsTwoSecondsAfterTheLastChangeOverTheWholeScreen) {
   MenuStateScenario *screen = openScenarios({packScenarios()});
   moveTo(990, 10);
-  stepFrames(3);
+  ASSERT_TRUE(stepUpdates(2));
   EXPECT_EQ(screen->getPreviewTexture(), nullptr) << "at once";
   clock += 1;
   clickOn(screen->getListBox().getButton2());
@@ -123,10 +123,11 @@ TEST_F(ScenarioMenuDisplayTest, ThePictureShowsTwoSecondsAfterTheLastChangeOverT
   clickOn(screen->getListBox().getButton1());
   ASSERT_EQ(screen->getScenarioInfo().name, "hold_the_ford");
   clock += 1;
-  stepFrames(3);
+  ASSERT_TRUE(stepUpdates(2));
   EXPECT_EQ(screen->getPreviewTexture(), nullptr) << "a second after the last change";
   clock += 1;
-  stepFrames(3);
+  ASSERT_TRUE(stepUpdates(2));
+  stepFrames(1);
   ASSERT_NE(screen->getPreviewTexture(), nullptr);
   const std::string picture = packScenarios() + "hold_the_ford/loading_screen.png";
   EXPECT_EQ(screen->getPreviewTexture()->getPath(), picture);
@@ -159,7 +160,7 @@ TEST_F(ScenarioMenuDisplayTest, ThePictureShowsTwoSecondsAfterTheLastChangeOverT
   KorvaneTest::overrideGameSettings({{"EnableScenarioTexturePreview", "false"}});
   MenuStateScenario *without = openScenarios({packScenarios()});
   clock += 10;
-  stepFrames(3);
+  ASSERT_TRUE(stepUpdates(2));
   EXPECT_EQ(without->getPreviewTexture(), nullptr) << "the setting turns the picture off";
 }
 
