@@ -266,6 +266,8 @@ TEST_F(WindowGlDisplay, VersionLimitsAndExtensionsAnswer) {
                Shared::Platform::korvane_runtime_error);
   Gl::setGlExtensionSupportOverride("GL_KORVANE_not_a_driver_extension", true);
   EXPECT_TRUE(Gl::isGlExtensionSupported("GL_KORVANE_not_a_driver_extension"));
+  // The answers are the process's: the driver's own answer back for the tests after this one.
+  Gl::setGlExtensionSupportOverride("GL_ARB_vertex_buffer_object", true);
 }
 
 TEST_F(WindowGlDisplay, AForcedVertexBufferAnswerIsNotAskedOfTheDriver) {
