@@ -179,6 +179,8 @@ void LanGameDisplayTest::host() {
     return status.getText() == Lang::getInstance().get("PlayerStatusReady");
   })) << status.getText();
   EXPECT_EQ(status.getTextColor(), Shared::Graphics::Vec3f(0.0f, 1.0f, 0.0f));
+  // The joiner reads its own lobby first: the launch ends it.
+  ASSERT_TRUE(awaitPoint("ready-shown")) << "the joiner did not see its readiness";
   clickOn(lobby->getPlayNowButton());
 
   const std::string digest = playToDigest();
@@ -313,6 +315,7 @@ void LanGameDisplayTest::join() {
     stepFrames(1);
   }
   EXPECT_EQ(status.getTextColor(), Shared::Graphics::Vec3f(0.0f, 1.0f, 0.0f));
+  announce("ready-shown");
 
   const std::string digest = playToDigest();
   ASSERT_FALSE(digest.empty());
