@@ -682,6 +682,8 @@ TEST_F(GamePlayDisplayTest, AMatchSavedPausedInTheRainResumesInTheRainWithItsTer
   ASSERT_TRUE(stepUntil([&] { return game->getPaused(); }, 5000));
   const std::string path = game->saveGame("korvane-saved.xml", "saved/");
   std::string text = KorvaneTest::readFile(path);
+  // A match saved with its weather drawn (the window tests' matches draw none) and rain.
+  text = std::regex_replace(text, std::regex("withRainEffect=\"0\""), "withRainEffect=\"1\"");
   text = std::regex_replace(text, std::regex("<ParticleSystem [^>]*/>"), "");
   const std::size_t gameOpen = text.find('>', text.find("<Game ")) + 1;
   text.insert(gameOpen, "<ParticleSystem particleCount=\"4000\"/>");

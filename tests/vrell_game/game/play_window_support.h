@@ -172,7 +172,10 @@ class PlayWindowTest : public ProgramWindowTest {
  protected:
   virtual GameSettings matchSettings() = 0;
 
+  // The match draws no weather: the tileset draws rain at random for each match, and its
+  // streaks would cross what the tests read back in some frames and not in others.
   void SetUp() override {
+    KorvaneTest::overrideGameSettings({{"RainEffect", "false"}});
     ProgramWindowTest::SetUp();
     NetworkManager::getInstance().end();
     auto ownPeer = std::make_unique<LocalPeer>();
@@ -180,6 +183,10 @@ class PlayWindowTest : public ProgramWindowTest {
     NetworkManager::getInstance().adoptGameNetworkInterface(nrServer, std::move(ownPeer));
     game = new Game(program, matchSettings());
     program->setState(game);
+  }
+  void TearDown() override {
+    ProgramWindowTest::TearDown();
+    KorvaneTest::overrideGameSettings({{"RainEffect", ""}});
   }
 
   Game *game = nullptr;  // owned by the shell
