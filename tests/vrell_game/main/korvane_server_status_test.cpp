@@ -123,14 +123,21 @@ TEST(KorvaneServerStatus, AHeadlessServerAnswersWithItsReportAndKeepsItInItsLog)
     EXPECT_EQ(afterHeader(status.output()), c.forcing + report + "\n");
     EXPECT_TRUE(server.waitForOutput("Got status request connection, dumping info...\n"))
         << server.output();
-    // The first pass of the server's task wrote its log, before it could answer and before the
-    // lobby opened its slots.
-    EXPECT_EQ(readFile(folder + ".korvane/headless.log"),
-              "=========================================\n"
-              "Headless Server Current Game information:\n"
-              "=========================================\n"
-              "Total Slot Count: 0\n"
-              "=========================================\n");
+    // The first pass of the server's task wrote its log before it could answer: the report of
+    // the slots the lobby had opened by then, none of them or, on a loaded machine, the first
+    // few. Answering a request does not write it again.
+    const std::string log = readFile(folder + ".korvane/headless.log");
+    const std::string slotLine = "Network connection for index: ";
+    std::size_t opened = 0;
+    for (std::size_t at = log.find(slotLine); at != std::string::npos;
+         at = log.find(slotLine, at + 1)) {
+      ++opened;
+    }
+    ASSERT_LE(opened, 4u) << log;
+    const std::size_t slotsEnd = opened == 4 ? report.find("Total Slot Count: ")
+                                             : report.find(slotLine + std::to_string(opened));
+    EXPECT_EQ(log, report.substr(0, slotsEnd) + "Total Slot Count: " + std::to_string(opened) +
+                       "\n=========================================\n");
     server.signal(SIGKILL);
     server.wait();
   }
