@@ -641,10 +641,14 @@ TEST_F(HostLobbySettingsTest, AZeroSumIsTakenOnceMoreFromTheFiles) {
   // Construction handed a record to its server: its tree sums are of another tree than the test's.
   // Both named: what the list selects first depends on what earlier tests of the process left in
   // the content folders (a downloaded tree without factions, say).
+  // The tileset named too: one the lobby already checked would not be summed again, and the
+  // lobby may open on the bare tileset, the first in the list.
   host.getTechTreeList().setSelectedItem("Tarnholm");
   host.reloadFactions(false, "");
+  host.getTilesetList().setSelectedItem("Reedmarsh");
   GameSettings construction;
   host.loadGameSettings(&construction);
+  ASSERT_EQ(construction.getTileset(), "reedmarsh");
   host.getTechTreeList().setSelectedItem("Tideforge");
   host.reloadFactions(false, "");
   checksums.clear();
