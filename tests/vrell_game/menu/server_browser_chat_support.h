@@ -26,17 +26,19 @@ inline IRCThread *cachedChatThread() {
 }
 
 // Ends a chat thread that the browsers left behind and waits until it is gone, so that no
-// connection outlives its test. One that ended early (no server) was never deleted by itself.
+// connection outlives its test. One that ended early (no server) was never deleted by itself;
+// one that has just ended at its normal end is about to be deleted by the thread collector.
 inline void endChatThread(IRCThread *thread) {
   if (thread == nullptr || Shared::PlatformCommon::BaseThread::isThreadDeleted(thread)) return;
   if (thread->getRunningStatus()) {
     thread->signalQuit();
-    EXPECT_TRUE(KorvaneTest::eventually([&] {
-      return Shared::PlatformCommon::BaseThread::isThreadDeleted(thread);
-    })) << "the chat thread did not end";
-  } else {
+  } else if (!thread->deletesItselfAtEnd()) {
     delete thread;
+    return;
   }
+  EXPECT_TRUE(KorvaneTest::eventually([&] {
+    return Shared::PlatformCommon::BaseThread::isThreadDeleted(thread);
+  })) << "the chat thread did not end";
 }
 
 inline void endCachedChatThread() {
