@@ -84,7 +84,8 @@ class ProgramWindowTest : public KorvaneTest::WindowShellTest {
     for (int i = 0; i < frames; ++i) step();
   }
   // Loops until the screen's update has run at least `updates` times: the program updates on a
-  // clock of its own (40 a second), so a few quick loops may run none. False after a minute.
+  // clock of its own (40 a second), so a few quick loops may run none. False when an update
+  // does not come within a minute.
   bool stepUpdates(int updates) {
     for (int i = 0; i < updates; ++i) {
       const float before = Vrell::Game::GraphicComponent::getAnim();

@@ -13,6 +13,7 @@
 
 #include "platform/posix/socket.h"
 #include "support/network_namespace.h"
+#include "vrell_game/main/child_run.h"
 #include "vrell_game/main/korvane_process.h"
 
 using namespace KorvaneTest;
@@ -128,12 +129,8 @@ TEST(KorvaneServerStatus, AHeadlessServerAnswersWithItsReportAndKeepsItInItsLog)
     // few. Answering a request does not write it again.
     const std::string log = readFile(folder + ".korvane/headless.log");
     const std::string slotLine = "Network connection for index: ";
-    std::size_t opened = 0;
-    for (std::size_t at = log.find(slotLine); at != std::string::npos;
-         at = log.find(slotLine, at + 1)) {
-      ++opened;
-    }
-    ASSERT_LE(opened, 4u) << log;
+    const int opened = countOf(log, slotLine);
+    ASSERT_LE(opened, 4) << log;
     const std::size_t slotsEnd = opened == 4 ? report.find("Total Slot Count: ")
                                              : report.find(slotLine + std::to_string(opened));
     EXPECT_EQ(log, report.substr(0, slotsEnd) + "Total Slot Count: " + std::to_string(opened) +
