@@ -434,7 +434,13 @@ void ServerInterface::refreshListenBacklog() {
   ScopedMutexLock socketLock(&gameSocketMutex);
   // A position held by a connection that has not introduced itself may come free at any time:
   // a newcomer's connection is let in to wait for it.
-  gameSocket.listen(countOpenSlots() + (gameInitiated ? 0 : countUnintroducedSlots()));
+  const int positions = countOpenSlots() + (gameInitiated ? 0 : countUnintroducedSlots());
+  // The system drops a connection that finds the queue full, and its client tries again only
+  // after 1, 3 and 7 seconds: a queue just the size of the open positions would let one address
+  // that reconnects faster than the host's updates (a blocked one included) keep everybody else
+  // out. Surplus connections are turned away by the host itself, blocked ones at the accept.
+  constexpr int queueHeadroom = 16;
+  gameSocket.listen(positions > 0 ? positions + queueHeadroom : 0);
 }
 
 std::shared_ptr<Shared::Platform::Socket> ServerInterface::takeWaitingConnection() {

@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -295,6 +299,44 @@ TEST_F(ServerInterfaceTest, TheBacklogCountsOpenUnconnectedSlots) {
   server.removeSlot(2);
   EXPECT_TRUE(server.getServerSocket()->isSocketValid());
   server.setGameInitiated(false);
+}
+
+// The system drops a connection that finds the listen queue full, and its client tries again
+// only a second later: connections waiting for the host's next update, a flood's or the
+// players', leave room for the next ones.
+TEST_F(ServerInterfaceTest, ConnectionsBeyondTheOpenPositionsStillReachTheQueue) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  ServerInterface server(false);
+  server.addSlot(1);
+  sockaddr_in host{};
+  host.sin_family = AF_INET;
+  host.sin_port = htons(static_cast<uint16_t>(port));
+  host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> pending;
+  for (int i = 0; i < 12; ++i) {
+    const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(handle, reinterpret_cast<const sockaddr *>(&host), sizeof host);
+    pending.push_back(pollfd{handle, POLLOUT, 0});
+  }
+  int connected = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
+    ::poll(pending.data(), pending.size(), 20);
+    for (auto it = pending.begin(); it != pending.end();) {
+      if ((it->revents & POLLOUT) == 0) {
+        ++it;
+        continue;
+      }
+      int error = 0;
+      socklen_t length = sizeof error;
+      getsockopt(it->fd, SOL_SOCKET, SO_ERROR, &error, &length);
+      if (error == 0) ++connected;
+      ::close(it->fd);
+      it = pending.erase(it);
+    }
+  }
+  for (const pollfd &entry : pending) ::close(entry.fd);
+  EXPECT_EQ(connected, 12);
 }
 
 TEST_F(ServerInterfaceTest, FindingByUuidTakesTheEarliestConnection) {

@@ -379,6 +379,54 @@ TEST(SocketListen, BlockedAddressIsClosedAtAccept) {
   EXPECT_FALSE(server.hasBlockedAddresses());
 }
 
+// A blocked address reconnecting as fast as it is closed would keep the queue full: one accept
+// closes every blocked connection queued ahead of a welcome one, and stops at the queue's end
+// even on a blocking socket.
+TEST(SocketListen, OneAcceptClosesEveryQueuedBlockedConnection) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const auto connectFrom = [](const char *source) {
+    const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(testPort);
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    EXPECT_EQ(::bind(handle, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    EXPECT_EQ(::connect(handle, reinterpret_cast<sockaddr *>(&remote), sizeof remote), 0);
+    return handle;
+  };
+  const auto closedByServer = [](int handle) {
+    char byte;
+    const ssize_t got = ::recv(handle, &byte, 1, 0);  // blocks until the server acts
+    return got == 0 || (got < 0 && errno == ECONNRESET);
+  };
+  for (const bool blocking : {false, true}) {
+    SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+    ServerSocket server(true);
+    server.setBindAddress("127.0.0.1");
+    server.bind(testPort);
+    server.listen(16);
+    server.setBlock(blocking);
+    server.addIPAddressToBlockedList("127.0.0.2");
+    std::vector<int> blockedOnes;
+    for (int i = 0; i < 5; ++i) blockedOnes.push_back(connectFrom("127.0.0.2"));
+    const int welcome = connectFrom("127.0.0.1");
+    const std::unique_ptr<Socket> accepted = server.accept(false);
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(accepted->getPeerAddress(), "127.0.0.1");
+    for (const int handle : blockedOnes) EXPECT_TRUE(closedByServer(handle));
+
+    const int late = connectFrom("127.0.0.2");
+    EXPECT_EQ(server.accept(false), nullptr);  // returns rather than wait for a next one
+    EXPECT_TRUE(closedByServer(late));
+    for (const int handle : blockedOnes) ::close(handle);
+    ::close(welcome);
+    ::close(late);
+  }
+}
+
 TEST(SocketListen, ListenZeroClosesAndListenOneBindsTheStoredPortAgain) {
   KORVANE_REQUIRE_OWN_NETWORK();
   ServerSocket server(true);

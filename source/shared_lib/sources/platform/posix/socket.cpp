@@ -1134,28 +1134,34 @@ std::unique_ptr<Socket> ServerSocket::accept(bool errorOnFail) {
     if (errorOnFail) throwSocketError("socket is invalid!");
     return nullptr;
   }
-  sockaddr_storage client{};
-  socklen_t length = sizeof client;
-  PLATFORM_SOCKET newSock;
-  {
-    ScopedMutexLock lock(&held->readLock, KORVANE_MUTEX_OWNER_ID);
-    newSock = ::accept4(held->handle, reinterpret_cast<sockaddr *>(&client), &length, SOCK_CLOEXEC);
-    if (newSock < 0) noteErrno();
-  }
-  if (newSock >= 0) newSock = moveOffZero(newSock);
-  if (isSocketValid(&newSock)) {
+  // A blocked address that reconnects as fast as it is closed would otherwise keep the small
+  // queue full ahead of everybody else: all its connections already queued go in one call.
+  constexpr int maxBlockedPerAccept = 64;
+  PLATFORM_SOCKET newSock = INVALID_SOCKET;
+  for (int blocked = 0;; ++blocked) {
+    sockaddr_storage client{};
+    socklen_t length = sizeof client;
+    {
+      ScopedMutexLock lock(&held->readLock, KORVANE_MUTEX_OWNER_ID);
+      newSock =
+          ::accept4(held->handle, reinterpret_cast<sockaddr *>(&client), &length, SOCK_CLOEXEC);
+      if (newSock < 0) noteErrno();
+    }
+    if (newSock >= 0) newSock = moveOffZero(newSock);
+    if (!isSocketValid(&newSock)) break;
     const std::string clientHost =
         formatIPv4(sockAddrToNumber(reinterpret_cast<sockaddr *>(&client)));
-    if (isAddressBlocked(clientHost)) {
-      KORVANE_TRACE(SystemFlags::debugNetwork,
-                    " BLOCKING connection, newSock = %d client_host [%s]\n", newSock,
-                    clientHost.c_str());
-      ::close(newSock);
-      return nullptr;
+    if (!isAddressBlocked(clientHost)) {
+      auto accepted = std::make_unique<Socket>(newSock);
+      accepted->setPeerAddress(clientHost);
+      return accepted;
     }
-    auto accepted = std::make_unique<Socket>(newSock);
-    accepted->setPeerAddress(clientHost);
-    return accepted;
+    KORVANE_TRACE(SystemFlags::debugNetwork,
+                  " BLOCKING connection, newSock = %d client_host [%s]\n", newSock,
+                  clientHost.c_str());
+    ::close(newSock);
+    // Only while more wait: a blocking socket must not stop here for the next one.
+    if (blocked + 1 >= maxBlockedPerAccept || !hasDataToRead(held->handle)) return nullptr;
   }
   const int error = lastSocketError;
   const std::string text =
