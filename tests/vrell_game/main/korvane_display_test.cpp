@@ -1,6 +1,7 @@
 // Under a real X server (Xvfb with Mesa's software renderer): the program opens its window and
 // ends with status 0 when the window is closed; the shell's first frames draw the message box.
 #include <GL/glew.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -148,36 +150,44 @@ TEST(KorvaneWindow, OpensItsWindowAndEndsWithStatus0WhenTheWindowIsClosed) {
   EXPECT_EQ(readFile(folder + ".korvane/vrell.log").rfind("Log file\n\n", 0), 0u);
 }
 
-// An X server of the test's own, which the test can end under the program: its display name
-// comes back through -displayfd, so that it never meets another test's server.
+// Where a local display of the given name (":N" or ":N.S") takes connections.
+std::string displaySocketFile(const char *name) {
+  const std::string text = name != nullptr ? name : "";
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return "";
+  return "/tmp/.X11-unix/X" + text.substr(colon + 1, text.find('.', colon) - colon - 1);
+}
+
+// An X server of the test's own, which the test can end under the program. It takes a display
+// number of its own with a lock file, which servers in every network namespace see (the test
+// runs in one of its own): a server that took its number by -displayfd takes no lock,
+// finds the abstract socket name of a display in use free here, and would unlink that display's
+// socket file and remove it when it ends.
 class OwnXServer {
  public:
   OwnXServer() {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char text[32] = {};
-    std::size_t got = 0;
-    while (got < sizeof text - 1) {
-      const ssize_t n = read(fds[0], text + got, sizeof text - 1 - got);
-      if (n <= 0 || text[got + static_cast<std::size_t>(n) - 1] == '\n') {
-        if (n > 0) got += static_cast<std::size_t>(n);
-        break;
+    std::random_device source;
+    for (int attempt = 0; attempt < 20 && name.empty(); ++attempt) {
+      const int number = std::uniform_int_distribution<int>(100, 899)(source);
+      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+      if (std::filesystem::exists(lock)) continue;
+      const std::string display = ":" + std::to_string(number);
+      pid = fork();
+      if (pid < 0) throw std::runtime_error("fork failed");
+      if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char *>(nullptr));
+        _exit(127);
       }
-      got += static_cast<std::size_t>(n);
+      if (awaitConnections(display, lock)) {
+        name = display;
+      } else {
+        end();  // the number was taken meanwhile, or the server failed: the next one
+      }
     }
-    close(fds[0]);
-    const std::string number = std::string(text, got);
-    if (!number.empty()) name = ":" + number.substr(0, number.find('\n'));
   }
   ~OwnXServer() { end(); }
   void end() {
@@ -189,6 +199,22 @@ class OwnXServer {
   std::string name;  // empty when the server did not start
 
  private:
+  // Ready once a connection opens while the lock names this server.
+  bool awaitConnections(const std::string &display, const std::string &lock) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(pid, nullptr, WNOHANG) != 0) {
+        pid = -1;
+        return false;
+      }
+      if (Display *opened = XOpenDisplay(display.c_str())) {
+        XCloseDisplay(opened);
+        return std::atoi(readFile(lock).c_str()) == pid;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   pid_t pid = -1;
 };
 
@@ -335,6 +361,9 @@ TEST(KorvaneWindow, AMatchEndedByItsExitKeyBySigtermOrByTheLossOfItsDisplayEndsC
         EXPECT_EQ(game.errorOutput().find(report), std::string::npos) << game.errorOutput();
       }
       EXPECT_EQ(strayEntries(folder, before), std::set<std::string>{});
+      server.end();
+      // Its own server gone, the test's display is still there for the next test's processes.
+      EXPECT_TRUE(std::filesystem::exists(displaySocketFile(std::getenv("DISPLAY"))));
     }
   }
 }
