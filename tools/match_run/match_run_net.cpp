@@ -191,7 +191,11 @@ GameSettings NetSession::start(const GameSettings &fileSettings) {
       std::fflush(stdout);
     }
     if (client->getQuit() || !client->isConnected()) {
-      throw korvane_runtime_error("The host closed the lobby", true);
+      // Without the host's introduction the client itself gives up after its limit.
+      throw korvane_runtime_error(client->getGotIntro()
+                                      ? "The host closed the lobby"
+                                      : "The host closed the connection or sent no introduction",
+                                  true);
     }
     return client->getLaunchGame();
   });

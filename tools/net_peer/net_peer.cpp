@@ -254,7 +254,10 @@ void runClient(const NetPeerOptions &options, const std::string &folder) {
   waitFor("waiting for the host's launch", [&] {
     client->updateLobby();
     if (client->getQuit() || !client->isConnected()) {
-      throw korvane_runtime_error("The host closed the lobby");
+      // Without the host's introduction the client itself gives up after its limit.
+      throw korvane_runtime_error(client->getGotIntro()
+                                      ? "The host closed the lobby"
+                                      : "The host closed the connection or sent no introduction");
     }
     return client->getLaunchGame();
   });

@@ -144,6 +144,27 @@ TEST(NetPeerArguments, AClientWithNoHostToJoinSaysSo) {
       << peer.errors();
 }
 
+// A listener that takes the connection and says nothing: the client gives up at its limit and
+// says so, rather than blaming a lobby it never saw.
+TEST(NetPeerArguments, AClientWhoseHostNeverIntroducesItselfSaysSo) {
+  KORVANE_REQUIRE_OWN_NETWORK();
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(41998);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ChildProcess peer(peerProgram, {dataArgument(), "--join=127.0.0.1:41998", "--frames=10"},
+                    prefix("silenthost"));
+  EXPECT_EQ(peer.wait(seconds(60)), 1);
+  EXPECT_NE(peer.errors().find(
+                "korvane_net_peer: The host closed the connection or sent no introduction"),
+            std::string::npos)
+      << peer.errors();
+  ::close(listener);
+}
+
 class HostAndTwoClients : public testing::TestWithParam<bool> {};
 
 TEST_P(HostAndTwoClients, PrintTheSameKeyframesAndDigestsFor800Frames) {
