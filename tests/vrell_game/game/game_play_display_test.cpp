@@ -263,11 +263,14 @@ TEST_F(GamePlayDisplayTest, WithAUnitSelectedEveryFrameStillDrawsTheBuildingsFor
     click(atTinker.x, atTinker.y, SDL_BUTTON_LEFT);
     ASSERT_GE(selection->getCount(), 1) << "the click selects the tinker";
     int drawnFrames = 0;
+    std::string shares;  // each frame's, for a failure to tell a missing hall from a passer-by
     for (int frame = 0; frame < 20; ++frame) {
       nextFrame();
-      if (matchingShare(shown, hallPixels()) > 0.8) ++drawnFrames;
+      const double share = matchingShare(shown, hallPixels());
+      if (share > 0.8) ++drawnFrames;
+      shares += " " + std::to_string(share).substr(0, 4);
     }
-    EXPECT_EQ(drawnFrames, 20);
+    EXPECT_EQ(drawnFrames, 20) << "matching shares:" << shares;
   }
   KorvaneTest::overrideGameSettings({{"SelectionType", ""}});
 }
