@@ -113,42 +113,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
     settle();
     return lobby;
   }
-  // Steps until the widgets have faded in and the camera has reached the lobby's place: two
-  // frames in a row then show the same rectangle (the lit status list glows on).
-  void settle(int x = 0, int y = 0, int w = screenW, int h = screenH) {
-    ASSERT_TRUE(stepUntil([] { return GraphicComponent::getFade() >= 1.0f; }));
-    Pixels last = pixels(x, y, w, h);
-    for (int i = 0; i < 400; ++i) {
-      step();
-      Pixels now = pixels(x, y, w, h);
-      if (differingShare(last, now) < 0.001) return;
-      last = std::move(now);
-    }
-    FAIL() << "the screen does not come to rest";
-  }
 
-  // The repository's eight-player map, its tileset and tree; slot 0 the host, slot 1 this client,
-  // slot 2 a network slot nobody holds.
-  GameSettings hostSettings() const {
-    GameSettings settings;
-    settings.setMap("eight_shoals");
-    settings.setTileset("reedmere");
-    settings.setTech("tideforge");
-    settings.setFactionCount(3);
-    settings.setThisFactionIndex(1);
-    settings.setFogOfWar(true);
-    const ControlType controls[] = {ctNetwork, ctNetwork, ctNetwork};
-    const char *names[] = {"Host", "Tester", "???"};
-    for (uint32_t i = 0; i < 3; ++i) {
-      settings.setFactionControl(i, controls[i]);
-      settings.setStartLocationIndex(i, static_cast<int>(i));
-      settings.setTeam(i, static_cast<int>(i));
-      settings.setNetworkPlayerName(i, names[i]);
-      settings.setNetworkPlayerLanguages(i, "english");
-      settings.setNetworkPlayerStatuses(i, 1);
-    }
-    return settings;
-  }
   void apply(MenuStateConnectedGame *lobby, GameSettings settings) {
     client->setGameSettings(&settings);
     lobby->setupUIFromGameSettings(client->getGameSettings(), true);
@@ -193,7 +158,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
 TEST_F(ClientLobbyDisplayTest, TheTitleAndTheStatusLineStayInsideTheWindowApart) {
   useShippedFonts();
   MenuStateConnectedGame *lobby = openLobby();
-  apply(lobby, hostSettings());
+  apply(lobby, MenuTest::lobbySettings());
   inEachLanguageAndSize([&](int, int) {
     stepFrames(2);
     const MenuTest::Box title =
@@ -222,7 +187,7 @@ TEST_F(ClientLobbyDisplayTest, BeforeTheFirstSettingsOnlyTheReturnButtonIsDrawn)
   EXPECT_GT(changed(button, pixelsOf(lobby->buttonDisconnect)), 0.3);
   lobby->buttonDisconnect.setVisible(true);
 
-  apply(lobby, hostSettings());
+  apply(lobby, MenuTest::lobbySettings());
   ASSERT_TRUE(lobby->initialSettingsReceived);
   stepFrames(2);
   EXPECT_GT(changed(map, pixelsOf(lobby->listBoxMap)), 0.3) << "the map list appears";
@@ -235,7 +200,7 @@ TEST_F(ClientLobbyDisplayTest, TheMapPreviewIsMadeOncePerMapAndDrawnBesideTheRow
   stepFrames(2);
   const Pixels empty = pixels(5, 185, 150, 150);
   const Pixels above = pixels(5, 340, 150, 5);
-  apply(lobby, hostSettings());
+  apply(lobby, MenuTest::lobbySettings());
   ASSERT_TRUE(lobby->mapPreview.getFileLoaded());
   stepFrames(1);
   const Shared::Graphics::Texture2D *made = lobby->mapPreviewTexture;
@@ -249,7 +214,7 @@ TEST_F(ClientLobbyDisplayTest, TheMapPreviewIsMadeOncePerMapAndDrawnBesideTheRow
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "nor does reading them back";
 
   // Another map releases it; the next frame makes the new one.
-  GameSettings other = hostSettings();
+  GameSettings other = MenuTest::lobbySettings();
   other.setMap("drill_square");
   apply(lobby, other);
   EXPECT_EQ(lobby->mapPreviewTexture, nullptr);
@@ -261,7 +226,7 @@ TEST_F(ClientLobbyDisplayTest, WithTheMapPreviewOffNoTextureIsEverMade) {
   KORVANE_REQUIRE_OWN_NETWORK();
   KorvaneTest::overrideGameSettings({{"MapPreview", "false"}});
   MenuStateConnectedGame *lobby = openLobby();
-  apply(lobby, hostSettings());
+  apply(lobby, MenuTest::lobbySettings());
   stepFrames(3);
   EXPECT_EQ(lobby->mapPreviewTexture, nullptr);
 }
@@ -269,7 +234,7 @@ TEST_F(ClientLobbyDisplayTest, WithTheMapPreviewOffNoTextureIsEverMade) {
 TEST_F(ClientLobbyDisplayTest, AnUnheldNetworkSlotShowsItsGrabButtonOnlyWithinTheMapsPlayers) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateConnectedGame *lobby = openLobby();
-  applyAndSettle(lobby, hostSettings(), 755, 371, 60, 220);
+  applyAndSettle(lobby, MenuTest::lobbySettings(), 755, 371, 60, 220);
   ASSERT_GE(lobby->mapInfo.players, 3);
   stepFrames(2);
   // Row 2 holds nobody: its grab button stands where the other rows show their status.
@@ -298,7 +263,7 @@ TEST_F(ClientLobbyDisplayTest, InARunningMatchComputerSlotsShowGrabButtonsAndThe
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateConnectedGame *lobby = openLobby(true);
   ASSERT_TRUE(client->getJoinedGameInProgress());
-  GameSettings settings = hostSettings();
+  GameSettings settings = MenuTest::lobbySettings();
   settings.setFactionControl(2, ctCpu);
   applyAndSettle(lobby, settings, 755, 371, 60, 220);
   ASSERT_EQ(lobby->listBoxControls[1].getSelectedItemIndex(), ctHuman) << "the own slot";
@@ -326,7 +291,7 @@ TEST_F(ClientLobbyDisplayTest, InARunningMatchComputerSlotsShowGrabButtonsAndThe
 TEST_F(ClientLobbyDisplayTest, ALongPlayerCaptionMovesTheNameColumnRightAndNeverBack) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateConnectedGame *lobby = openLobby();
-  apply(lobby, hostSettings());
+  apply(lobby, MenuTest::lobbySettings());
   stepFrames(1);
   for (const GraphicLabel &names : lobby->labelPlayerNames) EXPECT_EQ(names.getX(), 170);
 
@@ -344,7 +309,7 @@ TEST_F(ClientLobbyDisplayTest, ALongPlayerCaptionMovesTheNameColumnRightAndNever
 TEST_F(ClientLobbyDisplayTest, TheFlashTimerStartsANewPeriodAfterTwoWholeSeconds) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateConnectedGame *lobby = openLobby();
-  apply(lobby, hostSettings());
+  apply(lobby, MenuTest::lobbySettings());
   struct Case {
     int secondsAgo;
     bool restarted;
@@ -374,7 +339,7 @@ TEST_F(ClientLobbyDisplayTest, TheAdministratorsSlotLabelIsDimmedFromAWholeSecon
     }
   } forget;
   MenuStateConnectedGame *lobby = openLobby();
-  GameSettings settings = hostSettings();
+  GameSettings settings = MenuTest::lobbySettings();
   settings.setMasterserver_admin(4711);
   settings.setMasterserver_admin_factionIndex(1);
   const GraphicLabel &label = lobby->labelPlayers[1];
@@ -401,7 +366,7 @@ TEST_F(ClientLobbyDisplayTest, TheAdministratorsSlotLabelIsDimmedFromAWholeSecon
 TEST_F(ClientLobbyDisplayTest, DownloadsShowTheCancelButtonAndOneBarPerItemTwentyUnitsApart) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateConnectedGame *lobby = openLobby();
-  applyAndSettle(lobby, hostSettings(), 690, 100, 300, 100);
+  applyAndSettle(lobby, MenuTest::lobbySettings(), 690, 100, 300, 100);
   const GraphicButton &cancel = lobby->buttonCancelDownloads;
   const Pixels button = pixelsOf(cancel);
   // The bars' filled part is dark green: its share of a pixel row near the bar's bottom edge,
@@ -449,7 +414,7 @@ TEST_F(ClientLobbyDisplayTest, TheLobbyDrawsTheHostsBroadcastsAndTheHostSeesItsR
   // The host keeps a player only with an id.
   KorvaneTest::overrideGameSettings({{"PlayerId", "client-lobby-display"}});
   MenuStateConnectedGame *lobby = openLobby();
-  GameSettings settings = hostSettings();
+  GameSettings settings = MenuTest::lobbySettings();
   settings.setTeam(1, 0);
   host->broadcastGameSetup(&settings);
   ASSERT_TRUE(stepUntil([&] { return lobby->initialSettingsReceived; }, 20000));
@@ -482,7 +447,7 @@ TEST_F(ClientLobbyDisplayTest, TheHostsLaunchHandsTheLobbyOverToTheMatch) {
   KORVANE_REQUIRE_OWN_NETWORK();
   connectToRunningMatch(false);
   MenuStateConnectedGame *lobby = open(new MenuStateConnectedGame(program, menu, 0));
-  GameSettings settings = hostSettings();
+  GameSettings settings = MenuTest::lobbySettings();
   settings.setFactionCount(2);
   settings.setFactionTypeName(0, "brinefolk");
   settings.setFactionTypeName(1, "emberkin");

@@ -48,7 +48,7 @@ class ClientLobbyKeysDisplayTest : public MenuTest::MenuScreenWindowTest {
     scripted = std::make_unique<KorvaneTest::ScriptedHost>();
     const int port = scripted->port();
     auto own = std::make_unique<ClientInterface>();
-    ClientInterface *client = own.get();
+    client = own.get();
     client->connect(Shared::Platform::IpAddress("127.0.0.1"), port);
     EXPECT_TRUE(scripted->accept());
     scripted->introduce(KorvaneTest::HostIntro());
@@ -66,6 +66,7 @@ class ClientLobbyKeysDisplayTest : public MenuTest::MenuScreenWindowTest {
   }
 
   std::unique_ptr<KorvaneTest::ScriptedHost> scripted;
+  ClientInterface *client = nullptr;  // the network manager's
 };
 
 TEST_F(ClientLobbyKeysDisplayTest, WhileTheNameIsEditedKeysOnlyEditItAndMarkItChanged) {
@@ -99,8 +100,13 @@ TEST_F(ClientLobbyKeysDisplayTest, WhileTheNameIsEditedKeysOnlyEditItAndMarkItCh
 TEST_F(ClientLobbyKeysDisplayTest, TheFullConsoleShowsWhileItsKeyIsHeldAndNotWithShift) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateConnectedGame *lobby = openLobby();
+  // The lobby draws its console once the host's first settings are in.
+  GameSettings settings = MenuTest::lobbySettings();
+  client->setGameSettings(&settings);
+  lobby->setupUIFromGameSettings(client->getGameSettings(), true);
+  ASSERT_TRUE(lobby->initialSettingsReceived);
   for (int i = 0; i < 30; ++i) lobby->consoleAddLine("history line " + std::to_string(i));
-  stepFrames(3);
+  settle();
   const auto shown = pixels(0, 0, screenW, screenH);
 
   type(SDLK_c, 'C', KMOD_LSHIFT);
@@ -110,7 +116,9 @@ TEST_F(ClientLobbyKeysDisplayTest, TheFullConsoleShowsWhileItsKeyIsHeldAndNotWit
   step();
   EXPECT_TRUE(lobby->showFullConsole);
   stepFrames(2);
-  EXPECT_GT(differingShare(shown, pixels(0, 0, screenW, screenH)), 0.01)
+  // The lobby's own flashing goes on meanwhile, over a few tenths of a percent of the screen;
+  // the history, a percent and a half.
+  EXPECT_GT(MenuTest::changedShare(shown, pixels(0, 0, screenW, screenH)), 0.008)
       << "the history shows: " << lobby->getConsole()->getStoredLineCount() << " lines stored";
   key(SDLK_c, false);
   step();

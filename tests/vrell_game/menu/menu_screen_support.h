@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "facilities/graphic_component.h"
+#include "game/game_settings.h"
 #include "global/config.h"
 #include "global/lang.h"
 #include "global/metrics.h"
@@ -121,6 +124,29 @@ inline void clearNetworkPlayerSettings() {
                                      {"PortServer", ""}});
 }
 
+// The repository's eight-player map, its tileset and tree, as a host sends them to its lobby:
+// slot 0 the host, slot 1 this client, slot 2 a network slot nobody holds.
+inline Vrell::Game::GameSettings lobbySettings() {
+  using namespace Vrell::Game;
+  GameSettings settings;
+  settings.setMap("eight_shoals");
+  settings.setTileset("reedmere");
+  settings.setTech("tideforge");
+  settings.setFactionCount(3);
+  settings.setThisFactionIndex(1);
+  settings.setFogOfWar(true);
+  const char *names[] = {"Host", "Tester", "???"};
+  for (uint32_t i = 0; i < 3; ++i) {
+    settings.setFactionControl(i, ctNetwork);
+    settings.setStartLocationIndex(i, static_cast<int>(i));
+    settings.setTeam(i, static_cast<int>(i));
+    settings.setNetworkPlayerName(i, names[i]);
+    settings.setNetworkPlayerLanguages(i, "english");
+    settings.setNetworkPlayerStatuses(i, 1);
+  }
+  return settings;
+}
+
 class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
  protected:
   // The settings a match started from the menus reads with no default of its own, which the
@@ -195,6 +221,19 @@ class MenuScreenWindowTest : public PlayWindow::ProgramWindowTest {
     menu->setState(screen);
     EXPECT_TRUE(stepUntil([] { return Vrell::Game::GraphicComponent::getFade() >= 0.2f; }, 20000));
     return screen;
+  }
+  // Steps until the widgets have faded in and the camera has reached the screen's place: two
+  // frames in a row then show the same rectangle (a lit list glows on).
+  void settle(int x = 0, int y = 0, int w = PlayWindow::screenW, int h = PlayWindow::screenH) {
+    ASSERT_TRUE(stepUntil([] { return Vrell::Game::GraphicComponent::getFade() >= 1.0f; }));
+    std::vector<unsigned char> last = pixels(x, y, w, h);
+    for (int i = 0; i < 400; ++i) {
+      step();
+      std::vector<unsigned char> now = pixels(x, y, w, h);
+      if (differingShare(last, now) < 0.001) return;
+      last = std::move(now);
+    }
+    FAIL() << "the screen does not come to rest";
   }
   // A left click on the middle of a widget, in virtual-screen units (y upwards).
   void clickOn(const Vrell::Game::GraphicComponent &widget) {

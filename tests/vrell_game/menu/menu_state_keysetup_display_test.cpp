@@ -128,7 +128,9 @@ TEST_F(KeySetupDisplayTest, RowsShowTheKeysAndScrollThirteenAtATime) {
   moveTo(barX, screenH - 150, SDL_BUTTON_LMASK);
   step();
   button(barX, screenH - 150, SDL_BUTTON_LEFT, false);
-  stepFrames(2);
+  step();
+  // The rows take their places in the screen's next update, which a quick frame may not run.
+  ASSERT_TRUE(stepUpdates(1));
   EXPECT_EQ(s.getScrollBar().getVisibleStart(), 17) << "the last 13 of 30 rows";
   for (int i = 17; i < 30; ++i) EXPECT_EQ(s.getRowButtons()[i]->getY(), 570 - (i - 17) * 30) << i;
 }
