@@ -1160,7 +1160,7 @@ std::unique_ptr<Socket> ServerSocket::accept(bool errorOnFail) {
                   " BLOCKING connection, newSock = %d client_host [%s]\n", newSock,
                   clientHost.c_str());
     ::close(newSock);
-    // Only while more wait: a blocking socket must not stop here for the next one.
+    // Only while more wait: a blocking socket must not wait here for the next one.
     if (blocked + 1 >= maxBlockedPerAccept || !hasDataToRead(held->handle)) return nullptr;
   }
   const int error = lastSocketError;
