@@ -64,6 +64,9 @@ class CoreData {
   virtual void load();
   // Deletes the water sounds; harmless when repeated.
   virtual void cleanup();
+  // Forgets the fonts, once the renderer's end has deleted them: the next load must not end them
+  // again by addresses that may by then be those of the fonts it has just made.
+  void forgetFonts();
   bool isLoaded() const { return loaded; }
 
   // Ends the fonts of the previous call and creates the six fonts of the active family (the 3D
@@ -174,6 +177,7 @@ class CoreData {
   void loadMenuMusic(const std::string &data);
   void loadWaterSounds(const std::string &data);
   void findVideos(const std::string &data);
+  static const std::vector<FontSlot> &fontSlots();
   void loadFont(const FontSlot &slot);
 
   Shared::Sound::StrSound introMusic;

@@ -96,8 +96,8 @@ void CoreData::loadFont(const FontSlot &slot) {
                 name.c_str(), slot.label, size);
 }
 
-void CoreData::loadFonts() {
-  static const FontSlot slots[] = {
+const std::vector<CoreData::FontSlot> &CoreData::fontSlots() {
+  static const std::vector<FontSlot> slots = {
       {&CoreData::displayFont, &CoreData::displayFont3D, "display", "FontDisplayPrefix",
        "FontDisplayPostfix", "FontDisplayBaseSize", "FontDisplay", "FontDisplayFamily", 0},
       {&CoreData::displayFontSmall, &CoreData::displayFontSmall3D, "displaySmall",
@@ -114,7 +114,20 @@ void CoreData::loadFonts() {
       {&CoreData::consoleFont, &CoreData::consoleFont3D, "console", "FontConsolePrefix",
        "FontConsolePostfix", "FontConsoleBaseSize", "FontConsole", "FontConsoleFamily", 0},
   };
-  for (const FontSlot &slot : slots) loadFont(slot);
+  return slots;
+}
+
+void CoreData::loadFonts() {
+  for (const FontSlot &slot : fontSlots()) loadFont(slot);
+}
+
+// Ended again, a deleted font's address could name a font made in the same load, which would be
+// deleted under its new slot and its memory given to the next slot's font.
+void CoreData::forgetFonts() {
+  for (const FontSlot &slot : fontSlots()) {
+    this->*slot.font2D = nullptr;
+    this->*slot.font3D = nullptr;
+  }
 }
 
 }  // namespace Game

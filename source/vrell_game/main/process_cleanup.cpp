@@ -124,6 +124,7 @@ void cleanupProcessObjects() {
   if (!Renderer::isEnded()) {
     Renderer::getInstance().end();
     CoreData::getInstance().cleanup();
+    CoreData::getInstance().forgetFonts();
   }
 
   SystemFlags::Close();

@@ -78,6 +78,7 @@ Program::~Program() {
   Renderer::getInstance().end();
   if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   CoreData::getInstance().cleanup();
+  CoreData::getInstance().forgetFonts();
   if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);
   stopSoundThread();
   if (RuntimeFlags::verbose) std::printf(KORVANE_LOCATION_FORMAT "\n", KORVANE_LOCATION_ARGS);

@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "global/core_data.h"
 #include "global/lang.h"
+#include "graphics/font.h"
 #include "graphics/gl/texture_gl.h"
 #include "graphics/video_player.h"
 #include "platform/common/video_mode.h"
@@ -102,6 +105,39 @@ TEST_F(CoreDataDisplay, TheCoreTexturesBecomeDriverTexturesAndOneFontFamilyExist
   EXPECT_EQ(coreData.getConsoleFont3D() != nullptr, threeD);
   EXPECT_EQ(coreData.getMenuFontBig() != nullptr, !threeD);
   EXPECT_EQ(coreData.getConsoleFont() != nullptr, !threeD);
+}
+
+// As a program ends, the renderer's end deletes the fonts: the core data must not name them for
+// the next program's load to end, by addresses that may by then be those of its own new fonts.
+TEST_F(CoreDataDisplay, AfterTheRendererEndsTheCoreDataNamesNoFontAndTheNextLoadSizesEachSlot) {
+  const auto fonts = [this] {
+    return std::vector<const void *>{
+        coreData.getDisplayFont(),     coreData.getDisplayFontSmall(), coreData.getMenuFontNormal(),
+        coreData.getMenuFontBig(),     coreData.getMenuFontVeryBig(),  coreData.getConsoleFont(),
+        coreData.getDisplayFont3D(),   coreData.getDisplayFontSmall3D(),
+        coreData.getMenuFontNormal3D(), coreData.getMenuFontBig3D(),
+        coreData.getMenuFontVeryBig3D(), coreData.getConsoleFont3D()};
+  };
+  // The program's end ends the renderer and cleans the core data up.
+  renderer->setProgram(nullptr);
+  program.reset();
+  for (const void *font : fonts()) EXPECT_EQ(font, nullptr);
+
+  coreData.load();
+  std::set<const void *> made;
+  for (const void *font : fonts()) {
+    if (font != nullptr) {
+      EXPECT_TRUE(made.insert(font).second) << "one font in two slots";
+    }
+  }
+  EXPECT_EQ(made.size(), 6u);
+  const bool threeD = Renderer::renderText3DEnabled;
+  const auto sizeOf = [threeD](Shared::Graphics::Font2D *font2D,
+                               Shared::Graphics::Font3D *font3D) {
+    return threeD ? font3D->getSize() : font2D->getSize();
+  };
+  EXPECT_LT(sizeOf(coreData.getMenuFontNormal(), coreData.getMenuFontNormal3D()),
+            sizeOf(coreData.getMenuFontBig(), coreData.getMenuFontBig3D()));
 }
 
 TEST_F(CoreDataDisplay, AfterANewVideoModeAReloadShowsTheTexturesAgain) {
