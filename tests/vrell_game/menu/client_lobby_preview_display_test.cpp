@@ -79,10 +79,11 @@ class ClientLobbyPreviewDisplayTest : public MenuTest::MenuScreenWindowTest {
   }
 
   MenuStateConnectedGame *openLobby() {
-    host = std::make_unique<KorvaneTest::ScriptedHost>(48900);
+    // A port of the system's: a fixed one can still be held by the last run's closing connection.
+    host = std::make_unique<KorvaneTest::ScriptedHost>();
     auto own = std::make_unique<ClientInterface>();
     client = own.get();
-    client->connect(Shared::Platform::IpAddress("127.0.0.1"), 48900);
+    client->connect(Shared::Platform::IpAddress("127.0.0.1"), host->port());
     EXPECT_TRUE(host->accept());
     host->introduce();
     EXPECT_TRUE(KorvaneTest::eventually([&] {
