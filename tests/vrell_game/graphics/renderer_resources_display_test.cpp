@@ -112,10 +112,11 @@ TEST_F(CoreDataDisplay, TheCoreTexturesBecomeDriverTexturesAndOneFontFamilyExist
 TEST_F(CoreDataDisplay, AfterTheRendererEndsTheCoreDataNamesNoFontAndTheNextLoadSizesEachSlot) {
   const auto fonts = [this] {
     return std::vector<const void *>{
-        coreData.getDisplayFont(),     coreData.getDisplayFontSmall(), coreData.getMenuFontNormal(),
-        coreData.getMenuFontBig(),     coreData.getMenuFontVeryBig(),  coreData.getConsoleFont(),
-        coreData.getDisplayFont3D(),   coreData.getDisplayFontSmall3D(),
-        coreData.getMenuFontNormal3D(), coreData.getMenuFontBig3D(),
+        coreData.getDisplayFont(),       coreData.getDisplayFontSmall(),
+        coreData.getMenuFontNormal(),    coreData.getMenuFontBig(),
+        coreData.getMenuFontVeryBig(),   coreData.getConsoleFont(),
+        coreData.getDisplayFont3D(),     coreData.getDisplayFontSmall3D(),
+        coreData.getMenuFontNormal3D(),  coreData.getMenuFontBig3D(),
         coreData.getMenuFontVeryBig3D(), coreData.getConsoleFont3D()};
   };
   // The program's end ends the renderer and cleans the core data up.
@@ -132,8 +133,7 @@ TEST_F(CoreDataDisplay, AfterTheRendererEndsTheCoreDataNamesNoFontAndTheNextLoad
   }
   EXPECT_EQ(made.size(), 6u);
   const bool threeD = Renderer::renderText3DEnabled;
-  const auto sizeOf = [threeD](Shared::Graphics::Font2D *font2D,
-                               Shared::Graphics::Font3D *font3D) {
+  const auto sizeOf = [threeD](Shared::Graphics::Font2D *font2D, Shared::Graphics::Font3D *font3D) {
     return threeD ? font3D->getSize() : font2D->getSize();
   };
   EXPECT_LT(sizeOf(coreData.getMenuFontNormal(), coreData.getMenuFontNormal3D()),
