@@ -236,9 +236,13 @@ TEST_F(HostLobbyLaunchTest, ASeatedClientsNetStatusFollowsTheSynchSettings) {
 TEST_F(HostLobbyLaunchTest, TheUpdateHandsItsSettingsToTheTaskWhichBroadcastsThem) {
   KORVANE_REQUIRE_OWN_NETWORK();
   MenuStateCustomGame &host = open(true);
+  // The first frame in open() made the periodic broadcast due, but the task runs only every
+  // 200 ms: on a slow machine its turn comes after the client is seated, and the client would
+  // get the record from before it came.
+  host.setBroadcastSettingsPending(false);
   ASSERT_NO_FATAL_FAILURE(seatClient(1));
   // The update hands the record it assembled to the task, which sends it when a broadcast is
-  // due (the first frame in open() already ran the periodic one, before the client came).
+  // due.
   host.update();
   host.setBroadcastSettingsPending(true);
   NetworkMessageLaunch setup;
