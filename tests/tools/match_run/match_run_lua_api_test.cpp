@@ -74,7 +74,7 @@ class WatchedPort {
 TEST(MatchRunLuaApiTest, EveryFunctionIsCalledWellAndHostilelyAndTheScriptEndsTheMatch) {
   KORVANE_REQUIRE_OWN_NETWORK();
   // The port the fixture's hostile video address names.
-  const WatchedPort watched(47311);
+  const WatchedPort watched(61311);
   ASSERT_TRUE(watched.isListening());
   const std::string root = scenarioDataRoot();
   ChildProcess run(tool, {"--data=" + root, "--scenario=lua_api_calls", "--frames=400"},

@@ -29,7 +29,7 @@ using std::chrono::seconds;
 
 constexpr const char *peerProgram = KORVANE_NET_PEER;
 constexpr const char *relayProgram = KORVANE_NET_RELAY;
-constexpr int hostPort = 41000;
+constexpr int hostPort = 65400;
 // A match of 800 frames at 40 a second, with loading: a limit well above it.
 constexpr auto matchLimit = seconds(150);
 
@@ -151,11 +151,11 @@ TEST(NetPeerArguments, AClientWhoseHostNeverIntroducesItselfSaysSo) {
   const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(41998);
+  address.sin_port = htons(65498);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(listener, 4), 0);
-  ChildProcess peer(peerProgram, {dataArgument(), "--join=127.0.0.1:41998", "--frames=10"},
+  ChildProcess peer(peerProgram, {dataArgument(), "--join=127.0.0.1:65498", "--frames=10"},
                     prefix("silenthost"));
   EXPECT_EQ(peer.wait(seconds(60)), 1);
   EXPECT_NE(peer.errors().find(
@@ -256,14 +256,14 @@ std::string readExactly(int fd, std::size_t size, int &reads) {
 
 TEST(NetRelay, DeliversEveryByteInOrderBothWaysLate) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  constexpr int targetPort = 41100;
-  constexpr int relayPort = 41101;
+  constexpr int targetPort = 65450;
+  constexpr int relayPort = 65451;
   const int listener = listenOn(targetPort);
   ChildProcess relay(relayProgram,
                      {"--listen=" + std::to_string(relayPort),
                       "--to=127.0.0.1:" + std::to_string(targetPort), "--seed=7"},
                      prefix("relay"));
-  ASSERT_TRUE(relay.awaitOutput("listening on port 41101", seconds(10))) << relay.errors();
+  ASSERT_TRUE(relay.awaitOutput("listening on port 65451", seconds(10))) << relay.errors();
   const int client = connectTo(relayPort);
   const int server = accept(listener, nullptr, nullptr);
   ASSERT_GE(server, 0);

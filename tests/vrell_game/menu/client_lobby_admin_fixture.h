@@ -61,9 +61,10 @@ class ClientLobbyAdminFixture : public testing::Test {
   }
 
   // A fixture built on this one that runs a real host takes the next block of ten ports from
-  // here for it, in a range apart from the other menu tests'; the scripted host's port is the
-  // system's choice.
-  virtual int firstPort() const { return 47500; }
+  // here for it, in a range apart from the other menu tests' and above the system's own
+  // (32768 to 60999), where a connection of an earlier test could still hold the port; the
+  // scripted host's port is the system's choice.
+  virtual int firstPort() const { return 61100; }
 
   // The client past its introduction, as the network manager's client.
   void connect(const HostIntro &intro = HostIntro()) {

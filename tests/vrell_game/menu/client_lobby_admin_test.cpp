@@ -470,7 +470,7 @@ TEST_F(ClientLobbyAdminTest, AnErrorInAClickIsShownInTheMessageBox) {
 // The project's host: it takes the administrator's settings and sends them back to the client.
 TEST_F(ClientLobbyAdminTest, TheHostAppliesWhatTheAdministratorBuilt) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  const int port = 48600;
+  const int port = 61050;
   KorvaneTest::registeredGameSettings().setString("PortServer", std::to_string(port), true);
   KorvaneTest::registeredGameSettings().setString("ServerAdminPort", std::to_string(port + 9),
                                                   true);

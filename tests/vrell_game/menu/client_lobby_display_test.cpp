@@ -69,7 +69,7 @@ class ClientLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
 
   // The project's host at a port of this test's own, its slot 1 taken by the client.
   void connect() {
-    const int port = 48000 + 10 * portBlock++;
+    const int port = 65000 + 10 * portBlock++;
     KorvaneTest::registeredGameSettings().setString("PortServer", std::to_string(port), true);
     KorvaneTest::registeredGameSettings().setString("ServerAdminPort", std::to_string(port + 9),
                                                     true);

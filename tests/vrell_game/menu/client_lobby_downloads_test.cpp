@@ -723,7 +723,7 @@ TEST_F(ClientLobbyDownloadsTest, TheHostsTilesetAndTechTreeComeFromTheBuiltProgr
     bool techTreeArrives;
   };
   const Case cases[] = {{"7z", true}, {"korvane-no-packer", false}};
-  int port = 46700;
+  int port = 61200;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.packer);
     port += 20;

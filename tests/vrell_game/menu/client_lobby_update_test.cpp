@@ -87,7 +87,7 @@ class CountingChecksums : public LobbyContentChecksums {
 
 class ClientLobbyUpdateTest : public KorvaneTest::ClientLobbyAdminFixture {
  protected:
-  int firstPort() const override { return 49000; }
+  int firstPort() const override { return 61000; }
   void SetUp() override {
     ClientLobbyAdminFixture::SetUp();
     ClientInterface::setTimeSource([] { return clock; });

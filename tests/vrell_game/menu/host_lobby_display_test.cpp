@@ -145,7 +145,7 @@ class HostLobbyDisplayTest : public MenuTest::MenuScreenWindowTest {
     return result;
   }
 
-  const int port = 47300 + 10 * portBlock++;
+  const int port = 62000 + 10 * portBlock++;
   std::vector<unsigned char> background;
   std::vector<std::string> log;
   static inline int portBlock = 0;

@@ -133,7 +133,7 @@ class JoinMenuDisplayTest : public MenuTest::MenuScreenWindowTest {
   }
   static int portBase() {
     static int block = 0;
-    return 47000 + 10 * block++;
+    return 62300 + 10 * block++;
   }
   // The built program as a headless host at the port in a folder of its own, running; the
   // program's settings then name that port.

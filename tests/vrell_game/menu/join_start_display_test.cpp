@@ -48,7 +48,7 @@ std::string awaitJoinedSlot(const std::function<std::string()> &query) {
 
 TEST(JoinStartMode, ConnectJoinsTheHostAtItsAddressAndWithoutAValueIsRefused) {
   KORVANE_REQUIRE_OWN_NETWORK();
-  const int port = 46100;
+  const int port = 61300;
   const std::string hostFolder =
       KorvaneTest::folderWithSettings("connect-host", joinSettings(port, "Host"));
   KorvaneProcess host({"--headless-server-mode=lan,vps"}, hostFolder);
@@ -92,7 +92,7 @@ TEST(JoinStartMode, AutoConnectJoinsTheFirstHostHeardOnTheLan) {
   // The host is on the far side of the link, as on another machine of the LAN.
   KorvaneTest::ChildNetworkNamespace child("198.18.1.21/24", "198.18.1.20/24");
   KORVANE_REQUIRE_CHILD_NETWORK(child);
-  const int port = 46200;
+  const int port = 61330;
   const std::string hostFolder =
       KorvaneTest::folderWithSettings("auto-connect-host", joinSettings(port, "Host"));
   const pid_t host = KorvaneTest::spawnKorvane(

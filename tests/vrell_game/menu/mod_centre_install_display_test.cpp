@@ -61,7 +61,7 @@ class ModInstallDisplayTest : public MenuTest::MenuScreenWindowTest {
     fs::remove_all(serverRoot);
     fs::create_directories(serverRoot + "files");
     // The host lobby opened at the end starts a server of its own on loopback.
-    KorvaneTest::useLoopbackHostSettings(46700);
+    KorvaneTest::useLoopbackHostSettings(65300);
   }
   void TearDown() override {
     server.reset();
