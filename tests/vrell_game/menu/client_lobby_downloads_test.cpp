@@ -227,6 +227,13 @@ class ClientLobbyDownloadsTest : public testing::Test {
     }
     client->setGameSettings(&settings);
     lobby = std::make_unique<MenuStateConnectedGame>(nullptr, nullptr, returnMenu);
+    // The mod catalogue's thread posts its console lines when it ends. Taken in here, they come
+    // before whatever a test does, not between its steps when the thread is late.
+    EXPECT_TRUE(KorvaneTest::eventually([&] {
+      const bool ended = lobby->modListThread == nullptr || lobby->modListThread->getQuitStatus();
+      lobby->applyWorkerEffects();
+      return ended;
+    }));
     return *lobby;
   }
 

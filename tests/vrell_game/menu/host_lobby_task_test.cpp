@@ -496,7 +496,10 @@ TEST_F(HostLobbyTaskTest, PushesTouchNoWidgetTheFrameLoopReads) {
   host.storeSettingsForPush(settings);
   const int before = host.getLastAppliedSettingsUpdateCount();
   std::atomic<bool> pushing{true};
+  std::atomic<bool> reading{false};
   std::thread runs([&] {
+    // On a loaded machine all 200 could be done before the frame loop had read once.
+    while (!reading) std::this_thread::yield();
     for (int push = 0; push < 200; ++push) {
       host.setBroadcastSettingsPending(true);
       host.simpleTask(host.getTaskThread());
@@ -504,13 +507,14 @@ TEST_F(HostLobbyTaskTest, PushesTouchNoWidgetTheFrameLoopReads) {
     pushing = false;
   });
   std::size_t shown = 0;
-  while (pushing) {
+  do {
+    reading = true;
     for (int i = 0; i < MenuStateCustomGame::slotCount; ++i) {
       shown +=
           host.getFactionList(i).getItems().size() + host.getPlayerNameLabel(i).getText().size();
     }
     host.render();
-  }
+  } while (pushing);
   runs.join();
   EXPECT_GE(host.getLastAppliedSettingsUpdateCount() - before, 200);
   EXPECT_GT(shown, 0u);
